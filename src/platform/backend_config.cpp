@@ -1,0 +1,178 @@
+#include "platform/backend_config.h"
+
+#include <QFile>
+#include <QStandardPaths>
+
+namespace tarvo {
+
+namespace {
+
+struct PersonaDefault {
+  const char* slug;
+  const char* uid;  // 28 characters, like the service's own ids
+};
+
+// The demo accounts' fixed user ids of the default deployment (the local backend creates them too).
+constexpr PersonaDefault kPersonaDefaults[] = {
+    {"developer", "tarvoDemo01Developer00000000"},
+    {"kr-developer", "tarvoDemo02KrDeveloper000000"},
+    {"academic", "tarvoDemo03Academic000000000"},
+    {"kr-academic", "tarvoDemo04KrAcademic0000000"},
+    {"professional", "tarvoDemo05Professional00000"},
+    {"kr-professional", "tarvoDemo06KrProfessional000"},
+    {"entrepreneur", "tarvoDemo07Entrepreneur00000"},
+    {"kr-entrepreneur", "tarvoDemo08KrEntrepreneur000"},
+    {"freelancer", "tarvoDemo09Freelancer0000000"},
+    {"kr-freelancer", "tarvoDemo10KrFreelancer00000"},
+};
+
+QString textAt(const Json& object, const char* key, const QString& fallback, const QString& where) {
+  if (!object.is_object() || !object.contains(key) || object.at(key).is_null()) return fallback;
+  const Json& value = object.at(key);
+  if (!value.is_string()) {
+    throw BackendConfigError(QStringLiteral("Backend settings: \"%1%2\" must be text").arg(where, QString::fromUtf8(key)));
+  }
+  return toQ(value.get<std::string>()).trimmed();
+}
+
+void override(QString& target, const QProcessEnvironment& env, const char* name) {
+  const QString value = env.value(QString::fromLatin1(name)).trimmed();
+  if (!value.isEmpty()) target = value;
+}
+
+std::optional<QString> hostFrom(const QProcessEnvironment& env, const char* name) {
+  QString value = env.value(QString::fromLatin1(name)).trimmed();
+  if (value.isEmpty()) return std::nullopt;
+  // Accept the host with a scheme as well ("http://127.0.0.1:9099").
+  for (const char* scheme : {"http://", "https://"}) {
+    if (value.startsWith(QString::fromLatin1(scheme))) value = value.mid(int(qstrlen(scheme)));
+  }
+  while (value.endsWith(QLatin1Char('/'))) value.chop(1);
+  return value;
+}
+
+}  // namespace
+
+const QStringList& BackendConfig::demoPersonaSlugs() {
+  static const QStringList slugs = [] {
+    QStringList list;
+    for (const auto& p : kPersonaDefaults) list << QString::fromLatin1(p.slug);
+    return list;
+  }();
+  return slugs;
+}
+
+QString BackendConfig::defaultFilePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/backend.json");
+}
+
+BackendConfig BackendConfig::fromJson(const Json& file, const QProcessEnvironment& env) {
+  if (!file.is_null() && !file.is_object()) throw BackendConfigError(QStringLiteral("Backend settings: the file must hold a JSON object"));
+  BackendConfig c;
+  const Json firebase = file.is_object() && file.contains("firebase") ? file.at("firebase") : Json();
+  if (!firebase.is_null() && !firebase.is_object()) {
+    throw BackendConfigError(QStringLiteral("Backend settings: \"firebase\" must be an object"));
+  }
+  const QString fb = QStringLiteral("firebase.");
+  c.firebase.apiKey = textAt(firebase, "apiKey", {}, fb);
+  c.firebase.appId = textAt(firebase, "appId", {}, fb);
+  c.firebase.messagingSenderId = textAt(firebase, "messagingSenderId", {}, fb);
+  c.firebase.projectId = textAt(firebase, "projectId", {}, fb);
+  c.firebase.storageBucket = textAt(firebase, "storageBucket", {}, fb);
+  c.firebase.bundleId = textAt(firebase, "bundleId", {}, fb);
+  c.functionsRegion = textAt(file, "functionsRegion", c.functionsRegion, {});
+  c.hostingDomain = textAt(file, "hostingDomain", {}, {});
+  c.websiteBase = textAt(file, "websiteBase", {}, {});
+  c.googleOAuthClientId = textAt(file, "googleOAuthClientId", {}, {});
+  c.googleOAuthClientSecret = textAt(file, "googleOAuthClientSecret", {}, {});
+  c.widgetAppGroup = textAt(file, "widgetAppGroup", c.widgetAppGroup, {});
+  c.calendarSyncTaskName = textAt(file, "calendarSyncTaskName", c.calendarSyncTaskName, {});
+  c.demoEmailDomain = textAt(file, "demoEmailDomain", c.demoEmailDomain, {});
+
+  override(c.firebase.apiKey, env, "TARVO_FIREBASE_API_KEY");
+  override(c.firebase.appId, env, "TARVO_FIREBASE_APP_ID");
+  override(c.firebase.messagingSenderId, env, "TARVO_FIREBASE_MESSAGING_SENDER_ID");
+  override(c.firebase.projectId, env, "TARVO_FIREBASE_PROJECT_ID");
+  override(c.firebase.storageBucket, env, "TARVO_FIREBASE_STORAGE_BUCKET");
+  override(c.firebase.bundleId, env, "TARVO_FIREBASE_BUNDLE_ID");
+  override(c.functionsRegion, env, "TARVO_FUNCTIONS_REGION");
+  override(c.hostingDomain, env, "TARVO_HOSTING_DOMAIN");
+  override(c.websiteBase, env, "TARVO_WEBSITE_BASE");
+  override(c.googleOAuthClientId, env, "TARVO_GOOGLE_OAUTH_CLIENT_ID");
+  override(c.googleOAuthClientSecret, env, "TARVO_GOOGLE_OAUTH_CLIENT_SECRET");
+  override(c.widgetAppGroup, env, "TARVO_WIDGET_APP_GROUP");
+  override(c.calendarSyncTaskName, env, "TARVO_CALENDAR_SYNC_TASK_NAME");
+  override(c.demoEmailDomain, env, "TARVO_DEMO_EMAIL_DOMAIN");
+  c.authEmulatorHost = hostFrom(env, "FIREBASE_AUTH_EMULATOR_HOST");
+  c.firestoreEmulatorHost = hostFrom(env, "FIRESTORE_EMULATOR_HOST");
+  c.backendStandinHost = hostFrom(env, "TARVO_BACKEND_STANDIN_HOST");
+
+  const Json uids = file.is_object() && file.contains("demoAccountUids") ? file.at("demoAccountUids") : Json();
+  if (!uids.is_null() && !uids.is_object()) {
+    throw BackendConfigError(QStringLiteral("Backend settings: \"demoAccountUids\" must be an object"));
+  }
+  for (const auto& p : kPersonaDefaults) {
+    DemoAccountSetting account;
+    account.slug = QString::fromLatin1(p.slug);
+    account.uid = textAt(uids, p.slug, QString::fromLatin1(p.uid), QStringLiteral("demoAccountUids."));
+    account.email = (account.slug + QLatin1Char('@') + c.demoEmailDomain).toLower();
+    c.demoAccounts << account;
+  }
+  return c;
+}
+
+BackendConfig BackendConfig::load(const QProcessEnvironment& env) {
+  QString path = env.value(QStringLiteral("TARVO_BACKEND_CONFIG")).trimmed();
+  const bool explicitPath = !path.isEmpty();
+  if (!explicitPath) path = defaultFilePath();
+  Json file;
+  QFile f(path);
+  if (f.exists()) {
+    if (!f.open(QIODevice::ReadOnly)) {
+      throw BackendConfigError(QStringLiteral("Backend settings file %1 cannot be read: %2").arg(path, f.errorString()));
+    }
+    const QByteArray bytes = f.readAll();
+    try {
+      file = Json::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (const Json::exception& e) {
+      throw BackendConfigError(
+          QStringLiteral("Backend settings file %1 is not valid JSON: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+  } else if (explicitPath) {
+    throw BackendConfigError(QStringLiteral("Backend settings file %1 (TARVO_BACKEND_CONFIG) does not exist").arg(path));
+  }
+  BackendConfig c = fromJson(file, env);
+  if (f.exists()) c.sourceFile = path;
+  return c;
+}
+
+QStringList BackendConfig::missingSettings() const {
+  QStringList missing;
+  if (firebase.apiKey.isEmpty()) missing << QStringLiteral("firebase.apiKey");
+  if (firebase.appId.isEmpty()) missing << QStringLiteral("firebase.appId");
+  if (firebase.projectId.isEmpty()) missing << QStringLiteral("firebase.projectId");
+  if (functionsRegion.isEmpty()) missing << QStringLiteral("functionsRegion");
+  return missing;
+}
+
+QString BackendConfig::unusableReason() const {
+  const QStringList missing = missingSettings();
+  if (missing.isEmpty()) return {};
+  return QStringLiteral("Backend settings are incomplete: %1 missing. Put them in %2 or set the environment "
+                        "variables TARVO_FIREBASE_API_KEY, TARVO_FIREBASE_APP_ID and TARVO_FIREBASE_PROJECT_ID.")
+      .arg(missing.join(QStringLiteral(", ")), sourceFile.isEmpty() ? defaultFilePath() : sourceFile);
+}
+
+QString BackendConfig::signInPageOrigin() const {
+  if (backendStandinHost) return QStringLiteral("http://") + *backendStandinHost;
+  return QStringLiteral("https://") + hostingDomain;
+}
+
+QUrl BackendConfig::callableFunctionUrl(const QString& region, const QString& name) const {
+  if (backendStandinHost) {
+    return QUrl(QStringLiteral("http://%1/%2/%3/%4").arg(*backendStandinHost, firebase.projectId, region, name));
+  }
+  return QUrl(QStringLiteral("https://%1-%2.cloudfunctions.net/%3").arg(region, firebase.projectId, name));
+}
+
+}  // namespace tarvo

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/json.h"
+
+#include <QList>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tarvo {
+
+// The Firebase options of the backend project (what the project's console gives for an app).
+struct FirebaseOptions {
+  QString apiKey;
+  QString appId;
+  QString messagingSenderId;
+  QString projectId;
+  QString storageBucket;
+  QString bundleId;
+
+  bool operator==(const FirebaseOptions&) const = default;
+};
+
+// One demo account of the backend: the persona's slug, its account e-mail and its user id.
+struct DemoAccountSetting {
+  QString slug;
+  QString email;
+  QString uid;
+
+  bool operator==(const DemoAccountSetting&) const = default;
+};
+
+// The deployment settings could not be read (a file that is not valid JSON, a value of the wrong type).
+class BackendConfigError : public std::runtime_error {
+ public:
+  explicit BackendConfigError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Deployment settings: read from a JSON file in the user's config folder ("backend.json", or the file
+// named by TARVO_BACKEND_CONFIG), then overridden by environment variables. Emulator hosts come from the
+// standard variables FIREBASE_AUTH_EMULATOR_HOST and FIRESTORE_EMULATOR_HOST and from
+// TARVO_BACKEND_STANDIN_HOST, which points the callable functions and the hosted sign-in page at the local
+// stand-in. File layout (every key optional):
+//   { "firebase": { "apiKey", "appId", "messagingSenderId", "projectId", "storageBucket", "bundleId" },
+//     "functionsRegion", "hostingDomain", "websiteBase", "googleOAuthClientId", "googleOAuthClientSecret",
+//     "widgetAppGroup", "calendarSyncTaskName", "demoEmailDomain",
+//     "demoAccountUids": { slug: uid, ... } }
+struct BackendConfig {
+  FirebaseOptions firebase;
+  QString functionsRegion = QStringLiteral("asia-northeast3");
+  QString hostingDomain;           // the backend project's hosting domain (hosted sign-in page)
+  QString websiteBase;             // the product website's base address
+  QString googleOAuthClientId;     // desktop OAuth client of the Google account and calendar flows
+  QString googleOAuthClientSecret; // desktop clients' "secret" is not confidential, but is kept here too
+  QString widgetAppGroup = QStringLiteral("group.tarvoplanner.widget");
+  QString calendarSyncTaskName = QStringLiteral("tarvoCalendarSyncTask");
+  QString demoEmailDomain = QStringLiteral("demo.tarvoplanner.app");
+  QList<DemoAccountSetting> demoAccounts;  // the ten personas in table order, e-mail = slug@domain
+
+  std::optional<QString> authEmulatorHost;       // "host:port"
+  std::optional<QString> firestoreEmulatorHost;  // "host:port"
+  std::optional<QString> backendStandinHost;     // "host:port"
+
+  // Where the settings came from, for messages ("" when no file was read).
+  QString sourceFile;
+
+  // The names of the settings that are missing for the backend to start (empty = usable).
+  QStringList missingSettings() const;
+  bool isUsable() const { return missingSettings().isEmpty(); }
+  // A sentence for the set-up screen naming what is missing and where to put it.
+  QString unusableReason() const;
+
+  // "https://" + hosting domain, or "http://" + the stand-in host when one is set.
+  QString signInPageOrigin() const;
+  // The address of a callable function in a region (the stand-in's when one is set).
+  QUrl callableFunctionUrl(const QString& region, const QString& name) const;
+
+  // The default file: <user config folder>/TarvoPlanner/backend.json.
+  static QString defaultFilePath();
+  // Reads the file (absent = defaults) and applies the environment. Throws BackendConfigError.
+  static BackendConfig load(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+  // Builds settings from a parsed file and an environment (no file access).
+  static BackendConfig fromJson(const Json& file, const QProcessEnvironment& env);
+  // The ten demo personas' slugs in table order.
+  static const QStringList& demoPersonaSlugs();
+};
+
+}  // namespace tarvo

@@ -1,0 +1,75 @@
+#include "platform/firebase/firebase_app.h"
+
+#include "platform/firebase/auth/auth_client.h"
+#include "platform/firebase/firebase_exception.h"
+#include "platform/firebase/functions/callable_client.h"
+
+#include <map>
+
+namespace tarvo {
+
+namespace {
+
+// The process's apps by name, in creation order of their names.
+std::map<QString, std::unique_ptr<FirebaseApp>>& registry() {
+  static std::map<QString, std::unique_ptr<FirebaseApp>> apps;
+  return apps;
+}
+
+}  // namespace
+
+FirebaseApp::FirebaseApp(QString name, BackendConfig config) : name_(std::move(name)), config_(std::move(config)) {}
+
+FirebaseApp::~FirebaseApp() = default;
+
+FirebaseApp& FirebaseApp::initializeApp(const BackendConfig& config, const QString& name) {
+  auto& apps = registry();
+  if (apps.count(name)) {
+    throw FirebaseException(QStringLiteral("core"), QStringLiteral("duplicate-app"),
+                            QStringLiteral("A Firebase App named \"%1\" already exists").arg(name));
+  }
+  auto* app = new FirebaseApp(name, config);
+  apps.emplace(name, std::unique_ptr<FirebaseApp>(app));
+  return *app;
+}
+
+QList<FirebaseApp*> FirebaseApp::apps() {
+  QList<FirebaseApp*> list;
+  for (auto& [name, app] : registry()) list << app.get();
+  return list;
+}
+
+FirebaseApp* FirebaseApp::app(const QString& name) {
+  auto& apps = registry();
+  auto it = apps.find(name);
+  return it == apps.end() ? nullptr : it->second.get();
+}
+
+FirebaseApp& FirebaseApp::defaultApp() {
+  if (auto* a = app(kDefaultAppName)) return *a;
+  throw FirebaseException(QStringLiteral("core"), QStringLiteral("no-app"),
+                          QStringLiteral("No Firebase App \"[DEFAULT]\" has been created"));
+}
+
+void FirebaseApp::deleteAllAppsForTesting() { registry().clear(); }
+
+AuthClient& FirebaseApp::auth() {
+  if (!auth_) {
+    throw FirebaseException(QStringLiteral("firebase_auth"), QStringLiteral("unavailable"),
+                            QStringLiteral("Authentication client is not available"));
+  }
+  return *auth_;
+}
+
+void FirebaseApp::setAuthForTesting(std::unique_ptr<AuthClient> auth) { auth_ = std::move(auth); }
+
+CallableClient& FirebaseApp::functions(const QString& region) {
+  auto it = functions_.find(region);
+  if (it == functions_.end()) {
+    throw FirebaseException(QStringLiteral("firebase_functions"), QStringLiteral("unavailable"),
+                            QStringLiteral("Callable functions client is not available"));
+  }
+  return **it;
+}
+
+}  // namespace tarvo
