@@ -1,0 +1,116 @@
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_controller.h"
+#include "support/async.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlPropertyMap>
+
+namespace tarvo {
+namespace {
+
+QString hex(const QColor& c) { return c.name(QColor::HexArgb).toUpper(); }
+
+TEST(AppThemeTest, KeyColoursAreUsedExactlyAndSurfacesAreTintedWithPrimary) {
+  struct Case {
+    bool dark;
+    QColor ColorScheme::*role;
+    const char* name;
+    const char* argb;
+  };
+  using S = ColorScheme;
+  const std::vector<Case> cases = {
+      {false, &S::primary, "primary", "#FF4F46E5"},
+      {false, &S::primaryContainer, "primaryContainer", "#FFE8E5FF"},
+      {false, &S::secondary, "secondary", "#FFC47D3A"},
+      {false, &S::secondaryContainer, "secondaryContainer", "#FFFFF0E0"},
+      {false, &S::tertiary, "tertiary", "#FF3D8A97"},
+      {false, &S::tertiaryContainer, "tertiaryContainer", "#FFE0F2F4"},
+      {false, &S::error, "error", "#FFB00020"},
+      {true, &S::primary, "primary", "#FF818CF8"},
+      {true, &S::primaryContainer, "primaryContainer", "#FF1A1A25"},
+      {true, &S::secondary, "secondary", "#FFFF9F1C"},
+      {true, &S::secondaryContainer, "secondaryContainer", "#FF1F1810"},
+      {true, &S::tertiary, "tertiary", "#FF00E5FF"},
+      {true, &S::tertiaryContainer, "tertiaryContainer", "#FF101A1D"},
+      {true, &S::error, "error", "#FFCF6679"},
+      {true, &S::scaffoldBackground, "scaffoldBackground", "#FF0A0A0F"},
+      {false, &S::shadow, "shadow", "#FF000000"},
+      {true, &S::scrim, "scrim", "#FF000000"},
+  };
+  for (const Case& c : cases) {
+    const ThemeData& theme = c.dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+    EXPECT_EQ(hex(theme.scheme.*c.role), c.argb) << (c.dark ? "dark " : "light ") << c.name;
+  }
+
+  for (const ThemeData* theme : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
+    const ColorScheme& s = theme->scheme;
+    SCOPED_TRACE(theme->dark ? "dark" : "light");
+    EXPECT_EQ(s.dark, theme->dark);
+    EXPECT_EQ(s.surfaceTint, s.primary);
+    EXPECT_EQ(theme->appBarBackground, s.surface);
+    // The surface is a neutral moved toward primary: its blue (indigo) channel leads its red one.
+    EXPECT_GT(s.surface.blue(), s.surface.red());
+    EXPECT_NE(s.surface, theme->dark ? QColor(0x12, 0x12, 0x12) : QColor(Qt::white));
+    // Main on-colours are plain black or white, not blended.
+    for (const QColor& on : {s.onPrimary, s.onSecondary, s.onTertiary, s.onError}) {
+      EXPECT_TRUE(on == QColor(Qt::white) || on == QColor(Qt::black)) << hex(on).toStdString();
+    }
+    EXPECT_TRUE(theme->useMaterial3);
+    EXPECT_EQ(theme->visualDensity, "comfortable");
+    EXPECT_EQ(theme->fontFamily, "Noto Sans KR");
+    EXPECT_EQ(theme->fontFamilyFallback, (QStringList{"Apple Color Emoji", "Segoe UI Emoji", "Noto Color Emoji"}));
+  }
+  // The dark theme's tint is lighter than the light theme's (blend level 4 against 7) relative to its base.
+  EXPECT_EQ(hex(AppTheme::lightTheme().semantic.cardBackground), "#FFFFFFFF");
+  EXPECT_EQ(hex(AppTheme::darkTheme().semantic.sleepAccent), "#FF4F46E5");
+  EXPECT_EQ(hex(AppTheme::darkTheme().semantic.currentWeekFill), "#1E4F46E5");
+  EXPECT_EQ(hex(AppTheme::lightTheme().semantic.textPrimary), "#DD000000");
+  EXPECT_EQ(QString(AppSemanticColors::names().front()), "cardBackground");
+  EXPECT_EQ(QString(AppSemanticColors::names().back()), "sleepText");
+}
+
+class OtherExtension final : public ThemeExtension {};
+
+TEST(AppThemeTest, SemanticColoursBlendChannelByChannelAndFallBackToThemselves) {
+  const AppSemanticColors& light = AppSemanticColors::light();
+  const AppSemanticColors& dark = AppSemanticColors::dark();
+  EXPECT_EQ(light.lerp(&dark, 0.0), light);
+  EXPECT_EQ(light.lerp(&dark, 1.0), dark);
+  const AppSemanticColors mid = light.lerp(&dark, 0.5);
+  // cardBorder: 1F000000 -> 14FFFFFF; alpha blends too.
+  EXPECT_EQ(hex(mid.cardBorder), "#1A808080");
+  // cardBackground: FFFFFFFF -> FF121218.
+  EXPECT_EQ(hex(mid.cardBackground), "#FF89898C");
+  OtherExtension other;
+  EXPECT_EQ(light.lerp(&other, 0.5), light);
+  EXPECT_EQ(dark.lerp(nullptr, 0.5), dark);
+}
+
+TEST(ThemeControllerTest, SwitchingBlendsThroughTheEventLoopAndEndsOnTheTarget) {
+  ThemeController controller;
+  auto* colors = qobject_cast<QQmlPropertyMap*>(controller.colors());
+  auto* scheme = qobject_cast<QQmlPropertyMap*>(controller.scheme());
+  ASSERT_TRUE(colors && scheme);
+  EXPECT_FALSE(controller.dark());
+  EXPECT_EQ(colors->value("cardBackground").value<QColor>(), AppSemanticColors::light().cardBackground);
+
+  QList<QColor> seen;
+  QObject::connect(&controller, &ThemeController::themeChanged, [&] { seen << controller.current().semantic.cardBackground; });
+  controller.setDark(true);
+  EXPECT_TRUE(controller.dark());
+  ASSERT_TRUE(testing::spinUntil([&] { return !controller.animating(); }));
+  EXPECT_EQ(colors->value("cardBackground").value<QColor>(), AppSemanticColors::dark().cardBackground);
+  EXPECT_EQ(scheme->value("primary").value<QColor>(), AppTheme::darkTheme().scheme.primary);
+  const auto between = std::count_if(seen.begin(), seen.end(), [](const QColor& c) {
+    return c != AppSemanticColors::light().cardBackground && c != AppSemanticColors::dark().cardBackground;
+  });
+  EXPECT_GT(between, 0) << "the switch must pass through blended colours";
+
+  controller.setDark(false, /*animate=*/false);
+  EXPECT_FALSE(controller.animating());
+  EXPECT_EQ(scheme->value("surface").value<QColor>(), AppTheme::lightTheme().scheme.surface);
+}
+
+}  // namespace
+}  // namespace tarvo
