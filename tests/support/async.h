@@ -4,18 +4,51 @@
 
 #include <QTimer>
 
+#include <exception>
+#include <optional>
+
 #include <utility>
 
 namespace tarvo::testing {
+
+namespace detail {
+// QCoro::waitFor never leaves its loop when the awaited task throws; this wrapper catches the error so
+// the loop ends, and await() rethrows it.
+template <typename T>
+QCoro::Task<std::optional<T>> captureErrors(QCoro::Task<T> task, std::exception_ptr* error) {
+  try {
+    co_return co_await std::move(task);
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  co_return std::nullopt;
+}
+
+inline QCoro::Task<bool> captureErrors(QCoro::Task<> task, std::exception_ptr* error) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  co_return true;
+}
+}  // namespace detail
 
 // Runs a task to completion on the event loop and returns its value (or rethrows its error). Only for
 // tests: application code never waits in a nested loop.
 template <typename T>
 T await(QCoro::Task<T> task) {
-  return QCoro::waitFor(std::move(task));
+  std::exception_ptr error;
+  std::optional<T> value = QCoro::waitFor(detail::captureErrors(std::move(task), &error));
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
 }
 
-inline void await(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+inline void await(QCoro::Task<> task) {
+  std::exception_ptr error;
+  QCoro::waitFor(detail::captureErrors(std::move(task), &error));
+  if (error) std::rethrow_exception(error);
+}
 
 // Lets the event loop run until `done()` holds or the deadline (in event-loop time) passes.
 template <typename Pred>
