@@ -1,0 +1,91 @@
+// Laying out a week on the grid: every block cut into day segments, then overlap columns for all segments,
+// as the weekly view does on each change of its blocks. Baselines in the same run: an empty loop, and
+// copying the week's blocks (the least any layout pass must touch).
+#include "core/utils/managed_sleep_rules.h"
+#include "core/utils/time_block_day_segments.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+
+#include <random>
+
+namespace {
+
+using tarvo::PlannerTimeBlock;
+
+// 200 blocks over the week starting Monday 30 March 2026: mostly 15 minutes to 3 hours, many overlapping,
+// some over midnight, and a managed sleep block each night.
+QList<PlannerTimeBlock> weekOfBlocks(int count) {
+  std::mt19937 rng(20260330);
+  std::uniform_int_distribution<int> day(0, 6);
+  std::uniform_int_distribution<int> slot(24, 95);
+  std::uniform_int_distribution<int> length(1, 12);
+  const QDate monday(2026, 3, 30);
+  QList<PlannerTimeBlock> blocks;
+  for (int i = 0; i < 7; ++i) {
+    PlannerTimeBlock b;
+    b.id = QStringLiteral("sleep-%1").arg(i);
+    b.category = QStringLiteral("_managed_sleep_");
+    b.startAt = QDateTime(monday.addDays(i), QTime(23, 0));
+    b.endAt = QDateTime(monday.addDays(i + 1), QTime(7, 0));
+    b.status = QStringLiteral("planned");
+    blocks.append(b);
+  }
+  while (blocks.size() < count) {
+    PlannerTimeBlock b;
+    b.id = QStringLiteral("block-%1").arg(blocks.size());
+    b.title = QStringLiteral("Block");
+    b.category = QStringLiteral("growth");
+    const int s = slot(rng);
+    b.startAt = QDateTime(monday.addDays(day(rng)), QTime(s / 4, (s % 4) * 15));
+    b.endAt = b.startAt.addSecs(qint64(length(rng)) * 15 * 60);
+    b.status = QStringLiteral("planned");
+    blocks.append(b);
+  }
+  return blocks;
+}
+
+void BM_EmptyLoop(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(state.iterations());
+}
+BENCHMARK(BM_EmptyLoop);
+
+void BM_CopyWeekBlocks(benchmark::State& state) {
+  const auto blocks = weekOfBlocks(int(state.range(0)));
+  for (auto _ : state) {
+    std::vector<PlannerTimeBlock> copy(blocks.begin(), blocks.end());
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+BENCHMARK(BM_CopyWeekBlocks)->Arg(200);
+
+void BM_SplitWeek(benchmark::State& state) {
+  const auto blocks = weekOfBlocks(int(state.range(0)));
+  for (auto _ : state) {
+    QList<tarvo::TimeBlockDaySegment> segments;
+    for (const auto& b : blocks) segments += tarvo::splitBlockByLocalDay(b);
+    benchmark::DoNotOptimize(segments.data());
+  }
+}
+BENCHMARK(BM_SplitWeek)->Arg(200);
+
+void BM_DayLayoutWeek(benchmark::State& state) {
+  const auto blocks = weekOfBlocks(int(state.range(0)));
+  qsizetype columns = 0;
+  for (auto _ : state) {
+    QList<tarvo::TimeBlockDaySegment> segments;
+    for (const auto& b : blocks) segments += tarvo::splitBlockByLocalDay(b);
+    const auto layout = tarvo::computeSegmentColumns(segments, tarvo::isManagedSleepBlock);
+    columns = layout.size();
+    benchmark::DoNotOptimize(columns);
+  }
+  state.counters["columns"] = double(columns);
+}
+BENCHMARK(BM_DayLayoutWeek)->Arg(200)->Arg(1000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
