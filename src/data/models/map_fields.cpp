@@ -39,6 +39,10 @@ QString describeType(const Json& value) {
   return QStringLiteral("an unknown value");
 }
 
+void requireMap(const Json& map) {
+  if (!map.is_null() && !map.is_object()) throw MapTypeError(QStringLiteral("(document)"), QStringLiteral("a map"), map);
+}
+
 std::optional<QString> text(const Json& map, const char* key) {
   const Json* v = valueOf(map, key);
   if (!v) return std::nullopt;

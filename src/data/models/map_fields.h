@@ -26,6 +26,8 @@ class MapTypeError : public std::runtime_error {
 namespace mapfield {
 
 QString describeType(const Json& value);
+// A document's data must be a map (null reads as an empty map); anything else throws MapTypeError.
+void requireMap(const Json& map);
 std::optional<QString> text(const Json& map, const char* key);
 std::optional<int> integer(const Json& map, const char* key);
 std::optional<Json> list(const Json& map, const char* key);

@@ -5,6 +5,7 @@
 namespace tarvo {
 
 PlannerCycle PlannerCycle::fromMap(const QString& id, const Json& map, const Clock& clock) {
+  mapfield::requireMap(map);
   PlannerCycle c;
   c.id = id;
   c.title = mapfield::text(map, "title").value_or(QStringLiteral("Cycle"));

@@ -23,6 +23,7 @@ qint64 PlannerTimeBlock::durationMinutes() const { return startAt.msecsTo(endAt)
 int PlannerTimeBlock::durationSlots() const { return slotsForMinutes(durationMinutes()); }
 
 PlannerTimeBlock PlannerTimeBlock::fromMap(const QString& id, const Json& map, const Clock& clock) {
+  mapfield::requireMap(map);
   PlannerTimeBlock b;
   b.id = id;
   b.title = mapfield::text(map, "title").value_or(QStringLiteral("Untitled"));

@@ -113,7 +113,7 @@ TEST(PlannerTimeBlockFromMap, WrongTypesAreTypeErrors) {
                           Json{{"priority", "2"}}, Json{{"priority", 1LL << 40}}, Json{{"startAt", 1774828800000LL}},
                           Json{{"endAt", {{"_seconds", 1774828800}, {"_nanoseconds", 0}}}},
                           Json{{"status", Json::array()}}, Json{{"notes", 1}}, Json{{"externalEventId", Json::object()}},
-                          Json{{"syncHash", 1.0}}}) {
+                          Json{{"syncHash", 1.0}}, Json::array({1, 2}), Json("text")}) {
     EXPECT_THROW(PlannerTimeBlock::fromMap("b", map, clock), MapTypeError) << map.dump();
   }
   try {
@@ -168,7 +168,8 @@ TEST(PlannerCycleFromMap, ListsPassThroughWhateverTheyHold) {
 TEST(PlannerCycleFromMap, WrongTypesAreTypeErrors) {
   for (const Json& map : {Json{{"title", 3}}, Json{{"cycleIndex", 1.5}}, Json{{"cycleIndex", "2"}},
                           Json{{"startDate", 0}}, Json{{"endDate", Json::object()}}, Json{{"status", false}},
-                          Json{{"goal", false}}, Json{{"goalTodos", Json::object()}}, Json{{"habitItems", "[]"}}}) {
+                          Json{{"goal", false}}, Json{{"goalTodos", Json::object()}}, Json{{"habitItems", "[]"}},
+                          Json::array()}) {
     EXPECT_THROW(PlannerCycle::fromMap("c", map), MapTypeError) << map.dump();
   }
 }
