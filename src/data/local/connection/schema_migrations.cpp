@@ -1,0 +1,122 @@
+#include "data/local/connection/schema_migrations.h"
+
+#include "data/local/database_errors.h"
+#include "data/local/tables/table_schema.h"
+
+#include <SQLiteCpp/Exception.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+namespace tarvo {
+namespace {
+
+int readUserVersion(SQLite::Database& db) { return db.execAndGet("PRAGMA user_version;").getInt(); }
+
+QString describe(const SQLite::Exception& e) { return QString::fromUtf8(e.what()); }
+
+DatabaseError newerVersionError(const QString& path, int version) {
+  return DatabaseError(QStringLiteral("The database file %1 has schema version %2, which this version of the app "
+                                      "cannot read (it reads up to version %3). The file was left unchanged.")
+                           .arg(path)
+                           .arg(version)
+                           .arg(kSchemaVersion));
+}
+
+// The upgrade steps from `from` (0 = a new file) to the current version.
+void upgrade(SQLite::Database& db, int from) {
+  if (from == 0) {
+    for (const TableInfo* t : allTables()) db.exec(createTableStatement(*t).toStdString());
+    return;
+  }
+  if (from < 2) {
+    const TableInfo& blocks = tableInfo(TableId::LocalTimeBlocks);
+    for (const char* name : {"notes", "external_event_id", "sync_hash"}) {
+      const ColumnInfo& col = blocks.columns[static_cast<std::size_t>(*blocks.columnIndex(QLatin1String(name)))];
+      db.exec((QStringLiteral("ALTER TABLE ") + quoteIdentifier(blocks.name) + QStringLiteral(" ADD COLUMN ") +
+               columnDefinition(col) + QLatin1Char(';'))
+                  .toStdString());
+    }
+  }
+  if (from < 3) db.exec(createTableStatement(tableInfo(TableId::LocalExternalSyncQueue)).toStdString());
+}
+
+}  // namespace
+
+QString defaultDatabasePath() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty()) return {};
+  return QDir(folder).filePath(QLatin1String(kDatabaseFileName));
+}
+
+void migrateSchema(SQLite::Database& db, const QString& path) {
+  int version = 0;
+  try {
+    version = readUserVersion(db);
+  } catch (const SQLite::Exception& e) {
+    throw DatabaseError(QStringLiteral("Cannot open the database file %1: %2").arg(path, describe(e)),
+                        e.getExtendedErrorCode());
+  }
+  if (version == kSchemaVersion) return;
+  if (version > kSchemaVersion || version < 0) throw newerVersionError(path, version);
+
+  // The steps and the new version are written in one transaction, so a file is either at its old
+  // version or fully upgraded, whatever happens half-way. The version is read again inside: another
+  // connection may have upgraded the file meanwhile.
+  try {
+    db.exec("BEGIN IMMEDIATE");
+  } catch (const SQLite::Exception& e) {
+    throw DatabaseError(QStringLiteral("Cannot prepare the database file %1: %2").arg(path, describe(e)),
+                        e.getExtendedErrorCode());
+  }
+  try {
+    version = readUserVersion(db);
+    if (version > kSchemaVersion || version < 0) throw newerVersionError(path, version);
+    if (version != kSchemaVersion) {
+      upgrade(db, version);
+      db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";");
+    }
+    db.exec("COMMIT");
+  } catch (const SQLite::Exception& e) {
+    if (sqlite3_get_autocommit(db.getHandle()) == 0) {
+      try {
+        db.exec("ROLLBACK");
+      } catch (...) {
+      }
+    }
+    throw DatabaseError(
+        QStringLiteral("Cannot upgrade the database file %1 from version %2: %3").arg(path).arg(version).arg(describe(e)),
+        e.getExtendedErrorCode());
+  } catch (...) {
+    if (sqlite3_get_autocommit(db.getHandle()) == 0) {
+      try {
+        db.exec("ROLLBACK");
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+std::unique_ptr<SQLite::Database> openDatabaseFile(const QString& path) {
+  if (path.isEmpty()) throw DatabaseError(QStringLiteral("Cannot open the database: no documents folder was found"));
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    throw DatabaseError(QStringLiteral("Cannot open the database file %1: the folder cannot be created").arg(path));
+  }
+  std::unique_ptr<SQLite::Database> db;
+  try {
+    db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                            kBusyTimeoutMs);
+  } catch (const SQLite::Exception& e) {
+    throw DatabaseError(QStringLiteral("Cannot open the database file %1: %2").arg(path, describe(e)),
+                        e.getExtendedErrorCode());
+  }
+  migrateSchema(*db, path);
+  return db;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <QString>
+
+#include <memory>
+
+namespace tarvo {
+
+// How long a statement waits for another connection to the same file to let go of its lock.
+inline constexpr int kBusyTimeoutMs = 5000;
+
+// The file name of the local database inside the documents folder.
+inline constexpr const char* kDatabaseFileName = "tarvo_planner.sqlite";
+
+// The documents folder joined with the file name; empty when the platform reports no documents folder.
+QString defaultDatabasePath();
+
+// Opens the file (creating it and its folder when missing) and brings its schema to the current version.
+// Throws DatabaseError with a clear message when the file cannot be opened, is not a database, was
+// written by a newer version (it is then left untouched), or the upgrade fails (nothing of it is kept).
+std::unique_ptr<SQLite::Database> openDatabaseFile(const QString& path);
+
+// Brings an open connection's schema to the current version, all in one transaction with the version.
+void migrateSchema(SQLite::Database& db, const QString& path);
+
+}  // namespace tarvo

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "data/local/tables/local_tables.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QHash>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvo {
+
+// The open connection as seen by work running on the database worker. Every value is bound as a
+// parameter; prepared statements are kept and reused by their SQL text. Writes record the tables whose
+// rows they changed, which become change notices once the work is done (or its transaction commits).
+class SqlSession {
+ public:
+  explicit SqlSession(SQLite::Database& db) : db_(db) {}
+  SqlSession(const SqlSession&) = delete;
+  SqlSession& operator=(const SqlSession&) = delete;
+
+  SQLite::Database& database() { return db_; }
+
+  // Runs one statement with the values bound in order; returns the number of rows it changed. When rows
+  // changed, the tables in `writes` get a change notice.
+  int execute(const QString& sql, const std::vector<SqlValue>& binds = {}, TableSet writes = {});
+  // The first column of the first row of a query as an integer; nothing for no row or NULL.
+  std::optional<qint64> queryInt(const QString& sql, const std::vector<SqlValue>& binds = {});
+
+  // Rows of a table. `where` and `orderBy` are SQL fragments written by the caller with "?" for every
+  // value, which comes in `binds`; a negative limit means none.
+  template <typename Row>
+  std::vector<Row> select(const QString& where = {}, const std::vector<SqlValue>& binds = {},
+                          const QString& orderBy = {}, int limit = -1) {
+    SQLite::Statement& st = prepareSelect(tableInfo(Row::table), where, binds, orderBy, limit);
+    StatementReset reset{st};
+    std::vector<Row> rows;
+    while (st.executeStep()) rows.push_back(readRecord<Row>(st));
+    return rows;
+  }
+  // The row whose primary key equals `key`, or nothing.
+  template <typename Row>
+  std::optional<Row> selectByKey(const QString& key) {
+    auto rows = select<Row>(quoteIdentifier(tableInfo(Row::table).key().name) + QStringLiteral(" = ?"), {key});
+    if (rows.empty()) return std::nullopt;
+    return std::move(rows.front());
+  }
+
+  // Inserts a new row; fails on an existing key.
+  template <typename ChangeSet>
+  void insert(const ChangeSet& c) {
+    insertValues(tableInfo(ChangeSet::table), columnValues(c), changeSetText(c), false);
+  }
+  // Inserts, or on an existing key updates the present columns and keeps the absent ones.
+  template <typename ChangeSet>
+  void upsert(const ChangeSet& c) {
+    insertValues(tableInfo(ChangeSet::table), columnValues(c), changeSetText(c), true);
+  }
+  // Updates the present columns of the row whose key equals `key`; returns the rows changed (0 or 1).
+  template <typename ChangeSet>
+  int updateByKey(const QString& key, const ChangeSet& c) {
+    const TableInfo& t = tableInfo(ChangeSet::table);
+    return updateValues(t, columnValues(c), changeSetText(c), quoteIdentifier(t.key().name) + QStringLiteral(" = ?"),
+                        {key});
+  }
+  // Updates the present columns of every row matching `where`.
+  template <typename ChangeSet>
+  int updateWhere(const QString& where, const std::vector<SqlValue>& binds, const ChangeSet& c) {
+    return updateValues(tableInfo(ChangeSet::table), columnValues(c), changeSetText(c), where, binds);
+  }
+
+  int deleteWhere(TableId table, const QString& where, const std::vector<SqlValue>& binds);
+  int deleteAll(TableId table);
+  qint64 count(TableId table, const QString& where = {}, const std::vector<SqlValue>& binds = {});
+
+  // Marks tables as changed by work done outside the helpers above.
+  void noteChanged(TableSet tables) { changed_ |= tables; }
+  // The tables changed since the last call.
+  TableSet takeChanges() { return std::exchange(changed_, TableSet()); }
+
+  // Transaction control, used by the database for its transactions.
+  void begin();
+  void commit();
+  // Rolls back when a transaction is open; never throws.
+  void rollbackQuietly() noexcept;
+  bool inTransaction() const;
+
+  // Drops every cached statement (before the connection closes).
+  void clearStatements() { statements_.clear(); }
+
+ private:
+  struct StatementReset {
+    SQLite::Statement& st;
+    ~StatementReset();
+  };
+
+  SQLite::Statement& prepare(const QString& sql);
+  SQLite::Statement& prepareSelect(const TableInfo& table, const QString& where, const std::vector<SqlValue>& binds,
+                                   const QString& orderBy, int limit);
+  void insertValues(const TableInfo& table, const ColumnValues& values, const QString& text, bool upsert);
+  int updateValues(const TableInfo& table, const ColumnValues& values, const QString& text, const QString& where,
+                   const std::vector<SqlValue>& binds);
+
+  SQLite::Database& db_;
+  QHash<QString, std::shared_ptr<SQLite::Statement>> statements_;
+  TableSet changed_;
+};
+
+// Binds one value to a 1-based parameter index.
+void bindValue(SQLite::Statement& st, int index, const SqlValue& value);
+
+}  // namespace tarvo

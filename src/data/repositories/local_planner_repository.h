@@ -1,0 +1,83 @@
+#pragma once
+
+#include "data/repositories/planner_repository_interface.h"
+#include "platform/clock.h"
+
+namespace tarvo {
+
+class AppDatabase;
+struct LocalCycle;
+struct LocalTimeBlock;
+
+// The planner repository on the local SQLite database. It keeps no state besides the database and the
+// clock: every operation is one piece of work on the database worker, issued when the operation is
+// called, so operations issued one after another land in that order. Each read-then-write operation
+// (the template and review merges, the settings save, ensureCycleExists) runs in one transaction, so
+// two quick saves of one row can neither interleave nor lose each other's keys. Storage errors reach
+// the caller; stored text that does not parse reads as empty (dates as the current time).
+class LocalPlannerRepository final : public PlannerRepositoryInterface {
+ public:
+  // `db` and `clock` must outlive the repository and every watch it returned.
+  explicit LocalPlannerRepository(AppDatabase& db, const Clock& clock = systemClock());
+
+  QCoro::Task<QList<PlannerCycle>> getAllCycles() override;
+  Watch<std::optional<PlannerCycle>> watchCycleForDate(QDate date) override;
+  Watch<std::optional<PlannerCycle>> watchCycleByIndex(int cycleIndex) override;
+  QCoro::Task<> ensureCycleExists(int cycleIndex, QDate startDate) override;
+  QCoro::Task<> saveCycleGoal(QString cycleId, QString goal) override;
+  QCoro::Task<> saveCycleGoalTodos(QString cycleId, Json goalTodos) override;
+  QCoro::Task<> saveCycleHabitItems(QString cycleId, Json items) override;
+
+  QCoro::Task<WeeklyTemplates> getAllWeeklyTemplates() override;
+  QCoro::Task<WeeklyTemplates> getAllWeeklyTemplatesForCycle(QDate cycleStart) override;
+  QCoro::Task<TemplateMap> getWeeklyTemplate(QDate weekStart) override;
+  Watch<TemplateMap> watchWeeklyTemplate(QDate weekStart) override;
+  QCoro::Task<> saveWeeklyTemplateField(QDate weekStart, QString key, QString value) override;
+  QCoro::Task<> saveWeeklyTemplateFields(QDate weekStart, Json fields) override;
+  QCoro::Task<> saveWeeklyTemplateSection(QDate weekStart, QString key, Json items) override;
+
+  QCoro::Task<QList<PlannerTimeBlock>> getTimeBlocksForDay(QDate day) override;
+  QCoro::Task<QList<PlannerTimeBlock>> getTimeBlocksForRange(QDateTime start, QDateTime end) override;
+  Watch<QList<PlannerTimeBlock>> watchTimeBlocksForRange(QDateTime start, QDateTime end) override;
+  QCoro::Task<> createTimeBlock(QString title, QString category, QDateTime startAt, QDateTime endAt,
+                                int priority) override;
+  QCoro::Task<> updateTimeBlock(QString blockId, QString title, QString category, QDateTime startAt,
+                                QDateTime endAt, int priority) override;
+  QCoro::Task<> deleteTimeBlock(QString blockId) override;
+  QCoro::Task<> updateTimeBlockExternalSync(QString blockId, std::optional<QString> externalEventId,
+                                            std::optional<QString> syncHash) override;
+  QCoro::Task<QList<PlannerTimeBlock>> searchTimeBlocksByText(QString query) override;
+
+  QCoro::Task<SleepHours> getSleepHoursForRange(QDate start, QDate end) override;
+  QCoro::Task<> setSleepHoursForDay(QDate date, double hours) override;
+  QCoro::Task<Json> getReviewData(QDate cycleStart) override;
+  QCoro::Task<> saveReviewData(QDate cycleStart, Json data) override;
+  QCoro::Task<Json> getUserSettings() override;
+  QCoro::Task<> saveUserSettings(Json settings) override;
+
+  // Row conversions, shared with the code that reads these tables directly. A date or time text that
+  // does not parse gives `clock.now()`.
+  static PlannerCycle cycleFromRow(const LocalCycle& row, const Clock& clock);
+  static PlannerTimeBlock timeBlockFromRow(const LocalTimeBlock& row, const Clock& clock);
+  // The decoded value when `text` is a JSON array (object); an empty one for anything else.
+  static Json decodeJsonList(const QString& text);
+  static Json decodeJsonMap(const QString& text);
+  // Local midnight of the date as stored in the cycle rows: ISO-8601 without zone.
+  static QString cycleDateText(QDate date);
+  // Instant as whole milliseconds since the epoch (toward the earlier instant).
+  static qint64 epochMs(const QDateTime& t);
+  // Priority as stored: limited to 1..10.
+  static int clampPriority(int priority);
+
+  // The id of the row that holds the user settings in local_reviews.
+  static constexpr const char* kSettingsRowId = "__settings__";
+
+ private:
+  QCoro::Task<> mergeTemplate(QDate weekStart, Json entries);
+  QCoro::Task<QList<PlannerTimeBlock>> blocksInRange(qint64 startMs, qint64 endMs);
+
+  AppDatabase& db_;
+  const Clock& clock_;
+};
+
+}  // namespace tarvo
