@@ -2,7 +2,9 @@
 
 #include "platform/firebase/auth/auth_client.h"
 #include "platform/firebase/firebase_exception.h"
-#include "platform/firebase/functions/callable_client.h"
+#include "platform/firebase/auth/rest_auth_client.h"
+#include "platform/firebase/functions/http_callable_client.h"
+#include "platform/secrets/secret_store.h"
 
 #include <map>
 
@@ -55,8 +57,12 @@ void FirebaseApp::deleteAllAppsForTesting() { registry().clear(); }
 
 AuthClient& FirebaseApp::auth() {
   if (!auth_) {
-    throw FirebaseException(QStringLiteral("firebase_auth"), QStringLiteral("unavailable"),
-                            QStringLiteral("Authentication client is not available"));
+    RestAuthClient::Options options;
+    options.apiKey = config_.firebase.apiKey;
+    options.projectId = config_.firebase.projectId;
+    options.emulatorHost = config_.authEmulatorHost;
+    options.secretStore = makeKeychainSecretStore();
+    auth_ = std::make_unique<RestAuthClient>(std::move(options));
   }
   return *auth_;
 }
@@ -66,8 +72,9 @@ void FirebaseApp::setAuthForTesting(std::unique_ptr<AuthClient> auth) { auth_ = 
 CallableClient& FirebaseApp::functions(const QString& region) {
   auto it = functions_.find(region);
   if (it == functions_.end()) {
-    throw FirebaseException(QStringLiteral("firebase_functions"), QStringLiteral("unavailable"),
-                            QStringLiteral("Callable functions client is not available"));
+    const BackendConfig config = config_;
+    auto urlFor = [config, region](const QString& name) { return config.callableFunctionUrl(region, name); };
+    it = functions_.insert(region, std::make_shared<HttpCallableClient>(urlFor, idTokenSourceFor(auth())));
   }
   return **it;
 }

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/firebase/auth/auth_client.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace tarvo {
+
+class Clock;
+class SecretStore;
+struct HttpReply;
+
+// Firebase Authentication over its public REST protocol (Identity Toolkit and Secure Token), or over the
+// Authentication emulator when an emulator host is given. The session (user, refresh and ID token) is
+// kept in the secret store across runs; without a reachable store it lasts for the run only.
+class RestAuthClient final : public QObject, public AuthClient {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString apiKey;
+    QString projectId;
+    std::optional<QString> emulatorHost;  // "host:port" of the Authentication emulator
+    std::shared_ptr<SecretStore> secretStore;  // none: the session lasts for the run only
+    const Clock* clock = nullptr;              // none: the system clock
+    // Tokens are refreshed this long before they expire (by a timer, and before handing one out).
+    std::chrono::milliseconds refreshMargin{std::chrono::minutes(5)};
+    std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    // The restore of a saved session waits at most this long for the service before it keeps the
+    // saved user as it is (offline start).
+    std::chrono::milliseconds restoreTimeout{std::chrono::seconds(5)};
+  };
+
+  explicit RestAuthClient(Options options, QObject* parent = nullptr);
+  ~RestAuthClient() override;
+
+  // The name under which the session is kept in the secret store.
+  QString sessionKey() const;
+
+  std::optional<AuthUser> currentUser() const override;
+  QCoro::Task<> authStateReady() override;
+  AuthSubscription authStateChanges(UserListener listener) override;
+  AuthSubscription idTokenChanges(UserListener listener) override;
+
+  QCoro::Task<UserCredential> signInWithEmailAndPassword(const QString& email, const QString& password) override;
+  QCoro::Task<UserCredential> createUserWithEmailAndPassword(const QString& email, const QString& password) override;
+  QCoro::Task<UserCredential> signInWithCustomToken(const QString& token) override;
+  QCoro::Task<UserCredential> linkWithCredential(const AuthCredential& credential) override;
+  QCoro::Task<UserCredential> reauthenticateWithCredential(const AuthCredential& credential) override;
+  QCoro::Task<> updatePassword(const QString& newPassword) override;
+  QCoro::Task<> reload() override;
+  QCoro::Task<> signOut() override;
+  QCoro::Task<std::optional<QString>> getIdToken(bool forceRefresh = false) override;
+  QCoro::Task<IdTokenResult> getIdTokenResult(bool forceRefresh = false) override;
+
+ Q_SIGNALS:
+  void restoreFinished();
+  void refreshFinished();
+
+ private:
+  struct Session {
+    AuthUser user;
+    QString idToken;
+    QString refreshToken;
+    QDateTime expiresAt;  // UTC, by our clock
+  };
+  struct Tokens {
+    QString idToken;
+    QString refreshToken;
+    qint64 expiresInSeconds = 3600;
+    QString localId;
+  };
+  struct Listeners;
+
+  QDateTime now() const;
+  QString identityUrl(const QString& method) const;
+  QString secureTokenUrl() const;
+  QCoro::Task<Json> identityCall(QString method, Json body);
+  QCoro::Task<Json> postForJson(QString url, QByteArray body, QByteArray contentType,
+                                std::chrono::milliseconds timeout);
+  static Tokens tokensFrom(const Json& answer, bool secureTokenForm);
+  QCoro::Task<AuthUser> lookupUser(QString idToken);
+  // Makes the tokens the session of the user they belong to and announces it.
+  QCoro::Task<UserCredential> adoptSignIn(Tokens tokens, std::optional<bool> isNewUser,
+                                          std::optional<QString> providerId, quint64 generation);
+  void setSession(std::optional<Session> session, bool tokenChanged);
+  void scheduleRefresh();
+  QCoro::Task<> refreshToken(bool force);
+  QCoro::Task<> restore();
+  QCoro::Task<> persist();
+  QCoro::Task<> forget();
+  void notify(bool authStateChanged);
+  AuthSubscription subscribe(bool idTokenStream, UserListener listener);
+  Session requireSession(const char* operation) const;
+  static bool isFatalForSession(const QString& code);
+
+  Options options_;
+  QNetworkAccessManager* network_;
+  std::optional<Session> session_;
+  std::optional<QString> lastNotifiedUid_;
+  quint64 generation_ = 0;  // grows with every sign-in and sign-out
+  bool restored_ = false;
+  bool secretStoreUsable_ = true;
+  bool refreshing_ = false;
+  std::exception_ptr lastRefreshError_;
+  QTimer refreshTimer_;
+  std::shared_ptr<Listeners> listeners_;
+};
+
+}  // namespace tarvo

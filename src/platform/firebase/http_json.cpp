@@ -1,0 +1,45 @@
+#include "platform/firebase/http_json.h"
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace tarvo {
+
+QCoro::Task<HttpReply> httpPost(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body,
+                                std::chrono::milliseconds deadline) {
+  std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+  auto timedOut = std::make_shared<bool>(false);
+  QTimer timer;
+  timer.setSingleShot(true);
+  QPointer<QNetworkReply> guard(reply.get());
+  QObject::connect(&timer, &QTimer::timeout, [guard, timedOut] {
+    *timedOut = true;
+    if (guard) guard->abort();
+  });
+  timer.start(deadline);
+  QNetworkReply* raw = reply.get();
+  co_await raw;
+  timer.stop();
+
+  HttpReply out;
+  out.timedOut = *timedOut;
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  out.status = status.isValid() ? status.toInt() : 0;
+  out.body = reply->readAll();
+  if (out.status == 0 || out.timedOut) {
+    out.networkFailed = true;
+    out.networkErrorText = out.timedOut ? QStringLiteral("the request timed out") : reply->errorString();
+  }
+  if (!out.body.isEmpty()) {
+    out.json = Json::parse(out.body.constBegin(), out.body.constEnd(), nullptr, false);
+    if (out.json->is_discarded()) out.json.reset();
+  }
+  co_return out;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,28 @@
+#include "platform/secrets/secret_store.h"
+
+namespace tarvo {
+
+void InMemorySecretStore::check() const {
+  if (unavailable_) throw SecretStoreUnavailable(QStringLiteral("No keychain service available"));
+}
+
+QCoro::Task<std::optional<QByteArray>> InMemorySecretStore::read(QString key) {
+  check();
+  auto it = values_.constFind(key);
+  if (it == values_.constEnd()) co_return std::nullopt;
+  co_return *it;
+}
+
+QCoro::Task<> InMemorySecretStore::write(QString key, QByteArray value) {
+  check();
+  values_.insert(key, value);
+  co_return;
+}
+
+QCoro::Task<> InMemorySecretStore::remove(QString key) {
+  check();
+  values_.remove(key);
+  co_return;
+}
+
+}  // namespace tarvo

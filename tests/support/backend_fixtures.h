@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/json.h"
+
+#include <QHash>
+#include <QString>
+
+namespace tarvo::testing {
+
+// The project id every local backend process of the tests uses.
+inline const QString kLocalProjectId = QStringLiteral("demo-tarvo-planner");
+
+// The KEY=VALUE lines of <build>/emulators/<name>.env, written by a CTest fixture. Throws
+// std::runtime_error naming the fixture when the file is missing.
+QHash<QString, QString> readFixtureEnv(const QString& name);
+
+// "127.0.0.1:<port>" of the Authentication emulator of the fixture "auth_emulator".
+QString authEmulatorHost();
+// "127.0.0.1:<port>" of the backend stand-in of the fixture "backend_standin".
+QString backendStandinHost();
+
+// A unique e-mail address for one test (the emulator is shared by every test of a run).
+QString uniqueEmail(const QString& tag = QStringLiteral("user"));
+
+// Administrative calls on the Authentication emulator (as the project owner), waiting on the event loop.
+namespace authadmin {
+// Replaces the custom claims of an account; they appear in its next ID token.
+void setCustomClaims(const QString& host, const QString& uid, const Json& claims);
+// Creates an e-mail and password account with a chosen uid.
+void createAccount(const QString& host, const QString& uid, const QString& email, const QString& password);
+}  // namespace authadmin
+
+// An unsigned custom token for the emulator (it does not check signatures).
+QString unsignedCustomToken(const QString& uid, const Json& claims = Json::object());
+// A Google ID token the emulator accepts as a fake identity-provider token.
+QString fakeGoogleIdToken(const QString& subject, const QString& email);
+
+}  // namespace tarvo::testing
