@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -22,6 +23,32 @@ QStringList moduleImportPaths() {
     if (QFileInfo::exists(candidate + QStringLiteral("/TarvoApp/qmldir"))) paths << QDir(candidate).absolutePath();
   }
   return paths;
+}
+
+// "--screenshot=<file.png>": once the application reports ready and its animations have settled, the
+// window is saved to the file and the program ends (for looking at screens without a desktop).
+QString screenshotPath(const QStringList& arguments) {
+  const QString prefix = QStringLiteral("--screenshot=");
+  for (const QString& arg : arguments) {
+    if (arg.startsWith(prefix)) return arg.mid(prefix.size());
+  }
+  return {};
+}
+
+void takeScreenshotWhenReady(QQuickView* window, QObject* root, const QString& path) {
+  auto* poll = new QTimer(window);
+  poll->setInterval(100);
+  QObject::connect(poll, &QTimer::timeout, window, [window, root, path, poll] {
+    if (!root->property("ready").toBool()) return;
+    poll->stop();
+    // Let the first frames and the theme animation finish before grabbing.
+    QTimer::singleShot(800, window, [window, path] {
+      const bool saved = window->grabWindow().save(path);
+      std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "Screenshot saved to" : "Could not save", qUtf8Printable(path));
+      QCoreApplication::exit(saved ? 0 : 1);
+    });
+  });
+  poll->start();
 }
 
 void registerNativeChannels() {
@@ -61,5 +88,6 @@ int main(int argc, char** argv) {
   const QVariant title = root->property("title");
   if (title.isValid() && !title.toString().isEmpty()) window.setTitle(title.toString());
   window.show();
+  if (const QString shot = screenshotPath(app.arguments()); !shot.isEmpty()) takeScreenshotWhenReady(&window, root, shot);
   return app.exec();
 }

@@ -1,14 +1,31 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import TarvoApp
 
-// Root element of the application, hosted in the main window that the host executable creates.
-Item {
+// The root element: runs the start-up, then shows the router's pages in the light or dark theme chosen by
+// the theme mode (blending between them over 200 ms when it changes).
+Control {
     id: root
     property string title: "Tarvo Planner"
+    // True once the start-up has finished and the first location is shown.
+    readonly property bool ready: appState.ready && Shell.ready
 
-    Label {
-        anchors.centerIn: parent
-        text: root.title
-        font.pixelSize: 24
+    implicitWidth: 1280
+    implicitHeight: 820
+
+    Material.theme: Shell.theme.dark ? Material.Dark : Material.Light
+    Material.accent: Shell.theme.scheme.primary
+    Material.primary: Shell.theme.appBarBackground
+    Material.background: Shell.theme.scheme.scaffoldBackground
+    Material.foreground: Shell.theme.scheme.onSurface
+    font.family: Shell.theme.fontFamily
+
+    TarvoPlannerAppState { id: appState }
+
+    background: Rectangle { color: Shell.theme.scheme.scaffoldBackground }
+
+    contentItem: RouterView {
+        router: Shell.router
     }
 }

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QQmlPropertyMap>
 #include <QVariantAnimation>
 
@@ -12,8 +13,9 @@ namespace tarvo {
 // the semantic set) over kAnimationMs instead of jumping. QML reads the colours by name from `scheme`
 // and `colors`; both start with the light theme, which is also what a screen without a running shell
 // gets.
-class ThemeController final : public QObject {
+class ThemeController : public QObject {
   Q_OBJECT
+  QML_ANONYMOUS
   Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
   Q_PROPERTY(QObject* scheme READ scheme CONSTANT)
   Q_PROPERTY(QObject* colors READ colors CONSTANT)

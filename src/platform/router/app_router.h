@@ -10,6 +10,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QVariantMap>
 
@@ -76,8 +77,9 @@ class PageCompletion final : public QObject {
 };
 
 // The stack as a list model for the view (bottom first).
-class RouterPageModel final : public QAbstractListModel {
+class RouterPageModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ANONYMOUS
   Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
  public:
   enum Roles { KeyRole = Qt::UserRole + 1, ComponentRole, ParamsRole, LocationRole, RouteNameRole, NotFoundRole };
@@ -99,8 +101,9 @@ class RouterPageModel final : public QAbstractListModel {
   std::vector<RouterPage> pages_;
 };
 
-class AppRouter final : public QObject {
+class AppRouter : public QObject {
   Q_OBJECT
+  QML_ANONYMOUS
   Q_PROPERTY(QString location READ location NOTIFY locationChanged)
   Q_PROPERTY(RouterPageModel* pages READ pages CONSTANT)
   Q_PROPERTY(bool canPop READ canPop NOTIFY locationChanged)

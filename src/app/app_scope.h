@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/theme/theme_controller.h"
+#include "platform/providers/provider_container.h"
+#include "platform/router/app_router.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <vector>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tarvo {
+
+// What the screens of one QML engine share: the application's provider container (once the start-up
+// has made it), the router, the theme on screen and the language. QML reaches it as the singleton
+// `Shell`; C++ page states reach the container through AppScope::containerFor(this). Before a container
+// is attached (or in a test without one) the theme is the light one and nothing else is available.
+class AppScope : public QObject {
+  Q_OBJECT
+  QML_NAMED_ELEMENT(Shell)
+  QML_SINGLETON
+  Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+  Q_PROPERTY(tarvo::AppRouter* router READ router NOTIFY readyChanged)
+  Q_PROPERTY(tarvo::ThemeController* theme READ theme CONSTANT)
+  Q_PROPERTY(QString themeMode READ themeMode NOTIFY themeModeChanged)
+  Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
+  Q_PROPERTY(bool isKorean READ isKorean NOTIFY localeChanged)
+
+ public:
+  static AppScope* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+  // The scope of an engine (made on first use; owned by the engine).
+  static AppScope* forEngine(QQmlEngine* engine);
+  // The container of the engine that created `object`; throws std::logic_error when there is none.
+  static ProviderContainer& containerFor(const QObject* object);
+
+  // Makes the container the one of this engine and starts following theme mode, system appearance and
+  // language. The first theme is applied without animation.
+  void attach(std::shared_ptr<ProviderContainer> container);
+  const std::shared_ptr<ProviderContainer>& container() const { return container_; }
+
+  bool ready() const { return container_ != nullptr; }
+  AppRouter* router() const { return router_; }
+  ThemeController* theme() { return &theme_; }
+  QString themeMode() const;
+  QString locale() const;
+  bool isKorean() const { return locale() == QStringLiteral("ko"); }
+
+  Q_INVOKABLE void setThemeMode(const QString& mode);
+  Q_INVOKABLE void setLocale(const QString& code);
+  Q_INVOKABLE void toggleLocale();
+
+  // From the first frame on, theme changes are animated.
+  void markFirstFrameShown() { animateTheme_ = true; }
+
+ signals:
+  void readyChanged();
+  void themeModeChanged();
+  void localeChanged();
+
+ private:
+  explicit AppScope(QObject* parent);
+  void applyTheme();
+
+  std::shared_ptr<ProviderContainer> container_;
+  QPointer<AppRouter> router_;
+  std::shared_ptr<AppRouter> routerHolder_;
+  ThemeController theme_;
+  bool animateTheme_ = false;
+  std::vector<ProviderSubscription> subscriptions_;
+  QMetaObject::Connection appearanceConnection_;
+};
+
+}  // namespace tarvo

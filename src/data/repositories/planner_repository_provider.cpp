@@ -1,0 +1,119 @@
+#include "data/repositories/planner_repository_provider.h"
+
+#include "core/theme/theme_mode_provider.h"
+#include "core/widget_bridge/widget_bridge_service.h"
+#include "data/local/connection/app_database.h"
+#include "data/repositories/google_calendar_syncing_planner_repository.h"
+#include "data/repositories/local_planner_repository.h"
+#include "data/repositories/planner_repository.h"
+#include "data/repositories/read_only_planner_repository.h"
+#include "data/repositories/synced_planner_repository.h"
+#include "data/repositories/widget_bridging_planner_repository.h"
+#include "data/services/firebase_bootstrap_provider.h"
+#include "data/services/sync_service.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/demo/domain/demo_personas.h"
+#include "platform/clock.h"
+
+namespace tarvo {
+
+const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider(
+    QStringLiteral("appDatabaseProvider"),
+    Provider<std::shared_ptr<AppDatabase>>::injected(QStringLiteral("appDatabaseProvider"), QStringLiteral("AppDatabase")));
+
+const Provider<std::shared_ptr<PlannerRepositoryInterface>> localPlannerRepositoryProvider(
+    QStringLiteral("localPlannerRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<PlannerRepositoryInterface> {
+      std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+      // The repository refers to the database; its owner keeps the database alive as long as it lives.
+      return std::shared_ptr<LocalPlannerRepository>(new LocalPlannerRepository(*db),
+                                                     [db](LocalPlannerRepository* repo) { delete repo; });
+    });
+
+QString localFirstKeyForUid(const QString& uid) { return QStringLiteral("is_local_first_user_") + uid; }
+
+bool isUserLocalFirst(const PreferencesStore& preferences, const QString& uid) {
+  return preferences.getBool(localFirstKeyForUid(uid)).value_or(false);
+}
+
+QCoro::Task<> setUserLocalFirst(std::shared_ptr<PreferencesStore> preferences, QString uid) {
+  preferences->setBool(localFirstKeyForUid(uid), true);
+  co_return;
+}
+
+namespace {
+
+std::shared_ptr<PlannerRepositoryInterface> newCloudRepository(Ref& ref) {
+  const std::shared_ptr<AuthClient> auth = ref.read(firebaseAuthProvider);
+  return std::make_shared<PlannerRepository>([auth]() -> std::optional<QString> {
+    if (!auth) return std::nullopt;
+    const auto user = auth->currentUser();
+    return user ? std::optional<QString>(user->uid) : std::nullopt;
+  });
+}
+
+bool isDemoUser(const std::optional<AuthUser>& user) { return user && isDemoAccount(user->email, user->uid); }
+
+std::shared_ptr<PlannerRepositoryInterface> protectIfDemo(Ref& ref, const std::optional<AuthUser>& user,
+                                                          std::shared_ptr<PlannerRepositoryInterface> repository,
+                                                          std::shared_ptr<AppDatabase> localDb) {
+  if (isDemoUser(user)) return std::make_shared<ReadOnlyPlannerRepository>(std::move(repository));
+  if (localDb) {
+    const std::shared_ptr<AuthClient> auth = ref.read(firebaseAuthProvider);
+    const std::shared_ptr<PreferencesStore> preferences = ref.read(sharedPrefsProvider);
+    auto currentUser = [auth]() { return auth ? auth->currentUser() : std::nullopt; };
+    GoogleCalendarSyncingPlannerRepository::Context context;
+    context.currentUid = [currentUser]() -> std::optional<QString> {
+      const auto u = currentUser();
+      return u ? std::optional<QString>(u->uid) : std::nullopt;
+    };
+    context.isDemoAccount = [currentUser] { return isDemoUser(currentUser()); };
+    context.isCalendarConnected = [currentUser, preferences] {
+      const auto u = currentUser();
+      return u && preferences->getBool(QStringLiteral("google_calendar_connected_") + u->uid).value_or(false);
+    };
+    context.database = localDb;
+    repository = std::make_shared<GoogleCalendarSyncingPlannerRepository>(std::move(repository), std::move(context));
+  }
+  return std::make_shared<WidgetBridgingPlannerRepository>(std::move(repository),
+                                                           ref.read(widgetBridgeServiceProvider));
+}
+
+QCoro::Task<> refreshWidgetSnapshot(Ref ref) {
+  if (!ref.read(firebaseBootstrapProvider)->isInitialized()) co_return;
+  const std::shared_ptr<WidgetBridgeService> service = ref.read(widgetBridgeServiceProvider);
+  const auto user = currentAuthUser(ref);
+  if (!user || isDemoUser(user)) {
+    co_await service->clearSnapshot();
+    co_return;
+  }
+  const std::shared_ptr<PlannerRepositoryInterface> repository = ref.read(plannerRepositoryProvider);
+  const QDateTime now = systemClock().now();
+  const QList<PlannerTimeBlock> blocks = co_await repository->getTimeBlocksForDay(now.date());
+  co_await service->writeTodaySnapshot(blocks, now);
+}
+
+}  // namespace
+
+const Provider<std::shared_ptr<PlannerRepositoryInterface>> plannerRepositoryProvider(
+    QStringLiteral("plannerRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<PlannerRepositoryInterface> {
+      const std::shared_ptr<PreferencesStore> preferences = ref.watch(sharedPrefsProvider);
+      ref.watch(authStateProvider);  // only to be rebuilt on every authentication event
+      const std::optional<AuthUser> user = currentAuthUser(ref);
+      if (!user) return newCloudRepository(ref);
+      // The demo test comes first: a demo account never gets the local store, whatever its flag says.
+      if (isDemoUser(user)) return std::make_shared<ReadOnlyPlannerRepository>(newCloudRepository(ref));
+      if (isUserLocalFirst(*preferences, user->uid)) {
+        std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        auto synced = std::make_shared<SyncedPlannerRepository>(ref.read(localPlannerRepositoryProvider),
+                                                                ref.read(syncServiceProvider), user->uid);
+        return protectIfDemo(ref, user, std::move(synced), std::move(db));
+      }
+      return protectIfDemo(ref, user, newCloudRepository(ref), nullptr);
+    });
+
+const Provider<WidgetBridgeRefresh> widgetBridgeRefreshProvider(QStringLiteral("widgetBridgeRefreshProvider"),
+                                                                [](Ref& ref) -> WidgetBridgeRefresh {
+                                                                  return [ref] { return refreshWidgetSnapshot(ref); };
+                                                                });
+
+}  // namespace tarvo

@@ -1,0 +1,6 @@
+import TarvoApp
+
+// The account settings screen of "/account".
+ScreenPlaceholder {
+    title: "Account"
+}

@@ -1,0 +1,6 @@
+import TarvoApp
+
+// The screen of "/pending-deletion".
+ScreenPlaceholder {
+    title: "Account deletion pending"
+}

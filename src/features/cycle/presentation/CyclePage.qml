@@ -1,0 +1,6 @@
+import TarvoApp
+
+// The cycle screen of "/cycle".
+ScreenPlaceholder {
+    title: "Cycle"
+}

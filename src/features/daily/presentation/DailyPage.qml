@@ -1,0 +1,6 @@
+import TarvoApp
+
+// The day view of "/daily" (date and from in routeParams).
+ScreenPlaceholder {
+    title: "Daily"
+}

@@ -1,0 +1,6 @@
+import TarvoApp
+
+// The home screen with its navigation tiles.
+ScreenPlaceholder {
+    title: "Home"
+}

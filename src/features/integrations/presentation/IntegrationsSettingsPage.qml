@@ -1,0 +1,6 @@
+import TarvoApp
+
+// The integrations screen of "/integrations".
+ScreenPlaceholder {
+    title: "Integrations"
+}

@@ -1,0 +1,6 @@
+import TarvoApp
+
+// The landing page that signed-out visitors see.
+ScreenPlaceholder {
+    title: "Tarvo Planner"
+}

@@ -1,0 +1,6 @@
+import TarvoApp
+
+// The twelve-week plan of "/twelve-plan".
+ScreenPlaceholder {
+    title: "12-week plan"
+}

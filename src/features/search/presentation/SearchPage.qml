@@ -1,0 +1,6 @@
+import TarvoApp
+
+// The search screen of "/search" (the initial query in routeParams.q).
+ScreenPlaceholder {
+    title: "Search"
+}

@@ -1,0 +1,6 @@
+import TarvoApp
+
+// The statistics screen of "/stats".
+ScreenPlaceholder {
+    title: "Statistics"
+}

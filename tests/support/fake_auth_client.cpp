@@ -1,0 +1,118 @@
+#include "support/fake_auth_client.h"
+
+#include <QMetaObject>
+
+namespace tarvo::testing {
+namespace {
+
+std::logic_error unsupported(const char* what) {
+  return std::logic_error(std::string("FakeAuthClient does not support ") + what);
+}
+
+}  // namespace
+
+FakeAuthClient::FakeAuthClient() = default;
+
+FakeAuthClient::~FakeAuthClient() { *alive_ = false; }
+
+AuthUser FakeAuthClient::user(const QString& uid, const QString& email) {
+  AuthUser u;
+  u.uid = uid;
+  if (!email.isEmpty()) u.email = email;
+  return u;
+}
+
+void FakeAuthClient::signIn(const AuthUser& user) {
+  user_ = user;
+  deliverToAll();
+}
+
+void FakeAuthClient::signOutNow() {
+  user_.reset();
+  deliverToAll();
+}
+
+void FakeAuthClient::deliverToAll() {
+  for (const auto& [id, listener] : listeners_) {
+    std::weak_ptr<bool> alive = alive_;
+    const int key = id;
+    const std::optional<AuthUser> snapshot = user_;
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, alive, key, snapshot] {
+          if (alive.expired()) return;
+          auto it = listeners_.find(key);
+          if (it != listeners_.end()) it->second(snapshot);
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+AuthSubscription FakeAuthClient::add(UserListener listener) {
+  const int id = nextId_++;
+  listeners_.emplace(id, std::move(listener));
+  std::weak_ptr<bool> alive = alive_;
+  const std::optional<AuthUser> snapshot = user_;
+  QMetaObject::invokeMethod(
+      &context_,
+      [this, alive, id, snapshot] {
+        if (alive.expired()) return;
+        auto it = listeners_.find(id);
+        if (it != listeners_.end()) it->second(snapshot);
+      },
+      Qt::QueuedConnection);
+  return AuthSubscription([this, alive, id] {
+    if (!alive.expired()) listeners_.erase(id);
+  });
+}
+
+QCoro::Task<> FakeAuthClient::authStateReady() { co_return; }
+AuthSubscription FakeAuthClient::authStateChanges(UserListener listener) { return add(std::move(listener)); }
+AuthSubscription FakeAuthClient::idTokenChanges(UserListener listener) { return add(std::move(listener)); }
+
+QCoro::Task<UserCredential> FakeAuthClient::signInWithEmailAndPassword(const QString&, const QString&) {
+  throw unsupported("e-mail sign-in");
+  co_return {};
+}
+QCoro::Task<UserCredential> FakeAuthClient::createUserWithEmailAndPassword(const QString&, const QString&) {
+  throw unsupported("account creation");
+  co_return {};
+}
+QCoro::Task<UserCredential> FakeAuthClient::signInWithCustomToken(const QString&) {
+  throw unsupported("custom tokens");
+  co_return {};
+}
+QCoro::Task<UserCredential> FakeAuthClient::linkWithCredential(const AuthCredential&) {
+  throw unsupported("linking");
+  co_return {};
+}
+QCoro::Task<UserCredential> FakeAuthClient::reauthenticateWithCredential(const AuthCredential&) {
+  throw unsupported("re-authentication");
+  co_return {};
+}
+QCoro::Task<> FakeAuthClient::updatePassword(const QString&) {
+  throw unsupported("password changes");
+  co_return;
+}
+QCoro::Task<> FakeAuthClient::reload() { co_return; }
+QCoro::Task<> FakeAuthClient::signOut() {
+  signOutNow();
+  co_return;
+}
+QCoro::Task<std::optional<QString>> FakeAuthClient::getIdToken(bool) {
+  co_return user_ ? std::optional<QString>(QStringLiteral("fake-token")) : std::nullopt;
+}
+QCoro::Task<IdTokenResult> FakeAuthClient::getIdTokenResult(bool) {
+  if (!user_) throw unsupported("token results with nobody signed in");
+  IdTokenResult result;
+  result.token = QStringLiteral("fake-token");
+  result.claims = claims_;
+  co_return result;
+}
+
+QCoro::Task<> FakeFirebasePlatform::initializeDefaultApp() {
+  if (!succeeds_) throw std::runtime_error(failure_.toStdString());
+  co_return;
+}
+
+}  // namespace tarvo::testing

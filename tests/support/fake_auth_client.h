@@ -1,0 +1,73 @@
+#pragma once
+
+#include "data/services/firebase_bootstrap.h"
+#include "platform/firebase/auth/auth_client.h"
+
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace tarvo::testing {
+
+// An authentication client for tests of code that follows the signed-in user. signIn/signOut change the
+// current user at once and deliver the event to every listener through the event loop, as the real client
+// does; a new listener first receives the current user the same way. Claims of the ID token can be set.
+// Account operations that the tests do not need fail with std::logic_error.
+class FakeAuthClient final : public AuthClient {
+ public:
+  FakeAuthClient();
+  ~FakeAuthClient() override;
+
+  // A user with this uid and e-mail (e-mail none when empty).
+  static AuthUser user(const QString& uid, const QString& email = {});
+
+  void signIn(const AuthUser& user);
+  void signOutNow();
+  void setClaims(Json claims) { claims_ = std::move(claims); }
+  int listenerCount() const { return static_cast<int>(listeners_.size()); }
+
+  std::optional<AuthUser> currentUser() const override { return user_; }
+  QCoro::Task<> authStateReady() override;
+  AuthSubscription authStateChanges(UserListener listener) override;
+  AuthSubscription idTokenChanges(UserListener listener) override;
+  QCoro::Task<UserCredential> signInWithEmailAndPassword(const QString&, const QString&) override;
+  QCoro::Task<UserCredential> createUserWithEmailAndPassword(const QString&, const QString&) override;
+  QCoro::Task<UserCredential> signInWithCustomToken(const QString&) override;
+  QCoro::Task<UserCredential> linkWithCredential(const AuthCredential&) override;
+  QCoro::Task<UserCredential> reauthenticateWithCredential(const AuthCredential&) override;
+  QCoro::Task<> updatePassword(const QString&) override;
+  QCoro::Task<> reload() override;
+  QCoro::Task<> signOut() override;
+  QCoro::Task<std::optional<QString>> getIdToken(bool forceRefresh) override;
+  QCoro::Task<IdTokenResult> getIdTokenResult(bool forceRefresh) override;
+
+ private:
+  AuthSubscription add(UserListener listener);
+  void deliverToAll();
+
+  QObject context_;
+  std::optional<AuthUser> user_;
+  Json claims_ = Json::object();
+  std::map<int, UserListener> listeners_;
+  int nextId_ = 1;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// A backend platform whose start-up succeeds or fails as the test says.
+class FakeFirebasePlatform final : public FirebasePlatform {
+ public:
+  explicit FakeFirebasePlatform(bool succeeds, QString failure = QStringLiteral("no backend settings"))
+      : succeeds_(succeeds), failure_(std::move(failure)) {}
+  bool hasApps() const override { return false; }
+  QCoro::Task<> initializeDefaultApp() override;
+  void enableFirestorePersistence() override { persistenceEnabled = true; }
+  bool persistenceEnabled = false;
+
+ private:
+  bool succeeds_;
+  QString failure_;
+};
+
+}  // namespace tarvo::testing
