@@ -25,9 +25,9 @@ void installUiErrorHook(QQmlEngine* engine) {
   // The engine still prints its warnings itself (its default presentation).
   QObject::connect(engine, &QQmlEngine::warnings, engine, [](const QList<QQmlError>& errors) {
     for (const QQmlError& e : errors) {
-      const QString where = e.url().isValid()
-                                ? QStringLiteral("%1:%2:%3").arg(e.url().toString()).arg(e.line()).arg(e.column())
-                                : QStringLiteral("(unknown location)");
+      QString where = e.url().isValid() ? e.url().toString() : QStringLiteral("(unknown location)");
+      if (e.line() > 0) where += QStringLiteral(":%1").arg(e.line());
+      if (e.line() > 0 && e.column() > 0) where += QStringLiteral(":%1").arg(e.column());
       reportUiError(e.description(), where);
     }
   });

@@ -6,6 +6,8 @@
 #include "support/async.h"
 #include "support/fake_auth_client.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 namespace tarvo {

@@ -2,6 +2,8 @@
 #include "core/theme/theme_controller.h"
 #include "support/async.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QQmlPropertyMap>

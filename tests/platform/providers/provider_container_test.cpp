@@ -1,5 +1,7 @@
 #include "platform/providers/provider_container.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>

@@ -2,6 +2,8 @@
 #include "support/async.h"
 #include "support/log_capture.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
