@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import TarvoApp
 
@@ -9,6 +10,7 @@ Page {
     property var routeParams: ({})
 
     header: ToolBar {
+        Material.elevation: 0
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 8

@@ -130,6 +130,22 @@ TEST(FirebaseSetupPageTest, ScreensWithoutContentShowTheirTitle) {
   }
 }
 
+TEST(FirebaseSetupPageTest, AScreenWithoutARunningShellGetsTheLightColours) {
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral(TARVO_QML_IMPORT_DIR));
+  QQmlComponent component(&engine);
+  component.setData("import QtQuick\nimport TarvoApp\nQtObject {\n"
+                    "  property color card: Shell.theme.colors.cardBackground\n"
+                    "  property color text: Shell.theme.colors.textPrimary\n"
+                    "  property bool ready: Shell.ready\n}\n",
+                    QUrl("qrc:/test/colors.qml"));
+  std::unique_ptr<QObject> object(component.create());
+  ASSERT_TRUE(object) << component.errorString().toStdString();
+  EXPECT_FALSE(object->property("ready").toBool());
+  EXPECT_EQ(object->property("card").value<QColor>(), AppSemanticColors::light().cardBackground);
+  EXPECT_EQ(object->property("text").value<QColor>(), AppSemanticColors::light().textPrimary);
+}
+
 // The whole application as the host starts it, with no backend settings anywhere: the start-up ends on
 // the gate, which shows the set-up page; the theme mode switches the colours.
 TEST(TarvoPlannerAppTest, StartsWithoutABackendOnTheSetUpPage) {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import TarvoApp
 
@@ -13,6 +14,7 @@ Page {
     Component.onCompleted: setup.load()
 
     header: ToolBar {
+        Material.elevation: 0
         Label {
             anchors.verticalCenter: parent.verticalCenter
             x: 16
@@ -29,7 +31,9 @@ Page {
         contentWidth: availableWidth
 
         ColumnLayout {
-            width: scroll.availableWidth
+            // Long lines are hard to read: the text keeps a comfortable width on wide windows.
+            width: Math.min(scroll.availableWidth, 880)
+            x: (scroll.availableWidth - width) / 2
             spacing: 12
 
             Item { Layout.preferredHeight: 12 }
