@@ -1,0 +1,149 @@
+#pragma once
+
+#include "platform/firebase/firestore/firestore_types.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarvo::firestore {
+
+// Gives the signed-in user's ID token for the store's calls (nothing when nobody is signed in; calls then go
+// without credentials and the security rules decide). `forceRefresh` asks for a new token after the service
+// refused the previous one.
+using TokenSource = std::function<QCoro::Task<std::optional<QString>>(bool forceRefresh)>;
+
+// Waiting times between attempts: `initial`, then multiplied by `factor` up to `max`, with a random jitter of
+// up to a fifth either way.
+struct Backoff {
+  std::chrono::milliseconds initial{1000};
+  double factor = 1.5;
+  std::chrono::milliseconds max{60000};
+};
+
+struct ClientSettings {
+  QString projectId;
+  QString databaseId = QStringLiteral("(default)");
+  // The service host ("host:port"), reached over TLS.
+  QString host = QStringLiteral("firestore.googleapis.com:443");
+  // "host:port" of a local emulator, reached without TLS. Only loopback hosts are accepted.
+  std::optional<QString> emulatorHost;
+  // The SQLite file of the durable write queue (its own file, never the planner database). Empty: the
+  // queue lives in memory only, so writes not yet accepted are lost when the client is destroyed.
+  QString writeQueuePath;
+  // Deadline of each read unless the call gives its own, and of each attempt to commit a write.
+  std::chrono::milliseconds readTimeout{60000};
+  std::chrono::milliseconds commitTimeout{60000};
+  // Between reconnects of the listen stream and between attempts of a write that could not be delivered.
+  Backoff retryBackoff;
+  // A write refused with a temporary error other than "unavailable" (the service cannot be reached) is
+  // tried this many times in all before it is dropped like a permanently refused one.
+  int maxWriteAttempts = 8;
+
+  // Settings for a project, with the emulator taken from FIRESTORE_EMULATOR_HOST when it is set.
+  static ClientSettings forProject(const QString& projectId,
+                                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+};
+
+struct ReadOptions {
+  // Deadline of this call; the settings' readTimeout when not given.
+  std::optional<std::chrono::milliseconds> timeout;
+};
+
+using SnapshotCallback = std::function<void(const QuerySnapshot&)>;
+using ErrorCallback = std::function<void(const FirestoreError&)>;
+
+class FirestoreClient;
+
+// Keeps a listener attached. Destroying the registration or calling remove() detaches it; no callback runs
+// after that. A registration may outlive its client.
+class ListenerRegistration {
+ public:
+  ListenerRegistration() = default;
+  ~ListenerRegistration();
+  ListenerRegistration(ListenerRegistration&& other) noexcept;
+  ListenerRegistration& operator=(ListenerRegistration&& other) noexcept;
+  ListenerRegistration(const ListenerRegistration&) = delete;
+  ListenerRegistration& operator=(const ListenerRegistration&) = delete;
+
+  void remove();
+  // False after remove(), after a permanent error and once the client is gone.
+  bool isActive() const;
+
+ private:
+  friend class FirestoreClient;
+  struct Link;
+  explicit ListenerRegistration(std::shared_ptr<Link> link);
+  std::shared_ptr<Link> link_;
+};
+
+// Client of the document store (the service's v1 gRPC protocol). All calls, callbacks and completions
+// happen on the thread that created the client (which needs a running Qt event loop); the gRPC threads only
+// hand results over.
+//
+// Reads go straight to the service. Writes go through one ordered pipeline: each write or batch is stored
+// in the durable write queue, then committed one after the other in the order they were made. A write that
+// cannot be delivered (service unreachable, deadline, expired token, ...) stays first in line and is tried
+// again after a back-off, so later writes never overtake it; its task completes only when the service
+// accepted it. A write the service refuses for good (permission denied, already exists, invalid) is logged,
+// dropped from the queue and fails its task. Writes still queued when the client is destroyed are sent by
+// the next client on the same queue file.
+//
+// Listeners share one listen stream. Each snapshot reports the documents added, modified and removed since
+// the previous one (the first reports every document as added). After a network failure, a restart of the
+// service or an expired token the stream reconnects by itself with back-off and a fresh token, resuming
+// where it left off; only a permanent error (such as permission denied) reaches the error callback, after
+// which the listener is detached.
+//
+// Nothing the client logs holds a token, a header or document contents.
+class FirestoreClient {
+ public:
+  // Throws FirestoreError(InvalidArgument) for an emulator host that is not a loopback address, and
+  // std::runtime_error when the write queue file cannot be opened.
+  FirestoreClient(ClientSettings settings, TokenSource tokenSource);
+  // Cancels the calls in flight (their tasks fail with ErrorCode::Cancelled) and detaches every listener.
+  ~FirestoreClient();
+  FirestoreClient(const FirestoreClient&) = delete;
+  FirestoreClient& operator=(const FirestoreClient&) = delete;
+
+  const ClientSettings& settings() const;
+
+  CollectionReference collection(const QString& path) const { return CollectionReference(path); }
+  DocumentReference document(const QString& path) const { return DocumentReference(path); }
+
+  // One document; a snapshot that does not exist when there is none.
+  QCoro::Task<DocumentSnapshot> getDocument(DocumentReference document, ReadOptions options = {});
+  // Several documents in one call, in the order asked.
+  QCoro::Task<std::vector<DocumentSnapshot>> getDocuments(std::vector<DocumentReference> documents,
+                                                          ReadOptions options = {});
+  // Every document of a collection (ordered by id).
+  QCoro::Task<QuerySnapshot> getCollection(CollectionReference collection, ReadOptions options = {});
+  QCoro::Task<QuerySnapshot> runQuery(Query query, ReadOptions options = {});
+
+  QCoro::Task<> set(DocumentReference document, Json data);
+  QCoro::Task<> merge(DocumentReference document, Json data);
+  QCoro::Task<> create(DocumentReference document, Json data);
+  // At most WriteBatch::kMaxWrites writes, applied all together or not at all.
+  QCoro::Task<> commit(WriteBatch batch);
+  // Completes when every write made so far has been accepted or dropped.
+  QCoro::Task<> waitForPendingWrites();
+  // Writes (single or batches) queued and not yet accepted.
+  int pendingWriteCount() const;
+
+  ListenerRegistration listen(Query query, SnapshotCallback onSnapshot, ErrorCallback onError);
+  ListenerRegistration listen(DocumentReference document, SnapshotCallback onSnapshot, ErrorCallback onError);
+
+  class Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace tarvo::firestore

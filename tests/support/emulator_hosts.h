@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace tarvo::testing {
+
+// "127.0.0.1:<port>" of the Firestore emulator: FIRESTORE_EMULATOR_HOST when set, else the address that the
+// `firestore_emulator` CTest fixture wrote into <build>/emulators/firestore.env. Throws std::runtime_error
+// with a hint when neither is there (the test was run without the fixture and without the variable).
+QString firestoreEmulatorHost();
+
+// An unsigned ID token for `uid` in the emulators' form (algorithm "none"). The emulators accept it as a
+// signed-in user's token; the real service never does.
+QString emulatorIdToken(const QString& uid, const QString& projectId, const QString& email = QString());
+
+// The bearer token with which the Firestore emulator lets every request past the security rules.
+inline QString emulatorOwnerToken() { return QStringLiteral("owner"); }
+
+}  // namespace tarvo::testing

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+
+namespace tarvo::testing {
+
+// A TCP proxy on 127.0.0.1 between a client under test and a real server, to cut the connection and restore
+// it. Runs on the event loop of the thread that created it.
+class TcpProxy final : public QObject {
+ public:
+  TcpProxy(const QString& targetHost, quint16 targetPort);
+  // Proxy to a "host:port" address.
+  explicit TcpProxy(const QString& targetHostAndPort);
+  ~TcpProxy() override;
+
+  quint16 port() const { return server_.serverPort(); }
+  // "127.0.0.1:<port>".
+  QString address() const;
+
+  // Resets every open connection and, until restore(), resets new ones as soon as they arrive.
+  void cut();
+  void restore();
+  bool isCut() const { return cut_; }
+
+  // Connections accepted and forwarded so far.
+  int forwardedConnections() const { return forwarded_; }
+
+ private:
+  struct Pair;
+  void onNewConnection();
+  void drop(Pair* pair);
+
+  QString targetHost_;
+  quint16 targetPort_;
+  QTcpServer server_;
+  bool cut_ = false;
+  int forwarded_ = 0;
+  std::vector<std::unique_ptr<Pair>> pairs_;
+};
+
+}  // namespace tarvo::testing
