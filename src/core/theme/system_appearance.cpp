@@ -4,6 +4,7 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QPointer>
 
 #include <memory>
 
@@ -29,11 +30,13 @@ SystemAppearance::SystemAppearance(QDBusConnection bus, QObject* parent) : QObje
 
 QCoro::Task<> SystemAppearance::refresh(int timeoutMs) {
   if (!bus_.isConnected()) co_return;
+  QPointer<SystemAppearance> self(this);
   QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
                                                      QStringLiteral("Read"));
   call << kNamespace << kKey;
   auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus_.asyncCall(call, timeoutMs));
   if (!watcher->isFinished()) co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+  if (!self) co_return;  // gone while the portal answered
   const QDBusMessage reply = watcher->reply();
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) co_return;
   apply(reply.arguments().constFirst());

@@ -122,7 +122,7 @@ void ProviderContainer::build(ProviderElement& element) {
     ProviderElement* el = &element;
     notifier->setChangeHook([this, weakLife, el] {
       auto life = weakLife.lock();
-      if (life && life->alive) propagateChange(*el, false);
+      if (life && life->alive) propagateChange(*el);
     });
   }
 }
@@ -160,12 +160,11 @@ void ProviderContainer::collectDependents(ProviderElement& element, std::vector<
   }
 }
 
-void ProviderContainer::propagateChange(ProviderElement& element, bool selfDropped) {
+void ProviderContainer::propagateChange(ProviderElement& element) {
   std::vector<ProviderElement*> affected;
   collectDependents(element, affected);
   for (ProviderElement* dependent : affected) dispose(*dependent);
   affected.insert(affected.begin(), &element);
-  Q_UNUSED(selfDropped);
   std::weak_ptr<bool> alive = impl_->alive;
   for (ProviderElement* el : affected) {
     if (el->listeners.empty()) continue;
@@ -188,7 +187,7 @@ void ProviderContainer::propagateChange(ProviderElement& element, bool selfDropp
 void ProviderContainer::replaceValue(const ProviderBase& provider, std::any value) {
   ProviderElement& element = elementFor(provider);
   element.value = std::move(value);
-  propagateChange(element, false);
+  propagateChange(element);
 }
 
 void ProviderContainer::invalidate(const ProviderBase& provider) {
@@ -196,7 +195,7 @@ void ProviderContainer::invalidate(const ProviderBase& provider) {
   if (it == impl_->elements.end() || !it->second->built) return;
   ProviderElement& element = *it->second;
   dispose(element);
-  propagateChange(element, true);
+  propagateChange(element);
 }
 
 ProviderSubscription ProviderContainer::listen(const ProviderBase& provider, std::function<void()> changed) {

@@ -244,7 +244,7 @@ class ProviderContainer {
   void dispose(ProviderElement& element);
   void replaceValue(const ProviderBase& provider, std::any value);
   // Drops the dependents of `element` (recursively), then rebuilds the listened ones and tells listeners.
-  void propagateChange(ProviderElement& element, bool selfDropped);
+  void propagateChange(ProviderElement& element);
   void collectDependents(ProviderElement& element, std::vector<ProviderElement*>& out);
 
   struct Impl;
