@@ -1,0 +1,142 @@
+// The durable write queue of the document store client against the Firestore emulator: writes made while
+// the connection is cut arrive in order once it is back, also across a new client on the same queue file,
+// and a write the service refuses for good is dropped instead of blocking the queue.
+
+#include "firestore_test_env.h"
+#include "support/log_capture.h"
+#include "support/tcp_proxy.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace tarvo::firestore {
+namespace {
+
+using namespace testenv;
+using testing::await;
+using testing::spinUntil;
+
+class FirestoreOfflineTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString uid = freshUid();
+  std::unique_ptr<FirestoreClient> owner = ownerClient();
+  testing::TcpProxy proxy{testing::firestoreEmulatorHost()};
+  CollectionReference sleep{QStringLiteral("users/%1/sleep").arg(uid)};
+
+  std::unique_ptr<FirestoreClient> queuedClient() {
+    ClientSettings s = emulatorSettings(proxy.address());
+    s.writeQueuePath = dir.filePath("firestore_write_queue.sqlite");
+    return std::make_unique<FirestoreClient>(s, userToken(uid));
+  }
+  static QString key(int i) { return QStringLiteral("2026-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')); }
+
+  // The documents were committed one after another in index order: their update times rise with the index,
+  // and the counter document holds the last value written.
+  void expectCommittedInOrder(int count) {
+    std::optional<Timestamp> previous;
+    for (int i = 0; i < count; ++i) {
+      const DocumentSnapshot s = await(owner->getDocument(sleep.document(key(i))));
+      ASSERT_TRUE(s.exists()) << i;
+      EXPECT_EQ(s.data()["hours"], i) << i;
+      if (previous) EXPECT_LT(*previous, *s.updateTime()) << i;
+      previous = s.updateTime();
+    }
+    const Json counter = storedData(*owner, DocumentReference(QStringLiteral("users/") + uid));
+    EXPECT_EQ(counter["settings"]["lastWrite"], count - 1);
+  }
+
+  // Each write: its own sleep document, and the same field of the user document (so the last one wins).
+  void writeWhileCut(FirestoreClient& client, int count, std::vector<QCoro::Task<>>& tasks) {
+    for (int i = 0; i < count; ++i) {
+      tasks.push_back(client.merge(sleep.document(key(i)), Json{{"date", toStd(key(i))}, {"hours", i}}));
+      tasks.push_back(client.merge(DocumentReference(QStringLiteral("users/") + uid),
+                                   Json{{"settings", Json{{"lastWrite", i}}}}));
+    }
+  }
+};
+
+TEST_F(FirestoreOfflineTest, WritesMadeWhileCutArriveInOrderAfterwards) {
+  auto client = queuedClient();
+  await(client->merge(sleep.document("2026-02-28"), Json{{"hours", 8}}));  // connected once
+  proxy.cut();
+  std::vector<QCoro::Task<>> tasks;
+  writeWhileCut(*client, 10, tasks);
+  EXPECT_EQ(client->pendingWriteCount(), 20);
+  // Nothing arrives while the connection is cut, however often the client tries.
+  testing::LogCapture log;
+  EXPECT_FALSE(spinUntil([&] { return client->pendingWriteCount() < 20; }, 1500));
+  EXPECT_FALSE(await(owner->getDocument(sleep.document(key(0)))).exists());
+
+  proxy.restore();
+  await(client->waitForPendingWrites());
+  for (auto& t : tasks) await(std::move(t));  // every write's task completes without error
+  EXPECT_EQ(client->pendingWriteCount(), 0);
+  expectCommittedInOrder(10);
+  EXPECT_TRUE(log.linesStartingWith("Firestore: write dropped").isEmpty());
+}
+
+TEST_F(FirestoreOfflineTest, QueuedWritesSurviveANewClientOnTheSameQueueFile) {
+  auto first = queuedClient();
+  proxy.cut();
+  std::vector<QCoro::Task<>> tasks;
+  writeWhileCut(*first, 6, tasks);
+  first.reset();  // closed with everything still queued
+  for (auto& t : tasks) {
+    try {
+      await(std::move(t));
+      ADD_FAILURE() << "a write completed while cut";
+    } catch (const FirestoreError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Cancelled);
+    }
+  }
+
+  auto second = queuedClient();
+  EXPECT_EQ(second->pendingWriteCount(), 12);
+  // A write made by the new client goes after the restored ones.
+  auto later = second->merge(DocumentReference(QStringLiteral("users/") + uid), Json{{"settings", Json{{"lastWrite", 99}}}});
+  proxy.restore();
+  await(second->waitForPendingWrites());
+  await(std::move(later));
+  EXPECT_EQ(second->pendingWriteCount(), 0);
+  std::optional<Timestamp> previous;
+  for (int i = 0; i < 6; ++i) {
+    const DocumentSnapshot s = await(owner->getDocument(sleep.document(key(i))));
+    ASSERT_TRUE(s.exists()) << i;
+    if (previous) EXPECT_LT(*previous, *s.updateTime());
+    previous = s.updateTime();
+  }
+  EXPECT_EQ(storedData(*owner, DocumentReference(QStringLiteral("users/") + uid))["settings"]["lastWrite"], 99);
+
+  // Nothing is sent twice: a third client on the file has nothing left.
+  second.reset();
+  EXPECT_EQ(queuedClient()->pendingWriteCount(), 0);
+}
+
+TEST_F(FirestoreOfflineTest, APermanentlyRefusedWriteIsDroppedAndTheRestGoOn) {
+  auto client = queuedClient();
+  proxy.cut();
+  const DocumentReference foreign(QStringLiteral("users/%1/sleep/2026-03-01").arg(freshUid()));
+  auto refused = client->merge(foreign, Json{{"hours", 1}});
+  auto accepted = client->merge(sleep.document("2026-03-02"), Json{{"hours", 2}});
+  testing::LogCapture log;
+  proxy.restore();
+  try {
+    await(std::move(refused));
+    ADD_FAILURE() << "the foreign write was accepted";
+  } catch (const FirestoreError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::PermissionDenied);
+  }
+  await(std::move(accepted));
+  EXPECT_EQ(client->pendingWriteCount(), 0);
+  EXPECT_EQ(log.linesStartingWith("Firestore: write dropped after error permission-denied").size(), 1);
+  EXPECT_FALSE(await(owner->getDocument(foreign)).exists());
+  EXPECT_EQ(storedData(*owner, sleep.document("2026-03-02"))["hours"], 2);
+  // Dropped from the file as well.
+  client.reset();
+  EXPECT_EQ(queuedClient()->pendingWriteCount(), 0);
+}
+
+}  // namespace
+}  // namespace tarvo::firestore

@@ -1,0 +1,172 @@
+// What the document store client puts on the wire and how it reacts to the service's refusals, against a
+// real gRPC server on the loopback address that answers as each test decides.
+
+#include "fake_firestore_server.h"
+#include "platform/firebase/firestore/firestore_client.h"
+#include "snapshot_recorder.h"
+#include "support/async.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvo::firestore {
+namespace {
+
+using testenv::FakeFirestoreServer;
+using testing::await;
+using testing::spinUntil;
+
+constexpr int kWaitMs = 20000;
+using Calls = std::vector<FakeFirestoreServer::Call>;
+
+// A token source that gives "stale" unless asked for a fresh token, and counts how it was asked.
+struct Tokens {
+  int plain = 0;
+  int forced = 0;
+  TokenSource source() {
+    return [this](bool force) -> QCoro::Task<std::optional<QString>> {
+      (force ? forced : plain) += 1;
+      co_return force ? QStringLiteral("fresh") : QStringLiteral("stale");
+    };
+  }
+};
+
+ClientSettings settingsFor(const FakeFirestoreServer& server) {
+  ClientSettings s;
+  s.projectId = QStringLiteral("demo-p");
+  s.emulatorHost = server.address();
+  s.retryBackoff = Backoff{std::chrono::milliseconds(50), 1.5, std::chrono::milliseconds(200)};
+  s.maxWriteAttempts = 3;
+  return s;
+}
+
+grpc::Status refuseStale(const Calls&, const FakeFirestoreServer::Call& call) {
+  if (call.header("authorization") == "Bearer stale") return {grpc::StatusCode::UNAUTHENTICATED, "expired"};
+  return grpc::Status::OK;
+}
+
+TEST(FirestoreTransport, EveryCallCarriesTheTokenAndTheRoutingHeaders) {
+  FakeFirestoreServer server([](const Calls&, const FakeFirestoreServer::Call&) { return grpc::Status::OK; });
+  FirestoreClient client(settingsFor(server),
+                         [](bool) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("id-token"); });
+  await(client.merge(DocumentReference("users/u/cycles/cycle_1"), Json{{"goal", "g"}}));
+  (void)await(client.runQuery(Query(CollectionReference("users/u/cycles"))));
+  (void)await(client.getDocuments({DocumentReference("users/u/cycles/cycle_1")}));
+  testenv::SnapshotRecorder r;
+  ListenerRegistration reg = client.listen(DocumentReference("users/u"), r.onSnapshot(), r.onError());
+  ASSERT_TRUE(spinUntil([&] { return server.calls("Listen").size() == 1; }, kWaitMs));
+
+  const Calls calls = server.calls();
+  std::vector<std::string> methods;
+  for (const auto& c : calls) methods.push_back(c.method);
+  EXPECT_EQ(methods, (std::vector<std::string>{"Commit", "RunQuery", "BatchGetDocuments", "Listen"}));
+  for (const auto& c : calls) {
+    EXPECT_EQ(c.header("authorization"), "Bearer id-token") << c.method;
+    EXPECT_EQ(c.header("google-cloud-resource-prefix"), "projects/demo-p/databases/(default)") << c.method;
+    EXPECT_EQ(c.header("x-goog-request-params"), "database=projects%2Fdemo-p%2Fdatabases%2F%28default%29") << c.method;
+  }
+}
+
+TEST(FirestoreTransport, NoTokenMeansNoCredentials) {
+  FakeFirestoreServer server([](const Calls&, const FakeFirestoreServer::Call&) { return grpc::Status::OK; });
+  FirestoreClient client(settingsFor(server), [](bool) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+  (void)await(client.runQuery(Query(CollectionReference("users/u/cycles"))));
+  ASSERT_EQ(server.calls().size(), 1u);
+  EXPECT_EQ(server.calls()[0].metadata.count("authorization"), 0u);
+}
+
+TEST(FirestoreTransport, ARefusedTokenIsRefreshedAndTheCallRepeated) {
+  FakeFirestoreServer server(refuseStale);
+  Tokens tokens;
+  FirestoreClient client(settingsFor(server), tokens.source());
+  testing::LogCapture log;
+
+  (void)await(client.runQuery(Query(CollectionReference("users/u/cycles"))));
+  await(client.merge(DocumentReference("users/u"), Json{{"settings", Json::object()}}));
+  testenv::SnapshotRecorder r;
+  ListenerRegistration reg = client.listen(Query(CollectionReference("users/u/cycles")), r.onSnapshot(), r.onError());
+  ASSERT_TRUE(spinUntil([&] { return server.calls("Listen").size() == 2; }, kWaitMs));
+
+  for (const char* method : {"RunQuery", "Commit", "Listen"}) {
+    const Calls calls = server.calls(method);
+    ASSERT_EQ(calls.size(), 2u) << method;
+    EXPECT_EQ(calls[0].header("authorization"), "Bearer stale") << method;
+    EXPECT_EQ(calls[1].header("authorization"), "Bearer fresh") << method;
+  }
+  EXPECT_EQ(tokens.forced, 3);
+  EXPECT_TRUE(r.errors.empty());  // an expired token is not the listener's business
+  EXPECT_TRUE(reg.isActive());
+  for (const QString& line : log.lines()) {
+    EXPECT_FALSE(line.contains("stale") || line.contains("fresh")) << line.toStdString();
+  }
+}
+
+TEST(FirestoreTransport, AWriteIsRetriedWhileTheServiceIsUnreachableButNotForeverOtherwise) {
+  // Commits: three times unavailable, then accepted; the next one always fails with an internal error.
+  FakeFirestoreServer server([](const Calls& earlier, const FakeFirestoreServer::Call& call) {
+    if (call.method != "Commit") return grpc::Status::OK;
+    int commits = 0;
+    for (const auto& c : earlier) commits += c.method == "Commit";
+    if (commits < 3) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "down");
+    if (commits == 3) return grpc::Status::OK;
+    return grpc::Status(grpc::StatusCode::INTERNAL, "broken");
+  });
+  FirestoreClient client(settingsFor(server), nullptr);
+  testing::LogCapture log;
+  await(client.merge(DocumentReference("users/u"), Json{{"a", 1}}));
+  EXPECT_EQ(server.calls("Commit").size(), 4u);
+  EXPECT_TRUE(log.linesStartingWith("Firestore: write dropped").isEmpty());
+
+  try {
+    await(client.merge(DocumentReference("users/u"), Json{{"a", 2}}));
+    ADD_FAILURE() << "accepted";
+  } catch (const FirestoreError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::Internal);
+  }
+  EXPECT_EQ(server.calls("Commit").size(), 4u + 3u);  // settings.maxWriteAttempts
+  EXPECT_EQ(log.linesStartingWith("Firestore: write dropped after error internal (attempt 3): users/u").size(), 1);
+  EXPECT_EQ(client.pendingWriteCount(), 0);
+}
+
+TEST(FirestoreTransport, APermanentStreamErrorReachesEveryListener) {
+  FakeFirestoreServer server([](const Calls&, const FakeFirestoreServer::Call& call) {
+    if (call.method == "Listen") return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no");
+    return grpc::Status::OK;
+  });
+  FirestoreClient client(settingsFor(server), nullptr);
+  testenv::SnapshotRecorder a;
+  testenv::SnapshotRecorder b;
+  ListenerRegistration ra = client.listen(DocumentReference("users/u"), a.onSnapshot(), a.onError());
+  ListenerRegistration rb = client.listen(Query(CollectionReference("users/u/cycles")), b.onSnapshot(), b.onError());
+  ASSERT_TRUE(spinUntil([&] { return !a.errors.empty() && !b.errors.empty(); }, kWaitMs));
+  EXPECT_EQ(a.errors[0].code(), ErrorCode::PermissionDenied);
+  EXPECT_EQ(b.errors[0].code(), ErrorCode::PermissionDenied);
+  EXPECT_FALSE(ra.isActive());
+  EXPECT_FALSE(rb.isActive());
+  EXPECT_EQ(server.calls("Listen").size(), 1u);  // not tried again
+}
+
+TEST(FirestoreTransport, ClosingTheClientEndsItsCallsAndListeners) {
+  // A listen stream that stays open and a commit that is never accepted.
+  FakeFirestoreServer server([](const Calls&, const FakeFirestoreServer::Call& call) {
+    if (call.method == "Commit") return grpc::Status(grpc::StatusCode::UNAVAILABLE, "down");
+    return grpc::Status::OK;
+  });
+  auto client = std::make_unique<FirestoreClient>(settingsFor(server), nullptr);
+  testenv::SnapshotRecorder r;
+  ListenerRegistration reg = client->listen(DocumentReference("users/u"), r.onSnapshot(), r.onError());
+  auto write = client->merge(DocumentReference("users/u"), Json{{"a", 1}});
+  ASSERT_TRUE(spinUntil([&] { return server.calls("Listen").size() == 1 && server.calls("Commit").size() >= 2; }, kWaitMs));
+  client.reset();
+  try {
+    await(std::move(write));
+    ADD_FAILURE() << "completed";
+  } catch (const FirestoreError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::Cancelled);
+  }
+  EXPECT_FALSE(reg.isActive());
+  EXPECT_TRUE(r.errors.empty());
+}
+
+}  // namespace
+}  // namespace tarvo::firestore
