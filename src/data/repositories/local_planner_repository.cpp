@@ -5,6 +5,8 @@
 #include "data/local/connection/app_database.h"
 #include "data/models/map_fields.h"
 
+#include <SQLiteCpp/Column.h>
+
 #include <QUuid>
 
 #include <algorithm>
@@ -344,12 +346,21 @@ QCoro::Task<QList<PlannerTimeBlock>> LocalPlannerRepository::searchTimeBlocksByT
   if (q.size() < 2) return noBlocks();
   const Clock* clock = &clock_;
   return db_.run([clock, q](SqlSession& s) {
+    const TableInfo& t = tableInfo(TableId::LocalTimeBlocks);
+    const int titleColumn = *t.columnIndex(QStringLiteral("title"));
+    const int notesColumn = *t.columnIndex(QStringLiteral("notes"));
     QList<PlannerTimeBlock> out;
-    for (const auto& row :
-         s.select<LocalTimeBlock>(QStringLiteral("\"status\" != ?"), {kDeleted}, QStringLiteral("\"start_at_ms\" ASC"))) {
-      const bool hit = row.title.toLower().contains(q) || (row.notes && row.notes->toLower().contains(q));
-      if (hit) out.push_back(timeBlockFromRow(row, *clock));
-    }
+    // Only the title and the notes of each live block are looked at; matching rows are read whole.
+    s.selectEach(TableId::LocalTimeBlocks, QStringLiteral("\"status\" != ?"), {kDeleted}, kByStart,
+                 [&](SQLite::Statement& st) {
+                   const SQLite::Column title = st.getColumn(titleColumn);
+                   bool hit = QString::fromUtf8(title.getText(), title.getBytes()).toLower().contains(q);
+                   if (!hit) {
+                     const SQLite::Column notes = st.getColumn(notesColumn);
+                     hit = !notes.isNull() && QString::fromUtf8(notes.getText(), notes.getBytes()).toLower().contains(q);
+                   }
+                   if (hit) out.push_back(timeBlockFromRow(readRecord<LocalTimeBlock>(st), *clock));
+                 });
     return out;
   });
 }

@@ -81,9 +81,11 @@ class SchemaTest : public ::testing::Test {
     EXPECT_EQ(f.userVersion(), 3);
     EXPECT_EQ(f.tableNames(), kTables);
     for (const QString& t : kTables) EXPECT_EQ(f.tableInfo(t), kExpectedColumns.value(t)) << t.toStdString();
-    EXPECT_EQ(f.integer("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('index', 'trigger', 'view') AND sql IS NOT NULL"),
-              0)
-        << "no indexes, triggers or views besides SQLite's own key indexes";
+    EXPECT_EQ(f.rows("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('index', 'trigger', 'view') "
+                     "AND sql IS NOT NULL"),
+              (QList<QStringList>{{"index", "local_time_blocks_start_at_ms", "local_time_blocks",
+                                   R"(CREATE INDEX "local_time_blocks_start_at_ms" ON "local_time_blocks" ("start_at_ms"))"}}))
+        << "one index for the reads of a range of blocks; no triggers or views";
   }
 
   QTemporaryDir dir_;
@@ -136,6 +138,20 @@ TEST_F(SchemaTest, AFileAtTheCurrentVersionIsOpenedWithoutAnyChange) {
   const QByteArray before = fileBytes(path());
   openThroughApp(path());
   EXPECT_EQ(fileBytes(path()), before);
+}
+
+TEST_F(SchemaTest, AFileAtTheCurrentVersionWithoutTheBlockIndexGetsItAndKeepsItsData) {
+  {
+    SqliteFile f(path());
+    f.db().exec(kVersion1Sql);
+    f.db().exec(kVersion2Extra);
+    f.exec(createTableStatement(tableInfo(TableId::LocalExternalSyncQueue)));
+    f.exec(QStringLiteral("PRAGMA user_version = 3"));
+  }
+  openThroughApp(path());
+  expectCurrentSchema(path());
+  EXPECT_EQ(SqliteFile(path()).rows("SELECT id, notes FROM local_time_blocks"),
+            (QList<QStringList>{{"b1", "kept note"}}));
 }
 
 TEST_F(SchemaTest, FilesThatCannotBeUsedAreRefusedWithAClearErrorAndLeftUntouched) {

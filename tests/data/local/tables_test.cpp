@@ -146,13 +146,12 @@ TEST_F(TablesTest, RecordsHaveTextAndJsonForms) {
 }
 
 TEST_F(TablesTest, AStoredNullInAColumnThatMayNotHoldOneFailsTheRead) {
-  // Only a file changed outside the app can hold such a row: here a table without NOT NULL.
-  {
-    SqliteFile f(path_);
-    f.exec(R"(CREATE TABLE "local_sleep" ("id" TEXT, "date" TEXT, "hours" REAL, "updated_at" TEXT, PRIMARY KEY ("id"));
-              INSERT INTO local_sleep VALUES ('d', NULL, 7.0, 'u');)");
-    f.exec("PRAGMA user_version = 3");
-  }
+  // Only a file changed outside the app can hold such a row: here its sleep table lost NOT NULL.
+  await(db_.count(TableId::LocalSleep));
+  SqliteFile f(path_);
+  f.exec(R"(DROP TABLE "local_sleep";
+            CREATE TABLE "local_sleep" ("id" TEXT, "date" TEXT, "hours" REAL, "updated_at" TEXT, PRIMARY KEY ("id"));
+            INSERT INTO local_sleep VALUES ('d', NULL, 7.0, 'u');)");
   EXPECT_THROW(await(db_.selectByKey<LocalSleepData>("d")), NullValueError);
 }
 

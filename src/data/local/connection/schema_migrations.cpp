@@ -4,6 +4,7 @@
 #include "data/local/tables/table_schema.h"
 
 #include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +45,24 @@ void upgrade(SQLite::Database& db, int from) {
   if (from < 3) db.exec(createTableStatement(tableInfo(TableId::LocalExternalSyncQueue)).toStdString());
 }
 
+bool hasIndex(SQLite::Database& db, const IndexInfo& index) {
+  SQLite::Statement st(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+  st.bind(1, index.name.toStdString());
+  return st.executeStep();
+}
+
+// Whether the file lacks one of the indexes (a file of the current version written without them).
+bool missesIndexes(SQLite::Database& db) {
+  for (const IndexInfo& index : allIndexes()) {
+    if (!hasIndex(db, index)) return true;
+  }
+  return false;
+}
+
+void createIndexes(SQLite::Database& db) {
+  for (const IndexInfo& index : allIndexes()) db.exec(createIndexStatement(index).toStdString());
+}
+
 }  // namespace
 
 QString defaultDatabasePath() {
@@ -60,8 +79,14 @@ void migrateSchema(SQLite::Database& db, const QString& path) {
     throw DatabaseError(QStringLiteral("Cannot open the database file %1: %2").arg(path, describe(e)),
                         e.getExtendedErrorCode());
   }
-  if (version == kSchemaVersion) return;
   if (version > kSchemaVersion || version < 0) throw newerVersionError(path, version);
+  try {
+    // A file already at the current version is only read, unless it lacks an index.
+    if (version == kSchemaVersion && !missesIndexes(db)) return;
+  } catch (const SQLite::Exception& e) {
+    throw DatabaseError(QStringLiteral("Cannot open the database file %1: %2").arg(path, describe(e)),
+                        e.getExtendedErrorCode());
+  }
 
   // The steps and the new version are written in one transaction, so a file is either at its old
   // version or fully upgraded, whatever happens half-way. The version is read again inside: another
@@ -79,6 +104,7 @@ void migrateSchema(SQLite::Database& db, const QString& path) {
       upgrade(db, version);
       db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";");
     }
+    createIndexes(db);
     db.exec("COMMIT");
   } catch (const SQLite::Exception& e) {
     if (sqlite3_get_autocommit(db.getHandle()) == 0) {

@@ -41,6 +41,16 @@ class SqlSession {
     while (st.executeStep()) rows.push_back(readRecord<Row>(st));
     return rows;
   }
+  // Calls `onRow(statement)` for each matching row while the statement stands on it, with the table's
+  // columns in order (readRecord<Row>(statement) reads the whole row), so a caller can look at a few
+  // columns of many rows and read only the rows it keeps.
+  template <typename F>
+  void selectEach(TableId table, const QString& where, const std::vector<SqlValue>& binds, const QString& orderBy,
+                  F&& onRow) {
+    SQLite::Statement& st = prepareSelect(tableInfo(table), where, binds, orderBy, -1);
+    StatementReset reset{st};
+    while (st.executeStep()) onRow(st);
+  }
   // The row whose primary key equals `key`, or nothing.
   template <typename Row>
   std::optional<Row> selectByKey(const QString& key) {

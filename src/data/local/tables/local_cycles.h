@@ -29,7 +29,17 @@ struct LocalCycle {
 
   template <typename Self, typename F>
   static void visit(Self& s, F&& f) {
-    f(s.id); f(s.cycleIndex); f(s.title); f(s.startDate); f(s.endDate); f(s.status); f(s.goal); f(s.goalTodos); f(s.habitItems); f(s.createdAt); f(s.updatedAt);
+    f(s.id);
+    f(s.cycleIndex);
+    f(s.title);
+    f(s.startDate);
+    f(s.endDate);
+    f(s.status);
+    f(s.goal);
+    f(s.goalTodos);
+    f(s.habitItems);
+    f(s.createdAt);
+    f(s.updatedAt);
   }
   friend bool operator==(const LocalCycle&, const LocalCycle&) = default;
   QString toString() const { return recordText(*this); }
@@ -54,7 +64,8 @@ struct LocalCyclesCompanion {
   Value<QString> updatedAt;
 
   // A new row: every required column given, the optional ones absent until set.
-  static LocalCyclesCompanion insert(QString id, qint64 cycleIndex, QString startDate, QString endDate, QString createdAt, QString updatedAt) {
+  static LocalCyclesCompanion insert(QString id, qint64 cycleIndex, QString startDate, QString endDate,
+                                     QString createdAt, QString updatedAt) {
     LocalCyclesCompanion c;
     c.id = std::move(id);
     c.cycleIndex = std::move(cycleIndex);
@@ -67,7 +78,17 @@ struct LocalCyclesCompanion {
 
   template <typename Self, typename F>
   static void visit(Self& s, F&& f) {
-    f(s.id); f(s.cycleIndex); f(s.title); f(s.startDate); f(s.endDate); f(s.status); f(s.goal); f(s.goalTodos); f(s.habitItems); f(s.createdAt); f(s.updatedAt);
+    f(s.id);
+    f(s.cycleIndex);
+    f(s.title);
+    f(s.startDate);
+    f(s.endDate);
+    f(s.status);
+    f(s.goal);
+    f(s.goalTodos);
+    f(s.habitItems);
+    f(s.createdAt);
+    f(s.updatedAt);
   }
   friend bool operator==(const LocalCyclesCompanion&, const LocalCyclesCompanion&) = default;
   QString toString() const { return changeSetText(*this); }

@@ -23,7 +23,11 @@ struct LocalExternalSyncQueueData {
 
   template <typename Self, typename F>
   static void visit(Self& s, F&& f) {
-    f(s.blockId); f(s.operation); f(s.enqueuedAt); f(s.attempts); f(s.lastError);
+    f(s.blockId);
+    f(s.operation);
+    f(s.enqueuedAt);
+    f(s.attempts);
+    f(s.lastError);
   }
   friend bool operator==(const LocalExternalSyncQueueData&, const LocalExternalSyncQueueData&) = default;
   QString toString() const { return recordText(*this); }
@@ -52,7 +56,11 @@ struct LocalExternalSyncQueueCompanion {
 
   template <typename Self, typename F>
   static void visit(Self& s, F&& f) {
-    f(s.blockId); f(s.operation); f(s.enqueuedAt); f(s.attempts); f(s.lastError);
+    f(s.blockId);
+    f(s.operation);
+    f(s.enqueuedAt);
+    f(s.attempts);
+    f(s.lastError);
   }
   friend bool operator==(const LocalExternalSyncQueueCompanion&, const LocalExternalSyncQueueCompanion&) = default;
   QString toString() const { return changeSetText(*this); }

@@ -22,7 +22,10 @@ struct LocalReview {
 
   template <typename Self, typename F>
   static void visit(Self& s, F&& f) {
-    f(s.id); f(s.cycleKey); f(s.data); f(s.updatedAt);
+    f(s.id);
+    f(s.cycleKey);
+    f(s.data);
+    f(s.updatedAt);
   }
   friend bool operator==(const LocalReview&, const LocalReview&) = default;
   QString toString() const { return recordText(*this); }
@@ -50,7 +53,10 @@ struct LocalReviewsCompanion {
 
   template <typename Self, typename F>
   static void visit(Self& s, F&& f) {
-    f(s.id); f(s.cycleKey); f(s.data); f(s.updatedAt);
+    f(s.id);
+    f(s.cycleKey);
+    f(s.data);
+    f(s.updatedAt);
   }
   friend bool operator==(const LocalReviewsCompanion&, const LocalReviewsCompanion&) = default;
   QString toString() const { return changeSetText(*this); }

@@ -22,7 +22,10 @@ struct LocalSleepData {
 
   template <typename Self, typename F>
   static void visit(Self& s, F&& f) {
-    f(s.id); f(s.date); f(s.hours); f(s.updatedAt);
+    f(s.id);
+    f(s.date);
+    f(s.hours);
+    f(s.updatedAt);
   }
   friend bool operator==(const LocalSleepData&, const LocalSleepData&) = default;
   QString toString() const { return recordText(*this); }
@@ -50,7 +53,10 @@ struct LocalSleepCompanion {
 
   template <typename Self, typename F>
   static void visit(Self& s, F&& f) {
-    f(s.id); f(s.date); f(s.hours); f(s.updatedAt);
+    f(s.id);
+    f(s.date);
+    f(s.hours);
+    f(s.updatedAt);
   }
   friend bool operator==(const LocalSleepCompanion&, const LocalSleepCompanion&) = default;
   QString toString() const { return changeSetText(*this); }

@@ -32,7 +32,20 @@ struct LocalTimeBlock {
 
   template <typename Self, typename F>
   static void visit(Self& s, F&& f) {
-    f(s.id); f(s.title); f(s.category); f(s.priority); f(s.startAt); f(s.endAt); f(s.startAtMs); f(s.endAtMs); f(s.status); f(s.createdAt); f(s.updatedAt); f(s.notes); f(s.externalEventId); f(s.syncHash);
+    f(s.id);
+    f(s.title);
+    f(s.category);
+    f(s.priority);
+    f(s.startAt);
+    f(s.endAt);
+    f(s.startAtMs);
+    f(s.endAtMs);
+    f(s.status);
+    f(s.createdAt);
+    f(s.updatedAt);
+    f(s.notes);
+    f(s.externalEventId);
+    f(s.syncHash);
   }
   friend bool operator==(const LocalTimeBlock&, const LocalTimeBlock&) = default;
   QString toString() const { return recordText(*this); }
@@ -60,7 +73,8 @@ struct LocalTimeBlocksCompanion {
   Value<std::optional<QString>> syncHash;
 
   // A new row: every required column given, the optional ones absent until set.
-  static LocalTimeBlocksCompanion insert(QString id, QString startAt, QString endAt, qint64 startAtMs, qint64 endAtMs, QString createdAt, QString updatedAt) {
+  static LocalTimeBlocksCompanion insert(QString id, QString startAt, QString endAt, qint64 startAtMs, qint64 endAtMs,
+                                         QString createdAt, QString updatedAt) {
     LocalTimeBlocksCompanion c;
     c.id = std::move(id);
     c.startAt = std::move(startAt);
@@ -74,7 +88,20 @@ struct LocalTimeBlocksCompanion {
 
   template <typename Self, typename F>
   static void visit(Self& s, F&& f) {
-    f(s.id); f(s.title); f(s.category); f(s.priority); f(s.startAt); f(s.endAt); f(s.startAtMs); f(s.endAtMs); f(s.status); f(s.createdAt); f(s.updatedAt); f(s.notes); f(s.externalEventId); f(s.syncHash);
+    f(s.id);
+    f(s.title);
+    f(s.category);
+    f(s.priority);
+    f(s.startAt);
+    f(s.endAt);
+    f(s.startAtMs);
+    f(s.endAtMs);
+    f(s.status);
+    f(s.createdAt);
+    f(s.updatedAt);
+    f(s.notes);
+    f(s.externalEventId);
+    f(s.syncHash);
   }
   friend bool operator==(const LocalTimeBlocksCompanion&, const LocalTimeBlocksCompanion&) = default;
   QString toString() const { return changeSetText(*this); }

@@ -23,7 +23,11 @@ struct LocalWeeklyTemplate {
 
   template <typename Self, typename F>
   static void visit(Self& s, F&& f) {
-    f(s.id); f(s.weekKey); f(s.data); f(s.createdAt); f(s.updatedAt);
+    f(s.id);
+    f(s.weekKey);
+    f(s.data);
+    f(s.createdAt);
+    f(s.updatedAt);
   }
   friend bool operator==(const LocalWeeklyTemplate&, const LocalWeeklyTemplate&) = default;
   QString toString() const { return recordText(*this); }
@@ -53,7 +57,11 @@ struct LocalWeeklyTemplatesCompanion {
 
   template <typename Self, typename F>
   static void visit(Self& s, F&& f) {
-    f(s.id); f(s.weekKey); f(s.data); f(s.createdAt); f(s.updatedAt);
+    f(s.id);
+    f(s.weekKey);
+    f(s.data);
+    f(s.createdAt);
+    f(s.updatedAt);
   }
   friend bool operator==(const LocalWeeklyTemplatesCompanion&, const LocalWeeklyTemplatesCompanion&) = default;
   QString toString() const { return changeSetText(*this); }

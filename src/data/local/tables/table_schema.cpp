@@ -152,4 +152,17 @@ QString createTableStatement(const TableInfo& table) {
          QStringLiteral("));");
 }
 
+const std::vector<IndexInfo>& allIndexes() {
+  static const std::vector<IndexInfo> indexes = {
+      IndexInfo{QStringLiteral("local_time_blocks_start_at_ms"), TableId::LocalTimeBlocks, QStringLiteral("start_at_ms")},
+  };
+  return indexes;
+}
+
+QString createIndexStatement(const IndexInfo& index) {
+  return QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quoteIdentifier(index.name) + QStringLiteral(" ON ") +
+         quoteIdentifier(tableInfo(index.table).name) + QStringLiteral(" (") + quoteIdentifier(index.column) +
+         QStringLiteral(");");
+}
+
 }  // namespace tarvo

@@ -87,6 +87,17 @@ QString createTableStatement(const TableInfo& table);
 // The definition of one column as written inside the create statement.
 QString columnDefinition(const ColumnInfo& column);
 
+// A secondary index. The schema has one: block reads select a range of start instants, and without it
+// a week's read scans every stored block.
+struct IndexInfo {
+  QString name;
+  TableId table;
+  QString column;
+};
+const std::vector<IndexInfo>& allIndexes();
+// "CREATE INDEX IF NOT EXISTS ..." for the index.
+QString createIndexStatement(const IndexInfo& index);
+
 // Version written into the file header by a new or upgraded database.
 inline constexpr int kSchemaVersion = 3;
 
