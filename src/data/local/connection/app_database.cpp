@@ -5,6 +5,8 @@
 
 #include <SQLiteCpp/Exception.h>
 
+#include <QThread>
+
 namespace tarvo {
 namespace {
 
@@ -94,6 +96,7 @@ DatabaseWorker& AppDatabase::worker() {
 }
 
 void AppDatabase::submit(detail::WorkFn work, detail::DoneFn done, bool ownTransaction) {
+  Q_ASSERT_X(QThread::currentThread() == thread(), "AppDatabase", "used from a thread other than its own");
   if (closeRequested_) {
     done(std::make_exception_ptr(DatabaseClosedError()));
     return;
