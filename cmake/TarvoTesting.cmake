@@ -17,23 +17,37 @@ function(tarvo_add_gtest)
   target_link_libraries(${T_NAME} PRIVATE App tarvo_test_support GTest::gtest GTest::gmock ${T_LIBS})
   set(base_env "QT_QPA_PLATFORM=offscreen" "QML_IMPORT_PATH=${TARVO_QML_OUTPUT_DIR}"
                "QT_QUICK_CONTROLS_STYLE=Material" ${T_ENVIRONMENT})
-  set(extra_props)
-  if(T_FIXTURES)
-    set(extra_props FIXTURES_REQUIRED "${T_FIXTURES}")
-  endif()
+  # ENVIRONMENT and FIXTURES_REQUIRED are lists, and list values do not survive gtest_discover_tests'
+  # PROPERTIES (every element after the first is taken for a property name). So they are set by a small
+  # script that CTest runs right after the include file that defines the discovered tests.
+  set(variants "")
   if(T_TZ_MATRIX)
-    foreach(tz UTC Asia/Seoul Europe/Berlin)
-      string(REPLACE "/" "_" tzsuffix "${tz}")
-      gtest_discover_tests(${T_NAME}
-        TEST_SUFFIX ".TZ_${tzsuffix}"
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${base_env};TZ=${tz}" ${extra_props})
-    endforeach()
+    set(variants UTC Asia/Seoul Europe/Berlin)
   else()
-    gtest_discover_tests(${T_NAME}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${base_env}" ${extra_props})
+    set(variants NONE)
   endif()
+  foreach(tz IN LISTS variants)
+    set(env ${base_env})
+    set(suffix "")
+    if(NOT tz STREQUAL "NONE")
+      list(APPEND env "TZ=${tz}")
+      string(REPLACE "/" "_" tzsuffix "${tz}")
+      set(suffix ".TZ_${tzsuffix}")
+    endif()
+    string(MAKE_C_IDENTIFIER "${T_NAME}${suffix}_TESTS" list_var)
+    gtest_discover_tests(${T_NAME}
+      TEST_SUFFIX "${suffix}"
+      TEST_LIST ${list_var}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    set(props "ENVIRONMENT [==[${env}]==]")
+    if(T_FIXTURES)
+      string(APPEND props " FIXTURES_REQUIRED [==[${T_FIXTURES}]==]")
+    endif()
+    set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${list_var}_properties.cmake")
+    file(WRITE "${props_file}" "if(${list_var})\n  set_tests_properties(\${${list_var}} PROPERTIES ${props})\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
+  endforeach()
 endfunction()
 
 # tarvo_add_benchmark(NAME exe SOURCES ... [LIBS ...])
