@@ -75,6 +75,8 @@ class FirestoreClient::Impl final : public QObject {
     std::shared_ptr<detail::Outcome<std::monostate>> outcome;  // none for writes restored from the file
   };
   void pumpWrites();
+  // The service answered something: a write waiting out its back-off goes at once.
+  void noteReachable();
   QCoro::Task<> sendHeadCommit();
   void finishHead(std::exception_ptr error);
 
@@ -174,7 +176,10 @@ QCoro::Task<Resp> FirestoreClient::Impl::callUnary(Req request, std::chrono::mil
             detail::releaseOnAppThread(std::move(call));
           });
     grpc::Status status = co_await *outcome;
-    if (status.ok()) co_return std::move(call->response);
+    if (status.ok()) {
+      noteReachable();
+      co_return std::move(call->response);
+    }
     if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED && attempt == 0 && *alive && tokenSource_) continue;
     throw errorFromStatus(status);
   }
@@ -206,7 +211,10 @@ QCoro::Task<std::vector<Resp>> FirestoreClient::Impl::callServerStream(Req reque
     start(stub_->async(), reader->context(), reader->request(), reader);
     reader->start();
     Result result = co_await *outcome;
-    if (result.first.ok()) co_return std::move(result.second);
+    if (result.first.ok()) {
+      noteReachable();
+      co_return std::move(result.second);
+    }
     if (result.first.error_code() == grpc::StatusCode::UNAUTHENTICATED && attempt == 0 && *alive && tokenSource_) {
       continue;
     }

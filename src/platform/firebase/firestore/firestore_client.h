@@ -137,6 +137,7 @@ class FirestoreClient {
   // Writes (single or batches) queued and not yet accepted.
   int pendingWriteCount() const;
 
+  // Both throw FirestoreError(InvalidArgument) at once for a query or document the service would refuse.
   ListenerRegistration listen(Query query, SnapshotCallback onSnapshot, ErrorCallback onError);
   ListenerRegistration listen(DocumentReference document, SnapshotCallback onSnapshot, ErrorCallback onError);
 

@@ -158,6 +158,7 @@ FirestoreClient::Impl::Listener* FirestoreClient::Impl::listenerForTarget(qint32
 void FirestoreClient::Impl::onListenResponse(quint64 generation, const v1::ListenResponse& response) {
   if (generation != streamGeneration_ || streamState_ != StreamState::Open) return;
   streamBackoff_ = settings_.retryBackoff.initial;
+  noteReachable();
   std::vector<std::pair<quint64, FirestoreError>> failures;
 
   switch (response.response_type_case()) {

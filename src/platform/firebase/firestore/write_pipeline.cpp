@@ -52,6 +52,13 @@ void FirestoreClient::Impl::pumpWrites() {
   runDetached(sendHeadCommit(), QStringLiteral("Firestore write pipeline"));
 }
 
+void FirestoreClient::Impl::noteReachable() {
+  if (!writeRetryTimer_.isActive()) return;
+  writeRetryTimer_.stop();
+  writeBackoff_ = settings_.retryBackoff.initial;
+  pumpWrites();
+}
+
 QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   auto alive = alive_;
   QueuedCommit& head = writeQueue_.front();
@@ -79,6 +86,10 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   } catch (const FirestoreError& e) {
     error = std::current_exception();
     code = e.code();
+  } catch (const std::exception&) {
+    // No token could be had (the token source failed, e.g. without a network): like an unreachable service.
+    error = std::current_exception();
+    code = ErrorCode::Unavailable;
   }
   if (!*alive) co_return;  // closed: the write stays in the queue file for the next client
   sendingWrite_ = false;
@@ -106,7 +117,12 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
 void FirestoreClient::Impl::finishHead(std::exception_ptr error) {
   QueuedCommit head = std::move(writeQueue_.front());
   writeQueue_.pop_front();
-  queueStore_.remove(head.sequence);
+  try {
+    queueStore_.remove(head.sequence);
+  } catch (const std::exception&) {
+    // The row stays in the file and goes out again with the next client; merges repeat harmlessly.
+    logLine(QStringLiteral("Firestore: the write queue file could not be updated: ") + head.description);
+  }
   auto alive = alive_;
   // Resuming the writer may run arbitrary code, even destroy the client: nothing of `this` after it.
   const bool drained = writeQueue_.empty();

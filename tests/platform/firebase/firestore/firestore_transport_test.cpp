@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tarvo::firestore {
 namespace {
 
@@ -126,6 +128,39 @@ TEST(FirestoreTransport, AWriteIsRetriedWhileTheServiceIsUnreachableButNotForeve
   EXPECT_EQ(server.calls("Commit").size(), 4u + 3u);  // settings.maxWriteAttempts
   EXPECT_EQ(log.linesStartingWith("Firestore: write dropped after error internal (attempt 3): users/u").size(), 1);
   EXPECT_EQ(client.pendingWriteCount(), 0);
+}
+
+TEST(FirestoreTransport, AWriteWaitingOutItsBackOffGoesOnceTheServiceAnswers) {
+  FakeFirestoreServer server([](const Calls& earlier, const FakeFirestoreServer::Call& call) {
+    const bool firstCommit = call.method == "Commit" &&
+                             std::none_of(earlier.begin(), earlier.end(), [](const auto& c) { return c.method == "Commit"; });
+    return firstCommit ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "down") : grpc::Status::OK;
+  });
+  ClientSettings s = settingsFor(server);
+  s.retryBackoff.initial = std::chrono::minutes(10);  // far beyond the test's patience
+  s.retryBackoff.max = std::chrono::minutes(10);
+  FirestoreClient client(s, nullptr);
+  auto write = client.merge(DocumentReference("users/u"), Json{{"a", 1}});
+  ASSERT_TRUE(spinUntil([&] { return server.calls("Commit").size() == 1; }, kWaitMs));
+  (void)await(client.runQuery(Query(CollectionReference("users/u/cycles"))));  // the service is back
+  ASSERT_TRUE(spinUntil([&] { return client.pendingWriteCount() == 0; }, kWaitMs));
+  await(std::move(write));
+  EXPECT_EQ(server.calls("Commit").size(), 2u);
+}
+
+TEST(FirestoreTransport, WritesWaitWhileNoTokenCanBeHad) {
+  FakeFirestoreServer server([](const Calls&, const FakeFirestoreServer::Call&) { return grpc::Status::OK; });
+  int asked = 0;
+  FirestoreClient client(settingsFor(server), [&asked](bool) -> QCoro::Task<std::optional<QString>> {
+    if (++asked <= 2) throw std::runtime_error("no network to refresh the token");
+    co_return QStringLiteral("id-token");
+  });
+  testing::LogCapture log;
+  await(client.merge(DocumentReference("users/u"), Json{{"a", 1}}));
+  EXPECT_EQ(asked, 3);
+  ASSERT_EQ(server.calls("Commit").size(), 1u);
+  EXPECT_EQ(server.calls("Commit")[0].header("authorization"), "Bearer id-token");
+  EXPECT_TRUE(log.linesStartingWith("Firestore: write dropped").isEmpty());
 }
 
 TEST(FirestoreTransport, APermanentStreamErrorReachesEveryListener) {
