@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "platform/run_detached.h"
+#include "platform/runtime/error_hook.h"
 
 #include <algorithm>
 
@@ -330,7 +331,12 @@ void FirestoreClient::Impl::raiseSnapshots() {
     auto it = listeners_.find(id);
     if (it == listeners_.end()) continue;  // removed by an earlier callback
     SnapshotCallback callback = it->second.onSnapshot;
-    if (callback) callback(snapshot);
+    // A listener's own error must not unwind through the event loop.
+    try {
+      if (callback) callback(snapshot);
+    } catch (...) {
+      runtime::reportUncaughtError(std::current_exception(), QStringLiteral("Firestore listener"));
+    }
     if (!*alive) return;
   }
 }
@@ -343,7 +349,11 @@ void FirestoreClient::Impl::failListeners(std::vector<std::pair<quint64, Firesto
     ErrorCallback callback = it->second.onError;
     logLine(QStringLiteral("Firestore: listener stopped after error %1").arg(FirestoreError::codeName(error.code())));
     removeListener(id);
-    if (callback) callback(error);
+    try {
+      if (callback) callback(error);
+    } catch (...) {
+      runtime::reportUncaughtError(std::current_exception(), QStringLiteral("Firestore listener"));
+    }
     if (!*alive) return;
   }
 }

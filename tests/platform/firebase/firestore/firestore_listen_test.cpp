@@ -6,6 +6,7 @@
 #include "snapshot_recorder.h"
 #include "support/log_capture.h"
 #include "support/tcp_proxy.h"
+#include "platform/runtime/error_hook.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,25 @@ TEST_F(FirestoreListenTest, APermanentErrorReachesOnlyThatListener) {
   EXPECT_TRUE(own.errors.empty());
   EXPECT_TRUE(ownReg.isActive());
   EXPECT_EQ(refused.errors.size(), 1u);
+}
+
+TEST_F(FirestoreListenTest, AListenerThatThrowsHarmsNoOtherListener) {
+  QStringList reported;
+  runtime::setUncaughtErrorHook([&](std::exception_ptr e, const QString& context) {
+    reported << context + ": " + runtime::describeError(e);
+  });
+  struct RestoreHook {
+    ~RestoreHook() { runtime::setUncaughtErrorHook(nullptr); }
+  } restoreHook;
+  SnapshotRecorder r;
+  ListenerRegistration throwing = user->listen(
+      range, [](const QuerySnapshot&) { throw std::runtime_error("listener bug"); }, [](const FirestoreError&) {});
+  ListenerRegistration recording = user->listen(range, r.onSnapshot(), r.onError());
+  await(user->set(blocks.document("a"), Json{{"startAtMs", 1200}}));
+  ASSERT_TRUE(waitForChanges(r, {"added a"}));
+  EXPECT_FALSE(reported.isEmpty());
+  EXPECT_EQ(reported.value(0), "Firestore listener: listener bug");
+  EXPECT_TRUE(throwing.isActive());
 }
 
 TEST_F(FirestoreListenTest, StreamSurvivesCutConnectionsWithoutLosingOrRepeatingChanges) {
