@@ -32,11 +32,19 @@ QHash<QString, QString> readFixtureEnv(const QString& name) {
   return values;
 }
 
-QString authEmulatorHost() { return readFixtureEnv(QStringLiteral("auth")).value(QStringLiteral("FIREBASE_AUTH_EMULATOR_HOST")); }
+namespace {
 
-QString backendStandinHost() {
-  return readFixtureEnv(QStringLiteral("standin")).value(QStringLiteral("TARVO_BACKEND_STANDIN_HOST"));
+QString hostFrom(const char* variable, const QString& fixture) {
+  const QString fromEnv = qEnvironmentVariable(variable).trimmed();
+  if (!fromEnv.isEmpty()) return fromEnv;
+  return readFixtureEnv(fixture).value(QString::fromLatin1(variable));
 }
+
+}  // namespace
+
+QString authEmulatorHost() { return hostFrom("FIREBASE_AUTH_EMULATOR_HOST", QStringLiteral("auth")); }
+
+QString backendStandinHost() { return hostFrom("TARVO_BACKEND_STANDIN_HOST", QStringLiteral("standin")); }
 
 QString uniqueEmail(const QString& tag) {
   return tag + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral("@example.com");

@@ -14,9 +14,11 @@ inline const QString kLocalProjectId = QStringLiteral("demo-tarvo-planner");
 // std::runtime_error naming the fixture when the file is missing.
 QHash<QString, QString> readFixtureEnv(const QString& name);
 
-// "127.0.0.1:<port>" of the Authentication emulator of the fixture "auth_emulator".
+// "127.0.0.1:<port>" of the Authentication emulator: FIREBASE_AUTH_EMULATOR_HOST when set, else the
+// address the fixture "auth_emulator" wrote.
 QString authEmulatorHost();
-// "127.0.0.1:<port>" of the backend stand-in of the fixture "backend_standin".
+// "127.0.0.1:<port>" of the backend stand-in: TARVO_BACKEND_STANDIN_HOST when set, else the address the
+// fixture "backend_standin" wrote.
 QString backendStandinHost();
 
 // A unique e-mail address for one test (the emulator is shared by every test of a run).

@@ -10,7 +10,7 @@ QCoro::Task<std::optional<QByteArray>> InMemorySecretStore::read(QString key) {
   check();
   auto it = values_.constFind(key);
   if (it == values_.constEnd()) co_return std::nullopt;
-  co_return *it;
+  co_return std::optional<QByteArray>(*it);  // a copy, never a move out of the store
 }
 
 QCoro::Task<> InMemorySecretStore::write(QString key, QByteArray value) {

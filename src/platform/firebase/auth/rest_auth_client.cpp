@@ -672,7 +672,8 @@ QCoro::Task<std::optional<QString>> RestAuthClient::getIdToken(bool forceRefresh
     if (forceRefresh || e.code() != QStringLiteral("network-request-failed") || !stillValid) throw;
   }
   if (!session_) co_return std::nullopt;
-  co_return session_->idToken;
+  // A copy: QCoro moves from an lvalue handed to co_return when its type differs from the task's.
+  co_return std::optional<QString>(session_->idToken);
 }
 
 QCoro::Task<IdTokenResult> RestAuthClient::getIdTokenResult(bool forceRefresh) {

@@ -84,6 +84,10 @@ TEST(RestAuthClientTest, CreatesSignsInAndDescribesTheAccount) {
   ASSERT_EQ(created.user->providerData.size(), 1);
   EXPECT_EQ(created.user->providerData.at(0).providerId, kPasswordProviderId);
   EXPECT_EQ(client->currentUser(), created.user);
+  // Reading the token leaves it in place: the second read gives the same, non-empty token.
+  const std::optional<QString> token = await(client->getIdToken(false));
+  ASSERT_TRUE(token && !token->isEmpty());
+  EXPECT_EQ(await(client->getIdToken(false)), token);
 
   await(client->signOut());
   EXPECT_FALSE(client->currentUser());

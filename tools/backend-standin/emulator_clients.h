@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/json.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tarvo::standin {
+
+// A backend emulator refused a request or could not be reached.
+class EmulatorError : public std::runtime_error {
+ public:
+  explicit EmulatorError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+struct RestReply {
+  int status = 0;
+  QByteArray body;
+  Json json;  // null when the body is not JSON
+  bool ok() const { return status >= 200 && status < 300; }
+};
+
+// Sends one request and waits for the answer. With `owner` the request carries the emulators'
+// administrator bearer token.
+QCoro::Task<RestReply> sendRest(QNetworkAccessManager& network, QByteArray verb, QUrl url, std::optional<Json> body,
+                                bool owner);
+
+struct VerifiedUser {
+  QString uid;
+  std::optional<QString> email;
+};
+
+struct IdpSignIn {
+  QString uid;
+  bool isNewUser = false;
+  QString errorCode;  // set when the emulator refused the sign-in ("account-exists-with-different-credential", ...)
+};
+
+// The Firebase Authentication emulator, as the backend uses it.
+class AuthEmulator {
+ public:
+  AuthEmulator(QNetworkAccessManager& network, QString host, QString projectId);
+
+  // The account of a valid, unexpired ID token of this project, or none.
+  QCoro::Task<std::optional<VerifiedUser>> verifyIdToken(QString idToken);
+  // Creates the account with that id, or updates it; sets its custom claims.
+  QCoro::Task<> upsertAccount(QString uid, QString email, QString displayName, Json claims);
+  // Signs a person in with an identity provider, creating the account when needed.
+  QCoro::Task<IdpSignIn> signInWithProvider(QString providerId, QString email, QString displayName);
+  // The e-mail addresses of the accounts that have an entry of that provider.
+  QCoro::Task<QStringList> emailsWithProvider(QString providerId);
+
+ private:
+  QUrl clientUrl(const QString& method) const;
+  QUrl adminUrl(const QString& method) const;
+
+  QNetworkAccessManager& network_;
+  QString host_;
+  QString projectId_;
+};
+
+// A write of a document batch: set the whole document, or delete it.
+struct DocumentWrite {
+  QString path;  // "users/uid/timeBlocks/id"
+  std::optional<Json> fields;  // none = delete
+};
+
+// The Cloud Firestore emulator over its REST interface, as the project owner (past the security rules).
+class FirestoreEmulator {
+ public:
+  FirestoreEmulator(QNetworkAccessManager& network, QString host, QString projectId);
+
+  // Writes the batch in one commit (whole documents replaced).
+  QCoro::Task<> commit(QList<DocumentWrite> writes);
+  // The document's fields as plain JSON, or none when it does not exist.
+  QCoro::Task<std::optional<Json>> get(QString path);
+  // The number of documents in a collection ("users/uid/timeBlocks").
+  QCoro::Task<int> count(QString collectionPath);
+
+  // Plain JSON to the store's typed values and back.
+  static Json toValue(const Json& value);
+  static Json fromValue(const Json& value);
+  static Json toFields(const Json& object);
+  static Json fromFields(const Json& fields);
+
+ private:
+  QString documentName(const QString& path) const;
+  QUrl url(const QString& path) const;
+
+  QNetworkAccessManager& network_;
+  QString host_;
+  QString projectId_;
+};
+
+}  // namespace tarvo::standin

@@ -1,0 +1,98 @@
+// tarvo-backend-standin: the local stand-in for the backend project (callable functions, hosted sign-in
+// page, demo accounts), over the Authentication and Firestore emulators.
+
+#include "standin.h"
+
+#include "platform/run_detached.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QCoro::Task<> start(tarvo::standin::BackendStandin* standin, quint16 port, QString envFile) {
+  try {
+    co_await standin->seedDemoAccounts();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tarvo-backend-standin: creating the demo accounts failed: %s\n", e.what());
+    QCoreApplication::exit(1);
+    co_return;
+  }
+  if (!standin->listen(port)) {
+    std::fprintf(stderr, "tarvo-backend-standin: cannot listen on 127.0.0.1:%u\n", unsigned(port));
+    QCoreApplication::exit(1);
+    co_return;
+  }
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(standin->port());
+  if (!envFile.isEmpty()) {
+    QSaveFile file(envFile);
+    if (!file.open(QIODevice::WriteOnly)) {
+      std::fprintf(stderr, "tarvo-backend-standin: cannot write %s\n", qPrintable(envFile));
+      QCoreApplication::exit(1);
+      co_return;
+    }
+    file.write(QStringLiteral("TARVO_BACKEND_STANDIN_HOST=%1\nSTANDIN_PID=%2\n").arg(host).arg(QCoreApplication::applicationPid()).toUtf8());
+    file.commit();
+  }
+  std::printf("tarvo-backend-standin: listening on %s\n", qPrintable(host));
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("tarvo-backend-standin"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Local stand-in for the planner's backend project."));
+  parser.addHelpOption();
+  const QCommandLineOption authOption(QStringLiteral("auth-emulator"), QStringLiteral("host:port of the Authentication emulator "
+                                      "(default: FIREBASE_AUTH_EMULATOR_HOST)."), QStringLiteral("host"));
+  const QCommandLineOption firestoreOption(QStringLiteral("firestore-emulator"), QStringLiteral("host:port of the Firestore emulator "
+                                           "(default: FIRESTORE_EMULATOR_HOST)."), QStringLiteral("host"));
+  const QCommandLineOption projectOption(QStringLiteral("project"), QStringLiteral("Project id."), QStringLiteral("id"),
+                                         QStringLiteral("demo-tarvo-planner"));
+  const QCommandLineOption regionOption(QStringLiteral("region"), QStringLiteral("Functions region (default: the deployment setting)."),
+                                        QStringLiteral("region"));
+  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: a free one)."), QStringLiteral("port"),
+                                      QStringLiteral("0"));
+  const QCommandLineOption envOption(QStringLiteral("env-file"), QStringLiteral("Write TARVO_BACKEND_STANDIN_HOST here once ready."),
+                                     QStringLiteral("file"));
+  parser.addOptions({authOption, firestoreOption, projectOption, regionOption, portOption, envOption});
+  parser.process(app);
+
+  tarvo::standin::StandinOptions options;
+  try {
+    options.config = tarvo::BackendConfig::load();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tarvo-backend-standin: %s\n", e.what());
+    return 1;
+  }
+  options.projectId = parser.value(projectOption);
+  options.region = parser.isSet(regionOption) ? parser.value(regionOption) : options.config.functionsRegion;
+  options.authEmulatorHost = parser.isSet(authOption) ? parser.value(authOption) : options.config.authEmulatorHost.value_or(QString());
+  options.firestoreEmulatorHost =
+      parser.isSet(firestoreOption) ? parser.value(firestoreOption) : options.config.firestoreEmulatorHost.value_or(QString());
+  if (options.authEmulatorHost.isEmpty() || options.firestoreEmulatorHost.isEmpty()) {
+    std::fprintf(stderr, "tarvo-backend-standin: both emulators are needed (--auth-emulator, --firestore-emulator)\n");
+    return 2;
+  }
+  bool ok = false;
+  const uint port = parser.value(portOption).toUInt(&ok);
+  if (!ok || port > 65535) {
+    std::fprintf(stderr, "tarvo-backend-standin: bad --port\n");
+    return 2;
+  }
+
+  tarvo::standin::BackendStandin standin(options);
+  QTimer::singleShot(0, &app, [&] {
+    tarvo::runDetached(start(&standin, quint16(port), parser.value(envOption)), QStringLiteral("standin start"));
+  });
+  return app.exec();
+}
