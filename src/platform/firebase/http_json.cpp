@@ -4,6 +4,7 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <memory>
@@ -12,19 +13,28 @@ namespace tarvo {
 
 QCoro::Task<HttpReply> httpPost(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body,
                                 std::chrono::milliseconds deadline) {
-  std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+  QNetworkReply* reply = network.post(request, body);
+  // The manager deletes its replies when it goes; a guard keeps us from deleting one twice.
+  QPointer<QNetworkReply> guard(reply);
+  const auto cleanup = qScopeGuard([guard] {
+    if (guard) guard->deleteLater();
+  });
   auto timedOut = std::make_shared<bool>(false);
   QTimer timer;
   timer.setSingleShot(true);
-  QPointer<QNetworkReply> guard(reply.get());
   QObject::connect(&timer, &QTimer::timeout, [guard, timedOut] {
     *timedOut = true;
     if (guard) guard->abort();
   });
   timer.start(deadline);
-  QNetworkReply* raw = reply.get();
-  co_await raw;
+  co_await reply;
   timer.stop();
+  if (!guard) {
+    HttpReply gone;
+    gone.networkFailed = true;
+    gone.networkErrorText = QStringLiteral("the request was cancelled");
+    co_return gone;
+  }
 
   HttpReply out;
   out.timedOut = *timedOut;

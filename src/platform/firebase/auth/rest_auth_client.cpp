@@ -309,7 +309,7 @@ QCoro::Task<> RestAuthClient::authStateReady() {
   co_await qCoro(this, &RestAuthClient::restoreFinished);
 }
 
-RestAuthClient::Session RestAuthClient::requireSession(const char*) const {
+RestAuthClient::Session RestAuthClient::requireSession() const {
   if (!session_) throw authError(QStringLiteral("no-current-user"));
   return *session_;
 }
@@ -508,7 +508,7 @@ QCoro::Task<> RestAuthClient::refreshToken(bool force) {
 // ---- sign-in and account operations -----------------------------------------------------------------
 
 QCoro::Task<UserCredential> RestAuthClient::adoptSignIn(Tokens tokens, std::optional<bool> isNewUser,
-                                                        std::optional<QString> providerId, quint64) {
+                                                        std::optional<QString> providerId) {
   const AuthUser user = co_await lookupUser(tokens.idToken);
   Session s;
   s.user = user;
@@ -529,7 +529,7 @@ QCoro::Task<UserCredential> RestAuthClient::signInWithEmailAndPassword(const QSt
   const Json answer = co_await identityCall(
       QStringLiteral("accounts:signInWithPassword"),
       Json{{"email", toStd(email)}, {"password", toStd(password)}, {"returnSecureToken", true}});
-  co_return co_await adoptSignIn(tokensFrom(answer, false), false, kPasswordProviderId, generation_);
+  co_return co_await adoptSignIn(tokensFrom(answer, false), false, kPasswordProviderId);
 }
 
 QCoro::Task<UserCredential> RestAuthClient::createUserWithEmailAndPassword(const QString& email,
@@ -538,7 +538,7 @@ QCoro::Task<UserCredential> RestAuthClient::createUserWithEmailAndPassword(const
   const Json answer = co_await identityCall(
       QStringLiteral("accounts:signUp"),
       Json{{"email", toStd(email)}, {"password", toStd(password)}, {"returnSecureToken", true}});
-  co_return co_await adoptSignIn(tokensFrom(answer, false), true, kPasswordProviderId, generation_);
+  co_return co_await adoptSignIn(tokensFrom(answer, false), true, kPasswordProviderId);
 }
 
 QCoro::Task<UserCredential> RestAuthClient::signInWithCustomToken(const QString& token) {
@@ -547,7 +547,7 @@ QCoro::Task<UserCredential> RestAuthClient::signInWithCustomToken(const QString&
                                             Json{{"token", toStd(token)}, {"returnSecureToken", true}});
   std::optional<bool> isNewUser;
   if (answer.contains("isNewUser") && answer.at("isNewUser").is_boolean()) isNewUser = answer.at("isNewUser").get<bool>();
-  co_return co_await adoptSignIn(tokensFrom(answer, false), isNewUser, std::nullopt, generation_);
+  co_return co_await adoptSignIn(tokensFrom(answer, false), isNewUser, std::nullopt);
 }
 
 namespace {
@@ -576,10 +576,10 @@ void checkIdpAnswer(const Json& answer) {
 QCoro::Task<UserCredential> RestAuthClient::linkWithCredential(const AuthCredential& credentialIn) {
   co_await authStateReady();
   const AuthCredential credential = credentialIn;
-  Session session = requireSession("link");
+  Session session = requireSession();
   if (session.user.hasProvider(credential.providerId)) throw authError(QStringLiteral("provider-already-linked"));
   co_await refreshToken(false);
-  session = requireSession("link");
+  session = requireSession();
   Json answer;
   if (credential.providerId == kPasswordProviderId) {
     answer = co_await identityCall(QStringLiteral("accounts:update"),
@@ -598,13 +598,13 @@ QCoro::Task<UserCredential> RestAuthClient::linkWithCredential(const AuthCredent
   }
   std::optional<bool> isNewUser = false;
   if (answer.contains("isNewUser") && answer.at("isNewUser").is_boolean()) isNewUser = answer.at("isNewUser").get<bool>();
-  co_return co_await adoptSignIn(tokensFrom(answer, false), isNewUser, credential.providerId, generation_);
+  co_return co_await adoptSignIn(tokensFrom(answer, false), isNewUser, credential.providerId);
 }
 
 QCoro::Task<UserCredential> RestAuthClient::reauthenticateWithCredential(const AuthCredential& credentialIn) {
   co_await authStateReady();
   const AuthCredential credential = credentialIn;
-  const Session session = requireSession("reauthenticate");
+  const Session session = requireSession();
   Json answer;
   try {
     if (credential.providerId == kPasswordProviderId) {
@@ -628,25 +628,25 @@ QCoro::Task<UserCredential> RestAuthClient::reauthenticateWithCredential(const A
   if (tokens.localId != session.user.uid || !session_ || session_->user.uid != session.user.uid) {
     throw authError(QStringLiteral("user-mismatch"));
   }
-  co_return co_await adoptSignIn(tokens, false, credential.providerId, generation_);
+  co_return co_await adoptSignIn(tokens, false, credential.providerId);
 }
 
 QCoro::Task<> RestAuthClient::updatePassword(const QString& newPassword) {
   co_await authStateReady();
-  requireSession("updatePassword");
+  requireSession();
   co_await refreshToken(false);
-  const Session session = requireSession("updatePassword");
+  const Session session = requireSession();
   const Json answer = co_await identityCall(
       QStringLiteral("accounts:update"),
       Json{{"idToken", toStd(session.idToken)}, {"password", toStd(newPassword)}, {"returnSecureToken", true}});
-  co_await adoptSignIn(tokensFrom(answer, false), false, kPasswordProviderId, generation_);
+  co_await adoptSignIn(tokensFrom(answer, false), false, kPasswordProviderId);
 }
 
 QCoro::Task<> RestAuthClient::reload() {
   co_await authStateReady();
-  requireSession("reload");
+  requireSession();
   co_await refreshToken(false);
-  const Session session = requireSession("reload");
+  const Session session = requireSession();
   const AuthUser user = co_await lookupUser(session.idToken);
   if (session_ && session_->user.uid == user.uid) {
     session_->user = user;

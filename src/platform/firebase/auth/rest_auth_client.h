@@ -90,7 +90,7 @@ class RestAuthClient final : public QObject, public AuthClient {
   QCoro::Task<AuthUser> lookupUser(QString idToken);
   // Makes the tokens the session of the user they belong to and announces it.
   QCoro::Task<UserCredential> adoptSignIn(Tokens tokens, std::optional<bool> isNewUser,
-                                          std::optional<QString> providerId, quint64 generation);
+                                          std::optional<QString> providerId);
   void setSession(std::optional<Session> session, bool tokenChanged);
   void scheduleRefresh();
   QCoro::Task<> refreshToken(bool force);
@@ -99,7 +99,7 @@ class RestAuthClient final : public QObject, public AuthClient {
   QCoro::Task<> forget();
   void notify(bool authStateChanged);
   AuthSubscription subscribe(bool idTokenStream, UserListener listener);
-  Session requireSession(const char* operation) const;
+  Session requireSession() const;
   static bool isFatalForSession(const QString& code);
 
   Options options_;
