@@ -1,6 +1,7 @@
 #include "core/sync/local_reset.h"
 
 #include "data/local/connection/app_database.h"
+#include "data/repositories/planner_repository_provider.h"
 #include "platform/preferences.h"
 
 namespace tarvo {
@@ -19,7 +20,7 @@ QCoro::Task<> clearLocalPlannerDb(AppDatabase& database) {
 QCoro::Task<> resetLocalPlannerStateForUser(AppDatabase& database, PreferencesStore& preferences, QString uid) {
   co_await clearLocalPlannerDb(database);
   preferences.remove(migrationCompleteKeyForUid(uid));
-  preferences.remove(QStringLiteral("is_local_first_user_") + uid);
+  preferences.remove(localFirstKeyForUid(uid));
   preferences.setString(QStringLiteral("current_db_owner_uid"), uid);
 }
 
