@@ -4,20 +4,11 @@
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_exception.h"
 #include "platform/log.h"
+#include "platform/runtime/error_hook.h"
 
 namespace tarvo {
 
 namespace {
-
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 class DefaultFirebasePlatform final : public FirebasePlatform {
  public:
@@ -57,7 +48,7 @@ FirebaseBootstrap& FirebaseBootstrap::shared() {
 
 std::optional<QString> FirebaseBootstrap::initializationErrorText() const {
   if (!error_) return std::nullopt;
-  return errorText(error_);
+  return runtime::describeError(error_);
 }
 
 QCoro::Task<> FirebaseBootstrap::ensureInitialized() {
@@ -87,7 +78,7 @@ QCoro::Task<> FirebaseBootstrap::ensureInitialized() {
     error_ = failure;
     logLine(QStringLiteral("Firebase initialization skipped. Configure native/Web Firebase settings to enable "
                            "backend features. Error: ") +
-            errorText(failure));
+            runtime::describeError(failure));
   }
 }
 
