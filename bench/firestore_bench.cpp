@@ -30,9 +30,8 @@ std::unique_ptr<FirestoreClient> makeClient(const QString& queuePath) {
   s.projectId = QStringLiteral("demo-tarvo-firestore-bench");
   s.emulatorHost = gHost;
   s.writeQueuePath = queuePath;
-  return std::make_unique<FirestoreClient>(s, [](bool) -> QCoro::Task<std::optional<QString>> {
-    co_return tarvo::testing::emulatorOwnerToken();
-  });
+  return std::make_unique<FirestoreClient>(
+      s, [](bool) -> QCoro::Task<std::optional<QString>> { co_return tarvo::testing::emulatorOwnerToken(); });
 }
 
 CollectionReference freshCollection() {
@@ -40,8 +39,10 @@ CollectionReference freshCollection() {
 }
 
 Json blockData(int i) {
-  return Json{{"title", "block " + std::to_string(i)}, {"startAtMs", 1772442000000LL + i * 900000LL},
-              {"status", "planned"}, {"priority", 1 + i % 10}};
+  return Json{{"title", "block " + std::to_string(i)},
+              {"startAtMs", 1772442000000LL + i * 900000LL},
+              {"status", "planned"},
+              {"priority", 1 + i % 10}};
 }
 
 void readBack(FirestoreClient& client, const CollectionReference& blocks, int expected, benchmark::State& state) {
@@ -70,7 +71,8 @@ void BM_ThousandMergesThenQuery(benchmark::State& state) {
     const CollectionReference blocks = freshCollection();
     std::vector<QCoro::Task<>> writes;
     writes.reserve(1000);
-    for (int i = 0; i < 1000; ++i) writes.push_back(client->merge(blocks.document(QStringLiteral("b%1").arg(i)), blockData(i)));
+    for (int i = 0; i < 1000; ++i)
+      writes.push_back(client->merge(blocks.document(QStringLiteral("b%1").arg(i)), blockData(i)));
     await(client->waitForPendingWrites());
     for (auto& w : writes) await(std::move(w));
     readBack(*client, blocks, 1000, state);
@@ -87,7 +89,8 @@ void BM_ThousandMergesInBatchesThenQuery(benchmark::State& state) {
     const CollectionReference blocks = freshCollection();
     for (int b = 0; b < 2; ++b) {
       WriteBatch batch;
-      for (int i = b * 500; i < (b + 1) * 500; ++i) batch.merge(blocks.document(QStringLiteral("b%1").arg(i)), blockData(i));
+      for (int i = b * 500; i < (b + 1) * 500; ++i)
+        batch.merge(blocks.document(QStringLiteral("b%1").arg(i)), blockData(i));
       await(client->commit(std::move(batch)));
     }
     readBack(*client, blocks, 1000, state);
@@ -101,7 +104,8 @@ void BM_QueryThousand(benchmark::State& state) {
   const CollectionReference blocks = freshCollection();
   for (int b = 0; b < 2; ++b) {
     WriteBatch batch;
-    for (int i = b * 500; i < (b + 1) * 500; ++i) batch.merge(blocks.document(QStringLiteral("b%1").arg(i)), blockData(i));
+    for (int i = b * 500; i < (b + 1) * 500; ++i)
+      batch.merge(blocks.document(QStringLiteral("b%1").arg(i)), blockData(i));
     await(client->commit(std::move(batch)));
   }
   for (auto _ : state) readBack(*client, blocks, 1000, state);

@@ -41,8 +41,8 @@ const char* kSelectLiveSql =
     "SELECT id, title, category, priority, start_at, end_at, start_at_ms, end_at_ms, status, created_at, updated_at, "
     "notes, external_event_id, sync_hash FROM local_time_blocks WHERE status != ? ORDER BY start_at_ms ASC";
 
-const char* kTitles[] = {"Deep work", "Team meeting", "Gym", "Reading", "Chemistry lab", "Lunch", "Commute",
-                         "Writing", "Family dinner", "수면", "Planning", "Review"};
+const char* kTitles[] = {"Deep work", "Team meeting", "Gym",           "Reading", "Chemistry lab", "Lunch",
+                         "Commute",   "Writing",      "Family dinner", "수면",    "Planning",      "Review"};
 
 // A file of the app's schema; filled with 50,000 blocks when asked.
 struct Fixture {

@@ -44,7 +44,8 @@ void takeScreenshotWhenReady(QQuickView* window, QObject* root, const QString& p
     // Let the first frames and the theme animation finish before grabbing.
     QTimer::singleShot(800, window, [window, path] {
       const bool saved = window->grabWindow().save(path);
-      std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "Screenshot saved to" : "Could not save", qUtf8Printable(path));
+      std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "Screenshot saved to" : "Could not save",
+                   qUtf8Printable(path));
       QCoreApplication::exit(saved ? 0 : 1);
     });
   });
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
   const QVariant title = root->property("title");
   if (title.isValid() && !title.toString().isEmpty()) window.setTitle(title.toString());
   window.show();
-  if (const QString shot = screenshotPath(app.arguments()); !shot.isEmpty()) takeScreenshotWhenReady(&window, root, shot);
+  if (const QString shot = screenshotPath(app.arguments()); !shot.isEmpty())
+    takeScreenshotWhenReady(&window, root, shot);
   return app.exec();
 }

@@ -23,12 +23,9 @@ QVariant optionalText(const std::optional<QString>& value) { return value ? QVar
 
 QString sourceName(DailyNavigationSource source) {
   switch (source) {
-    case DailyNavigationSource::weekly:
-      return QStringLiteral("weekly");
-    case DailyNavigationSource::search:
-      return QStringLiteral("search");
-    case DailyNavigationSource::none:
-      break;
+    case DailyNavigationSource::weekly: return QStringLiteral("weekly");
+    case DailyNavigationSource::search: return QStringLiteral("search");
+    case DailyNavigationSource::none: break;
   }
   return QStringLiteral("none");
 }
@@ -134,7 +131,8 @@ std::vector<RouteDefinition> appRoutes() {
       plain(QStringLiteral("/stats"), QStringLiteral("stats"), QStringLiteral("StatsPage")),
       plain(QStringLiteral("/twelve-plan"), QStringLiteral("twelvePlan"), QStringLiteral("TwelveWeekPlanPage")),
       plain(QStringLiteral("/account"), QStringLiteral("account"), QStringLiteral("AccountSettingsPage")),
-      plain(QStringLiteral("/integrations"), QStringLiteral("integrations"), QStringLiteral("IntegrationsSettingsPage")),
+      plain(QStringLiteral("/integrations"), QStringLiteral("integrations"),
+            QStringLiteral("IntegrationsSettingsPage")),
       plain(QStringLiteral("/pending-deletion"), QStringLiteral("pendingDeletion"),
             QStringLiteral("PendingDeletionScreen")),
   };

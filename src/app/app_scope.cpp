@@ -54,7 +54,8 @@ void AppScope::attach(std::shared_ptr<ProviderContainer> container) {
   }));
   subscriptions_.push_back(container_->listen(localeProvider, [this] { emit localeChanged(); }));
   const std::shared_ptr<SystemAppearance> appearance = container_->read(systemAppearanceProvider);
-  appearanceConnection_ = connect(appearance.get(), &SystemAppearance::prefersDarkChanged, this, [this] { applyTheme(); });
+  appearanceConnection_ =
+      connect(appearance.get(), &SystemAppearance::prefersDarkChanged, this, [this] { applyTheme(); });
   runDetached(appearance->refresh(), QStringLiteral("SystemAppearance.refresh"));
 
   applyTheme();

@@ -4,9 +4,9 @@
 #include "platform/providers/provider_container.h"
 #include "platform/router/app_router.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <vector>

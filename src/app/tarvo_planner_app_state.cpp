@@ -107,9 +107,7 @@ void TarvoPlannerAppState::didChangeAppLifecycleState(Qt::ApplicationState state
       runDetached(flush(), QStringLiteral("googleCalendarQueueFlush"));
       break;
     }
-    case Qt::ApplicationHidden:
-      leftActive_ = true;
-      break;
+    case Qt::ApplicationHidden: leftActive_ = true; break;
   }
 }
 

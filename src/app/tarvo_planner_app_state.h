@@ -3,11 +3,11 @@
 #include "app/app_startup.h"
 #include "platform/providers/provider_container.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>

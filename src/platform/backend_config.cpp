@@ -14,23 +14,19 @@ struct PersonaDefault {
 
 // The demo accounts' fixed user ids of the default deployment (the local backend creates them too).
 constexpr PersonaDefault kPersonaDefaults[] = {
-    {"developer", "tarvoDemo01Developer00000000"},
-    {"kr-developer", "tarvoDemo02KrDeveloper000000"},
-    {"academic", "tarvoDemo03Academic000000000"},
-    {"kr-academic", "tarvoDemo04KrAcademic0000000"},
-    {"professional", "tarvoDemo05Professional00000"},
-    {"kr-professional", "tarvoDemo06KrProfessional000"},
-    {"entrepreneur", "tarvoDemo07Entrepreneur00000"},
-    {"kr-entrepreneur", "tarvoDemo08KrEntrepreneur000"},
-    {"freelancer", "tarvoDemo09Freelancer0000000"},
-    {"kr-freelancer", "tarvoDemo10KrFreelancer00000"},
+    {"developer", "tarvoDemo01Developer00000000"},    {"kr-developer", "tarvoDemo02KrDeveloper000000"},
+    {"academic", "tarvoDemo03Academic000000000"},     {"kr-academic", "tarvoDemo04KrAcademic0000000"},
+    {"professional", "tarvoDemo05Professional00000"}, {"kr-professional", "tarvoDemo06KrProfessional000"},
+    {"entrepreneur", "tarvoDemo07Entrepreneur00000"}, {"kr-entrepreneur", "tarvoDemo08KrEntrepreneur000"},
+    {"freelancer", "tarvoDemo09Freelancer0000000"},   {"kr-freelancer", "tarvoDemo10KrFreelancer00000"},
 };
 
 QString textAt(const Json& object, const char* key, const QString& fallback, const QString& where) {
   if (!object.is_object() || !object.contains(key) || object.at(key).is_null()) return fallback;
   const Json& value = object.at(key);
   if (!value.is_string()) {
-    throw BackendConfigError(QStringLiteral("Backend settings: \"%1%2\" must be text").arg(where, QString::fromUtf8(key)));
+    throw BackendConfigError(
+        QStringLiteral("Backend settings: \"%1%2\" must be text").arg(where, QString::fromUtf8(key)));
   }
   return toQ(value.get<std::string>()).trimmed();
 }
@@ -67,7 +63,8 @@ QString BackendConfig::defaultFilePath() {
 }
 
 BackendConfig BackendConfig::fromJson(const Json& file, const QProcessEnvironment& env) {
-  if (!file.is_null() && !file.is_object()) throw BackendConfigError(QStringLiteral("Backend settings: the file must hold a JSON object"));
+  if (!file.is_null() && !file.is_object())
+    throw BackendConfigError(QStringLiteral("Backend settings: the file must hold a JSON object"));
   BackendConfig c;
   const Json firebase = file.is_object() && file.contains("firebase") ? file.at("firebase") : Json();
   if (!firebase.is_null() && !firebase.is_object()) {
@@ -129,7 +126,8 @@ BackendConfig BackendConfig::load(const QProcessEnvironment& env) {
   QFile f(path);
   if (f.exists()) {
     if (!f.open(QIODevice::ReadOnly)) {
-      throw BackendConfigError(QStringLiteral("Backend settings file %1 cannot be read: %2").arg(path, f.errorString()));
+      throw BackendConfigError(
+          QStringLiteral("Backend settings file %1 cannot be read: %2").arg(path, f.errorString()));
     }
     const QByteArray bytes = f.readAll();
     try {
@@ -139,7 +137,8 @@ BackendConfig BackendConfig::load(const QProcessEnvironment& env) {
           QStringLiteral("Backend settings file %1 is not valid JSON: %2").arg(path, QString::fromUtf8(e.what())));
     }
   } else if (explicitPath) {
-    throw BackendConfigError(QStringLiteral("Backend settings file %1 (TARVO_BACKEND_CONFIG) does not exist").arg(path));
+    throw BackendConfigError(
+        QStringLiteral("Backend settings file %1 (TARVO_BACKEND_CONFIG) does not exist").arg(path));
   }
   BackendConfig c = fromJson(file, env);
   if (f.exists()) c.sourceFile = path;
@@ -158,8 +157,9 @@ QStringList BackendConfig::missingSettings() const {
 QString BackendConfig::unusableReason() const {
   const QStringList missing = missingSettings();
   if (missing.isEmpty()) return {};
-  return QStringLiteral("Backend settings are incomplete: %1 missing. Put them in %2 or set the environment "
-                        "variables TARVO_FIREBASE_API_KEY, TARVO_FIREBASE_APP_ID and TARVO_FIREBASE_PROJECT_ID.")
+  return QStringLiteral(
+             "Backend settings are incomplete: %1 missing. Put them in %2 or set the environment "
+             "variables TARVO_FIREBASE_API_KEY, TARVO_FIREBASE_APP_ID and TARVO_FIREBASE_PROJECT_ID.")
       .arg(missing.join(QStringLiteral(", ")), sourceFile.isEmpty() ? defaultFilePath() : sourceFile);
 }
 

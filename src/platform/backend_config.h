@@ -52,10 +52,10 @@ class BackendConfigError : public std::runtime_error {
 struct BackendConfig {
   FirebaseOptions firebase;
   QString functionsRegion = QStringLiteral("asia-northeast3");
-  QString hostingDomain;           // the backend project's hosting domain (hosted sign-in page)
-  QString websiteBase;             // the product website's base address
-  QString googleOAuthClientId;     // desktop OAuth client of the Google account and calendar flows
-  QString googleOAuthClientSecret; // desktop clients' "secret" is not confidential, but is kept here too
+  QString hostingDomain;            // the backend project's hosting domain (hosted sign-in page)
+  QString websiteBase;              // the product website's base address
+  QString googleOAuthClientId;      // desktop OAuth client of the Google account and calendar flows
+  QString googleOAuthClientSecret;  // desktop clients' "secret" is not confidential, but is kept here too
   QString widgetAppGroup = QStringLiteral("group.tarvoplanner.widget");
   QString calendarSyncTaskName = QStringLiteral("tarvoCalendarSyncTask");
   QString demoEmailDomain = QStringLiteral("demo.tarvoplanner.app");

@@ -313,12 +313,13 @@ class Watch {
         std::optional<T> value;
       };
       auto last = std::make_shared<Last>();
-      if (start) start(sink.filtered([last](const T& v) {
-        QMutexLocker lock(&last->mutex);
-        if (last->value && *last->value == v) return false;
-        last->value = v;
-        return true;
-      }));
+      if (start)
+        start(sink.filtered([last](const T& v) {
+          QMutexLocker lock(&last->mutex);
+          if (last->value && *last->value == v) return false;
+          last->value = v;
+          return true;
+        }));
     });
   }
 

@@ -1,5 +1,5 @@
-#include "app/app_routes.h"
 #include "app/app_startup.h"
+#include "app/app_routes.h"
 #include "app/error_hooks.h"
 #include "core/theme/theme_mode_provider.h"
 #include "data/local/connection/app_database.h"
@@ -170,10 +170,12 @@ TEST_F(StartupTest, UncaughtErrorsAreLoggedByTheHooksAndTheApplicationKeepsRunni
   LogCapture log;
 
   // Work started without waiting fails: the platform hook logs it and the event loop goes on.
-  runDetached([]() -> QCoro::Task<> {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-    throw std::runtime_error("widget refresh failed");
-  }(), "widgetBridgeRefresh");
+  runDetached(
+      []() -> QCoro::Task<> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        throw std::runtime_error("widget refresh failed");
+      }(),
+      "widgetBridgeRefresh");
   bool laterWorkRan = false;
   ASSERT_TRUE(testing::spinUntil([&] { return log.lines().size() == 2; }));
   QTimer::singleShot(0, [&] { laterWorkRan = true; });
@@ -190,8 +192,7 @@ TEST_F(StartupTest, UncaughtErrorsAreLoggedByTheHooksAndTheApplicationKeepsRunni
   QQmlEngine engine;
   installUiErrorHook(&engine);
   QQmlComponent component(&engine);
-  component.setData("import QtQuick\nItem { Component.onCompleted: undefinedThing.call() }\n",
-                    QUrl("qrc:/broken.qml"));
+  component.setData("import QtQuick\nItem { Component.onCompleted: undefinedThing.call() }\n", QUrl("qrc:/broken.qml"));
   std::unique_ptr<QObject> object(component.create());
   ASSERT_TRUE(testing::spinUntil([&] { return log.lines().size() >= 2; }));
   ASSERT_EQ(log.lines().size(), 2);

@@ -1,6 +1,6 @@
+#include "app/tarvo_planner_app_state.h"
 #include "app/app_routes.h"
 #include "app/error_hooks.h"
-#include "app/tarvo_planner_app_state.h"
 #include "core/external_sync/google_calendar_providers.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/theme/theme_mode_provider.h"
@@ -88,12 +88,8 @@ TEST_F(AppStateTest, LaunchLinksOpenTodaysDayView) {
     const char* location;
   };
   const std::vector<Case> cases = {
-      {"tarvoplanner://today", "/daily"},
-      {"tarvoplanner://anything/else", "/daily"},
-      {"https://today/open", "/daily"},
-      {"otherapp://other", "/home"},
-      {"https://today.example.org/", "/home"},
-      {"TarvoPlanner-not://x", "/home"},
+      {"tarvoplanner://today", "/daily"}, {"tarvoplanner://anything/else", "/daily"}, {"https://today/open", "/daily"},
+      {"otherapp://other", "/home"},      {"https://today.example.org/", "/home"},    {"TarvoPlanner-not://x", "/home"},
   };
   start();
   container->setState(migrationGateReadyProvider, true);
@@ -133,9 +129,8 @@ TEST_F(AppStateTest, LifecycleRefreshesOnTheWayOutAndFlushesOnTheWayBack) {
   };
   // Becoming active at start is no return; inactive or suspended refresh; active again flushes.
   const std::vector<Step> steps = {
-      {Qt::ApplicationActive, 0, false},    {Qt::ApplicationHidden, 0, false},
-      {Qt::ApplicationInactive, 3, false},  {Qt::ApplicationActive, 3, true},
-      {Qt::ApplicationSuspended, 6, false},
+      {Qt::ApplicationActive, 0, false}, {Qt::ApplicationHidden, 0, false},    {Qt::ApplicationInactive, 3, false},
+      {Qt::ApplicationActive, 3, true},  {Qt::ApplicationSuspended, 6, false},
   };
   for (const Step& s : steps) {
     container->setState(googleCalendarNeedsReconnectProvider, false);

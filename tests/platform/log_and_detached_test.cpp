@@ -34,9 +34,8 @@ TEST(LogCaptureTest, CapturesLinesExactlyAndRestoresThePreviousSink) {
 class RunDetachedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    runtime::setUncaughtErrorHook([this](std::exception_ptr e, const QString& ctx) {
-      reported << ctx + ": " + runtime::describeError(e);
-    });
+    runtime::setUncaughtErrorHook(
+        [this](std::exception_ptr e, const QString& ctx) { reported << ctx + ": " + runtime::describeError(e); });
   }
   void TearDown() override { runtime::setUncaughtErrorHook({}); }
   QStringList reported;

@@ -64,12 +64,12 @@ TEST_P(PreferencesStoreTest, WrongTypeIsAClearError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, PreferencesStoreTest,
-    ::testing::Values(
-        StoreFactory{"memory", [](const QString&) { return std::make_unique<InMemoryPreferencesStore>(); }},
-        StoreFactory{"qsettings",
-                     [](const QString& dir) {
-                       return std::make_unique<QSettingsPreferencesStore>(dir + "/prefs.json");
-                     }}),
+    ::testing::Values(StoreFactory{"memory",
+                                   [](const QString&) { return std::make_unique<InMemoryPreferencesStore>(); }},
+                      StoreFactory{"qsettings",
+                                   [](const QString& dir) {
+                                     return std::make_unique<QSettingsPreferencesStore>(dir + "/prefs.json");
+                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QSettingsPreferencesStoreFile, TypesSurviveAReopen) {

@@ -7,9 +7,8 @@ namespace tarvo::runtime {
 namespace {
 
 TEST(ChannelsTest, MessagesReachTheRegisteredHandlerAndMissingChannelsFail) {
-  registerChannel("test/echo", [](const QString& method, const QVariant& args) {
-    return QVariant(method + ":" + args.toString());
-  });
+  registerChannel("test/echo",
+                  [](const QString& method, const QVariant& args) { return QVariant(method + ":" + args.toString()); });
   EXPECT_TRUE(hasChannel("test/echo"));
   EXPECT_EQ(invokeChannel("test/echo", "say", "hi").toString(), "say:hi");
   unregisterChannel("test/echo");

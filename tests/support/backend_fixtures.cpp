@@ -19,8 +19,8 @@ QHash<QString, QString> readFixtureEnv(const QString& name) {
   const QString path = QStringLiteral(TARVO_BINARY_DIR "/emulators/") + name + QStringLiteral(".env");
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw std::runtime_error(("fixture file " + path + " is missing; run this test through CTest so its fixture starts")
-                                 .toStdString());
+    throw std::runtime_error(
+        ("fixture file " + path + " is missing; run this test through CTest so its fixture starts").toStdString());
   }
   QHash<QString, QString> values;
   for (const QByteArray& raw : file.readAll().split('\n')) {
@@ -54,8 +54,8 @@ namespace {
 
 Json adminPost(const QString& host, const QString& path, const Json& body) {
   QNetworkAccessManager network;
-  QNetworkRequest request(QUrl(QStringLiteral("http://%1/identitytoolkit.googleapis.com/v1/projects/%2/%3")
-                                   .arg(host, kLocalProjectId, path)));
+  QNetworkRequest request(QUrl(
+      QStringLiteral("http://%1/identitytoolkit.googleapis.com/v1/projects/%2/%3").arg(host, kLocalProjectId, path)));
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
   request.setRawHeader("Authorization", "Bearer owner");
   QNetworkReply* reply = network.post(request, QByteArray::fromStdString(body.dump()));
@@ -65,7 +65,8 @@ Json adminPost(const QString& host, const QString& path, const Json& body) {
   const QByteArray answer = reply->readAll();
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   reply->deleteLater();
-  if (status != 200) throw std::runtime_error(("emulator admin call " + path + " failed: " + QString::fromUtf8(answer)).toStdString());
+  if (status != 200)
+    throw std::runtime_error(("emulator admin call " + path + " failed: " + QString::fromUtf8(answer)).toStdString());
   return Json::parse(answer.constBegin(), answer.constEnd());
 }
 
@@ -104,7 +105,8 @@ QString unsignedCustomToken(const QString& uid, const Json& claims) {
 }
 
 QString fakeGoogleIdToken(const QString& subject, const QString& email) {
-  return QString::fromStdString(Json{{"sub", toStd(subject)}, {"email", toStd(email)}, {"email_verified", true}}.dump());
+  return QString::fromStdString(
+      Json{{"sub", toStd(subject)}, {"email", toStd(email)}, {"email_verified", true}}.dump());
 }
 
 }  // namespace tarvo::testing

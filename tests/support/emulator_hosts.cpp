@@ -40,10 +40,12 @@ QString emulatorIdToken(const QString& uid, const QString& projectId, const QStr
                                                {QStringLiteral("identities"), QJsonObject{}}}},
   };
   if (!email.isEmpty()) payload.insert(QStringLiteral("email"), email);
-  const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("none")}, {QStringLiteral("typ"), QStringLiteral("JWT")}};
+  const QJsonObject header{{QStringLiteral("alg"), QStringLiteral("none")},
+                           {QStringLiteral("typ"), QStringLiteral("JWT")}};
   const auto encode = [](const QJsonObject& o) {
-    return QJsonDocument(o).toJson(QJsonDocument::Compact).toBase64(QByteArray::Base64UrlEncoding |
-                                                                   QByteArray::OmitTrailingEquals);
+    return QJsonDocument(o)
+        .toJson(QJsonDocument::Compact)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
   };
   return QString::fromLatin1(encode(header) + '.' + encode(payload) + '.');
 }

@@ -58,8 +58,9 @@ struct FakePlannerRepository::Store {
     for (const auto& b : blocks) {
       if (inRange(b, startMs, endMs)) out.push_back(b);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const auto& a, const auto& b) { return a.startAt.toMSecsSinceEpoch() < b.startAt.toMSecsSinceEpoch(); });
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+      return a.startAt.toMSecsSinceEpoch() < b.startAt.toMSecsSinceEpoch();
+    });
     return out;
   }
 

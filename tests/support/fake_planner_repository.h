@@ -65,8 +65,8 @@ class FakePlannerRepository final : public PlannerRepositoryInterface {
   Watch<QList<PlannerTimeBlock>> watchTimeBlocksForRange(QDateTime start, QDateTime end) override;
   QCoro::Task<> createTimeBlock(QString title, QString category, QDateTime startAt, QDateTime endAt,
                                 int priority) override;
-  QCoro::Task<> updateTimeBlock(QString blockId, QString title, QString category, QDateTime startAt,
-                                QDateTime endAt, int priority) override;
+  QCoro::Task<> updateTimeBlock(QString blockId, QString title, QString category, QDateTime startAt, QDateTime endAt,
+                                int priority) override;
   QCoro::Task<> deleteTimeBlock(QString blockId) override;
   QCoro::Task<> updateTimeBlockExternalSync(QString blockId, std::optional<QString> externalEventId,
                                             std::optional<QString> syncHash) override;
@@ -79,7 +79,7 @@ class FakePlannerRepository final : public PlannerRepositoryInterface {
   QCoro::Task<Json> getUserSettings() override;
   QCoro::Task<> saveUserSettings(Json settings) override;
 
- // The stored data (opaque outside the fake).
+  // The stored data (opaque outside the fake).
   struct Store;
 
  private:

@@ -163,12 +163,11 @@ const RoleProfile kEntrepreneur = {
      {"Recipe experiments", "dream", 14 * 60, 120, 4},
      {"Time with kids", "relationship", 17 * 60, 120, 2}},
     {"Map the delivery routes", "Sign the new flour supplier", "Launch the referral offer", "Redesign the box",
-     "Reach 50 subscribers", "Hire a part-time baker", "Automate invoices", "Seasonal menu",
-     "Reach 80 subscribers", "Local press feature", "Reach 100 subscribers", "Plan the second location"},
-    {"Deliveries before 10:00", "Reply to every customer the same day", "Weekly cash check",
-     "One new recipe a week", "Saturday off once a month"},
-    {"Route optimisation", "Referral flyer", "Supplier contract", "Cash-flow sheet", "Customer survey",
-     "Box redesign"},
+     "Reach 50 subscribers", "Hire a part-time baker", "Automate invoices", "Seasonal menu", "Reach 80 subscribers",
+     "Local press feature", "Reach 100 subscribers", "Plan the second location"},
+    {"Deliveries before 10:00", "Reply to every customer the same day", "Weekly cash check", "One new recipe a week",
+     "Saturday off once a month"},
+    {"Route optimisation", "Referral flyer", "Supplier contract", "Cash-flow sheet", "Customer survey", "Box redesign"},
     {"Order packaging", "Post on social media", "Call the accountant", "Fix the oven thermostat",
      "Update the website menu", "Thank-you notes to first customers"},
     {"Three new subscribers from referrals", "Deliveries done by 9:40", "Customers loved the rye loaf",
@@ -197,13 +196,13 @@ const RoleProfile kFreelancer = {
     {{"Museum sketching", "growth", 11 * 60, 120, 4},
      {"Hike", "life", 9 * 60, 180, 3},
      {"Personal comic", "dream", 15 * 60, 120, 5}},
-    {"New portfolio homepage", "Pitch five studios", "Finish the book cover", "Pitch five more studios",
-     "Price sheet", "First retainer call", "Sign the first retainer", "Case study write-up",
-     "Second retainer", "Portfolio print edition", "Third retainer", "Plan a workshop"},
+    {"New portfolio homepage", "Pitch five studios", "Finish the book cover", "Pitch five more studios", "Price sheet",
+     "First retainer call", "Sign the first retainer", "Case study write-up", "Second retainer",
+     "Portfolio print edition", "Third retainer", "Plan a workshop"},
     {"Send two pitches a day", "Invoice within 24 hours", "Post work-in-progress weekly",
      "Keep one day a week client-free", "Track hours honestly"},
-    {"Book cover colouring", "Pitch to the game studio", "Character sheet", "Portfolio case study",
-     "Storyboard frames", "Retainer proposal"},
+    {"Book cover colouring", "Pitch to the game studio", "Character sheet", "Portfolio case study", "Storyboard frames",
+     "Retainer proposal"},
     {"Send invoice #42", "Back up artwork", "Reply to the publisher", "Order new brushes", "Update rates page",
      "Schedule social posts"},
     {"The publisher approved the cover first try", "Signed my first retainer", "Sketched every morning this week",
@@ -212,9 +211,8 @@ const RoleProfile kFreelancer = {
     {"My work has value.", "I show up for my craft.", "Rest is part of the work."},
     {"Three retainers signed.", "The personal comic stalled in busy weeks.",
      "Ten of twelve; client crunches broke two.", "Admin crept into prime drawing hours.",
-     "Protect the morning sketching hour.", "Asking for the rate I want works.",
-     "Stable income at last.", "Launch an online workshop",
-     "Workshop outline by week 4\nTwo pitches a day\nOne client-free day weekly"}};
+     "Protect the morning sketching hour.", "Asking for the rate I want works.", "Stable income at last.",
+     "Launch an online workshop", "Workshop outline by week 4\nTwo pitches a day\nOne client-free day weekly"}};
 
 // ---- Korean roles -----------------------------------------------------------------------------------
 
@@ -234,19 +232,22 @@ const RoleProfile kKrDeveloper = {
     {{"한강 장거리 달리기", "life", 8 * 60, 90, 4},
      {"오픈소스 기여", "growth", 10 * 60 + 30, 120, 5},
      {"친구들과 보드게임", "relationship", 18 * 60, 150, 5}},
-    {"충돌 해결 스파이크 마무리", "로컬 저장소 마이그레이션 배포", "동기화 프로토콜 리뷰 받기", "블록 1만 개 부하 테스트",
-     "첫 베타 테스터 초대", "베타 버그 상위 5개 수정", "오프라인 모드 문서 작성", "릴리스 후보 만들기", "배포 모니터링",
-     "회고 진행", "다음 사이클 계획", "출시 체크리스트 완료"},
-    {"PR은 300줄 이하로", "하루 딥워크 두 번", "베타 피드백 하루 안에 답하기", "릴리스 노트 자동화", "주 1회 주니어와 페어"},
-    {"동기화 엔진: 병합 규칙", "스키마 변경 리뷰", "시작 경로 프로파일링", "마이그레이션 테스트 작성", "불안정한 CI 잡 수정",
-     "베타 피드백 분류"},
+    {"충돌 해결 스파이크 마무리", "로컬 저장소 마이그레이션 배포", "동기화 프로토콜 리뷰 받기",
+     "블록 1만 개 부하 테스트", "첫 베타 테스터 초대", "베타 버그 상위 5개 수정", "오프라인 모드 문서 작성",
+     "릴리스 후보 만들기", "배포 모니터링", "회고 진행", "다음 사이클 계획", "출시 체크리스트 완료"},
+    {"PR은 300줄 이하로", "하루 딥워크 두 번", "베타 피드백 하루 안에 답하기", "릴리스 노트 자동화",
+     "주 1회 주니어와 페어"},
+    {"동기화 엔진: 병합 규칙", "스키마 변경 리뷰", "시작 경로 프로파일링", "마이그레이션 테스트 작성",
+     "불안정한 CI 잡 수정", "베타 피드백 분류"},
     {"설계 리뷰 코멘트 답장", "로드맵 보드 업데이트", "부하 테스트 장비 예약", "금요일 데모 준비", "팀장과 1:1",
      "기능 플래그 정리"},
-    {"회귀 없이 충돌 해결기 병합", "시작 병목을 10분 만에 찾음", "베타 테스터가 앱이 즉각적이라고 함", "딥워크 두 번을 회의 없이 지킴"},
+    {"회귀 없이 충돌 해결기 병합", "시작 병목을 10분 만에 찾음", "베타 테스터가 앱이 즉각적이라고 함",
+     "딥워크 두 번을 회의 없이 지킴"},
     {"꼼꼼한 리뷰어", "책상 앞의 조용한 아침", "배우자가 차려 준 저녁", "포럼의 친절한 답변"},
     {"나는 작게 자주 배포한다.", "나는 딥워크를 지킨다.", "나는 필요한 것은 무엇이든 배울 수 있다."},
-    {"첫 베타 사용자에게 동기화 엔진을 배포했다.", "문서화가 밀려 마지막에 몰아서 썼다.", "대부분의 주에 지켰지만 회의 때문에 두 번 끊겼다.",
-     "오후에 대응성 업무가 너무 많았다.", "딥워크 중 메신저 확인을 그만두고 싶다.", "작은 릴리스가 큰 계획보다 낫다.",
+    {"첫 베타 사용자에게 동기화 엔진을 배포했다.", "문서화가 밀려 마지막에 몰아서 썼다.",
+     "대부분의 주에 지켰지만 회의 때문에 두 번 끊겼다.", "오후에 대응성 업무가 너무 많았다.",
+     "딥워크 중 메신저 확인을 그만두고 싶다.", "작은 릴리스가 큰 계획보다 낫다.",
      "좋은 사이클이었다. 가장 어려운 부분은 지나갔다.", "팀 단위로 동기화 엔진 확장하기",
      "매일 딥워크 두 번\n매주 부하 테스트\n매주 금요일 배포"}};
 
@@ -269,16 +270,17 @@ const RoleProfile kKrAcademic = {
     {"장 개요 잡기", "읽기 목록 끝내기", "센서 데이터 정리", "연구 방법 절 쓰기", "회귀 모형 돌리기", "결과 초안",
      "그림 만들기", "지도교수 피드백 받기", "논의 절 수정", "전체 교정", "제출 양식 맞추기", "논문 장 제출"},
     {"이메일 전에 글쓰기", "논문마다 노트 두 쪽", "금요일마다 데이터 백업", "세미나마다 질문 하나", "7시간 이상 자기"},
-    {"연구 방법 초안", "회귀 진단", "지도교수 미팅 준비", "그림 3 다시 그리기", "열섬 리뷰 논문 읽기", "센서 로그 정리"},
+    {"연구 방법 초안", "회귀 진단", "지도교수 미팅 준비", "그림 3 다시 그리기", "열섬 리뷰 논문 읽기",
+     "센서 로그 정리"},
     {"연구실 매니저에게 메일", "도서관 책 반납", "과제 4 채점", "현장 차량 예약", "소프트웨어 라이선스 갱신",
      "참고문헌 관리 정리"},
     {"점심 전에 1,200자 씀", "모형이 드디어 수렴함", "지도교수가 개요를 좋아함", "학생들이 신뢰구간을 이해함"},
     {"지도교수의 빠른 답장", "햇살 좋은 등굣길", "연구실 동료가 준 커피", "조용한 도서관 자리"},
     {"작아도 매일 나아간다.", "내 질문은 물어볼 가치가 있다.", "시작한 일은 끝낸다."},
-    {"측정을 마치고 데이터를 정리했다.", "7주차에 시험 때문에 글쓰기 일정이 밀렸다.", "12주 중 8주. 학회 출장으로 리듬이 깨졌다.",
-     "오전 글쓰기는 효과가 있었고 저녁은 아니었다.", "자정에 논문 읽는 습관을 끊고 싶다.", "초고는 완벽보다 완성이 낫다.",
-     "힘들었지만 이제 한 장이 존재한다.", "이 장을 학술지 논문으로 내기",
-     "하루 500자\n격주 지도교수 미팅\n10주차까지 투고"}};
+    {"측정을 마치고 데이터를 정리했다.", "7주차에 시험 때문에 글쓰기 일정이 밀렸다.",
+     "12주 중 8주. 학회 출장으로 리듬이 깨졌다.", "오전 글쓰기는 효과가 있었고 저녁은 아니었다.",
+     "자정에 논문 읽는 습관을 끊고 싶다.", "초고는 완벽보다 완성이 낫다.", "힘들었지만 이제 한 장이 존재한다.",
+     "이 장을 학술지 논문으로 내기", "하루 500자\n격주 지도교수 미팅\n10주차까지 투고"}};
 
 const RoleProfile kKrProfessional = {
     "야근 없이 분기 제품 출시 이끌기",
@@ -301,12 +303,13 @@ const RoleProfile kKrProfessional = {
     {"화요일 10시 전 회의 없음", "하루 안에 결정", "18시 반 퇴근", "주간 1:1 제시간에", "주 1시간 학습"},
     {"출시 체크리스트", "후보자 면접", "예산 승인", "디자인 리뷰", "지원팀 교육", "지표 대시보드"},
     {"출시 업데이트 발송", "장소 확정", "채용 공고 검토", "경비 보고서 승인", "이사회 슬라이드 준비", "팀 회식 예약"},
-    {"출시 계획이 회의 한 번에 승인됨", "좋은 후보에게 제안함", "일주일 내내 18시 15분 퇴근", "예산 갈등을 차분히 해결"},
+    {"출시 계획이 회의 한 번에 승인됨", "좋은 후보에게 제안함", "일주일 내내 18시 15분 퇴근",
+     "예산 갈등을 차분히 해결"},
     {"의견을 말하는 팀", "배우자의 응원", "이른 퇴근 열차", "멘토의 솔직한 피드백"},
     {"나는 명확하게 이끈다.", "내 시간은 내가 선택한다.", "나는 친절하게 거절할 수 있다."},
     {"계획한 날짜에 출시했다.", "채용이 계획보다 2주 늦었다.", "예산 시즌을 빼면 꾸준했다.",
-     "현황 회의가 너무 많아 절반으로 줄였다.", "저녁 식사 후 메일 답장을 그만두고 싶다.", "명확한 결정이 긴 근무보다 시간을 아낀다.",
-     "팀이 자랑스럽고 제시간에 퇴근해서 뿌듯하다.", "팀을 8명으로 키우기",
+     "현황 회의가 너무 많아 절반으로 줄였다.", "저녁 식사 후 메일 답장을 그만두고 싶다.",
+     "명확한 결정이 긴 근무보다 시간을 아낀다.", "팀이 자랑스럽고 제시간에 퇴근해서 뿌듯하다.", "팀을 8명으로 키우기",
      "매주 채용 파이프라인\n반복 회의 두 개 위임\n분기 워크숍"}};
 
 const RoleProfile kKrEntrepreneur = {
@@ -326,7 +329,8 @@ const RoleProfile kKrEntrepreneur = {
      {"레시피 실험", "dream", 14 * 60, 120, 4},
      {"아이들과 시간", "relationship", 17 * 60, 120, 2}},
     {"배송 경로 지도 만들기", "새 밀가루 거래처 계약", "추천 혜택 출시", "상자 디자인 변경", "구독자 50명",
-     "파트타임 제빵사 채용", "청구서 자동화", "계절 메뉴", "구독자 80명", "지역 언론 소개", "구독자 100명", "2호점 계획"},
+     "파트타임 제빵사 채용", "청구서 자동화", "계절 메뉴", "구독자 80명", "지역 언론 소개", "구독자 100명",
+     "2호점 계획"},
     {"10시 전 배송 완료", "고객 문의 당일 답변", "주간 현금 점검", "주 1회 새 레시피", "한 달에 한 번 토요일 휴무"},
     {"경로 최적화", "추천 전단지", "거래처 계약", "현금 흐름표", "고객 설문", "상자 디자인"},
     {"포장재 주문", "SNS 게시", "세무사 통화", "오븐 온도조절기 수리", "웹사이트 메뉴 업데이트", "첫 고객 감사 카드"},
@@ -334,8 +338,8 @@ const RoleProfile kKrEntrepreneur = {
     {"충성스러운 초기 고객", "아침에 아이들을 챙겨 준 배우자", "정직한 거래처", "새벽의 따뜻한 빵"},
     {"나는 사람들이 사랑하는 것을 만든다.", "작은 걸음이 쌓인다.", "나는 도움을 청할 수 있다."},
     {"11주차에 구독자 100명을 넘었다.", "바쁜 주에 장부 정리가 쌓였다.", "대부분 지켰고 오븐 고장으로 한 주를 놓쳤다.",
-     "배송 주간에는 잠이 너무 부족했다.", "행정 업무를 오후 한 번에 몰아서 하고 싶다.", "미리 알리면 고객은 지연을 이해해 준다.",
-     "지치지만 멋진 시간이었다.", "두 번째 픽업 장소 열기",
+     "배송 주간에는 잠이 너무 부족했다.", "행정 업무를 오후 한 번에 몰아서 하고 싶다.",
+     "미리 알리면 고객은 지연을 이해해 준다.", "지치지만 멋진 시간이었다.", "두 번째 픽업 장소 열기",
      "배송 기사 채용\n주간 행정 오후\n신제품 두 개"}};
 
 const RoleProfile kKrFreelancer = {
@@ -364,8 +368,8 @@ const RoleProfile kKrFreelancer = {
     {"제때 입금하는 고객", "클라이밍 파트너", "작업실의 아침 햇살", "따뜻한 후기"},
     {"내 작업은 가치가 있다.", "나는 내 일에 꾸준히 나타난다.", "쉼도 일의 일부다."},
     {"정기 계약 세 건을 맺었다.", "바쁜 주에는 개인 만화가 멈췄다.", "12주 중 10주. 마감 때문에 두 번 끊겼다.",
-     "행정 업무가 그림 그리기 좋은 시간을 차지했다.", "아침 스케치 시간을 지키고 싶다.", "원하는 단가를 요청하면 통한다.",
-     "드디어 수입이 안정됐다.", "온라인 워크숍 열기",
+     "행정 업무가 그림 그리기 좋은 시간을 차지했다.", "아침 스케치 시간을 지키고 싶다.",
+     "원하는 단가를 요청하면 통한다.", "드디어 수입이 안정됐다.", "온라인 워크숍 열기",
      "4주차까지 워크숍 개요\n하루 제안 두 건\n주 1일 고객 작업 없음"}};
 
 struct PersonaSeed {
@@ -465,14 +469,15 @@ QList<DemoDocument> demoDocuments(const DemoPersona& persona, const QDate& today
   const QDate lastDay = thisMonday.addDays(6);
   QList<DemoDocument> docs;
 
-  docs << DemoDocument{root, Json{{"uid", toStd(persona.uid)},
-                                  {"email", toStd(persona.email)},
-                                  {"createdAt", toStd(toIsoUtc(firstMonday.addDays(-3).startOfDay().addSecs(9 * 3600)))},
-                                  {"updatedAt", toStd(stamp)},
-                                  {"seedVersion", 1},
-                                  {"totalCyclesCreated", 0},
-                                  {"settings", {{"visibleStartHour", 5}, {"visibleEndHour", 24}}},
-                                  {"displayName", toStd(persona.displayName)}}};
+  docs << DemoDocument{root,
+                       Json{{"uid", toStd(persona.uid)},
+                            {"email", toStd(persona.email)},
+                            {"createdAt", toStd(toIsoUtc(firstMonday.addDays(-3).startOfDay().addSecs(9 * 3600)))},
+                            {"updatedAt", toStd(stamp)},
+                            {"seedVersion", 1},
+                            {"totalCyclesCreated", 0},
+                            {"settings", {{"visibleStartHour", 5}, {"visibleEndHour", 24}}},
+                            {"displayName", toStd(persona.displayName)}}};
 
   // Cycles: the cycle of today and the ones before it that the twelve weeks reach into.
   QList<QDate> cycleStarts;
@@ -491,7 +496,8 @@ QList<DemoDocument> demoDocuments(const DemoPersona& persona, const QDate& today
                        {"done", !current || i == 0}});
     }
     Json habits = Json::array();
-    for (int i = 0; i < int(role.habits.size()); ++i) habits.push_back({{"id", toStd(habitIds[i])}, {"text", role.habits[i]}});
+    for (int i = 0; i < int(role.habits.size()); ++i)
+      habits.push_back({{"id", toStd(habitIds[i])}, {"text", role.habits[i]}});
     const QString id = QStringLiteral("cycle_%1").arg(index);
     docs << DemoDocument{root + QStringLiteral("/cycles/") + id,
                          Json{{"cycleId", toStd(id)},
@@ -509,18 +515,18 @@ QList<DemoDocument> demoDocuments(const DemoPersona& persona, const QDate& today
     const QDate strategyWeek = start.addDays(84);
     if (!current && strategyWeek <= today) {
       Json achievement = Json::array();
-      for (int w = 0; w < 13; ++w) achievement.push_back(int(40 + pick(persona.slug, start.addDays(7 * w), "achv") % 7 * 10));
+      for (int w = 0; w < 13; ++w)
+        achievement.push_back(int(40 + pick(persona.slug, start.addDays(7 * w), "achv") % 7 * 10));
       Json reflections = Json::array();
       for (int i = 0; i < 6; ++i) reflections.push_back(role.reviewAnswers[i]);
       const QString key = weekKey(start);
-      docs << DemoDocument{root + QStringLiteral("/reviews/") + key,
-                           Json{{"weeklyAchievement", achievement},
-                                {"reflections", reflections},
-                                {"overallAchievement", role.reviewAnswers[6]},
-                                {"nextCycleGoal", role.reviewAnswers[7]},
-                                {"nextCycleActions", role.reviewAnswers[8]},
-                                {"cycleKey", toStd(key)},
-                                {"updatedAt", toStd(stamp)}}};
+      docs << DemoDocument{root + QStringLiteral("/reviews/") + key, Json{{"weeklyAchievement", achievement},
+                                                                          {"reflections", reflections},
+                                                                          {"overallAchievement", role.reviewAnswers[6]},
+                                                                          {"nextCycleGoal", role.reviewAnswers[7]},
+                                                                          {"nextCycleActions", role.reviewAnswers[8]},
+                                                                          {"cycleKey", toStd(key)},
+                                                                          {"updatedAt", toStd(stamp)}}};
     }
   }
 
@@ -531,10 +537,12 @@ QList<DemoDocument> demoDocuments(const DemoPersona& persona, const QDate& today
     Json tpl = {{"weekKey", toStd(key)}, {"createdAt", toStd(stamp)}, {"updatedAt", toStd(stamp)}};
     tpl["dontForget"] = Json::array({item(u8(role.oneThings[week % role.oneThings.size()]))});
     Json subgoals = Json::array();
-    for (int i = 0; i < 3; ++i) subgoals.push_back(item(u8(choose(role.subgoals, pick(persona.slug, monday, "sub") + i))));
+    for (int i = 0; i < 3; ++i)
+      subgoals.push_back(item(u8(choose(role.subgoals, pick(persona.slug, monday, "sub") + i))));
     tpl["plan_subgoals"] = subgoals;
     Json habitRows = Json::array();
-    for (int h = 0; h < int(role.habits.size()); ++h) habitRows.push_back({{"text", role.habits[h]}, {"status", "none"}});
+    for (int h = 0; h < int(role.habits.size()); ++h)
+      habitRows.push_back({{"text", role.habits[h]}, {"status", "none"}});
 
     for (int d = 1; d <= 7; ++d) {
       const QDate day = monday.addDays(d - 1);
@@ -547,7 +555,8 @@ QList<DemoDocument> demoDocuments(const DemoPersona& persona, const QDate& today
       const quint32 a = pick(persona.slug, day, "actions");
       for (int i = 0; i < 6; ++i) {
         if (i < 3) {
-          const char* status = i == 0 ? (past ? "important_done" : "important") : (past && (a >> i) % 3 ? "done" : "none");
+          const char* status =
+              i == 0 ? (past ? "important_done" : "important") : (past && (a >> i) % 3 ? "done" : "none");
           actions.push_back(item(u8(choose(role.actions, a + i)), status));
         } else {
           actions.push_back(item(QString()));
@@ -560,8 +569,10 @@ QList<DemoDocument> demoDocuments(const DemoPersona& persona, const QDate& today
         }
         // Evening reflections on most days.
         if (pick(persona.slug, day, "reflect") % 7 < 5) {
-          tpl[toStd(QStringLiteral("day_") + w + QStringLiteral("_reflection_wins"))] = choose(role.wins, pick(persona.slug, day, "wins"));
-          tpl[toStd(QStringLiteral("day_") + w + QStringLiteral("_reflection_thanks"))] = choose(role.thanks, pick(persona.slug, day, "thx"));
+          tpl[toStd(QStringLiteral("day_") + w + QStringLiteral("_reflection_wins"))] =
+              choose(role.wins, pick(persona.slug, day, "wins"));
+          tpl[toStd(QStringLiteral("day_") + w + QStringLiteral("_reflection_thanks"))] =
+              choose(role.thanks, pick(persona.slug, day, "thx"));
           tpl[toStd(QStringLiteral("day_") + w + QStringLiteral("_reflection_affirmation"))] =
               choose(role.affirmations, pick(persona.slug, day, "aff"));
         }
@@ -581,24 +592,24 @@ QList<DemoDocument> demoDocuments(const DemoPersona& persona, const QDate& today
       int n = 0;
       for (int i = 0; i < int(pool.size()); ++i) {
         // Weekdays keep their first two blocks and most others; weekends one chosen block and maybe more.
-        const bool keep = weekend ? i == int(mask % pool.size()) || (mask >> (4 + i)) % 2 == 0 : i < 2 || (mask >> i) % 4 != 0;
+        const bool keep =
+            weekend ? i == int(mask % pool.size()) || (mask >> (4 + i)) % 2 == 0 : i < 2 || (mask >> i) % 4 != 0;
         if (!keep) continue;
         const BlockTemplate& t = pool[i];
         const QDateTime start = localDateTime(day, QTime(0, 0)).addSecs(qint64(t.startMinutes) * 60);
         const QDateTime end = start.addSecs(qint64(t.durationMinutes) * 60);
         const QString id = QStringLiteral("demo_%1_%2").arg(weekKey(day)).arg(++n);
-        docs << DemoDocument{root + QStringLiteral("/timeBlocks/") + id,
-                             Json{{"blockId", toStd(id)},
-                                  {"title", t.title},
-                                  {"category", t.category},
-                                  {"priority", t.priority},
-                                  {"startAt", toStd(toIsoUtc(start))},
-                                  {"endAt", toStd(toIsoUtc(end))},
-                                  {"startAtMs", start.toMSecsSinceEpoch()},
-                                  {"endAtMs", end.toMSecsSinceEpoch()},
-                                  {"status", "planned"},
-                                  {"createdAt", toStd(stamp)},
-                                  {"updatedAt", toStd(stamp)}}};
+        docs << DemoDocument{root + QStringLiteral("/timeBlocks/") + id, Json{{"blockId", toStd(id)},
+                                                                              {"title", t.title},
+                                                                              {"category", t.category},
+                                                                              {"priority", t.priority},
+                                                                              {"startAt", toStd(toIsoUtc(start))},
+                                                                              {"endAt", toStd(toIsoUtc(end))},
+                                                                              {"startAtMs", start.toMSecsSinceEpoch()},
+                                                                              {"endAtMs", end.toMSecsSinceEpoch()},
+                                                                              {"status", "planned"},
+                                                                              {"createdAt", toStd(stamp)},
+                                                                              {"updatedAt", toStd(stamp)}}};
       }
     }
     tpl["checkHabit"] = habitRows;

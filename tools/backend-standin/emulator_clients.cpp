@@ -64,7 +64,8 @@ QUrl AuthEmulator::clientUrl(const QString& method) const {
 }
 
 QUrl AuthEmulator::adminUrl(const QString& method) const {
-  return QUrl(QStringLiteral("http://%1/identitytoolkit.googleapis.com/v1/projects/%2/%3").arg(host_, projectId_, method));
+  return QUrl(
+      QStringLiteral("http://%1/identitytoolkit.googleapis.com/v1/projects/%2/%3").arg(host_, projectId_, method));
 }
 
 QCoro::Task<std::optional<VerifiedUser>> AuthEmulator::verifyIdToken(QString idToken) {
@@ -75,11 +76,13 @@ QCoro::Task<std::optional<VerifiedUser>> AuthEmulator::verifyIdToken(QString idT
   const qint64 now = QDateTime::currentSecsSinceEpoch();
   const bool forProject = text(*payload, "aud") == projectId_ &&
                           text(*payload, "iss") == QStringLiteral("https://securetoken.google.com/") + projectId_;
-  const bool current = payload->contains("exp") && payload->at("exp").is_number() && payload->at("exp").get<qint64>() > now;
+  const bool current =
+      payload->contains("exp") && payload->at("exp").is_number() && payload->at("exp").get<qint64>() > now;
   if (!forProject || !current) co_return std::nullopt;
-  const RestReply reply =
-      co_await sendRest(network_, "POST", clientUrl(QStringLiteral("accounts:lookup")), Json{{"idToken", toStd(idToken)}}, false);
-  if (!reply.ok() || !reply.json.contains("users") || !reply.json.at("users").is_array() || reply.json.at("users").empty()) {
+  const RestReply reply = co_await sendRest(network_, "POST", clientUrl(QStringLiteral("accounts:lookup")),
+                                            Json{{"idToken", toStd(idToken)}}, false);
+  if (!reply.ok() || !reply.json.contains("users") || !reply.json.at("users").is_array() ||
+      reply.json.at("users").empty()) {
     co_return std::nullopt;
   }
   const Json& user = reply.json.at("users").at(0);
@@ -92,14 +95,16 @@ QCoro::Task<std::optional<VerifiedUser>> AuthEmulator::verifyIdToken(QString idT
 }
 
 QCoro::Task<> AuthEmulator::upsertAccount(QString uid, QString email, QString displayName, Json claims) {
-  const Json account = {{"localId", toStd(uid)}, {"email", toStd(email)}, {"displayName", toStd(displayName)}, {"emailVerified", true}};
+  const Json account = {
+      {"localId", toStd(uid)}, {"email", toStd(email)}, {"displayName", toStd(displayName)}, {"emailVerified", true}};
   const RestReply created = co_await sendRest(network_, "POST", adminUrl(QStringLiteral("accounts")), account, true);
   if (!created.ok() && !errorMessage(created).startsWith(QStringLiteral("DUPLICATE_LOCAL_ID"))) {
     throw EmulatorError(QStringLiteral("creating demo account %1 failed: %2").arg(uid, errorMessage(created)));
   }
   Json update = account;
   update["customAttributes"] = claims.dump();
-  const RestReply updated = co_await sendRest(network_, "POST", adminUrl(QStringLiteral("accounts:update")), update, true);
+  const RestReply updated =
+      co_await sendRest(network_, "POST", adminUrl(QStringLiteral("accounts:update")), update, true);
   if (!updated.ok()) {
     throw EmulatorError(QStringLiteral("updating demo account %1 failed: %2").arg(uid, errorMessage(updated)));
   }
@@ -109,7 +114,9 @@ QCoro::Task<IdpSignIn> AuthEmulator::signInWithProvider(QString providerId, QStr
   // The emulator takes a plain JSON object as the provider's ID token. The subject is stable per provider
   // and address, so the same person always gets the same account.
   const QByteArray subject =
-      QCryptographicHash::hash((providerId + QLatin1Char('|') + email.toLower()).toUtf8(), QCryptographicHash::Sha256).toHex().left(21);
+      QCryptographicHash::hash((providerId + QLatin1Char('|') + email.toLower()).toUtf8(), QCryptographicHash::Sha256)
+          .toHex()
+          .left(21);
   Json claims = {{"sub", subject.toStdString()}, {"email", toStd(email.toLower())}, {"email_verified", true}};
   if (!displayName.isEmpty()) claims["name"] = toStd(displayName);
   const QByteArray postBody = "id_token=" + QUrl::toPercentEncoding(QString::fromStdString(claims.dump())) +
@@ -118,10 +125,12 @@ QCoro::Task<IdpSignIn> AuthEmulator::signInWithProvider(QString providerId, QStr
                      {"postBody", postBody.toStdString()},
                      {"returnSecureToken", true},
                      {"returnIdpCredential", true}};
-  const RestReply reply = co_await sendRest(network_, "POST", clientUrl(QStringLiteral("accounts:signInWithIdp")), body, false);
+  const RestReply reply =
+      co_await sendRest(network_, "POST", clientUrl(QStringLiteral("accounts:signInWithIdp")), body, false);
   IdpSignIn result;
   if (!reply.ok()) {
-    result.errorCode = errorMessage(reply).section(QLatin1Char(' '), 0, 0).toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+    result.errorCode =
+        errorMessage(reply).section(QLatin1Char(' '), 0, 0).toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
     co_return result;
   }
   if (reply.json.value("needConfirmation", false)) {
@@ -135,8 +144,8 @@ QCoro::Task<IdpSignIn> AuthEmulator::signInWithProvider(QString providerId, QStr
 }
 
 QCoro::Task<QStringList> AuthEmulator::emailsWithProvider(QString providerId) {
-  const RestReply reply =
-      co_await sendRest(network_, "POST", adminUrl(QStringLiteral("accounts:query")), Json{{"returnUserInfo", true}}, true);
+  const RestReply reply = co_await sendRest(network_, "POST", adminUrl(QStringLiteral("accounts:query")),
+                                            Json{{"returnUserInfo", true}}, true);
   QStringList emails;
   if (!reply.ok() || !reply.json.contains("userInfo") || !reply.json.at("userInfo").is_array()) co_return emails;
   for (const Json& user : reply.json.at("userInfo")) {
@@ -216,7 +225,8 @@ QCoro::Task<> FirestoreEmulator::commit(QList<DocumentWrite> writes) {
       list.push_back({{"delete", toStd(documentName(w.path))}});
     }
   }
-  const RestReply reply = co_await sendRest(network_, "POST", url(QStringLiteral(":commit")), Json{{"writes", list}}, true);
+  const RestReply reply =
+      co_await sendRest(network_, "POST", url(QStringLiteral(":commit")), Json{{"writes", list}}, true);
   if (!reply.ok()) throw EmulatorError(QStringLiteral("document commit failed: ") + errorMessage(reply));
 }
 
@@ -239,7 +249,8 @@ QCoro::Task<int> FirestoreEmulator::count(QString collectionPath) {
     listUrl.setQuery(query);
     const RestReply reply = co_await sendRest(network_, "GET", listUrl, std::nullopt, true);
     if (!reply.ok()) throw EmulatorError(QStringLiteral("document listing failed: ") + errorMessage(reply));
-    if (reply.json.contains("documents") && reply.json.at("documents").is_array()) total += int(reply.json.at("documents").size());
+    if (reply.json.contains("documents") && reply.json.at("documents").is_array())
+      total += int(reply.json.at("documents").size());
     pageToken = text(reply.json, "nextPageToken");
   } while (!pageToken.isEmpty());
   co_return total;

@@ -68,7 +68,7 @@ class AuthEmulator {
 
 // A write of a document batch: set the whole document, or delete it.
 struct DocumentWrite {
-  QString path;  // "users/uid/timeBlocks/id"
+  QString path;                // "users/uid/timeBlocks/id"
   std::optional<Json> fields;  // none = delete
 };
 

@@ -113,7 +113,8 @@ class Connection : public QObject {
     try {
       response = co_await handler(std::move(request));
     } catch (const std::exception& e) {
-      logLine(QStringLiteral("standin: %1 %2 failed: %3").arg(QString::fromLatin1(method), path, QString::fromUtf8(e.what())));
+      logLine(QStringLiteral("standin: %1 %2 failed: %3")
+                  .arg(QString::fromLatin1(method), path, QString::fromUtf8(e.what())));
       response = HttpResponse{500, "text/plain", "Internal Server Error", {}};
     }
     // Only the method, the path and the status: queries and bodies can hold tokens and the sign-in state.

@@ -36,7 +36,10 @@ QCoro::Task<> start(tarvo::standin::BackendStandin* standin, quint16 port, QStri
       QCoreApplication::exit(1);
       co_return;
     }
-    file.write(QStringLiteral("TARVO_BACKEND_STANDIN_HOST=%1\nSTANDIN_PID=%2\n").arg(host).arg(QCoreApplication::applicationPid()).toUtf8());
+    file.write(QStringLiteral("TARVO_BACKEND_STANDIN_HOST=%1\nSTANDIN_PID=%2\n")
+                   .arg(host)
+                   .arg(QCoreApplication::applicationPid())
+                   .toUtf8());
     file.commit();
   }
   std::printf("tarvo-backend-standin: listening on %s\n", qPrintable(host));
@@ -52,17 +55,23 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Local stand-in for the planner's backend project."));
   parser.addHelpOption();
-  const QCommandLineOption authOption(QStringLiteral("auth-emulator"), QStringLiteral("host:port of the Authentication emulator "
-                                      "(default: FIREBASE_AUTH_EMULATOR_HOST)."), QStringLiteral("host"));
-  const QCommandLineOption firestoreOption(QStringLiteral("firestore-emulator"), QStringLiteral("host:port of the Firestore emulator "
-                                           "(default: FIRESTORE_EMULATOR_HOST)."), QStringLiteral("host"));
+  const QCommandLineOption authOption(QStringLiteral("auth-emulator"),
+                                      QStringLiteral("host:port of the Authentication emulator "
+                                                     "(default: FIREBASE_AUTH_EMULATOR_HOST)."),
+                                      QStringLiteral("host"));
+  const QCommandLineOption firestoreOption(QStringLiteral("firestore-emulator"),
+                                           QStringLiteral("host:port of the Firestore emulator "
+                                                          "(default: FIRESTORE_EMULATOR_HOST)."),
+                                           QStringLiteral("host"));
   const QCommandLineOption projectOption(QStringLiteral("project"), QStringLiteral("Project id."), QStringLiteral("id"),
                                          QStringLiteral("demo-tarvo-planner"));
-  const QCommandLineOption regionOption(QStringLiteral("region"), QStringLiteral("Functions region (default: the deployment setting)."),
+  const QCommandLineOption regionOption(QStringLiteral("region"),
+                                        QStringLiteral("Functions region (default: the deployment setting)."),
                                         QStringLiteral("region"));
-  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: a free one)."), QStringLiteral("port"),
-                                      QStringLiteral("0"));
-  const QCommandLineOption envOption(QStringLiteral("env-file"), QStringLiteral("Write TARVO_BACKEND_STANDIN_HOST here once ready."),
+  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: a free one)."),
+                                      QStringLiteral("port"), QStringLiteral("0"));
+  const QCommandLineOption envOption(QStringLiteral("env-file"),
+                                     QStringLiteral("Write TARVO_BACKEND_STANDIN_HOST here once ready."),
                                      QStringLiteral("file"));
   parser.addOptions({authOption, firestoreOption, projectOption, regionOption, portOption, envOption});
   parser.process(app);
@@ -76,9 +85,11 @@ int main(int argc, char** argv) {
   }
   options.projectId = parser.value(projectOption);
   options.region = parser.isSet(regionOption) ? parser.value(regionOption) : options.config.functionsRegion;
-  options.authEmulatorHost = parser.isSet(authOption) ? parser.value(authOption) : options.config.authEmulatorHost.value_or(QString());
-  options.firestoreEmulatorHost =
-      parser.isSet(firestoreOption) ? parser.value(firestoreOption) : options.config.firestoreEmulatorHost.value_or(QString());
+  options.authEmulatorHost =
+      parser.isSet(authOption) ? parser.value(authOption) : options.config.authEmulatorHost.value_or(QString());
+  options.firestoreEmulatorHost = parser.isSet(firestoreOption)
+                                      ? parser.value(firestoreOption)
+                                      : options.config.firestoreEmulatorHost.value_or(QString());
   if (options.authEmulatorHost.isEmpty() || options.firestoreEmulatorHost.isEmpty()) {
     std::fprintf(stderr, "tarvo-backend-standin: both emulators are needed (--auth-emulator, --firestore-emulator)\n");
     return 2;

@@ -20,7 +20,8 @@ QStringList topCategories(const Json& digest) {
   QStringList names;
   if (!digest.contains("topCategories") || !digest.at("topCategories").is_array()) return names;
   for (const Json& c : digest.at("topCategories")) {
-    if (c.is_object() && c.contains("category") && c.at("category").is_string()) names << toQ(c.at("category").get<std::string>());
+    if (c.is_object() && c.contains("category") && c.at("category").is_string())
+      names << toQ(c.at("category").get<std::string>());
   }
   return names;
 }
@@ -34,7 +35,8 @@ QStringList topWords(const Json& digest, int limit) {
       for (const Json& entry : list) {
         if (!entry.is_object() || !entry.contains("word") || !entry.at("word").is_string()) continue;
         const QString word = toQ(entry.at("word").get<std::string>());
-        const qint64 count = entry.contains("count") && entry.at("count").is_number_integer() ? entry.at("count").get<qint64>() : 1;
+        const qint64 count =
+            entry.contains("count") && entry.at("count").is_number_integer() ? entry.at("count").get<qint64>() : 1;
         auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == word; });
         if (it == counts.end()) {
           counts.emplace_back(word, count);
@@ -92,28 +94,40 @@ Json cycleNarrative(const QString& locale, const Json& digest) {
 
   Json n = Json::object();
   if (ko) {
-    n["summary"] = toStd(QStringLiteral("이번 사이클 %1일 중 %2일을 기록했고, 총 %3시간을 계획했습니다. 가장 많은 시간을 쓴 영역은 %4입니다.")
-                             .arg(total, days, fixed1(logged), first));
-    n["timeInsight"] = toStd(QStringLiteral("시간의 중심은 %1와(과) %2였습니다. 하루 시간의 %3%를 블록으로 채웠고, %4주차가 가장 밀도 높은 주였습니다.")
-                                 .arg(first, second, fixed1(fill))
-                                 .arg(week));
-    n["sleepInsight"] = sleepDays > 0
-                            ? toStd(QStringLiteral("%1일의 수면 기록에서 평균 %2시간(최소 %3시간, 최대 %4시간)을 잤습니다.")
-                                        .arg(QString::number(qint64(sleepDays)), fixed1(sleepAvg), fixed1(sleepMin), fixed1(sleepMax)))
-                            : std::string("이번 사이클에는 수면 기록이 없습니다.");
-    n["suggestion"] = toStd(QStringLiteral("다음 사이클에는 %1에 쓰는 시간을 지키면서, 기록하지 못한 날을 줄여 보세요.").arg(first));
+    n["summary"] =
+        toStd(QStringLiteral(
+                  "이번 사이클 %1일 중 %2일을 기록했고, 총 %3시간을 계획했습니다. 가장 많은 시간을 쓴 영역은 %4입니다.")
+                  .arg(total, days, fixed1(logged), first));
+    n["timeInsight"] = toStd(
+        QStringLiteral(
+            "시간의 중심은 %1와(과) %2였습니다. 하루 시간의 %3%를 블록으로 채웠고, %4주차가 가장 밀도 높은 주였습니다.")
+            .arg(first, second, fixed1(fill))
+            .arg(week));
+    n["sleepInsight"] =
+        sleepDays > 0
+            ? toStd(QStringLiteral("%1일의 수면 기록에서 평균 %2시간(최소 %3시간, 최대 %4시간)을 잤습니다.")
+                        .arg(QString::number(qint64(sleepDays)), fixed1(sleepAvg), fixed1(sleepMin), fixed1(sleepMax)))
+            : std::string("이번 사이클에는 수면 기록이 없습니다.");
+    n["suggestion"] =
+        toStd(QStringLiteral("다음 사이클에는 %1에 쓰는 시간을 지키면서, 기록하지 못한 날을 줄여 보세요.").arg(first));
     n["closing"] = "12주 동안의 꾸준함이 다음 사이클의 출발점입니다.";
   } else {
-    n["summary"] = toStd(QStringLiteral("You journaled on %1 of %2 days this cycle and planned %3 hours in total. Most of your time went to %4.")
-                             .arg(days, total, fixed1(logged), first));
-    n["timeInsight"] = toStd(QStringLiteral("Your time centred on %1 and %2. Blocks filled %3% of your days, and week %4 was the fullest.")
-                                 .arg(first, second, fixed1(fill))
-                                 .arg(week));
-    n["sleepInsight"] = sleepDays > 0
-                            ? toStd(QStringLiteral("Across %1 recorded nights you slept %2 hours on average (between %3 and %4).")
-                                        .arg(QString::number(qint64(sleepDays)), fixed1(sleepAvg), fixed1(sleepMin), fixed1(sleepMax)))
-                            : std::string("No sleep was recorded this cycle.");
-    n["suggestion"] = toStd(QStringLiteral("Next cycle, keep protecting your time for %1 and close the gaps on days you did not journal.").arg(first));
+    n["summary"] = toStd(
+        QStringLiteral(
+            "You journaled on %1 of %2 days this cycle and planned %3 hours in total. Most of your time went to %4.")
+            .arg(days, total, fixed1(logged), first));
+    n["timeInsight"] = toStd(
+        QStringLiteral("Your time centred on %1 and %2. Blocks filled %3% of your days, and week %4 was the fullest.")
+            .arg(first, second, fixed1(fill))
+            .arg(week));
+    n["sleepInsight"] =
+        sleepDays > 0
+            ? toStd(QStringLiteral("Across %1 recorded nights you slept %2 hours on average (between %3 and %4).")
+                        .arg(QString::number(qint64(sleepDays)), fixed1(sleepAvg), fixed1(sleepMin), fixed1(sleepMax)))
+            : std::string("No sleep was recorded this cycle.");
+    n["suggestion"] = toStd(
+        QStringLiteral("Next cycle, keep protecting your time for %1 and close the gaps on days you did not journal.")
+            .arg(first));
     n["closing"] = "Twelve weeks of steady effort are the starting line of the next cycle.";
   }
   Json themes = Json::array();
@@ -121,13 +135,15 @@ Json cycleNarrative(const QString& locale, const Json& digest) {
   n["reflectionThemes"] = themes;
   Json strengths = Json::array();
   for (const QString& c : categories.mid(0, 3)) {
-    strengths.push_back(toStd(ko ? QStringLiteral("%1에 꾸준히 시간을 씀").arg(c) : QStringLiteral("Steady time for %1").arg(c)));
+    strengths.push_back(
+        toStd(ko ? QStringLiteral("%1에 꾸준히 시간을 씀").arg(c) : QStringLiteral("Steady time for %1").arg(c)));
   }
   n["strengths"] = strengths;
   Json overcame = Json::array();
   if (journaled < totalDays) {
-    overcame.push_back(toStd(ko ? QStringLiteral("기록하지 못한 %1일이 있었지만 다시 돌아옴").arg(qint64(totalDays - journaled))
-                                : QStringLiteral("Came back after %1 days without a journal entry").arg(qint64(totalDays - journaled))));
+    overcame.push_back(toStd(
+        ko ? QStringLiteral("기록하지 못한 %1일이 있었지만 다시 돌아옴").arg(qint64(totalDays - journaled))
+           : QStringLiteral("Came back after %1 days without a journal entry").arg(qint64(totalDays - journaled))));
   }
   if (sleepDays > 0 && sleepMin < 6.0) {
     overcame.push_back(toStd(ko ? QStringLiteral("%1시간 수면으로 버틴 날").arg(fixed1(sleepMin))

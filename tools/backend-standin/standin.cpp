@@ -92,12 +92,8 @@ bool BackendStandin::isDemoAccount(const QString& uid) const {
 QString BackendStandin::mintCustomToken(const QString& uid, const Json& claims) const {
   const qint64 iat = now().toSecsSinceEpoch();
   const QString account = QStringLiteral("standin@%1.iam.gserviceaccount.com").arg(options_.projectId);
-  Json payload = {{"iss", toStd(account)},
-                  {"sub", toStd(account)},
-                  {"aud", toStd(kCustomTokenAudience)},
-                  {"iat", iat},
-                  {"exp", iat + 3600},
-                  {"uid", toStd(uid)}};
+  Json payload = {{"iss", toStd(account)}, {"sub", toStd(account)}, {"aud", toStd(kCustomTokenAudience)}, {"iat", iat},
+                  {"exp", iat + 3600},     {"uid", toStd(uid)}};
   if (!claims.empty()) payload["claims"] = claims;
   const Json header = {{"alg", "none"}, {"typ", "JWT"}};
   return QString::fromLatin1(base64Url(QByteArray::fromStdString(header.dump())) + '.' +
@@ -138,7 +134,8 @@ QCoro::Task<HttpResponse> BackendStandin::handle(HttpRequest request) {
                    {"Access-Control-Allow-Headers", "Authorization, Content-Type"}};
       co_return r;
     }
-    if (request.method != "POST") co_return HttpResponse::json(405, callableError("INVALID_ARGUMENT", QStringLiteral("POST only")));
+    if (request.method != "POST")
+      co_return HttpResponse::json(405, callableError("INVALID_ARGUMENT", QStringLiteral("POST only")));
     co_return co_await callable(parts.at(2), std::move(request));
   }
   if (request.url.path() == QStringLiteral("/auth_callback.html") && request.method == "GET") {
@@ -148,8 +145,9 @@ QCoro::Task<HttpResponse> BackendStandin::handle(HttpRequest request) {
     co_return co_await completeSignIn(std::move(request));
   }
   if (request.url.path() == QStringLiteral("/") && request.method == "GET") {
-    co_return HttpResponse::html(200, "<!doctype html><meta charset=\"utf-8\"><title>Local backend</title>"
-                                      "<p>Tarvo Planner local backend stand-in.</p>");
+    co_return HttpResponse::html(200,
+                                 "<!doctype html><meta charset=\"utf-8\"><title>Local backend</title>"
+                                 "<p>Tarvo Planner local backend stand-in.</p>");
   }
   co_return HttpResponse{404, "text/plain; charset=utf-8", "Not Found", {}};
 }
@@ -181,10 +179,12 @@ QCoro::Task<HttpResponse> BackendStandin::callable(QString function, HttpRequest
 
 QCoro::Task<Json> BackendStandin::runFunction(QString function, Json data, std::optional<VerifiedUser> caller) {
   if (function == QStringLiteral("startDemoSession")) co_return startDemoSession(data);
-  const bool known = function == QStringLiteral("generateCycleSummary") || function == QStringLiteral("prepareAccountDeletion") ||
-                     function == QStringLiteral("scheduleAccountDeletion") || function == QStringLiteral("cancelAccountDeletion");
+  const bool known =
+      function == QStringLiteral("generateCycleSummary") || function == QStringLiteral("prepareAccountDeletion") ||
+      function == QStringLiteral("scheduleAccountDeletion") || function == QStringLiteral("cancelAccountDeletion");
   if (!known) throw CallableError{404, "NOT_FOUND", QStringLiteral("Function %1 does not exist.").arg(function)};
-  if (!caller) throw CallableError{401, "UNAUTHENTICATED", QStringLiteral("The function must be called while authenticated.")};
+  if (!caller)
+    throw CallableError{401, "UNAUTHENTICATED", QStringLiteral("The function must be called while authenticated.")};
   if (function == QStringLiteral("generateCycleSummary")) co_return generateCycleSummary(data);
   if (isDemoAccount(caller->uid)) {
     throw CallableError{403, "PERMISSION_DENIED", QStringLiteral("Demo accounts cannot be deleted.")};
@@ -200,7 +200,8 @@ Json BackendStandin::startDemoSession(const Json& data) {
                            : QString();
   const DemoPersona* persona = findPersona(personas_, slug);
   if (!persona) throw CallableError{400, "INVALID_ARGUMENT", QStringLiteral("Unknown demo persona.")};
-  return Json{{"token", toStd(mintCustomToken(persona->uid, Json{{"demoReadOnly", true}, {"demoPersona", toStd(persona->slug)}}))}};
+  return Json{{"token", toStd(mintCustomToken(persona->uid,
+                                              Json{{"demoReadOnly", true}, {"demoPersona", toStd(persona->slug)}}))}};
 }
 
 Json BackendStandin::generateCycleSummary(const Json& data) {
@@ -279,26 +280,30 @@ QCoro::Task<HttpResponse> BackendStandin::signInPageWithAccounts(HttpRequest req
   co_return signInPage(request, accounts, QString());
 }
 
-HttpResponse BackendStandin::signInPage(const HttpRequest& request, const QStringList& knownAccounts, const QString& problem) {
+HttpResponse BackendStandin::signInPage(const HttpRequest& request, const QStringList& knownAccounts,
+                                        const QString& problem) {
   const QUrlQuery query(request.url);
   const QString portText = query.queryItemValue(QStringLiteral("port"), QUrl::FullyDecoded);
   const QString state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
   const QString provider = query.queryItemValue(QStringLiteral("provider"), QUrl::FullyDecoded);
   if (!loopbackPort(portText) || !knownProvider(provider) || state.isEmpty()) {
-    return HttpResponse::html(400, "<!doctype html><meta charset=\"utf-8\"><title>Sign-in</title>"
-                                   "<p>This page needs the query parameters port, state and provider "
-                                   "(google.com or apple.com).</p>");
+    return HttpResponse::html(400,
+                              "<!doctype html><meta charset=\"utf-8\"><title>Sign-in</title>"
+                              "<p>This page needs the query parameters port, state and provider "
+                              "(google.com or apple.com).</p>");
   }
   const QString label = providerLabel(provider);
-  QString hidden = QStringLiteral("<input type=\"hidden\" name=\"port\" value=\"%1\">"
-                                  "<input type=\"hidden\" name=\"state\" value=\"%2\">"
-                                  "<input type=\"hidden\" name=\"provider\" value=\"%3\">")
+  QString hidden = QStringLiteral(
+                       "<input type=\"hidden\" name=\"port\" value=\"%1\">"
+                       "<input type=\"hidden\" name=\"state\" value=\"%2\">"
+                       "<input type=\"hidden\" name=\"provider\" value=\"%3\">")
                        .arg(portText.toHtmlEscaped(), state.toHtmlEscaped(), provider.toHtmlEscaped());
   QString known;
   for (const QString& email : knownAccounts) {
-    known += QStringLiteral("<form method=\"post\" action=\"/auth_callback/complete\">%1"
-                            "<input type=\"hidden\" name=\"email\" value=\"%2\">"
-                            "<button class=\"account\" name=\"action\" value=\"signin\">%2</button></form>")
+    known += QStringLiteral(
+                 "<form method=\"post\" action=\"/auth_callback/complete\">%1"
+                 "<input type=\"hidden\" name=\"email\" value=\"%2\">"
+                 "<button class=\"account\" name=\"action\" value=\"signin\">%2</button></form>")
                  .arg(hidden, email.toHtmlEscaped());
   }
   if (!known.isEmpty()) known = QStringLiteral("<h2>Accounts used before</h2>") + known;
@@ -322,7 +327,8 @@ HttpResponse BackendStandin::signInPage(const HttpRequest& request, const QStrin
           "<button name=\"action\" value=\"cancel\" formnovalidate>Cancel</button></form>"
           "</body></html>")
           .arg(label.toHtmlEscaped(),
-               problem.isEmpty() ? QString() : QStringLiteral("<p class=\"problem\">%1</p>").arg(problem.toHtmlEscaped()),
+               problem.isEmpty() ? QString()
+                                 : QStringLiteral("<p class=\"problem\">%1</p>").arg(problem.toHtmlEscaped()),
                known, hidden);
   return HttpResponse::html(problem.isEmpty() ? 200 : 400, html.toUtf8());
 }
@@ -336,8 +342,9 @@ QCoro::Task<HttpResponse> BackendStandin::completeSignIn(HttpRequest request) {
     co_return HttpResponse::html(400, "<!doctype html><meta charset=\"utf-8\"><p>Incomplete sign-in form.</p>");
   }
   if (field(form, "action") == QStringLiteral("cancel")) {
-    co_return HttpResponse::redirect(
-        loopbackCallback(*port, {{QStringLiteral("state"), state}, {QStringLiteral("error"), QStringLiteral("Sign-in was cancelled.")}}));
+    co_return HttpResponse::redirect(loopbackCallback(
+        *port,
+        {{QStringLiteral("state"), state}, {QStringLiteral("error"), QStringLiteral("Sign-in was cancelled.")}}));
   }
   const QString email = field(form, "email").trimmed();
   if (!looksLikeEmail(email)) {
@@ -354,12 +361,13 @@ QCoro::Task<HttpResponse> BackendStandin::completeSignIn(HttpRequest request) {
   }
   const IdpSignIn signIn = co_await auth_.signInWithProvider(provider, email, field(form, "name").trimmed());
   if (!signIn.errorCode.isEmpty()) {
-    co_return HttpResponse::redirect(loopbackCallback(*port, {{QStringLiteral("state"), state}, {QStringLiteral("error"), signIn.errorCode}}));
+    co_return HttpResponse::redirect(
+        loopbackCallback(*port, {{QStringLiteral("state"), state}, {QStringLiteral("error"), signIn.errorCode}}));
   }
-  co_return HttpResponse::redirect(loopbackCallback(*port, {{QStringLiteral("state"), state},
-                                                            {QStringLiteral("customToken"), mintCustomToken(signIn.uid)},
-                                                            {QStringLiteral("isNewUser"), signIn.isNewUser ? QStringLiteral("true")
-                                                                                                           : QStringLiteral("false")}}));
+  co_return HttpResponse::redirect(loopbackCallback(
+      *port, {{QStringLiteral("state"), state},
+              {QStringLiteral("customToken"), mintCustomToken(signIn.uid)},
+              {QStringLiteral("isNewUser"), signIn.isNewUser ? QStringLiteral("true") : QStringLiteral("false")}}));
 }
 
 }  // namespace tarvo::standin

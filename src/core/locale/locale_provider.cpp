@@ -30,7 +30,8 @@ QCoro::Task<> LocaleNotifier::setLocale(QString code) {
 }
 
 void LocaleNotifier::toggle() {
-  runDetached(setLocale(isKorean() ? QStringLiteral("en") : QStringLiteral("ko")), QStringLiteral("LocaleNotifier.toggle"));
+  runDetached(setLocale(isKorean() ? QStringLiteral("en") : QStringLiteral("ko")),
+              QStringLiteral("LocaleNotifier.toggle"));
 }
 
 }  // namespace tarvo

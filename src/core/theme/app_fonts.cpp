@@ -28,8 +28,8 @@ BundledFonts loadBundledFonts() {
     BundledFonts result;
     for (const QString& candidate : bundledFontFolders()) {
       QDir dir(candidate);
-      const QStringList files =
-          dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")}, QDir::Files, QDir::Name);
+      const QStringList files = dir.entryList(
+          {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")}, QDir::Files, QDir::Name);
       if (files.isEmpty()) continue;
       result.folder = dir.absolutePath();
       for (const QString& file : files) {

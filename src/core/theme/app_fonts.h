@@ -9,8 +9,8 @@ namespace tarvo {
 // the application), never fetched at run time. "Noto Sans KR" is the family the screens and reports
 // name; it is served by the bundled Noto Sans CJK files, with the emoji families as fallbacks.
 struct BundledFonts {
-  QString folder;              // where they were loaded from ("" when none was found)
-  QStringList families;        // every family the loaded files brought
+  QString folder;        // where they were loaded from ("" when none was found)
+  QStringList families;  // every family the loaded files brought
   bool mainFamilyAvailable = false;
 };
 

@@ -6,9 +6,7 @@
 namespace tarvo {
 namespace {
 
-int lerpChannel(int a, int b, double t) {
-  return std::clamp(static_cast<int>(std::lround(a + (b - a) * t)), 0, 255);
-}
+int lerpChannel(int a, int b, double t) { return std::clamp(static_cast<int>(std::lround(a + (b - a) * t)), 0, 255); }
 
 QColor argb(quint32 v) { return QColor::fromRgba(v); }
 
@@ -36,11 +34,10 @@ AppSemanticColors makeSet(const std::array<quint32, AppSemanticColors::kCount>& 
 }
 
 QColor* slot(AppSemanticColors& c, int i) {
-  QColor* fields[] = {&c.cardBackground,  &c.cardBorder,     &c.inputBorder,      &c.textPrimary,
-                      &c.textSecondary,   &c.surfaceMuted,   &c.overlaySurface,   &c.pageBackground,
-                      &c.surfaceSubtle,   &c.currentWeekFill, &c.strategyWeekFill, &c.weekRowFill,
-                      &c.weekRowAltFill,  &c.blockText,      &c.textHint,         &c.sleepFill,
-                      &c.sleepAccent,     &c.sleepText};
+  QColor* fields[] = {&c.cardBackground,   &c.cardBorder,     &c.inputBorder,    &c.textPrimary,   &c.textSecondary,
+                      &c.surfaceMuted,     &c.overlaySurface, &c.pageBackground, &c.surfaceSubtle, &c.currentWeekFill,
+                      &c.strategyWeekFill, &c.weekRowFill,    &c.weekRowAltFill, &c.blockText,     &c.textHint,
+                      &c.sleepFill,        &c.sleepAccent,    &c.sleepText};
   return fields[i];
 }
 
@@ -55,16 +52,48 @@ QColor lerpColor(const QColor& a, const QColor& b, double t) {
 
 const AppSemanticColors& AppSemanticColors::light() {
   static const AppSemanticColors set = makeSet({
-      0xFFFFFFFF, 0x1F000000, 0x42000000, 0xDD000000, 0x73000000, 0xFFEFF1F5, 0xFFFFFFFF, 0xFFF8FAFC, 0xFFF1F5F9,
-      0xFFEEF2FF, 0xFFFFF3E0, 0xFFFFFFFF, 0xFFF9FAFB, 0xFF1A1A2E, 0x42000000, 0xFFEEF0FF, 0xFF5C6BC0, 0xFF3949AB,
+      0xFFFFFFFF,
+      0x1F000000,
+      0x42000000,
+      0xDD000000,
+      0x73000000,
+      0xFFEFF1F5,
+      0xFFFFFFFF,
+      0xFFF8FAFC,
+      0xFFF1F5F9,
+      0xFFEEF2FF,
+      0xFFFFF3E0,
+      0xFFFFFFFF,
+      0xFFF9FAFB,
+      0xFF1A1A2E,
+      0x42000000,
+      0xFFEEF0FF,
+      0xFF5C6BC0,
+      0xFF3949AB,
   });
   return set;
 }
 
 const AppSemanticColors& AppSemanticColors::dark() {
   static const AppSemanticColors set = makeSet({
-      0xFF121218, 0x14FFFFFF, 0x28FFFFFF, 0xFFE8E6F0, 0xFF8B87A0, 0xFF0E0E14, 0xFF121218, 0xFF0A0A0F, 0xFF0E0E14,
-      0x1E4F46E5, 0x1EE0976E, 0xFF121218, 0xFF0E0E14, 0xFFE8E6F0, 0x40E8E6F0, 0xFF12121F, 0xFF4F46E5, 0xFF8B87A0,
+      0xFF121218,
+      0x14FFFFFF,
+      0x28FFFFFF,
+      0xFFE8E6F0,
+      0xFF8B87A0,
+      0xFF0E0E14,
+      0xFF121218,
+      0xFF0A0A0F,
+      0xFF0E0E14,
+      0x1E4F46E5,
+      0x1EE0976E,
+      0xFF121218,
+      0xFF0E0E14,
+      0xFFE8E6F0,
+      0x40E8E6F0,
+      0xFF12121F,
+      0xFF4F46E5,
+      0xFF8B87A0,
   });
   return set;
 }
@@ -88,9 +117,9 @@ std::array<QColor, AppSemanticColors::kCount> AppSemanticColors::values() const 
 
 const std::array<const char*, AppSemanticColors::kCount>& AppSemanticColors::names() {
   static const std::array<const char*, kCount> n = {
-      "cardBackground", "cardBorder",      "inputBorder",      "textPrimary", "textSecondary",  "surfaceMuted",
-      "overlaySurface", "pageBackground",  "surfaceSubtle",    "currentWeekFill", "strategyWeekFill", "weekRowFill",
-      "weekRowAltFill", "blockText",       "textHint",         "sleepFill",   "sleepAccent",    "sleepText"};
+      "cardBackground", "cardBorder",     "inputBorder",   "textPrimary",     "textSecondary",    "surfaceMuted",
+      "overlaySurface", "pageBackground", "surfaceSubtle", "currentWeekFill", "strategyWeekFill", "weekRowFill",
+      "weekRowAltFill", "blockText",      "textHint",      "sleepFill",       "sleepAccent",      "sleepText"};
   return n;
 }
 

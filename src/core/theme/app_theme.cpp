@@ -151,8 +151,7 @@ ColorScheme ColorScheme::fromKeyColors(const ThemeKeyColors& k) {
   s.surfaceVariant = s.surfaceContainerHighest;
   s.surfaceDim = k.dark ? tinted(1) : tinted(6);
   s.surfaceBright = k.dark ? tinted(6) : tinted(1);
-  s.scaffoldBackground =
-      k.scaffoldBackground ? *k.scaffoldBackground : blend(argb(steps[1]), s.primary, level / 2.0);
+  s.scaffoldBackground = k.scaffoldBackground ? *k.scaffoldBackground : blend(argb(steps[1]), s.primary, level / 2.0);
 
   const QColor onNeutral = k.dark ? QColor(Qt::white) : QColor(Qt::black);
   s.onSurface = blend(onNeutral, s.primary, onLevel);

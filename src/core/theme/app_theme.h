@@ -42,8 +42,7 @@ struct ColorScheme {
   QColor secondaryFixed, secondaryFixedDim, onSecondaryFixed, onSecondaryFixedVariant;
   QColor tertiaryFixed, tertiaryFixedDim, onTertiaryFixed, onTertiaryFixedVariant;
   QColor surface, onSurface, surfaceVariant, onSurfaceVariant, surfaceDim, surfaceBright;
-  QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
-      surfaceContainerHighest;
+  QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh, surfaceContainerHighest;
   QColor scaffoldBackground;
   QColor outline, outlineVariant, shadow, scrim;
   QColor inverseSurface, onInverseSurface, inversePrimary, surfaceTint;

@@ -31,8 +31,8 @@ SystemAppearance::SystemAppearance(QDBusConnection bus, QObject* parent) : QObje
 QCoro::Task<> SystemAppearance::refresh(int timeoutMs) {
   if (!bus_.isConnected()) co_return;
   QPointer<SystemAppearance> self(this);
-  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
-                                                     QStringLiteral("Read"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
   call << kNamespace << kKey;
   auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus_.asyncCall(call, timeoutMs));
   if (!watcher->isFinished()) co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);

@@ -33,7 +33,8 @@ void ThemeController::setDark(bool dark, bool animate) {
 
 void ThemeController::show(const ThemeData& theme) {
   current_ = theme;
-  for (const auto& [name, member] : ColorScheme::roles()) scheme_.insert(QString::fromLatin1(name), theme.scheme.*member);
+  for (const auto& [name, member] : ColorScheme::roles())
+    scheme_.insert(QString::fromLatin1(name), theme.scheme.*member);
   const auto values = theme.semantic.values();
   const auto& names = AppSemanticColors::names();
   for (int i = 0; i < AppSemanticColors::kCount; ++i) colors_.insert(QString::fromLatin1(names[i]), values[i]);

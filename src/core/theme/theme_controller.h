@@ -2,8 +2,8 @@
 
 #include "core/theme/app_theme.h"
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QObject>
 #include <QQmlPropertyMap>
 #include <QVariantAnimation>
 

@@ -13,12 +13,9 @@ const NotifierProvider<ThemeModeNotifier> themeModeProvider(QStringLiteral("them
 
 QString themeModeName(ThemeMode mode) {
   switch (mode) {
-    case ThemeMode::light:
-      return QStringLiteral("light");
-    case ThemeMode::dark:
-      return QStringLiteral("dark");
-    case ThemeMode::system:
-      break;
+    case ThemeMode::light: return QStringLiteral("light");
+    case ThemeMode::dark: return QStringLiteral("dark");
+    case ThemeMode::system: break;
   }
   return QStringLiteral("system");
 }

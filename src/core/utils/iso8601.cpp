@@ -66,10 +66,9 @@ QString toIso8601(const QDateTime& t) { return t.timeSpec() == Qt::UTC ? toIsoUt
 QString nowIso(const Clock& clock) { return toIsoUtc(clock.now()); }
 
 std::optional<QDateTime> parseIso8601(const QString& text) {
-  static const QRegularExpression re(QStringLiteral(
-      R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
-      R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-      R"(([zZ]|([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
+  static const QRegularExpression re(QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
+                                                    R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+                                                    R"(([zZ]|([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
   const auto m = re.match(text);
   if (!m.hasMatch()) return std::nullopt;
 

@@ -98,7 +98,8 @@ QString resolveVoreSyncWakeTime(const std::optional<QString>& storedWake, const 
   static const QString fallback = QStringLiteral("07:00");
   if (!blocks.isEmpty()) {
     const QTime start = blocks.first().startAt.toLocalTime().time();
-    if (start.hour() >= 1 && start.hour() <= 12) return twoDigits(start.hour()) + QLatin1Char(':') + twoDigits(start.minute());
+    if (start.hour() >= 1 && start.hour() <= 12)
+      return twoDigits(start.hour()) + QLatin1Char(':') + twoDigits(start.minute());
   }
   if (!storedWake) return fallback;
   const QStringList pieces = storedWake->split(QLatin1Char(':'));

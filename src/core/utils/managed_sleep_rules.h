@@ -40,7 +40,8 @@ bool shouldHideDuplicateLegacyVoreBlock(const PlannerTimeBlock& block, const QLi
 // Minutes of sleep of one day: recorded managed sleep wins over the stored hours (which also give way to an
 // early legacy block), and blocks of category "sleep" are added on top. Stored hours that are absent or not
 // finite count as 0.
-double totalSleepMinutesForDay(const QList<PlannerTimeBlock>& dayBlocks, std::optional<double> storedHours = std::nullopt);
+double totalSleepMinutesForDay(const QList<PlannerTimeBlock>& dayBlocks,
+                               std::optional<double> storedHours = std::nullopt);
 
 // Ids of the blocks that make up the night starting on a day, in order: the day's managed and legacy sleep
 // blocks starting at 12:00 or later, then the next day's managed sleep blocks starting before 12:00.

@@ -10,9 +10,11 @@
 
 namespace tarvo {
 
-const Provider<std::shared_ptr<HomeWidgetBridge>> homeWidgetBridgeProvider(
-    QStringLiteral("homeWidgetBridgeProvider"),
-    [](Ref&) { return std::make_shared<HomeWidgetBridge>(QCoreApplication::arguments()); });
+const Provider<std::shared_ptr<HomeWidgetBridge>> homeWidgetBridgeProvider(QStringLiteral("homeWidgetBridgeProvider"),
+                                                                           [](Ref&) {
+                                                                             return std::make_shared<HomeWidgetBridge>(
+                                                                                 QCoreApplication::arguments());
+                                                                           });
 
 const Provider<std::shared_ptr<WidgetBridgeService>> widgetBridgeServiceProvider(
     QStringLiteral("widgetBridgeServiceProvider"),

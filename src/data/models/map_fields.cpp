@@ -40,7 +40,8 @@ QString describeType(const Json& value) {
 }
 
 void requireMap(const Json& map) {
-  if (!map.is_null() && !map.is_object()) throw MapTypeError(QStringLiteral("(document)"), QStringLiteral("a map"), map);
+  if (!map.is_null() && !map.is_object())
+    throw MapTypeError(QStringLiteral("(document)"), QStringLiteral("a map"), map);
 }
 
 std::optional<QString> text(const Json& map, const char* key) {

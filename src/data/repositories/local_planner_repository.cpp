@@ -28,8 +28,7 @@ QDateTime parsedOr(const QString& text, const Clock& clock) {
 // A new version-4 UUID: 36 characters of lower-case hexadecimal in groups of 8-4-4-4-12.
 QString newBlockId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
 
-const QString kBlocksInRangeWhere =
-    QStringLiteral("\"start_at_ms\" >= ? AND \"start_at_ms\" < ? AND \"status\" != ?");
+const QString kBlocksInRangeWhere = QStringLiteral("\"start_at_ms\" >= ? AND \"start_at_ms\" < ? AND \"status\" != ?");
 const QString kByStart = QStringLiteral("\"start_at_ms\" ASC");
 
 QList<PlannerTimeBlock> readBlocksInRange(SqlSession& s, qint64 startMs, qint64 endMs, const Clock& clock) {
@@ -340,7 +339,6 @@ QCoro::Task<> LocalPlannerRepository::updateTimeBlockExternalSync(QString blockI
   return db_.run([blockId, c](SqlSession& s) { s.updateByKey(blockId, c); });
 }
 
-
 QCoro::Task<QList<PlannerTimeBlock>> LocalPlannerRepository::searchTimeBlocksByText(QString query) {
   const QString q = query.trimmed().toLower();
   if (q.size() < 2) return noBlocks();
@@ -351,16 +349,16 @@ QCoro::Task<QList<PlannerTimeBlock>> LocalPlannerRepository::searchTimeBlocksByT
     const int notesColumn = *t.columnIndex(QStringLiteral("notes"));
     QList<PlannerTimeBlock> out;
     // Only the title and the notes of each live block are looked at; matching rows are read whole.
-    s.selectEach(TableId::LocalTimeBlocks, QStringLiteral("\"status\" != ?"), {kDeleted}, kByStart,
-                 [&](SQLite::Statement& st) {
-                   const SQLite::Column title = st.getColumn(titleColumn);
-                   bool hit = QString::fromUtf8(title.getText(), title.getBytes()).toLower().contains(q);
-                   if (!hit) {
-                     const SQLite::Column notes = st.getColumn(notesColumn);
-                     hit = !notes.isNull() && QString::fromUtf8(notes.getText(), notes.getBytes()).toLower().contains(q);
-                   }
-                   if (hit) out.push_back(timeBlockFromRow(readRecord<LocalTimeBlock>(st), *clock));
-                 });
+    s.selectEach(
+        TableId::LocalTimeBlocks, QStringLiteral("\"status\" != ?"), {kDeleted}, kByStart, [&](SQLite::Statement& st) {
+          const SQLite::Column title = st.getColumn(titleColumn);
+          bool hit = QString::fromUtf8(title.getText(), title.getBytes()).toLower().contains(q);
+          if (!hit) {
+            const SQLite::Column notes = st.getColumn(notesColumn);
+            hit = !notes.isNull() && QString::fromUtf8(notes.getText(), notes.getBytes()).toLower().contains(q);
+          }
+          if (hit) out.push_back(timeBlockFromRow(readRecord<LocalTimeBlock>(st), *clock));
+        });
     return out;
   });
 }

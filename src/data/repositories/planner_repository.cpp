@@ -131,8 +131,7 @@ QCoro::Task<> PlannerRepository::deleteTimeBlock(QString) {
   co_return;
 }
 
-QCoro::Task<> PlannerRepository::updateTimeBlockExternalSync(QString, std::optional<QString>,
-                                                             std::optional<QString>) {
+QCoro::Task<> PlannerRepository::updateTimeBlockExternalSync(QString, std::optional<QString>, std::optional<QString>) {
   requireWritable();
   co_return;
 }

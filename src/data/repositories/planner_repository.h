@@ -57,8 +57,8 @@ class PlannerRepository final : public PlannerRepositoryInterface {
   Watch<QList<PlannerTimeBlock>> watchTimeBlocksForRange(QDateTime start, QDateTime end) override;
   QCoro::Task<> createTimeBlock(QString title, QString category, QDateTime startAt, QDateTime endAt,
                                 int priority) override;
-  QCoro::Task<> updateTimeBlock(QString blockId, QString title, QString category, QDateTime startAt,
-                                QDateTime endAt, int priority) override;
+  QCoro::Task<> updateTimeBlock(QString blockId, QString title, QString category, QDateTime startAt, QDateTime endAt,
+                                int priority) override;
   QCoro::Task<> deleteTimeBlock(QString blockId) override;
   QCoro::Task<> updateTimeBlockExternalSync(QString blockId, std::optional<QString> externalEventId,
                                             std::optional<QString> syncHash) override;

@@ -19,7 +19,8 @@ namespace tarvo {
 
 const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider(
     QStringLiteral("appDatabaseProvider"),
-    Provider<std::shared_ptr<AppDatabase>>::injected(QStringLiteral("appDatabaseProvider"), QStringLiteral("AppDatabase")));
+    Provider<std::shared_ptr<AppDatabase>>::injected(QStringLiteral("appDatabaseProvider"),
+                                                     QStringLiteral("AppDatabase")));
 
 const Provider<std::shared_ptr<PlannerRepositoryInterface>> localPlannerRepositoryProvider(
     QStringLiteral("localPlannerRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<PlannerRepositoryInterface> {

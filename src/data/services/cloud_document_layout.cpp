@@ -58,10 +58,14 @@ CollectionReference userCollection(const QString& uid, const QString& collection
 
 QString cycleId(int cycleIndex) { return QStringLiteral("cycle_") + QString::number(cycleIndex); }
 
-DocumentReference cycleDocument(const QString& uid, const QString& id) { return userCollection(uid, kCycles).document(id); }
+DocumentReference cycleDocument(const QString& uid, const QString& id) {
+  return userCollection(uid, kCycles).document(id);
+}
 
 DocumentReference seedWeekDocument(const QString& uid, int weekIndex) {
-  return cycleDocument(uid, cycleId(1)).collection(kWeeks).document(QStringLiteral("week_") + QString::number(weekIndex));
+  return cycleDocument(uid, cycleId(1))
+      .collection(kWeeks)
+      .document(QStringLiteral("week_") + QString::number(weekIndex));
 }
 
 DocumentReference weeklyTemplateDocument(const QString& uid, const QDate& weekStart) {
@@ -175,11 +179,13 @@ CloudWrite timeBlockUpdate(const QString& uid, const QString& blockId, const QSt
 
 CloudWrite timeBlockTombstone(const QString& uid, const QString& blockId, const QDateTime& now) {
   const std::string stamp = toStd(utcStamp(now));
-  return merge(timeBlockDocument(uid, blockId), Json{{"status", "deleted"}, {"deletedAt", stamp}, {"updatedAt", stamp}});
+  return merge(timeBlockDocument(uid, blockId),
+               Json{{"status", "deleted"}, {"deletedAt", stamp}, {"updatedAt", stamp}});
 }
 
-CloudWrite timeBlockExternalSync(const QString& uid, const QString& blockId, const std::optional<QString>& externalEventId,
-                                 const std::optional<QString>& syncHash, const QDateTime& now) {
+CloudWrite timeBlockExternalSync(const QString& uid, const QString& blockId,
+                                 const std::optional<QString>& externalEventId, const std::optional<QString>& syncHash,
+                                 const QDateTime& now) {
   Json m = Json::object();
   m["externalEventId"] = externalEventId ? Json(toStd(*externalEventId)) : Json();
   m["syncHash"] = syncHash ? Json(toStd(*syncHash)) : Json();

@@ -112,8 +112,9 @@ CloudWrite timeBlockUpdate(const QString& uid, const QString& blockId, const QSt
 // The tombstone: "status" "deleted", "deletedAt" and "updatedAt" (one stamp).
 CloudWrite timeBlockTombstone(const QString& uid, const QString& blockId, const QDateTime& now);
 // The calendar link: "externalEventId", "syncHash" (null when none) and "updatedAt".
-CloudWrite timeBlockExternalSync(const QString& uid, const QString& blockId, const std::optional<QString>& externalEventId,
-                                 const std::optional<QString>& syncHash, const QDateTime& now);
+CloudWrite timeBlockExternalSync(const QString& uid, const QString& blockId,
+                                 const std::optional<QString>& externalEventId, const std::optional<QString>& syncHash,
+                                 const QDateTime& now);
 // The start-up conversion: "startAtMs" and, when the end is known, "endAtMs".
 CloudWrite timeBlockEpochMillis(const QString& uid, const QString& blockId, qint64 startAtMs,
                                 std::optional<qint64> endAtMs);

@@ -1,8 +1,8 @@
 #include "platform/firebase/firebase_app.h"
 
 #include "platform/firebase/auth/auth_client.h"
-#include "platform/firebase/firebase_exception.h"
 #include "platform/firebase/auth/rest_auth_client.h"
+#include "platform/firebase/firebase_exception.h"
 #include "platform/firebase/functions/http_callable_client.h"
 #include "platform/secrets/secret_store.h"
 

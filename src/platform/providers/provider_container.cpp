@@ -15,8 +15,9 @@ ProviderNotOverridden::ProviderNotOverridden(const QString& providerName, const 
                            .toStdString()) {}
 
 ProviderCycleError::ProviderCycleError(const QString& providerName)
-    : std::logic_error(
-          QStringLiteral("%1 was read while it was being built (circular dependency)").arg(providerName).toStdString()) {}
+    : std::logic_error(QStringLiteral("%1 was read while it was being built (circular dependency)")
+                           .arg(providerName)
+                           .toStdString()) {}
 
 ProviderRefDisposed::ProviderRefDisposed(const QString& providerName)
     : std::logic_error(
@@ -172,7 +173,8 @@ void ProviderContainer::propagateChange(ProviderElement& element) {
       try {
         valueOf(*el->provider, nullptr);
       } catch (...) {
-        runtime::reportUncaughtError(std::current_exception(), QStringLiteral("rebuilding %1").arg(el->provider->name()));
+        runtime::reportUncaughtError(std::current_exception(),
+                                     QStringLiteral("rebuilding %1").arg(el->provider->name()));
       }
     }
     std::vector<std::function<void()>> listeners;
@@ -220,17 +222,17 @@ int ProviderContainer::buildCount(const ProviderBase& provider) const {
   return it == impl_->elements.end() ? 0 : it->second->buildCount;
 }
 
-void Ref::onDispose(std::function<void()> disposer) {
-  element()->disposers.push_back(std::move(disposer));
-}
+void Ref::onDispose(std::function<void()> disposer) { element()->disposers.push_back(std::move(disposer)); }
 
 ProviderContainer& Ref::container() const {
-  if (!life_ || !life_->alive) throw ProviderRefDisposed(life_ && life_->element ? life_->element->provider->name() : QString());
+  if (!life_ || !life_->alive)
+    throw ProviderRefDisposed(life_ && life_->element ? life_->element->provider->name() : QString());
   return *life_->container;
 }
 
 ProviderElement* Ref::element() const {
-  if (!life_ || !life_->alive) throw ProviderRefDisposed(life_ && life_->element ? life_->element->provider->name() : QString());
+  if (!life_ || !life_->alive)
+    throw ProviderRefDisposed(life_ && life_->element ? life_->element->provider->name() : QString());
   return life_->element;
 }
 

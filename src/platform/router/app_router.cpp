@@ -53,26 +53,19 @@ QVariant RouterPageModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const RouterPage& page = pages_[static_cast<size_t>(index.row())];
   switch (role) {
-    case KeyRole:
-      return page.key;
-    case ComponentRole:
-      return page.component;
-    case ParamsRole:
-      return page.params;
-    case LocationRole:
-      return page.location;
-    case RouteNameRole:
-      return page.routeName;
-    case NotFoundRole:
-      return page.notFound;
-    default:
-      return {};
+    case KeyRole: return page.key;
+    case ComponentRole: return page.component;
+    case ParamsRole: return page.params;
+    case LocationRole: return page.location;
+    case RouteNameRole: return page.routeName;
+    case NotFoundRole: return page.notFound;
+    default: return {};
   }
 }
 
 QHash<int, QByteArray> RouterPageModel::roleNames() const {
-  return {{KeyRole, "pageKey"},         {ComponentRole, "component"}, {ParamsRole, "params"},
-          {LocationRole, "location"},   {RouteNameRole, "routeName"}, {NotFoundRole, "notFound"}};
+  return {{KeyRole, "pageKey"},       {ComponentRole, "component"}, {ParamsRole, "params"},
+          {LocationRole, "location"}, {RouteNameRole, "routeName"}, {NotFoundRole, "notFound"}};
 }
 
 std::vector<RouterPage> RouterPageModel::replace(std::vector<RouterPage> next) {

@@ -7,10 +7,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QHash>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QVariantMap>
 
@@ -37,7 +37,7 @@ struct RouteMatch {
 struct PageSpec {
   QString component;  // QML component name; empty = an empty page of zero size
   QVariantMap params;
-  QString key;        // empty = the location
+  QString key;  // empty = the location
 };
 
 struct RouteDefinition {

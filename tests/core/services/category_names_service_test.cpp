@@ -43,12 +43,14 @@ TEST(CategoryNamesService, SaveAllWritesEveryEntryAndLeavesOthers) {
     QSettingsPreferencesStore prefs(path);
     prefs.setString("categoryCustomName_life", "Family");
     prefs.setString("categoryCustomName_growth", "Study");
-    CategoryNamesService::saveAll(prefs, CategoryNames{{"dream", "Someday"}, {"growth", ""}, {"impact_direct", "Work"}});
+    CategoryNamesService::saveAll(prefs,
+                                  CategoryNames{{"dream", "Someday"}, {"growth", ""}, {"impact_direct", "Work"}});
   }
   QSettingsPreferencesStore reopened(path);
   EXPECT_EQ(reopened.getString("categoryCustomName_growth"), QString(""));  // stored, reads as no custom name
-  EXPECT_EQ(entries(CategoryNamesService::loadAll(reopened)),
-            (std::vector<std::pair<QString, QString>>{{"impact_direct", "Work"}, {"life", "Family"}, {"dream", "Someday"}}));
+  EXPECT_EQ(
+      entries(CategoryNamesService::loadAll(reopened)),
+      (std::vector<std::pair<QString, QString>>{{"impact_direct", "Work"}, {"life", "Family"}, {"dream", "Someday"}}));
 }
 
 // A store whose writes start failing after a number of them.
@@ -78,7 +80,8 @@ TEST(CategoryNamesService, FailurePartWayKeepsEarlierWrites) {
   FailingStore prefs(1);
   EXPECT_THROW(CategoryNamesService::saveAll(prefs, CategoryNames{{"life", "Family"}, {"dream", "Someday"}}),
                std::runtime_error);
-  EXPECT_EQ(entries(CategoryNamesService::loadAll(prefs)), (std::vector<std::pair<QString, QString>>{{"life", "Family"}}));
+  EXPECT_EQ(entries(CategoryNamesService::loadAll(prefs)),
+            (std::vector<std::pair<QString, QString>>{{"life", "Family"}}));
 }
 
 TEST(CategoryNamesService, DisplayLabel) {
@@ -87,11 +90,13 @@ TEST(CategoryNamesService, DisplayLabel) {
     CategoryNames names;
     const char* expected;
   };
-  for (const auto& c : {Case{"dream", {}, "Neon Pink"}, Case{"dream", {{"dream", ""}}, "Neon Pink"},
-                        Case{"dream", {{"dream", "Someday"}}, "Someday"}, Case{"dream", {{"life", "Family"}}, "Neon Pink"},
-                        Case{"sleep", {}, "Sleep"}, Case{"_managed_sleep_", {}, "_managed_sleep_"},
-                        Case{"_managed_sleep_", {{"_managed_sleep_", "Night"}}, "Night"}, Case{"", {}, ""}}) {
-    EXPECT_EQ(CategoryNamesService::displayLabel(QString::fromUtf8(c.key), c.names), QString::fromUtf8(c.expected)) << c.key;
+  for (const auto& c :
+       {Case{"dream", {}, "Neon Pink"}, Case{"dream", {{"dream", ""}}, "Neon Pink"},
+        Case{"dream", {{"dream", "Someday"}}, "Someday"}, Case{"dream", {{"life", "Family"}}, "Neon Pink"},
+        Case{"sleep", {}, "Sleep"}, Case{"_managed_sleep_", {}, "_managed_sleep_"},
+        Case{"_managed_sleep_", {{"_managed_sleep_", "Night"}}, "Night"}, Case{"", {}, ""}}) {
+    EXPECT_EQ(CategoryNamesService::displayLabel(QString::fromUtf8(c.key), c.names), QString::fromUtf8(c.expected))
+        << c.key;
   }
 }
 

@@ -98,7 +98,8 @@ TEST(ThemeControllerTest, SwitchingBlendsThroughTheEventLoopAndEndsOnTheTarget) 
   EXPECT_EQ(colors->value("cardBackground").value<QColor>(), AppSemanticColors::light().cardBackground);
 
   QList<QColor> seen;
-  QObject::connect(&controller, &ThemeController::themeChanged, [&] { seen << controller.current().semantic.cardBackground; });
+  QObject::connect(&controller, &ThemeController::themeChanged,
+                   [&] { seen << controller.current().semantic.cardBackground; });
   controller.setDark(true);
   EXPECT_TRUE(controller.dark());
   ASSERT_TRUE(testing::spinUntil([&] { return !controller.animating(); }));

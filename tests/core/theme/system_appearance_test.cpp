@@ -86,8 +86,8 @@ TEST(SystemAppearanceTest, FollowsThePortalsColourSchemeAndIsLightWithoutOne) {
   SystemAppearance appearance(client);
   QSignalSpy changed(&appearance, &SystemAppearance::prefersDarkChanged);
   auto announce = [&](const QString& nameSpace, uint value) {
-    QDBusMessage signal = QDBusMessage::createSignal(SystemAppearance::kPortalPath, SystemAppearance::kSettingsInterface,
-                                                     "SettingChanged");
+    QDBusMessage signal = QDBusMessage::createSignal(SystemAppearance::kPortalPath,
+                                                     SystemAppearance::kSettingsInterface, "SettingChanged");
     signal << nameSpace << QString("color-scheme") << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
     server.send(signal);
   };

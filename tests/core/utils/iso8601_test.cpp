@@ -25,7 +25,8 @@ TEST_P(ParseIso8601Accepts, GivesTheInstant) {
   const auto& c = GetParam();
   const auto parsed = parseIso8601(QString::fromUtf8(c.text));
   ASSERT_TRUE(parsed.has_value()) << c.text;
-  EXPECT_EQ(parsed->toMSecsSinceEpoch(), c.expected.toMSecsSinceEpoch()) << c.text << " gave " << toIsoUtc(*parsed).toStdString();
+  EXPECT_EQ(parsed->toMSecsSinceEpoch(), c.expected.toMSecsSinceEpoch())
+      << c.text << " gave " << toIsoUtc(*parsed).toStdString();
   EXPECT_EQ(parsed->timeSpec(), c.expected.timeSpec()) << c.text;
 }
 
@@ -52,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Fields out of range roll over.
         ParseCase{"2026-13-01", local(2027, 1, 1)}, ParseCase{"2026-02-30", local(2026, 3, 2)},
         ParseCase{"2026-00-10", local(2025, 12, 10)}, ParseCase{"2026-03-00", local(2026, 2, 28)},
-        ParseCase{"2026-03-30T24:00:00Z", utc(2026, 3, 31)},
-        ParseCase{"2026-12-31T23:59:60Z", utc(2027, 1, 1)},
+        ParseCase{"2026-03-30T24:00:00Z", utc(2026, 3, 31)}, ParseCase{"2026-12-31T23:59:60Z", utc(2027, 1, 1)},
         ParseCase{"2026-03-30T10:75Z", utc(2026, 3, 30, 11, 15)},
         // Signed and six-digit years.
         ParseCase{"+002026-03-30T00:00:00Z", utc(2026, 3, 30)}, ParseCase{"0999-01-05", local(999, 1, 5)},
@@ -83,12 +83,12 @@ TEST(Iso8601Text, UtcAndLocalForms) {
     QDateTime t;
     const char* utcText;
   };
-  for (const auto& c : {Case{utc(2026, 3, 29, 15), "2026-03-29T15:00:00.000Z"},
-                        Case{utc(2026, 1, 5, 7, 8, 9, 45), "2026-01-05T07:08:09.045Z"},
-                        Case{utc(999, 1, 5), "0999-01-05T00:00:00.000Z"},
-                        Case{utc(-6, 2, 3), "-0005-02-03T00:00:00.000Z"},
-                        Case{utc(12345, 6, 7), "+012345-06-07T00:00:00.000Z"},
-                        Case{utc(-12346, 6, 7), "-012345-06-07T00:00:00.000Z"}}) {
+  for (const auto& c :
+       {Case{utc(2026, 3, 29, 15), "2026-03-29T15:00:00.000Z"},
+        Case{utc(2026, 1, 5, 7, 8, 9, 45), "2026-01-05T07:08:09.045Z"},
+        Case{utc(999, 1, 5), "0999-01-05T00:00:00.000Z"}, Case{utc(-6, 2, 3), "-0005-02-03T00:00:00.000Z"},
+        Case{utc(12345, 6, 7), "+012345-06-07T00:00:00.000Z"},
+        Case{utc(-12346, 6, 7), "-012345-06-07T00:00:00.000Z"}}) {
     EXPECT_EQ(toIsoUtc(c.t), QString::fromUtf8(c.utcText));
     EXPECT_EQ(toIso8601(c.t), QString::fromUtf8(c.utcText));
     // The same instant held as local time still writes as UTC.
@@ -101,9 +101,9 @@ TEST(Iso8601Text, UtcAndLocalForms) {
   // A UTC instant written in local form carries the local wall time and no zone.
   const QDateTime instant = utc(2026, 3, 29, 20);
   const QDateTime wall = instant.toLocalTime();
-  EXPECT_EQ(toIsoLocal(instant), QString::asprintf("%04d-%02d-%02dT%02d:%02d:00.000", wall.date().year(),
-                                                   wall.date().month(), wall.date().day(), wall.time().hour(),
-                                                   wall.time().minute()));
+  EXPECT_EQ(toIsoLocal(instant),
+            QString::asprintf("%04d-%02d-%02dT%02d:%02d:00.000", wall.date().year(), wall.date().month(),
+                              wall.date().day(), wall.time().hour(), wall.time().minute()));
 }
 
 TEST(Iso8601Text, ReadsBackToTheSameInstant) {

@@ -105,18 +105,28 @@ TEST(TotalSleepMinutesForDay, RecordedSleepWinsAndSleepBlocksAddOn) {
       {"no blocks, no hours", {}, std::nullopt, 0},
       {"hours that are not a number count as 0", {}, nan, 0},
       {"infinite hours count as 0", {}, inf, 0},
-      {"early legacy block suppresses the hours and counts as sleep", {legacy("l", at(kDay, 1), at(kDay, 8))}, 6.0, 420},
+      {"early legacy block suppresses the hours and counts as sleep",
+       {legacy("l", at(kDay, 1), at(kDay, 8))},
+       6.0,
+       420},
       {"evening legacy block adds to the hours", {legacy("l", at(kDay, 22), at(kDay, 23))}, 6.0, 420},
       {"legacy overlapping managed is dropped",
-       {managed("m", at(kDay, 0), at(kDay, 7)), legacy("l", at(kDay, 1), at(kDay, 8))}, 6.0, 420},
+       {managed("m", at(kDay, 0), at(kDay, 7)), legacy("l", at(kDay, 1), at(kDay, 8))},
+       6.0,
+       420},
       {"legacy touching managed still counts",
-       {managed("m", at(kDay, 2), at(kDay, 6)), legacy("l", at(kDay, 1), at(kDay, 2))}, 6.0, 300},
+       {managed("m", at(kDay, 2), at(kDay, 6)), legacy("l", at(kDay, 1), at(kDay, 2))},
+       6.0,
+       300},
       {"a sleep-category nap adds on top of the hours",
-       {legacy("n", at(kDay, 13), at(kDay, 14), QStringLiteral("nap"))}, 6.0, 420},
+       {legacy("n", at(kDay, 13), at(kDay, 14), QStringLiteral("nap"))},
+       6.0,
+       420},
       {"ordinary blocks do not count", {makeBlock("g", at(kDay, 9), at(kDay, 10), "growth")}, 6.0, 360},
       {"partial minutes are dropped per block",
        {managed("m", at(kDay, 0, 0, 0), at(kDay, 0, 10, 59)), managed("n", at(kDay, 1, 0, 0), at(kDay, 1, 10, 59))},
-       std::nullopt, 20},
+       std::nullopt,
+       20},
       {"fractional hours give fractional minutes", {}, 7.01, 7.01 * 60},
   };
   for (const auto& c : cases) {
@@ -147,7 +157,9 @@ TEST(ManagedSleepBlockIdsToClear, TheNightFromNoonToNoon) {
 }
 
 TEST(ResolveVoreSyncWakeTime, FirstBlockThenStoredTextThenSeven) {
-  const auto first = [](int h, int m) { return QList<PlannerTimeBlock>{makeBlock("f", at(kDay, h, m), at(kDay, h + 1, m))}; };
+  const auto first = [](int h, int m) {
+    return QList<PlannerTimeBlock>{makeBlock("f", at(kDay, h, m), at(kDay, h + 1, m))};
+  };
   struct Case {
     const char* label;
     std::optional<QString> stored;
@@ -160,8 +172,10 @@ TEST(ResolveVoreSyncWakeTime, FirstBlockThenStoredTextThenSeven) {
       {"first block at 12:59", std::nullopt, first(12, 59), "12:59"},
       {"first block at 00:30 falls back to stored", QStringLiteral("6:30"), first(0, 30), "6:30"},
       {"first block at 13:00 without stored", std::nullopt, first(13, 0), "07:00"},
-      {"only the first block is looked at", QStringLiteral("6:45"),
-       {makeBlock("a", at(kDay, 13), at(kDay, 14)), makeBlock("b", at(kDay, 8), at(kDay, 9))}, "6:45"},
+      {"only the first block is looked at",
+       QStringLiteral("6:45"),
+       {makeBlock("a", at(kDay, 13), at(kDay, 14)), makeBlock("b", at(kDay, 8), at(kDay, 9))},
+       "6:45"},
       {"stored 6:30 is kept unchanged", QStringLiteral("6:30"), {}, "6:30"},
       {"stored 12:00", QStringLiteral("12:00"), {}, "12:00"},
       {"stored 13:00", QStringLiteral("13:00"), {}, "07:00"},
@@ -173,7 +187,8 @@ TEST(ResolveVoreSyncWakeTime, FirstBlockThenStoredTextThenSeven) {
       {"stored empty", QString(), {}, "07:00"},
       {"nothing", std::nullopt, {}, "07:00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(resolveVoreSyncWakeTime(c.stored, c.blocks), QString::fromUtf8(c.expected)) << c.label;
+  for (const auto& c : cases)
+    EXPECT_EQ(resolveVoreSyncWakeTime(c.stored, c.blocks), QString::fromUtf8(c.expected)) << c.label;
 }
 
 TEST(BedtimeFromWakeAndSleepHours, SubtractsRoundedMinutesOnTheClock) {
@@ -186,18 +201,19 @@ TEST(BedtimeFromWakeAndSleepHours, SubtractsRoundedMinutesOnTheClock) {
                         Case{"07:00", 24, "07:00"}, Case{"07:00", 7.02, "23:59"}, Case{"07:00", 7.0083, "00:00"},
                         Case{"6:30", 6.5, "00:00"}, Case{"12:00", 36, "00:00"}, Case{"07:00", -1, "08:00"},
                         Case{"07:00", std::numeric_limits<double>::quiet_NaN(), "07:00"},
-                        Case{"07:00", std::numeric_limits<double>::infinity(), "07:00"},
-                        Case{"07:00", 0.125, "06:52"}, Case{"07:00", -0.125, "07:08"},
-                        Case{"7:05:30", 1, "06:05"}}) {
+                        Case{"07:00", std::numeric_limits<double>::infinity(), "07:00"}, Case{"07:00", 0.125, "06:52"},
+                        Case{"07:00", -0.125, "07:08"}, Case{"7:05:30", 1, "06:05"}}) {
     EXPECT_EQ(bedtimeFromWakeAndSleepHours(QString::fromUtf8(c.wake), c.hours), QString::fromUtf8(c.expected))
         << c.wake << " " << c.hours;
   }
   // 7.0083 h is 420.498 minutes (420); 0.125 h is 7.5 minutes, rounded away from zero to 8.
   // Huge finite hours and wake fields stay on the clock.
-  for (const auto& [wake, hours] : {std::pair<const char*, double>{"07:00", 1e300}, {"07:00", -1e300},
+  for (const auto& [wake, hours] : {std::pair<const char*, double>{"07:00", 1e300},
+                                    {"07:00", -1e300},
                                     {"9223372036854775807:9223372036854775807", 7.5}}) {
     const QString bedtime = bedtimeFromWakeAndSleepHours(QString::fromUtf8(wake), hours);
-    EXPECT_TRUE(QRegularExpression("^([01][0-9]|2[0-3]):[0-5][0-9]$").match(bedtime).hasMatch()) << bedtime.toStdString();
+    EXPECT_TRUE(QRegularExpression("^([01][0-9]|2[0-3]):[0-5][0-9]$").match(bedtime).hasMatch())
+        << bedtime.toStdString();
   }
 }
 

@@ -16,13 +16,13 @@ TEST(CycleIndexForStart, NumbersCyclesAsTheCalendarRuleSays) {
     int expected;
   };
   for (const auto& c : {
-           Case{QDate(2026, 3, 30), 2},   Case{QDate(2026, 6, 29), 3},  Case{QDate(2026, 12, 28), 5},
-           Case{QDate(2026, 1, 1), 1},    Case{QDate(2025, 12, 29), 5},  // year 2025, anchor 30 Dec 2024
-           Case{QDate(2025, 12, 28), 4},  Case{QDate(2027, 3, 29), 6},  Case{QDate(2028, 1, 3), 9},
-           Case{QDate(2029, 1, 1), 13},   Case{QDate(2029, 12, 31), 17}, Case{QDate(2026, 3, 29), 1},
-           Case{QDate(2026, 12, 27), 4},  Case{QDate(2027, 1, 1), 5},   Case{QDate(2026, 12, 31), 5},
-           Case{QDate(2024, 12, 30), 5},  Case{QDate(2025, 1, 1), 1},   Case{QDate(2020, 6, 1), 2},
-           Case{QDate(1999, 10, 4), 4},   Case{QDate(2030, 1, 1), 17},
+           Case{QDate(2026, 3, 30), 2},  Case{QDate(2026, 6, 29), 3},   Case{QDate(2026, 12, 28), 5},
+           Case{QDate(2026, 1, 1), 1},   Case{QDate(2025, 12, 29), 5},  // year 2025, anchor 30 Dec 2024
+           Case{QDate(2025, 12, 28), 4}, Case{QDate(2027, 3, 29), 6},   Case{QDate(2028, 1, 3), 9},
+           Case{QDate(2029, 1, 1), 13},  Case{QDate(2029, 12, 31), 17}, Case{QDate(2026, 3, 29), 1},
+           Case{QDate(2026, 12, 27), 4}, Case{QDate(2027, 1, 1), 5},    Case{QDate(2026, 12, 31), 5},
+           Case{QDate(2024, 12, 30), 5}, Case{QDate(2025, 1, 1), 1},    Case{QDate(2020, 6, 1), 2},
+           Case{QDate(1999, 10, 4), 4},  Case{QDate(2030, 1, 1), 17},
        }) {
     EXPECT_EQ(PlannerDateUtils::cycleIndexForStart(c.date), c.expected) << c.date.toString(Qt::ISODate).toStdString();
   }
@@ -87,7 +87,8 @@ TEST(FormatRouteDate, UsesTheLocalDate) {
 
 TEST(ToLocalCalendarDate, ConvertsToLocalTimeFirst) {
   const QDateTime instant(QDate(2026, 3, 29), QTime(23, 30), Qt::UTC);
-  EXPECT_EQ(PlannerDateUtils::toLocalCalendarDate(instant), eastOfUtc(instant) ? QDate(2026, 3, 30) : QDate(2026, 3, 29));
+  EXPECT_EQ(PlannerDateUtils::toLocalCalendarDate(instant),
+            eastOfUtc(instant) ? QDate(2026, 3, 30) : QDate(2026, 3, 29));
   for (const QDate d : {QDate(2026, 3, 29), QDate(2026, 10, 25), QDate(2026, 1, 1)}) {
     EXPECT_EQ(PlannerDateUtils::toLocalCalendarDate(d.startOfDay()), d);
     EXPECT_EQ(PlannerDateUtils::toLocalCalendarDate(d.endOfDay()), d);

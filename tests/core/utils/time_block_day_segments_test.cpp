@@ -1,7 +1,7 @@
 #include "core/utils/time_block_day_segments.h"
 
-#include "core/utils/managed_sleep_rules.h"
 #include "block_fixtures.h"
+#include "core/utils/managed_sleep_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +25,16 @@ struct Seg {
 
 std::vector<Seg> shape(const QList<TimeBlockDaySegment>& segments) {
   std::vector<Seg> out;
-  for (const auto& s : segments) out.push_back({s.day, s.startSlot, s.endSlot, s.continuesFromPreviousDay, s.continuesToNextDay});
+  for (const auto& s : segments)
+    out.push_back({s.day, s.startSlot, s.endSlot, s.continuesFromPreviousDay, s.continuesToNextDay});
   return out;
 }
 
 std::string describe(const std::vector<Seg>& segs) {
   std::string out;
   for (const auto& s : segs) {
-    out += s.day.toString(Qt::ISODate).toStdString() + " " + std::to_string(s.startSlot) + "-" + std::to_string(s.endSlot) +
-           (s.fromPrevious ? " <" : "") + (s.toNext ? " >" : "") + "; ";
+    out += s.day.toString(Qt::ISODate).toStdString() + " " + std::to_string(s.startSlot) + "-" +
+           std::to_string(s.endSlot) + (s.fromPrevious ? " <" : "") + (s.toNext ? " >" : "") + "; ";
   }
   return out;
 }
@@ -63,19 +64,33 @@ TEST(SplitBlockByLocalDay, SlotsAndCutsAtMidnight) {
       {"an end before the start takes one slot", at(kMon, 10, 0), at(kMon, 9, 0), {{kMon, 40, 41, false, false}}},
       {"an empty block takes one slot", at(kMon, 23, 45), at(kMon, 23, 45), {{kMon, 95, 96, false, false}}},
       {"ending at midnight stays on its day", at(kMon, 22, 0), at(kTue, 0, 0), {{kMon, 88, 96, false, false}}},
-      {"20 minutes over midnight round to one slot and stay", at(kMon, 23, 50), at(kTue, 0, 10),
+      {"20 minutes over midnight round to one slot and stay",
+       at(kMon, 23, 50),
+       at(kTue, 0, 10),
        {{kMon, 95, 96, false, false}}},
-      {"22:00 to 00:08 continues with one slot", at(kMon, 22, 0), at(kTue, 0, 8),
+      {"22:00 to 00:08 continues with one slot",
+       at(kMon, 22, 0),
+       at(kTue, 0, 8),
        {{kMon, 88, 96, false, true}, {kTue, 0, 1, true, false}}},
-      {"Monday 22:00 to Wednesday 00:00", at(kMon, 22, 0), at(kWed, 0, 0),
+      {"Monday 22:00 to Wednesday 00:00",
+       at(kMon, 22, 0),
+       at(kWed, 0, 0),
        {{kMon, 88, 96, false, true}, {kTue, 0, 96, true, false}}},
-      {"Monday 22:00 to Wednesday 00:05: the 5 minutes get no segment", at(kMon, 22, 0), at(kWed, 0, 5),
+      {"Monday 22:00 to Wednesday 00:05: the 5 minutes get no segment",
+       at(kMon, 22, 0),
+       at(kWed, 0, 5),
        {{kMon, 88, 96, false, true}, {kTue, 0, 96, true, false}}},
-      {"Monday 22:00 to Wednesday 00:08", at(kMon, 22, 0), at(kWed, 0, 8),
+      {"Monday 22:00 to Wednesday 00:08",
+       at(kMon, 22, 0),
+       at(kWed, 0, 8),
        {{kMon, 88, 96, false, true}, {kTue, 0, 96, true, true}, {kWed, 0, 1, true, false}}},
-      {"three whole days", at(kMon, 0, 0), at(kMon.addDays(3), 0, 0),
+      {"three whole days",
+       at(kMon, 0, 0),
+       at(kMon.addDays(3), 0, 0),
        {{kMon, 0, 96, false, true}, {kTue, 0, 96, true, true}, {kWed, 0, 96, true, false}}},
-      {"into the afternoon of the next day", at(kMon, 20, 0), at(kTue, 14, 30),
+      {"into the afternoon of the next day",
+       at(kMon, 20, 0),
+       at(kTue, 14, 30),
        {{kMon, 80, 96, false, true}, {kTue, 0, 58, true, false}}},
   };
   for (const auto& c : cases) {
@@ -93,8 +108,10 @@ TEST(SplitBlockByLocalDay, SlotsAndCutsAtMidnight) {
 
 TEST(SplitBlockByLocalDay, GivenTimesReplaceTheBlockTimes) {
   const auto block = makeBlock("b", at(kMon, 9, 0), at(kMon, 10, 0));
-  expectSegments(splitBlockByLocalDay(block, at(kMon, 13, 0), at(kMon, 14, 30)), {{kMon, 52, 58, false, false}}, "both");
-  expectSegments(splitBlockByLocalDay(block, std::nullopt, at(kMon, 11, 0)), {{kMon, 36, 44, false, false}}, "end only");
+  expectSegments(splitBlockByLocalDay(block, at(kMon, 13, 0), at(kMon, 14, 30)), {{kMon, 52, 58, false, false}},
+                 "both");
+  expectSegments(splitBlockByLocalDay(block, std::nullopt, at(kMon, 11, 0)), {{kMon, 36, 44, false, false}},
+                 "end only");
   expectSegments(splitBlockByLocalDay(block, at(kMon, 23, 0), at(kTue, 1, 0)),
                  {{kMon, 92, 96, false, true}, {kTue, 0, 4, true, false}}, "moved over midnight");
 }
@@ -158,18 +175,25 @@ TEST(TimeBlockSegmentKey, BlockIdAndUnpaddedDate) {
   EXPECT_EQ(timeBlockSegmentKey(segments[1]), "b@2026-3-6");
   EXPECT_TRUE(segments[0].isOnDay(QDate(2026, 3, 5)));
   EXPECT_FALSE(segments[0].isOnDay(QDate(2026, 3, 6)));
-  EXPECT_EQ(timeBlockSegmentKey(splitBlockByLocalDay(makeBlock("x-1", at(QDate(2026, 12, 31), 9), at(QDate(2026, 12, 31), 10)))[0]),
+  EXPECT_EQ(timeBlockSegmentKey(
+                splitBlockByLocalDay(makeBlock("x-1", at(QDate(2026, 12, 31), 9), at(QDate(2026, 12, 31), 10)))[0]),
             "x-1@2026-12-31");
 }
 
 TimeBlockDaySegment segment(const QString& id, const QDate& day, int startSlot, int endSlot,
                             const QString& category = QStringLiteral("growth")) {
   const QDateTime start = at(day, startSlot / 4, (startSlot % 4) * 15);
-  return {makeBlock(id, start, start.addSecs(qint64(endSlot - startSlot) * 15 * 60), category), day, startSlot, endSlot,
-          false, false};
+  return {makeBlock(id, start, start.addSecs(qint64(endSlot - startSlot) * 15 * 60), category),
+          day,
+          startSlot,
+          endSlot,
+          false,
+          false};
 }
 
-QString key(const QString& id, const QDate& day) { return id + "@" + QString("%1-%2-%3").arg(day.year()).arg(day.month()).arg(day.day()); }
+QString key(const QString& id, const QDate& day) {
+  return id + "@" + QString("%1-%2-%3").arg(day.year()).arg(day.month()).arg(day.day());
+}
 
 TEST(ComputeSegmentColumns, ClustersAndFirstFitColumns) {
   struct Expect {

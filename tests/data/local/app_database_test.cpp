@@ -118,7 +118,8 @@ TEST_F(AppDatabaseTest, AFailedTransactionLeavesNoRowsAndSendsNoNotice) {
 }
 
 TEST_F(AppDatabaseTest, WatchesDeliverTheCurrentResultAndAgainAfterWritesToTheirTables) {
-  Watch<qint64> watch = db_.watch<qint64>(TableId::LocalSleep, [](SqlSession& s) { return s.count(TableId::LocalSleep); });
+  Watch<qint64> watch =
+      db_.watch<qint64>(TableId::LocalSleep, [](SqlSession& s) { return s.count(TableId::LocalSleep); });
   std::vector<qint64> seen;
   bool ended = false;
   watch.listen([&](const qint64& n) { seen.push_back(n); }, {}, [&] { ended = true; });

@@ -32,8 +32,8 @@ TEST(ReliabilityTest, AProcessKilledInsideALargeTransactionLeavesAFileWithNoneOf
     QByteArray out;
     QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] { out += child.readAllStandardOutput(); });
     child.start(QStringLiteral(TARVO_CRASH_WRITER), {file, QString::fromLatin1(mode)});
-    ASSERT_TRUE(spinUntil([&] { return out.contains("in-transaction") || child.state() == QProcess::NotRunning; },
-                          60000))
+    ASSERT_TRUE(
+        spinUntil([&] { return out.contains("in-transaction") || child.state() == QProcess::NotRunning; }, 60000))
         << "the writer did not reach its transaction";
     ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
     child.kill();

@@ -19,16 +19,15 @@ using testing::await;
 using testing::fileBytes;
 using testing::SqliteFile;
 
-const QStringList kTables = {"local_cycles",      "local_weekly_templates", "local_time_blocks",
-                             "local_sleep",       "local_reviews",          "local_external_sync_queue"};
+const QStringList kTables = {"local_cycles", "local_weekly_templates", "local_time_blocks",
+                             "local_sleep",  "local_reviews",          "local_external_sync_queue"};
 
 // PRAGMA table_info of every table: cid|name|type|notnull|default|pk.
 const QMap<QString, QStringList> kExpectedColumns = {
     {"local_cycles",
      {"0|id|TEXT|1|NULL|1", "1|cycle_index|INTEGER|1|NULL|0", "2|title|TEXT|1|''|0", "3|start_date|TEXT|1|NULL|0",
-      "4|end_date|TEXT|1|NULL|0", "5|status|TEXT|1|'planned'|0", "6|goal|TEXT|1|''|0",
-      "7|goal_todos|TEXT|1|'[]'|0", "8|habit_items|TEXT|1|'[]'|0", "9|created_at|TEXT|1|NULL|0",
-      "10|updated_at|TEXT|1|NULL|0"}},
+      "4|end_date|TEXT|1|NULL|0", "5|status|TEXT|1|'planned'|0", "6|goal|TEXT|1|''|0", "7|goal_todos|TEXT|1|'[]'|0",
+      "8|habit_items|TEXT|1|'[]'|0", "9|created_at|TEXT|1|NULL|0", "10|updated_at|TEXT|1|NULL|0"}},
     {"local_weekly_templates",
      {"0|id|TEXT|1|NULL|1", "1|week_key|TEXT|1|NULL|0", "2|data|TEXT|1|'{}'|0", "3|created_at|TEXT|1|NULL|0",
       "4|updated_at|TEXT|1|NULL|0"}},
@@ -38,7 +37,8 @@ const QMap<QString, QStringList> kExpectedColumns = {
       "6|start_at_ms|INTEGER|1|NULL|0", "7|end_at_ms|INTEGER|1|NULL|0", "8|status|TEXT|1|'planned'|0",
       "9|created_at|TEXT|1|NULL|0", "10|updated_at|TEXT|1|NULL|0", "11|notes|TEXT|0|NULL|0",
       "12|external_event_id|TEXT|0|NULL|0", "13|sync_hash|TEXT|0|NULL|0"}},
-    {"local_sleep", {"0|id|TEXT|1|NULL|1", "1|date|TEXT|1|NULL|0", "2|hours|REAL|1|0.0|0", "3|updated_at|TEXT|1|NULL|0"}},
+    {"local_sleep",
+     {"0|id|TEXT|1|NULL|1", "1|date|TEXT|1|NULL|0", "2|hours|REAL|1|0.0|0", "3|updated_at|TEXT|1|NULL|0"}},
     {"local_reviews",
      {"0|id|TEXT|1|NULL|1", "1|cycle_key|TEXT|1|NULL|0", "2|data|TEXT|1|'{}'|0", "3|updated_at|TEXT|1|NULL|0"}},
     {"local_external_sync_queue",
@@ -83,8 +83,9 @@ class SchemaTest : public ::testing::Test {
     for (const QString& t : kTables) EXPECT_EQ(f.tableInfo(t), kExpectedColumns.value(t)) << t.toStdString();
     EXPECT_EQ(f.rows("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('index', 'trigger', 'view') "
                      "AND sql IS NOT NULL"),
-              (QList<QStringList>{{"index", "local_time_blocks_start_at_ms", "local_time_blocks",
-                                   R"(CREATE INDEX "local_time_blocks_start_at_ms" ON "local_time_blocks" ("start_at_ms"))"}}))
+              (QList<QStringList>{
+                  {"index", "local_time_blocks_start_at_ms", "local_time_blocks",
+                   R"(CREATE INDEX "local_time_blocks_start_at_ms" ON "local_time_blocks" ("start_at_ms"))"}}))
         << "one index for the reads of a range of blocks; no triggers or views";
   }
 

@@ -131,8 +131,8 @@ TEST_F(TablesTest, RecordsHaveTextAndJsonForms) {
   EXPECT_EQ(sleep.toJson().dump(),
             R"({"id":"2026-03-30","date":"2026-03-30","hours":7.5,"updatedAt":"2026-03-30T21:00:00.000Z"})");
 
-  const LocalTimeBlock block{"b", "T", "growth", 3, "s", "e", 10, 20, "planned", "c", "u", std::nullopt,
-                             QString("ev"), std::nullopt};
+  const LocalTimeBlock block{"b", "T",       "growth", 3,   "s",          "e",           10,
+                             20,  "planned", "c",      "u", std::nullopt, QString("ev"), std::nullopt};
   EXPECT_EQ(block.toString(),
             "LocalTimeBlock(id: b, title: T, category: growth, priority: 3, startAt: s, endAt: e, startAtMs: 10, "
             "endAtMs: 20, status: planned, createdAt: c, updatedAt: u, notes: null, externalEventId: ev, "

@@ -50,9 +50,15 @@ TEST(PlannerTimeBlockDuration, CountsElapsedTimeAcrossClockChanges) {
 TEST(PlannerTimeBlockFromMap, EmptyMapTakesEveryDefaultAndTheClockTime) {
   const testing::FakeClock clock(kNow);
   for (const Json& map : {Json::object(), Json(nullptr),
-                          Json{{"title", nullptr}, {"category", nullptr}, {"priority", nullptr}, {"startAt", nullptr},
-                               {"endAt", nullptr}, {"status", nullptr}, {"notes", nullptr},
-                               {"externalEventId", nullptr}, {"syncHash", nullptr}}}) {
+                          Json{{"title", nullptr},
+                               {"category", nullptr},
+                               {"priority", nullptr},
+                               {"startAt", nullptr},
+                               {"endAt", nullptr},
+                               {"status", nullptr},
+                               {"notes", nullptr},
+                               {"externalEventId", nullptr},
+                               {"syncHash", nullptr}}}) {
     const auto b = PlannerTimeBlock::fromMap("doc1", map, clock);
     EXPECT_EQ(b.id, "doc1");
     EXPECT_EQ(b.title, "Untitled");
@@ -101,19 +107,20 @@ TEST(PlannerTimeBlockFromMap, ReadsEveryField) {
 
 TEST(PlannerTimeBlockFromMap, UnparsableTimeTextBecomesTheCurrentTime) {
   const testing::FakeClock clock(kNow);
-  const auto b = PlannerTimeBlock::fromMap(
-      "b", Json{{"startAt", "2026-3-30"}, {"endAt", "2026-03-30T10:00:00"}}, clock);
+  const auto b =
+      PlannerTimeBlock::fromMap("b", Json{{"startAt", "2026-3-30"}, {"endAt", "2026-03-30T10:00:00"}}, clock);
   EXPECT_EQ(b.startAt, kNow);
   EXPECT_EQ(b.endAt, QDateTime(QDate(2026, 3, 30), QTime(10, 0)));
 }
 
 TEST(PlannerTimeBlockFromMap, WrongTypesAreTypeErrors) {
   const testing::FakeClock clock(kNow);
-  for (const Json& map : {Json{{"title", 5}}, Json{{"category", true}}, Json{{"priority", 2.5}},
-                          Json{{"priority", "2"}}, Json{{"priority", 1LL << 40}}, Json{{"startAt", 1774828800000LL}},
-                          Json{{"endAt", {{"_seconds", 1774828800}, {"_nanoseconds", 0}}}},
-                          Json{{"status", Json::array()}}, Json{{"notes", 1}}, Json{{"externalEventId", Json::object()}},
-                          Json{{"syncHash", 1.0}}, Json::array({1, 2}), Json("text")}) {
+  for (const Json& map :
+       {Json{{"title", 5}}, Json{{"category", true}}, Json{{"priority", 2.5}}, Json{{"priority", "2"}},
+        Json{{"priority", 1LL << 40}}, Json{{"startAt", 1774828800000LL}},
+        Json{{"endAt", {{"_seconds", 1774828800}, {"_nanoseconds", 0}}}}, Json{{"status", Json::array()}},
+        Json{{"notes", 1}}, Json{{"externalEventId", Json::object()}}, Json{{"syncHash", 1.0}}, Json::array({1, 2}),
+        Json("text")}) {
     EXPECT_THROW(PlannerTimeBlock::fromMap("b", map, clock), MapTypeError) << map.dump();
   }
   try {
@@ -166,10 +173,10 @@ TEST(PlannerCycleFromMap, ListsPassThroughWhateverTheyHold) {
 }
 
 TEST(PlannerCycleFromMap, WrongTypesAreTypeErrors) {
-  for (const Json& map : {Json{{"title", 3}}, Json{{"cycleIndex", 1.5}}, Json{{"cycleIndex", "2"}},
-                          Json{{"startDate", 0}}, Json{{"endDate", Json::object()}}, Json{{"status", false}},
-                          Json{{"goal", false}}, Json{{"goalTodos", Json::object()}}, Json{{"habitItems", "[]"}},
-                          Json::array()}) {
+  for (const Json& map :
+       {Json{{"title", 3}}, Json{{"cycleIndex", 1.5}}, Json{{"cycleIndex", "2"}}, Json{{"startDate", 0}},
+        Json{{"endDate", Json::object()}}, Json{{"status", false}}, Json{{"goal", false}},
+        Json{{"goalTodos", Json::object()}}, Json{{"habitItems", "[]"}}, Json::array()}) {
     EXPECT_THROW(PlannerCycle::fromMap("c", map), MapTypeError) << map.dump();
   }
 }
@@ -182,8 +189,9 @@ std::vector<std::string> keysOf(const Json& m) {
 
 TEST(SeedDocuments, MapsCarryTheirKeysInOrder) {
   const QDateTime created(QDate(2026, 3, 30), QTime(0, 5), Qt::UTC);
-  const CycleDocument cycle{"cycle_2", "Cycle 2", 2, QDate(2026, 3, 30).startOfDay(), QDate(2026, 6, 28).startOfDay(),
-                            "planned", created, created.addSecs(60)};
+  const CycleDocument cycle{
+      "cycle_2", "Cycle 2",          2, QDate(2026, 3, 30).startOfDay(), QDate(2026, 6, 28).startOfDay(), "planned",
+      created,   created.addSecs(60)};
   const Json cm = cycle.toMap();
   EXPECT_EQ(keysOf(cm), (std::vector<std::string>{"cycleId", "title", "cycleIndex", "startDate", "endDate", "status",
                                                   "createdAt", "updatedAt"}));
@@ -193,8 +201,8 @@ TEST(SeedDocuments, MapsCarryTheirKeysInOrder) {
   EXPECT_EQ(cm["createdAt"], "2026-03-30T00:05:00.000Z");
   EXPECT_EQ(cm["updatedAt"], "2026-03-30T00:06:00.000Z");
 
-  const TimeBlockDocument block{"b1", "Plan", "impact_direct", 3, created, created.addSecs(3600), "planned",
-                                created, created};
+  const TimeBlockDocument block{"b1",      "Plan",  "impact_direct", 3, created, created.addSecs(3600),
+                                "planned", created, created};
   const Json bm = block.toMap();
   EXPECT_EQ(keysOf(bm), (std::vector<std::string>{"blockId", "title", "category", "priority", "startAt", "endAt",
                                                   "status", "createdAt", "updatedAt"}));
@@ -205,8 +213,8 @@ TEST(SeedDocuments, MapsCarryTheirKeysInOrder) {
 TEST(SeedDocuments, UserProfileAlwaysCarriesSeedVersionOneAndNoCycles) {
   const testing::FakeClock clock(QDateTime(QDate(2026, 3, 30), QTime(0, 0), Qt::UTC));
   const Json fresh = AppUserProfile{"u1", "", std::nullopt}.toMap(clock);
-  EXPECT_EQ(keysOf(fresh), (std::vector<std::string>{"uid", "email", "createdAt", "updatedAt", "seedVersion",
-                                                     "totalCyclesCreated"}));
+  EXPECT_EQ(keysOf(fresh),
+            (std::vector<std::string>{"uid", "email", "createdAt", "updatedAt", "seedVersion", "totalCyclesCreated"}));
   EXPECT_EQ(fresh["uid"], "u1");
   EXPECT_EQ(fresh["email"], "");
   EXPECT_EQ(fresh["createdAt"], "2026-03-30T00:00:00.000Z");

@@ -86,7 +86,8 @@ TEST(FirebaseSetupPageTest, ShowsThisBuildsCommandsAndTheLastErrorOnlyWhenThereI
   };
   for (const Case c : {Case{false, true}, Case{true, false}}) {
     SCOPED_TRACE(c.backendStarts ? "no error recorded" : "error recorded");
-    FirebaseBootstrap backend(std::make_shared<FakeFirebasePlatform>(c.backendStarts, "Backend settings are incomplete"));
+    FirebaseBootstrap backend(
+        std::make_shared<FakeFirebasePlatform>(c.backendStarts, "Backend settings are incomplete"));
     testing::await(backend.ensureInitialized());
     ScreenHarness harness(&backend);
     QQuickItem* page = harness.load("import TarvoApp\nFirebaseSetupPage {}\n");
@@ -134,11 +135,12 @@ TEST(FirebaseSetupPageTest, AScreenWithoutARunningShellGetsTheLightColours) {
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral(TARVO_QML_IMPORT_DIR));
   QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport TarvoApp\nQtObject {\n"
-                    "  property color card: Shell.theme.colors.cardBackground\n"
-                    "  property color text: Shell.theme.colors.textPrimary\n"
-                    "  property bool ready: Shell.ready\n}\n",
-                    QUrl("qrc:/test/colors.qml"));
+  component.setData(
+      "import QtQuick\nimport TarvoApp\nQtObject {\n"
+      "  property color card: Shell.theme.colors.cardBackground\n"
+      "  property color text: Shell.theme.colors.textPrimary\n"
+      "  property bool ready: Shell.ready\n}\n",
+      QUrl("qrc:/test/colors.qml"));
   std::unique_ptr<QObject> object(component.create());
   ASSERT_TRUE(object) << component.errorString().toStdString();
   EXPECT_FALSE(object->property("ready").toBool());
@@ -154,7 +156,8 @@ TEST(TarvoPlannerAppTest, StartsWithoutABackendOnTheSetUpPage) {
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
   qputenv("TARVO_BACKEND_CONFIG", (home.path() + "/no-such-settings.json").toUtf8());
-  for (const char* var : {"TARVO_FIREBASE_API_KEY", "TARVO_FIREBASE_APP_ID", "TARVO_FIREBASE_PROJECT_ID"}) qunsetenv(var);
+  for (const char* var : {"TARVO_FIREBASE_API_KEY", "TARVO_FIREBASE_APP_ID", "TARVO_FIREBASE_PROJECT_ID"})
+    qunsetenv(var);
 
   QQuickView view;
   view.engine()->addImportPath(QStringLiteral(TARVO_QML_IMPORT_DIR));

@@ -43,13 +43,12 @@ TEST(BackendConfigTest, EnvironmentOverridesTheFile) {
     "functionsRegion": "europe-west1", "hostingDomain": "planner.example.com",
     "demoEmailDomain": "Demo.Example.COM", "demoAccountUids": {"academic": "academicUid"}
   })");
-  const BackendConfig c = BackendConfig::fromJson(
-      file, envOf({{"TARVO_FIREBASE_PROJECT_ID", "demo-tarvo-planner"},
-                   {"TARVO_FUNCTIONS_REGION", " asia-northeast3 "},
-                   {"TARVO_FIREBASE_API_KEY", ""},
-                   {"FIREBASE_AUTH_EMULATOR_HOST", "127.0.0.1:9099"},
-                   {"FIRESTORE_EMULATOR_HOST", "http://127.0.0.1:8080/"},
-                   {"TARVO_BACKEND_STANDIN_HOST", "127.0.0.1:5001"}}));
+  const BackendConfig c = BackendConfig::fromJson(file, envOf({{"TARVO_FIREBASE_PROJECT_ID", "demo-tarvo-planner"},
+                                                               {"TARVO_FUNCTIONS_REGION", " asia-northeast3 "},
+                                                               {"TARVO_FIREBASE_API_KEY", ""},
+                                                               {"FIREBASE_AUTH_EMULATOR_HOST", "127.0.0.1:9099"},
+                                                               {"FIRESTORE_EMULATOR_HOST", "http://127.0.0.1:8080/"},
+                                                               {"TARVO_BACKEND_STANDIN_HOST", "127.0.0.1:5001"}}));
   EXPECT_EQ(c.firebase.apiKey, QStringLiteral("file-key")) << "an empty variable does not override";
   EXPECT_EQ(c.firebase.projectId, QStringLiteral("demo-tarvo-planner"));
   EXPECT_EQ(c.firebase.storageBucket, QStringLiteral("b"));

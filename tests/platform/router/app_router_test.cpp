@@ -113,7 +113,8 @@ TEST(AppRouterTest, RedirectsAreFollowedUpToTheLimitThenEndOnAnErrorPage) {
   last = 6;  // a sixth: the rules are looping
   router.go("/hop0");
   EXPECT_EQ(router.top()->component, AppRouter::kErrorComponent);
-  const QString expected = "Too many redirects (more than 5): /hop0 -> /hop1 -> /hop2 -> /hop3 -> /hop4 -> /hop5 -> /hop6";
+  const QString expected =
+      "Too many redirects (more than 5): /hop0 -> /hop1 -> /hop2 -> /hop3 -> /hop4 -> /hop5 -> /hop6";
   EXPECT_EQ(router.top()->params.value("message").toString(), expected);
   EXPECT_EQ(log.lines(), QStringList{"AppRouter: " + expected});
 

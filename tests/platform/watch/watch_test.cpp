@@ -18,7 +18,8 @@ using testing::spinUntil;
 // Runs the event loop until everything posted before this call has been handled.
 void drainPosted() {
   bool reached = false;
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
   ASSERT_TRUE(spinUntil([&] { return reached; }));
 }
 

@@ -99,7 +99,8 @@ TEST(DemoDataTest, TwelveWeeksInTheCloudLayout) {
   }
 
   EXPECT_EQ(demoDocuments(developer, kToday, kSeededAt).size(), docs.size());
-  EXPECT_EQ(demoDocuments(developer, kToday, kSeededAt).last().fields, docs.last().fields) << "the same day gives the same data";
+  EXPECT_EQ(demoDocuments(developer, kToday, kSeededAt).last().fields, docs.last().fields)
+      << "the same day gives the same data";
 }
 
 TEST(DemoDataTest, ACycleWhoseStrategyWeekHasBegunGetsItsReview) {

@@ -95,7 +95,8 @@ struct RawReply {
   QUrl location;
 };
 RawReply raw(const QByteArray& verb, const QString& pathAndQuery, const QByteArray& body = {},
-             const QByteArray& contentType = "application/x-www-form-urlencoded", const QByteArray& authorization = {}) {
+             const QByteArray& contentType = "application/x-www-form-urlencoded",
+             const QByteArray& authorization = {}) {
   QNetworkAccessManager network;
   QNetworkRequest request(QUrl(QStringLiteral("http://%1%2").arg(testing::backendStandinHost(), pathAndQuery)));
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -122,7 +123,8 @@ TEST(BackendStandinTest, EveryPersonaSignsInToItsFixedAccountWithTheDemoClaims) 
   auto visitor = makeAuth();
   auto functions = functionsFor(*visitor);
   for (const DemoAccountSetting& account : config.demoAccounts) {
-    const Json answer = await(functions->call(QStringLiteral("startDemoSession"), Json{{"persona", toStd(account.slug)}}));
+    const Json answer =
+        await(functions->call(QStringLiteral("startDemoSession"), Json{{"persona", toStd(account.slug)}}));
     const QString token = toQ(answer.value("token", std::string()));
     const UserCredential credential = await(visitor->signInWithCustomToken(token));
     EXPECT_EQ(credential.user->uid, account.uid) << account.slug.toStdString();
@@ -133,7 +135,8 @@ TEST(BackendStandinTest, EveryPersonaSignsInToItsFixedAccountWithTheDemoClaims) 
   }
   EXPECT_EQ(failureCode(*functions, QStringLiteral("startDemoSession"), Json{{"persona", "astronaut"}}),
             QStringLiteral("invalid-argument"));
-  EXPECT_EQ(failureCode(*functions, QStringLiteral("startDemoSession"), Json::object()), QStringLiteral("invalid-argument"));
+  EXPECT_EQ(failureCode(*functions, QStringLiteral("startDemoSession"), Json::object()),
+            QStringLiteral("invalid-argument"));
 }
 
 TEST(BackendStandinTest, DemoAccountsHoldTwelveWeeksOfPlannerDocuments) {
@@ -153,7 +156,8 @@ TEST(BackendStandinTest, DemoAccountsHoldTwelveWeeksOfPlannerDocuments) {
   const std::optional<Json> cycle = readDocument(QStringLiteral("users/%1/cycles/cycle_%2").arg(uid).arg(index));
   ASSERT_TRUE(cycle);
   EXPECT_EQ(cycle->value("cycleIndex", 0), index);
-  EXPECT_EQ(cycle->value("startDate", std::string()), cycleStart.startOfDay().toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString());
+  EXPECT_EQ(cycle->value("startDate", std::string()),
+            cycleStart.startOfDay().toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString());
 
   EXPECT_EQ(countDocuments(QStringLiteral("users/%1/weeklyTemplates").arg(uid)), 12);
   EXPECT_GE(countDocuments(QStringLiteral("users/%1/timeBlocks").arg(uid)), 12 * 7 * 2);
@@ -173,7 +177,8 @@ TEST(BackendStandinTest, CycleSummaryIsWrittenFromTheDigestForSignedInUsersOnly)
                              "reflection_thanks": [{"word": "family", "count": 4}]},
     "excerpts": []})");
   Account a = newAccount();
-  const Json en = await(a.functions->call(QStringLiteral("generateCycleSummary"), Json{{"locale", "en"}, {"digest", digest}}));
+  const Json en =
+      await(a.functions->call(QStringLiteral("generateCycleSummary"), Json{{"locale", "en"}, {"digest", digest}}));
   for (const char* key : {"summary", "timeInsight", "sleepInsight", "suggestion", "closing"}) {
     ASSERT_TRUE(en.contains(key) && en.at(key).is_string() && !en.at(key).get<std::string>().empty()) << key;
   }
@@ -184,15 +189,19 @@ TEST(BackendStandinTest, CycleSummaryIsWrittenFromTheDigestForSignedInUsersOnly)
   EXPECT_EQ(en.at("strengths").size(), 2u);
   EXPECT_EQ(en.at("overcame").size(), 2u);
 
-  const Json again = await(a.functions->call(QStringLiteral("generateCycleSummary"), Json{{"locale", "en"}, {"digest", digest}}));
+  const Json again =
+      await(a.functions->call(QStringLiteral("generateCycleSummary"), Json{{"locale", "en"}, {"digest", digest}}));
   EXPECT_EQ(again, en) << "the same digest gives the same narrative";
-  const Json ko = await(a.functions->call(QStringLiteral("generateCycleSummary"), Json{{"locale", "ko"}, {"digest", digest}}));
+  const Json ko =
+      await(a.functions->call(QStringLiteral("generateCycleSummary"), Json{{"locale", "ko"}, {"digest", digest}}));
   EXPECT_NE(ko.at("summary").get<std::string>().find("91일 중 60일"), std::string::npos);
 
-  EXPECT_EQ(failureCode(*a.functions, QStringLiteral("generateCycleSummary"), Json{{"locale", "fr"}, {"digest", digest}}),
-            QStringLiteral("invalid-argument"));
-  EXPECT_EQ(failureCode(*a.functions, QStringLiteral("generateCycleSummary"), Json{{"locale", "en"}, {"digest", "text"}}),
-            QStringLiteral("invalid-argument"));
+  EXPECT_EQ(
+      failureCode(*a.functions, QStringLiteral("generateCycleSummary"), Json{{"locale", "fr"}, {"digest", digest}}),
+      QStringLiteral("invalid-argument"));
+  EXPECT_EQ(
+      failureCode(*a.functions, QStringLiteral("generateCycleSummary"), Json{{"locale", "en"}, {"digest", "text"}}),
+      QStringLiteral("invalid-argument"));
   auto signedOut = makeAuth();
   auto anonymous = functionsFor(*signedOut);
   EXPECT_EQ(failureCode(*anonymous, QStringLiteral("generateCycleSummary"), Json{{"locale", "en"}, {"digest", digest}}),
@@ -206,13 +215,15 @@ TEST(BackendStandinTest, DeletionIsPreparedScheduledAndCancelledForTheCallerOnly
   Account b = newAccount();
   const QString requestA = QStringLiteral("deletionRequests/") + a.uid;
 
-  EXPECT_EQ(failureCode(*a.functions, QStringLiteral("prepareAccountDeletion"), Json::object()), QStringLiteral("invalid-argument"));
+  EXPECT_EQ(failureCode(*a.functions, QStringLiteral("prepareAccountDeletion"), Json::object()),
+            QStringLiteral("invalid-argument"));
   const Json summary = await(a.functions->call(QStringLiteral("prepareAccountDeletion"), Json{{"dryRun", true}}));
   EXPECT_EQ(toQ(summary.value("uid", std::string())), a.uid);
   EXPECT_EQ(toQ(summary.value("email", std::string())), a.email);
   EXPECT_EQ(summary.at("collectionCounts"),
             Json::parse(R"({"cycles": 0, "weeklyTemplates": 0, "timeBlocks": 0, "sleep": 0, "reviews": 0})"));
-  const QDateTime scheduledAt = QDateTime::fromString(toQ(summary.value("scheduledDeleteAt", std::string())), Qt::ISODateWithMs);
+  const QDateTime scheduledAt =
+      QDateTime::fromString(toQ(summary.value("scheduledDeleteAt", std::string())), Qt::ISODateWithMs);
   ASSERT_TRUE(scheduledAt.isValid());
   EXPECT_NEAR(double(QDateTime::currentDateTimeUtc().daysTo(scheduledAt)), 14.0, 1.0);
   EXPECT_FALSE(readDocument(requestA)) << "preparing writes nothing";
@@ -235,7 +246,8 @@ TEST(BackendStandinTest, DeletionIsPreparedScheduledAndCancelledForTheCallerOnly
 
   await(a.functions->call(QStringLiteral("cancelAccountDeletion"), Json::object()));
   EXPECT_FALSE(readDocument(requestA));
-  EXPECT_EQ(failureCode(*a.functions, QStringLiteral("cancelAccountDeletion"), Json::object()), QStringLiteral("not-found"));
+  EXPECT_EQ(failureCode(*a.functions, QStringLiteral("cancelAccountDeletion"), Json::object()),
+            QStringLiteral("not-found"));
 }
 
 TEST(BackendStandinTest, RefusesCallersWithoutAValidTokenAndDemoAccounts) {
@@ -251,8 +263,8 @@ TEST(BackendStandinTest, RefusesCallersWithoutAValidTokenAndDemoAccounts) {
     payload.update(changes);
     const QStringList parts = good->split(QLatin1Char('.'));
     return (parts.at(0) + QLatin1Char('.') +
-            QString::fromLatin1(QByteArray::fromStdString(payload.dump()).toBase64(QByteArray::Base64UrlEncoding |
-                                                                                   QByteArray::OmitTrailingEquals)) +
+            QString::fromLatin1(QByteArray::fromStdString(payload.dump())
+                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
             QLatin1Char('.') + parts.at(2))
         .toUtf8();
   };
@@ -278,7 +290,8 @@ TEST(BackendStandinTest, RefusesCallersWithoutAValidTokenAndDemoAccounts) {
   auto functions = functionsFor(*visitor);
   const Json answer = await(functions->call(QStringLiteral("startDemoSession"), Json{{"persona", "freelancer"}}));
   await(visitor->signInWithCustomToken(toQ(answer.value("token", std::string()))));
-  EXPECT_EQ(failureCode(*functions, QStringLiteral("scheduleAccountDeletion"), Json::object()), QStringLiteral("permission-denied"));
+  EXPECT_EQ(failureCode(*functions, QStringLiteral("scheduleAccountDeletion"), Json::object()),
+            QStringLiteral("permission-denied"));
 }
 
 // ---- hosted sign-in page ----------------------------------------------------------------------------
@@ -289,11 +302,13 @@ TEST(BackendStandinTest, HostedPageSignsThePickedAccountInAndCallsTheListenerBac
 
   EXPECT_EQ(raw("GET", QStringLiteral("/auth_callback.html")).status, 400);
   EXPECT_EQ(raw("GET", QStringLiteral("/auth_callback.html?port=70000&state=s&provider=google.com")).status, 400);
-  const RawReply page = raw("GET", QStringLiteral("/auth_callback.html?port=5050&state=%1&provider=google.com").arg(state));
+  const RawReply page =
+      raw("GET", QStringLiteral("/auth_callback.html?port=5050&state=%1&provider=google.com").arg(state));
   EXPECT_EQ(page.status, 200);
   EXPECT_TRUE(page.body.contains("Sign in with Google"));
   EXPECT_TRUE(page.body.contains("value=\"" + state.toUtf8() + "\""));
-  const RawReply markup = raw("GET", QStringLiteral("/auth_callback.html?port=5050&state=%22%3E%3Cscript%3E&provider=apple.com"));
+  const RawReply markup =
+      raw("GET", QStringLiteral("/auth_callback.html?port=5050&state=%22%3E%3Cscript%3E&provider=apple.com"));
   EXPECT_FALSE(markup.body.contains("<script>")) << "the state is written as text";
 
   auto form = [&](const QString& action, const QString& address) {
@@ -330,13 +345,17 @@ TEST(BackendStandinTest, HostedPageSignsThePickedAccountInAndCallsTheListenerBac
                   .body.contains(email.toLower().toUtf8()))
       << "the page offers the accounts used before";
 
-  const RawReply cancelled = raw("POST", QStringLiteral("/auth_callback/complete"), form(QStringLiteral("cancel"), QString()));
+  const RawReply cancelled =
+      raw("POST", QStringLiteral("/auth_callback/complete"), form(QStringLiteral("cancel"), QString()));
   EXPECT_EQ(cancelled.status, 302);
   EXPECT_EQ(queryValue(cancelled.location, "state"), state);
   EXPECT_FALSE(queryValue(cancelled.location, "error").isEmpty());
   EXPECT_TRUE(queryValue(cancelled.location, "customToken").isEmpty());
 
-  EXPECT_EQ(raw("POST", QStringLiteral("/auth_callback/complete"), form(QStringLiteral("signin"), QStringLiteral("no-at-sign"))).status, 400);
+  EXPECT_EQ(raw("POST", QStringLiteral("/auth_callback/complete"),
+                form(QStringLiteral("signin"), QStringLiteral("no-at-sign")))
+                .status,
+            400);
 
   // The stand-in's own log names paths and statuses only.
   QFile log(QStringLiteral(TARVO_BINARY_DIR "/emulators/standin.log"));
@@ -369,8 +388,13 @@ TEST(BackendStandinTest, NoSecretReachesALogLine) {
   const Json demo = await(functions->call(QStringLiteral("startDemoSession"), Json{{"persona", "academic"}}));
   const QString customToken = toQ(demo.value("token", std::string()));
 
-  const QStringList secrets = {kPassword, firstToken, refreshed, customToken, QStringLiteral("Bearer"),
-                               QStringLiteral("refresh_token"), QStringLiteral("refreshToken")};
+  const QStringList secrets = {kPassword,
+                               firstToken,
+                               refreshed,
+                               customToken,
+                               QStringLiteral("Bearer"),
+                               QStringLiteral("refresh_token"),
+                               QStringLiteral("refreshToken")};
   for (const QString& line : logs.lines()) {
     for (const QString& secret : secrets) {
       EXPECT_FALSE(line.contains(secret)) << line.toStdString();

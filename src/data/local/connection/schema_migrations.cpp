@@ -113,9 +113,11 @@ void migrateSchema(SQLite::Database& db, const QString& path) {
       } catch (...) {
       }
     }
-    throw DatabaseError(
-        QStringLiteral("Cannot upgrade the database file %1 from version %2: %3").arg(path).arg(version).arg(describe(e)),
-        e.getExtendedErrorCode());
+    throw DatabaseError(QStringLiteral("Cannot upgrade the database file %1 from version %2: %3")
+                            .arg(path)
+                            .arg(version)
+                            .arg(describe(e)),
+                        e.getExtendedErrorCode());
   } catch (...) {
     if (sqlite3_get_autocommit(db.getHandle()) == 0) {
       try {

@@ -107,9 +107,9 @@ int SqlSession::updateValues(const TableInfo& table, const ColumnValues& values,
 }
 
 int SqlSession::deleteWhere(TableId table, const QString& where, const std::vector<SqlValue>& binds) {
-  return execute(QStringLiteral("DELETE FROM ") + quoteIdentifier(tableInfo(table).name) + QStringLiteral(" WHERE ") +
-                     where,
-                 binds, table);
+  return execute(
+      QStringLiteral("DELETE FROM ") + quoteIdentifier(tableInfo(table).name) + QStringLiteral(" WHERE ") + where,
+      binds, table);
 }
 
 int SqlSession::deleteAll(TableId table) {

@@ -23,11 +23,11 @@ QString realText(double v);
 template <typename T>
 class Value {
  public:
-  Value() = default;  // absent
+  Value() = default;                    // absent
   Value(T v) : value_(std::move(v)) {}  // NOLINT(google-explicit-constructor): present
-  template <typename U, typename = std::enable_if_t<std::is_constructible_v<T, U&&> &&
-                                                    !std::is_same_v<std::decay_t<U>, Value> &&
-                                                    !std::is_same_v<std::decay_t<U>, T>>>
+  template <typename U,
+            typename = std::enable_if_t<std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, Value> &&
+                                        !std::is_same_v<std::decay_t<U>, T>>>
   Value(U&& v) : value_(T(std::forward<U>(v))) {}  // NOLINT(google-explicit-constructor)
 
   static Value absent() { return Value(); }

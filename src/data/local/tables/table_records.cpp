@@ -6,8 +6,8 @@ namespace tarvo {
 namespace detail {
 
 void throwNullValue(const TableInfo& table, const ColumnInfo& column) {
-  throw NullValueError(QStringLiteral("Null value in the column %1 of %2, which may not hold null")
-                           .arg(column.name, table.name));
+  throw NullValueError(
+      QStringLiteral("Null value in the column %1 of %2, which may not hold null").arg(column.name, table.name));
 }
 
 namespace {
@@ -58,8 +58,9 @@ void checkIntegrity(const TableInfo& table, const ColumnValues& values, bool ins
     if (given) {
       if (isNull(*given) && !info.nullable) {
         failures << QStringLiteral("• ") + info.field +
-                        QStringLiteral(": This column is not nullable and doesn't have a default value. Null fields "
-                                       "thus can't be inserted.");
+                        QStringLiteral(
+                            ": This column is not nullable and doesn't have a default value. Null fields "
+                            "thus can't be inserted.");
       }
     } else if (inserting && info.requiredOnInsert) {
       failures << QStringLiteral("• ") + info.field + QStringLiteral(": This value was required, but isn't present");

@@ -101,8 +101,8 @@ QString changeSetText(const ChangeSet& c) {
   QStringList parts;
   int i = 0;
   ChangeSet::visit(c, [&](const auto& field) {
-    const QString value = field.present() ? QStringLiteral("Value(") + sqlValueText(detail::fieldSqlValue(field.value())) +
-                                                QLatin1Char(')')
+    const QString value = field.present() ? QStringLiteral("Value(") +
+                                                sqlValueText(detail::fieldSqlValue(field.value())) + QLatin1Char(')')
                                           : QStringLiteral("Value.absent()");
     parts << info.columns[static_cast<std::size_t>(i++)].field + QStringLiteral(": ") + value;
   });

@@ -101,12 +101,9 @@ const std::vector<TableInfo>& tables() {
 
 QString typeName(SqlType t) {
   switch (t) {
-    case SqlType::Text:
-      return QStringLiteral("TEXT");
-    case SqlType::Integer:
-      return QStringLiteral("INTEGER");
-    case SqlType::Real:
-      return QStringLiteral("REAL");
+    case SqlType::Text: return QStringLiteral("TEXT");
+    case SqlType::Integer: return QStringLiteral("INTEGER");
+    case SqlType::Real: return QStringLiteral("REAL");
   }
   return {};
 }
@@ -154,7 +151,8 @@ QString createTableStatement(const TableInfo& table) {
 
 const std::vector<IndexInfo>& allIndexes() {
   static const std::vector<IndexInfo> indexes = {
-      IndexInfo{QStringLiteral("local_time_blocks_start_at_ms"), TableId::LocalTimeBlocks, QStringLiteral("start_at_ms")},
+      IndexInfo{QStringLiteral("local_time_blocks_start_at_ms"), TableId::LocalTimeBlocks,
+                QStringLiteral("start_at_ms")},
   };
   return indexes;
 }

@@ -2,10 +2,10 @@
 
 #include "platform/providers/provider_container.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace tarvo {
 

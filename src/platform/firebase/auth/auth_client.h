@@ -59,10 +59,8 @@ class AuthClient {
   // As authStateChanges, plus an event after every new ID token (refresh, forced refresh, re-sign-in).
   virtual AuthSubscription idTokenChanges(UserListener listener) = 0;
 
-  virtual QCoro::Task<UserCredential> signInWithEmailAndPassword(const QString& email,
-                                                                 const QString& password) = 0;
-  virtual QCoro::Task<UserCredential> createUserWithEmailAndPassword(const QString& email,
-                                                                     const QString& password) = 0;
+  virtual QCoro::Task<UserCredential> signInWithEmailAndPassword(const QString& email, const QString& password) = 0;
+  virtual QCoro::Task<UserCredential> createUserWithEmailAndPassword(const QString& email, const QString& password) = 0;
   // Signs in with a backend-minted custom token; the credential carries "is new user".
   virtual QCoro::Task<UserCredential> signInWithCustomToken(const QString& token) = 0;
 

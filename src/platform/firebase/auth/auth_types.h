@@ -17,8 +17,8 @@ inline const QString kAppleProviderId = QStringLiteral("apple.com");
 
 // One sign-in provider entry of an account (its "provider data").
 struct AuthUserInfo {
-  QString providerId;                   // "password", "google.com", ...
-  QString uid;                          // the id of the account at that provider
+  QString providerId;  // "password", "google.com", ...
+  QString uid;         // the id of the account at that provider
   std::optional<QString> email;
   std::optional<QString> displayName;
 

@@ -9,9 +9,9 @@ namespace tarvo {
 std::optional<Json> decodeJwtPayload(const QString& token) {
   const QStringList parts = token.split(QLatin1Char('.'));
   if (parts.size() != 3) return std::nullopt;
-  const auto decoded = QByteArray::fromBase64Encoding(parts.at(1).toLatin1(),
-                                                      QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals |
-                                                          QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded = QByteArray::fromBase64Encoding(
+      parts.at(1).toLatin1(),
+      QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals | QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) return std::nullopt;
   const QByteArray bytes = decoded.decoded;
   Json payload = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
@@ -30,7 +30,8 @@ QDateTime secondsClaim(const Json& payload, const char* key) {
 
 IdTokenResult decodeIdToken(const QString& token) {
   const std::optional<Json> payload = decodeJwtPayload(token);
-  if (!payload) throw FirebaseAuthException(QStringLiteral("internal-error"), QStringLiteral("The ID token cannot be read."));
+  if (!payload)
+    throw FirebaseAuthException(QStringLiteral("internal-error"), QStringLiteral("The ID token cannot be read."));
   IdTokenResult result;
   result.token = token;
   result.claims = *payload;

@@ -22,10 +22,12 @@ constexpr int kRetryAfterFailedRefreshMs = 30 * 1000;
 // Default texts of the service's refusals, by code.
 QString defaultMessage(const QString& code) {
   static const QHash<QString, QString> messages = {
-      {QStringLiteral("email-already-in-use"), QStringLiteral("The email address is already in use by another account.")},
+      {QStringLiteral("email-already-in-use"),
+       QStringLiteral("The email address is already in use by another account.")},
       {QStringLiteral("user-not-found"),
        QStringLiteral("There is no user record corresponding to this identifier. The user may have been deleted.")},
-      {QStringLiteral("wrong-password"), QStringLiteral("The password is invalid or the user does not have a password.")},
+      {QStringLiteral("wrong-password"),
+       QStringLiteral("The password is invalid or the user does not have a password.")},
       {QStringLiteral("invalid-credential"),
        QStringLiteral("The supplied auth credential is incorrect, malformed or has expired.")},
       {QStringLiteral("invalid-email"), QStringLiteral("The email address is badly formatted.")},
@@ -43,18 +45,21 @@ QString defaultMessage(const QString& code) {
        QStringLiteral("This credential is already associated with a different user account.")},
       {QStringLiteral("account-exists-with-different-credential"),
        QStringLiteral("An account already exists with the same email address but different sign-in credentials.")},
-      {QStringLiteral("provider-already-linked"), QStringLiteral("User has already been linked to the given provider.")},
+      {QStringLiteral("provider-already-linked"),
+       QStringLiteral("User has already been linked to the given provider.")},
       {QStringLiteral("user-disabled"), QStringLiteral("The user account has been disabled by an administrator.")},
       {QStringLiteral("operation-not-allowed"),
        QStringLiteral("The given sign-in provider is disabled for this Firebase project.")},
       {QStringLiteral("invalid-custom-token"), QStringLiteral("The custom token format is incorrect.")},
-      {QStringLiteral("custom-token-mismatch"), QStringLiteral("The custom token corresponds to a different audience.")},
+      {QStringLiteral("custom-token-mismatch"),
+       QStringLiteral("The custom token corresponds to a different audience.")},
       {QStringLiteral("user-token-expired"),
        QStringLiteral("The user's credential is no longer valid. The user must sign in again.")},
       {QStringLiteral("invalid-user-token"),
        QStringLiteral("This user's credential isn't valid for this project. The user must sign in again.")},
       {QStringLiteral("missing-password"), QStringLiteral("A non-empty password must be provided.")},
-      {QStringLiteral("invalid-api-key"), QStringLiteral("Your API key is invalid, please check you have copied it correctly.")},
+      {QStringLiteral("invalid-api-key"),
+       QStringLiteral("Your API key is invalid, please check you have copied it correctly.")},
       {QStringLiteral("no-current-user"), QStringLiteral("No user currently signed in.")},
       {QStringLiteral("internal-error"), QStringLiteral("An internal error has occurred.")},
   };
@@ -345,7 +350,9 @@ AuthSubscription RestAuthClient::subscribe(bool idTokenStream, UserListener list
   });
 }
 
-AuthSubscription RestAuthClient::authStateChanges(UserListener listener) { return subscribe(false, std::move(listener)); }
+AuthSubscription RestAuthClient::authStateChanges(UserListener listener) {
+  return subscribe(false, std::move(listener));
+}
 
 AuthSubscription RestAuthClient::idTokenChanges(UserListener listener) { return subscribe(true, std::move(listener)); }
 
@@ -428,7 +435,8 @@ QCoro::Task<> RestAuthClient::restore() {
   if (!self) co_return;
   if (saved && !session_) {
     const Json json = Json::parse(saved->constBegin(), saved->constEnd(), nullptr, false);
-    if (json.is_object() && json.contains("user") && json.contains("refreshToken") && json.at("refreshToken").is_string()) {
+    if (json.is_object() && json.contains("user") && json.contains("refreshToken") &&
+        json.at("refreshToken").is_string()) {
       Session s;
       s.user = userFromLookup(json.at("user"));
       s.refreshToken = toQ(json.at("refreshToken").get<std::string>());
@@ -462,7 +470,8 @@ QCoro::Task<> RestAuthClient::restore() {
 
 QCoro::Task<> RestAuthClient::refreshToken(bool force) {
   if (!session_) co_return;
-  if (!force && session_->expiresAt.isValid() && now().msecsTo(session_->expiresAt) > qint64(options_.refreshMargin.count())) {
+  if (!force && session_->expiresAt.isValid() &&
+      now().msecsTo(session_->expiresAt) > qint64(options_.refreshMargin.count())) {
     co_return;
   }
   if (refreshing_) {
@@ -476,8 +485,8 @@ QCoro::Task<> RestAuthClient::refreshToken(bool force) {
   const QByteArray form = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(session_->refreshToken);
   std::exception_ptr failure;
   try {
-    const Json answer = co_await postForJson(secureTokenUrl(), form,
-                                             "application/x-www-form-urlencoded", options_.requestTimeout);
+    const Json answer =
+        co_await postForJson(secureTokenUrl(), form, "application/x-www-form-urlencoded", options_.requestTimeout);
     if (!self) co_return;
     const Tokens t = tokensFrom(answer, true);
     if (generation == generation_ && session_) {
@@ -526,18 +535,18 @@ QCoro::Task<UserCredential> RestAuthClient::adoptSignIn(Tokens tokens, std::opti
 
 QCoro::Task<UserCredential> RestAuthClient::signInWithEmailAndPassword(const QString& email, const QString& password) {
   co_await authStateReady();
-  const Json answer = co_await identityCall(
-      QStringLiteral("accounts:signInWithPassword"),
-      Json{{"email", toStd(email)}, {"password", toStd(password)}, {"returnSecureToken", true}});
+  const Json answer =
+      co_await identityCall(QStringLiteral("accounts:signInWithPassword"),
+                            Json{{"email", toStd(email)}, {"password", toStd(password)}, {"returnSecureToken", true}});
   co_return co_await adoptSignIn(tokensFrom(answer, false), false, kPasswordProviderId);
 }
 
 QCoro::Task<UserCredential> RestAuthClient::createUserWithEmailAndPassword(const QString& email,
                                                                            const QString& password) {
   co_await authStateReady();
-  const Json answer = co_await identityCall(
-      QStringLiteral("accounts:signUp"),
-      Json{{"email", toStd(email)}, {"password", toStd(password)}, {"returnSecureToken", true}});
+  const Json answer =
+      co_await identityCall(QStringLiteral("accounts:signUp"),
+                            Json{{"email", toStd(email)}, {"password", toStd(password)}, {"returnSecureToken", true}});
   co_return co_await adoptSignIn(tokensFrom(answer, false), true, kPasswordProviderId);
 }
 
@@ -546,7 +555,8 @@ QCoro::Task<UserCredential> RestAuthClient::signInWithCustomToken(const QString&
   const Json answer = co_await identityCall(QStringLiteral("accounts:signInWithCustomToken"),
                                             Json{{"token", toStd(token)}, {"returnSecureToken", true}});
   std::optional<bool> isNewUser;
-  if (answer.contains("isNewUser") && answer.at("isNewUser").is_boolean()) isNewUser = answer.at("isNewUser").get<bool>();
+  if (answer.contains("isNewUser") && answer.at("isNewUser").is_boolean())
+    isNewUser = answer.at("isNewUser").get<bool>();
   co_return co_await adoptSignIn(tokensFrom(answer, false), isNewUser, std::nullopt);
 }
 
@@ -582,11 +592,10 @@ QCoro::Task<UserCredential> RestAuthClient::linkWithCredential(const AuthCredent
   session = requireSession();
   Json answer;
   if (credential.providerId == kPasswordProviderId) {
-    answer = co_await identityCall(QStringLiteral("accounts:update"),
-                                   Json{{"idToken", toStd(session.idToken)},
-                                        {"email", toStd(credential.email)},
-                                        {"password", toStd(credential.password)},
-                                        {"returnSecureToken", true}});
+    answer = co_await identityCall(QStringLiteral("accounts:update"), Json{{"idToken", toStd(session.idToken)},
+                                                                           {"email", toStd(credential.email)},
+                                                                           {"password", toStd(credential.password)},
+                                                                           {"returnSecureToken", true}});
   } else {
     answer = co_await identityCall(QStringLiteral("accounts:signInWithIdp"),
                                    Json{{"requestUri", "http://localhost"},
@@ -597,7 +606,8 @@ QCoro::Task<UserCredential> RestAuthClient::linkWithCredential(const AuthCredent
     checkIdpAnswer(answer);
   }
   std::optional<bool> isNewUser = false;
-  if (answer.contains("isNewUser") && answer.at("isNewUser").is_boolean()) isNewUser = answer.at("isNewUser").get<bool>();
+  if (answer.contains("isNewUser") && answer.at("isNewUser").is_boolean())
+    isNewUser = answer.at("isNewUser").get<bool>();
   co_return co_await adoptSignIn(tokensFrom(answer, false), isNewUser, credential.providerId);
 }
 
@@ -608,9 +618,10 @@ QCoro::Task<UserCredential> RestAuthClient::reauthenticateWithCredential(const A
   Json answer;
   try {
     if (credential.providerId == kPasswordProviderId) {
-      answer = co_await identityCall(
-          QStringLiteral("accounts:signInWithPassword"),
-          Json{{"email", toStd(credential.email)}, {"password", toStd(credential.password)}, {"returnSecureToken", true}});
+      answer = co_await identityCall(QStringLiteral("accounts:signInWithPassword"),
+                                     Json{{"email", toStd(credential.email)},
+                                          {"password", toStd(credential.password)},
+                                          {"returnSecureToken", true}});
     } else {
       answer = co_await identityCall(QStringLiteral("accounts:signInWithIdp"),
                                      Json{{"requestUri", "http://localhost"},

@@ -28,7 +28,7 @@ class RestAuthClient final : public QObject, public AuthClient {
   struct Options {
     QString apiKey;
     QString projectId;
-    std::optional<QString> emulatorHost;  // "host:port" of the Authentication emulator
+    std::optional<QString> emulatorHost;       // "host:port" of the Authentication emulator
     std::shared_ptr<SecretStore> secretStore;  // none: the session lasts for the run only
     const Clock* clock = nullptr;              // none: the system clock
     // Tokens are refreshed this long before they expire (by a timer, and before handing one out).

@@ -69,7 +69,7 @@ class FirestoreClient::Impl final : public QObject {
   // --- write pipeline ------------------------------------------------------------------------------
   struct QueuedCommit {
     qint64 sequence = 0;
-    std::string writes;  // serialized CommitRequest holding only the writes
+    std::string writes;   // serialized CommitRequest holding only the writes
     QString description;  // document paths, for log lines
     int attempts = 0;
     std::shared_ptr<detail::Outcome<std::monostate>> outcome;  // none for writes restored from the file
@@ -88,12 +88,12 @@ class FirestoreClient::Impl final : public QObject {
     Query query;
     SnapshotCallback onSnapshot;
     ErrorCallback onError;
-    qint32 targetId = 0;       // id on the current stream, 0 while not added
-    std::string resumeToken;   // of the last delivered snapshot
+    qint32 targetId = 0;      // id on the current stream, 0 while not added
+    std::string resumeToken;  // of the last delivered snapshot
     std::string pendingResumeToken;
-    bool resumedAdd = false;   // the current add carried a resume token
-    bool current = false;      // the service marked the target current since the add
-    bool delivered = false;    // the first snapshot went out
+    bool resumedAdd = false;                      // the current add carried a resume token
+    bool current = false;                         // the service marked the target current since the add
+    bool delivered = false;                       // the first snapshot went out
     std::map<QString, DocumentSnapshot> view;     // as last delivered
     std::map<QString, DocumentSnapshot> pending;  // the service's view being received
   };
@@ -163,8 +163,8 @@ QCoro::Task<Resp> FirestoreClient::Impl::callUnary(Req request, std::chrono::mil
     call->request = request;
     prepareContext(call->context, token, timeout);
     auto outcome = std::make_shared<detail::Outcome<grpc::Status>>();
-    const quint64 id = registerCall([call] { call->context.TryCancel(); },
-                                    [outcome](std::exception_ptr e) { outcome->fail(e); });
+    const quint64 id =
+        registerCall([call] { call->context.TryCancel(); }, [outcome](std::exception_ptr e) { outcome->fail(e); });
     auto mailbox = mailbox_;
     Impl* self = this;
     start(stub_->async(), &call->context, &call->request, &call->response,
@@ -187,7 +187,7 @@ QCoro::Task<Resp> FirestoreClient::Impl::callUnary(Req request, std::chrono::mil
 
 template <typename Req, typename Resp, typename Start>
 QCoro::Task<std::vector<Resp>> FirestoreClient::Impl::callServerStream(Req request, std::chrono::milliseconds timeout,
-                                                                        Start start) {
+                                                                       Start start) {
   auto alive = alive_;
   for (int attempt = 0;; ++attempt) {
     QCoro::Task<std::optional<QString>> tokenTask = fetchToken(attempt > 0);

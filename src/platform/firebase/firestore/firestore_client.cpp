@@ -57,10 +57,8 @@ bool isPermanent(ErrorCode code) {
     case ErrorCode::Aborted:
     case ErrorCode::Internal:
     case ErrorCode::Unavailable:
-    case ErrorCode::Unauthenticated:
-      return false;
-    default:
-      return true;
+    case ErrorCode::Unauthenticated: return false;
+    default: return true;
   }
 }
 
@@ -167,8 +165,8 @@ void FirestoreClient::Impl::prepareContext(grpc::ClientContext& context, const s
   context.AddMetadata("google-cloud-resource-prefix", database_.databaseName());
   context.AddMetadata(
       "x-goog-request-params",
-      "database=" + QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(database_.databaseName())))
-                        .toStdString());
+      "database=" +
+          QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(database_.databaseName()))).toStdString());
   if (timeout.count() > 0) context.set_deadline(std::chrono::system_clock::now() + timeout);
 }
 
@@ -213,9 +211,8 @@ QCoro::Task<std::vector<DocumentSnapshot>> FirestoreClient::Impl::getDocuments(s
   request.set_database(database_.databaseName());
   for (const auto& d : documents) request.add_documents(database_.documentName(d));
   auto task = callServerStream<detail::v1::BatchGetDocumentsRequest, detail::v1::BatchGetDocumentsResponse>(
-      std::move(request), readTimeout(options), [](auto* async, auto* context, auto* req, auto* reactor) {
-        async->BatchGetDocuments(context, req, reactor);
-      });
+      std::move(request), readTimeout(options),
+      [](auto* async, auto* context, auto* req, auto* reactor) { async->BatchGetDocuments(context, req, reactor); });
   std::vector<detail::v1::BatchGetDocumentsResponse> responses = co_await task;
   std::map<QString, DocumentSnapshot> byPath;
   for (const auto& r : responses) {
@@ -301,8 +298,8 @@ int FirestoreClient::pendingWriteCount() const { return impl_->pendingWriteCount
 ListenerRegistration FirestoreClient::listen(Query query, SnapshotCallback onSnapshot, ErrorCallback onError) {
   auto link = std::make_shared<ListenerRegistration::Link>();
   link->impl = impl_;
-  link->listenerId = impl_->addListener(false, DocumentReference(), std::move(query), std::move(onSnapshot),
-                                        std::move(onError));
+  link->listenerId =
+      impl_->addListener(false, DocumentReference(), std::move(query), std::move(onSnapshot), std::move(onError));
   return ListenerRegistration(std::move(link));
 }
 
@@ -310,8 +307,7 @@ ListenerRegistration FirestoreClient::listen(DocumentReference document, Snapsho
                                              ErrorCallback onError) {
   auto link = std::make_shared<ListenerRegistration::Link>();
   link->impl = impl_;
-  link->listenerId =
-      impl_->addListener(true, std::move(document), Query(), std::move(onSnapshot), std::move(onError));
+  link->listenerId = impl_->addListener(true, std::move(document), Query(), std::move(onSnapshot), std::move(onError));
   return ListenerRegistration(std::move(link));
 }
 

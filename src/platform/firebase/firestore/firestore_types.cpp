@@ -208,8 +208,7 @@ DocumentSnapshot::DocumentSnapshot(DocumentReference reference) {
   state_ = std::move(s);
 }
 
-DocumentSnapshot::DocumentSnapshot(DocumentReference reference, Json data, Timestamp createTime,
-                                   Timestamp updateTime) {
+DocumentSnapshot::DocumentSnapshot(DocumentReference reference, Json data, Timestamp createTime, Timestamp updateTime) {
   auto s = std::make_shared<State>();
   s->reference = std::move(reference);
   s->exists = true;
@@ -230,9 +229,7 @@ DocumentSnapshot::DocumentSnapshot(DocumentReference reference, FirestoreError e
   state_ = std::move(s);
 }
 
-const DocumentReference& DocumentSnapshot::reference() const {
-  return state_ ? state_->reference : emptyReference();
-}
+const DocumentReference& DocumentSnapshot::reference() const { return state_ ? state_->reference : emptyReference(); }
 
 bool DocumentSnapshot::exists() const { return state_ && state_->exists; }
 
@@ -244,13 +241,9 @@ const Json& DocumentSnapshot::data() const {
 
 bool DocumentSnapshot::hasUnsupportedValue() const { return state_ && state_->error.has_value(); }
 
-std::optional<Timestamp> DocumentSnapshot::createTime() const {
-  return state_ ? state_->createTime : std::nullopt;
-}
+std::optional<Timestamp> DocumentSnapshot::createTime() const { return state_ ? state_->createTime : std::nullopt; }
 
-std::optional<Timestamp> DocumentSnapshot::updateTime() const {
-  return state_ ? state_->updateTime : std::nullopt;
-}
+std::optional<Timestamp> DocumentSnapshot::updateTime() const { return state_ ? state_->updateTime : std::nullopt; }
 
 WriteBatch& WriteBatch::set(const DocumentReference& document, Json data) {
   operations_.push_back(WriteOperation{WriteKind::Set, document, std::move(data)});

@@ -148,8 +148,7 @@ class DocumentSnapshot {
   // An existing document with its fields converted.
   DocumentSnapshot(DocumentReference reference, Json data, Timestamp createTime, Timestamp updateTime);
   // An existing document whose fields could not be converted; data() throws `error`.
-  DocumentSnapshot(DocumentReference reference, FirestoreError error, Timestamp createTime,
-                   Timestamp updateTime);
+  DocumentSnapshot(DocumentReference reference, FirestoreError error, Timestamp createTime, Timestamp updateTime);
 
   const DocumentReference& reference() const;
   QString id() const { return reference().id(); }

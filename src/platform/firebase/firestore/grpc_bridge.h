@@ -54,7 +54,8 @@ inline void releaseOnAppThread(std::shared_ptr<void> keep) {
     new std::shared_ptr<void>(std::move(keep));
     return;
   }
-  QMetaObject::invokeMethod(app, [keep = std::move(keep)]() mutable { keep.reset(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [keep = std::move(keep)]() mutable { keep.reset(); }, Qt::QueuedConnection);
 }
 
 // The result of an operation, awaited by at most one coroutine; used on the owner's thread only. The awaiter

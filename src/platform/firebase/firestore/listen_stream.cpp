@@ -18,7 +18,8 @@ namespace v1 = detail::v1;
 quint64 FirestoreClient::Impl::addListener(bool isDocument, DocumentReference document, Query query,
                                            SnapshotCallback onSnapshot, ErrorCallback onError) {
   if (isDocument) {
-    if (!document.isValid()) throw FirestoreError(ErrorCode::InvalidArgument, QStringLiteral("no document to listen to"));
+    if (!document.isValid())
+      throw FirestoreError(ErrorCode::InvalidArgument, QStringLiteral("no document to listen to"));
   } else {
     v1::StructuredQuery probe;
     detail::encodeQuery(query, &probe);  // refuses what the service would refuse, before anything starts
@@ -86,7 +87,8 @@ QCoro::Task<> FirestoreClient::Impl::openStream(quint64 generation) {
   Impl* self = this;
   detail::ListenCall::Callbacks callbacks{
       [mailbox, self, generation](v1::ListenResponse response) {
-        mailbox->post([self, generation, response = std::move(response)] { self->onListenResponse(generation, response); });
+        mailbox->post(
+            [self, generation, response = std::move(response)] { self->onListenResponse(generation, response); });
       },
       [mailbox, self, generation] { mailbox->post([self, generation] { self->onListenReadEnded(generation); }); },
       [mailbox, self, generation](grpc::Status status) {
@@ -163,9 +165,7 @@ void FirestoreClient::Impl::onListenResponse(quint64 generation, const v1::Liste
   std::vector<std::pair<quint64, FirestoreError>> failures;
 
   switch (response.response_type_case()) {
-    case v1::ListenResponse::kTargetChange:
-      handleTargetChange(response.target_change(), failures);
-      break;
+    case v1::ListenResponse::kTargetChange: handleTargetChange(response.target_change(), failures); break;
     case v1::ListenResponse::kDocumentChange: {
       const v1::DocumentChange& change = response.document_change();
       DocumentSnapshot snapshot;
@@ -187,8 +187,8 @@ void FirestoreClient::Impl::onListenResponse(quint64 generation, const v1::Liste
     case v1::ListenResponse::kDocumentRemove: {
       const bool deleted = response.response_type_case() == v1::ListenResponse::kDocumentDelete;
       const std::string& name = deleted ? response.document_delete().document() : response.document_remove().document();
-      const auto& ids = deleted ? response.document_delete().removed_target_ids()
-                                : response.document_remove().removed_target_ids();
+      const auto& ids =
+          deleted ? response.document_delete().removed_target_ids() : response.document_remove().removed_target_ids();
       QString path;
       try {
         path = database_.referenceFromName(name).path();
@@ -208,8 +208,7 @@ void FirestoreClient::Impl::onListenResponse(quint64 generation, const v1::Liste
       if (l && static_cast<qint64>(l->pending.size()) != static_cast<qint64>(filter.count())) restartTarget(*l);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   if (!failures.empty()) failListeners(std::move(failures));
 }
@@ -276,8 +275,7 @@ void FirestoreClient::Impl::handleTargetChange(const v1::TargetChange& change,
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -296,10 +294,9 @@ QuerySnapshot FirestoreClient::Impl::snapshotFor(Listener& listener, const std::
   for (const auto& [path, doc] : next) snapshot.documents.push_back(doc);
   if (!listener.isDocument) {
     const Query& query = listener.query;
-    std::stable_sort(snapshot.documents.begin(), snapshot.documents.end(),
-                     [&query](const DocumentSnapshot& a, const DocumentSnapshot& b) {
-                       return detail::comesBefore(query, a, b);
-                     });
+    std::stable_sort(
+        snapshot.documents.begin(), snapshot.documents.end(),
+        [&query](const DocumentSnapshot& a, const DocumentSnapshot& b) { return detail::comesBefore(query, a, b); });
   }
   for (const auto& [path, doc] : listener.view) {
     if (next.find(path) == next.end()) snapshot.changes.push_back(DocumentChange{ChangeType::Removed, doc});

@@ -16,15 +16,9 @@ bool isReservedMarkerShape(const Json& object) {
 
 void encodeValueAt(const Json& value, v1::Value* out, bool insideList) {
   switch (value.type()) {
-    case Json::value_t::null:
-      out->set_null_value(google::protobuf::NULL_VALUE);
-      return;
-    case Json::value_t::boolean:
-      out->set_boolean_value(value.get<bool>());
-      return;
-    case Json::value_t::number_integer:
-      out->set_integer_value(value.get<std::int64_t>());
-      return;
+    case Json::value_t::null: out->set_null_value(google::protobuf::NULL_VALUE); return;
+    case Json::value_t::boolean: out->set_boolean_value(value.get<bool>()); return;
+    case Json::value_t::number_integer: out->set_integer_value(value.get<std::int64_t>()); return;
     case Json::value_t::number_unsigned: {
       const auto u = value.get<std::uint64_t>();
       if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -33,12 +27,8 @@ void encodeValueAt(const Json& value, v1::Value* out, bool insideList) {
       out->set_integer_value(static_cast<std::int64_t>(u));
       return;
     }
-    case Json::value_t::number_float:
-      out->set_double_value(value.get<double>());
-      return;
-    case Json::value_t::string:
-      out->set_string_value(value.get_ref<const std::string&>());
-      return;
+    case Json::value_t::number_float: out->set_double_value(value.get<double>()); return;
+    case Json::value_t::string: out->set_string_value(value.get_ref<const std::string&>()); return;
     case Json::value_t::array: {
       if (insideList) invalid(QStringLiteral("a list cannot be stored directly inside a list"));
       auto* array = out->mutable_array_value();
@@ -52,7 +42,8 @@ void encodeValueAt(const Json& value, v1::Value* out, bool insideList) {
           out->mutable_timestamp_value()->set_nanos(ts->nanos);
           return;
         }
-        if (isDeleteField(value)) invalid(QStringLiteral("the field-delete marker is allowed only as a field of a merge"));
+        if (isDeleteField(value))
+          invalid(QStringLiteral("the field-delete marker is allowed only as a field of a merge"));
         invalid(QStringLiteral("a map with the single key \"$timestamp\" or \"$delete\" is reserved for markers"));
       }
       auto* fields = out->mutable_map_value()->mutable_fields();
@@ -60,8 +51,7 @@ void encodeValueAt(const Json& value, v1::Value* out, bool insideList) {
       return;
     }
     case Json::value_t::binary:
-    case Json::value_t::discarded:
-      break;
+    case Json::value_t::discarded: break;
   }
   invalid(QStringLiteral("a value of this kind cannot be stored"));
 }
@@ -134,8 +124,12 @@ int compareNumbers(const Json& a, const Json& b) {
     // Stored integers fit in 64 bits; unsigned JSON numbers above that are never written.
     if (a.is_number_unsigned() || b.is_number_unsigned()) {
       if (a.is_number_unsigned() && b.is_number_unsigned()) return cmp(a.get<std::uint64_t>(), b.get<std::uint64_t>());
-      if (a.is_number_unsigned()) return b.get<std::int64_t>() < 0 ? 1 : cmp(a.get<std::uint64_t>(), static_cast<std::uint64_t>(b.get<std::int64_t>()));
-      return a.get<std::int64_t>() < 0 ? -1 : cmp(static_cast<std::uint64_t>(a.get<std::int64_t>()), b.get<std::uint64_t>());
+      if (a.is_number_unsigned())
+        return b.get<std::int64_t>() < 0
+                   ? 1
+                   : cmp(a.get<std::uint64_t>(), static_cast<std::uint64_t>(b.get<std::int64_t>()));
+      return a.get<std::int64_t>() < 0 ? -1
+                                       : cmp(static_cast<std::uint64_t>(a.get<std::int64_t>()), b.get<std::uint64_t>());
     }
     return cmp(a.get<std::int64_t>(), b.get<std::int64_t>());
   }
@@ -328,7 +322,8 @@ bool comesBefore(const Query& query, const DocumentSnapshot& a, const DocumentSn
   // An inequality filter orders by its field first when no order names it, as the store does.
   for (const auto& f : query.filters()) {
     if (f.op == FilterOp::EqualTo) continue;
-    const bool named = std::any_of(orders.begin(), orders.end(), [&](const Query::Order& o) { return o.field == f.field; });
+    const bool named =
+        std::any_of(orders.begin(), orders.end(), [&](const Query::Order& o) { return o.field == f.field; });
     if (!named) orders.insert(orders.begin(), Query::Order{f.field, Direction::Ascending});
     break;
   }

@@ -22,8 +22,9 @@ QCoro::Task<> FirestoreClient::Impl::commit(WriteBatch batch) {
   // Everything up to the first suspension runs at once, so writes join the queue in the order they are made.
   if (batch.isEmpty()) co_return;
   if (batch.size() > WriteBatch::kMaxWrites) {
-    throw FirestoreError(ErrorCode::InvalidArgument,
-                         QStringLiteral("a batch holds at most %1 writes, not %2").arg(WriteBatch::kMaxWrites).arg(batch.size()));
+    throw FirestoreError(
+        ErrorCode::InvalidArgument,
+        QStringLiteral("a batch holds at most %1 writes, not %2").arg(WriteBatch::kMaxWrites).arg(batch.size()));
   }
   detail::v1::CommitRequest request;
   for (const WriteOperation& operation : batch.operations()) {

@@ -10,13 +10,23 @@ namespace {
 
 // "NOT_FOUND" -> "not-found"; unknown statuses become "internal".
 QString codeForStatusName(const QString& status) {
-  static const QStringList known = {
-      QStringLiteral("OK"),           QStringLiteral("CANCELLED"),          QStringLiteral("UNKNOWN"),
-      QStringLiteral("INVALID_ARGUMENT"), QStringLiteral("DEADLINE_EXCEEDED"), QStringLiteral("NOT_FOUND"),
-      QStringLiteral("ALREADY_EXISTS"), QStringLiteral("PERMISSION_DENIED"), QStringLiteral("RESOURCE_EXHAUSTED"),
-      QStringLiteral("FAILED_PRECONDITION"), QStringLiteral("ABORTED"),      QStringLiteral("OUT_OF_RANGE"),
-      QStringLiteral("UNIMPLEMENTED"), QStringLiteral("INTERNAL"),           QStringLiteral("UNAVAILABLE"),
-      QStringLiteral("DATA_LOSS"),    QStringLiteral("UNAUTHENTICATED")};
+  static const QStringList known = {QStringLiteral("OK"),
+                                    QStringLiteral("CANCELLED"),
+                                    QStringLiteral("UNKNOWN"),
+                                    QStringLiteral("INVALID_ARGUMENT"),
+                                    QStringLiteral("DEADLINE_EXCEEDED"),
+                                    QStringLiteral("NOT_FOUND"),
+                                    QStringLiteral("ALREADY_EXISTS"),
+                                    QStringLiteral("PERMISSION_DENIED"),
+                                    QStringLiteral("RESOURCE_EXHAUSTED"),
+                                    QStringLiteral("FAILED_PRECONDITION"),
+                                    QStringLiteral("ABORTED"),
+                                    QStringLiteral("OUT_OF_RANGE"),
+                                    QStringLiteral("UNIMPLEMENTED"),
+                                    QStringLiteral("INTERNAL"),
+                                    QStringLiteral("UNAVAILABLE"),
+                                    QStringLiteral("DATA_LOSS"),
+                                    QStringLiteral("UNAUTHENTICATED")};
   if (!known.contains(status)) return QStringLiteral("internal");
   QString code = status.toLower();
   code.replace(QLatin1Char('_'), QLatin1Char('-'));
@@ -43,8 +53,12 @@ QString callableCodeForHttpStatus(int status) {
   }
 }
 
-HttpCallableClient::HttpCallableClient(std::function<QUrl(const QString&)> urlFor, IdTokenSource idToken, QObject* parent)
-    : QObject(parent), urlFor_(std::move(urlFor)), idToken_(std::move(idToken)), network_(new QNetworkAccessManager(this)) {}
+HttpCallableClient::HttpCallableClient(std::function<QUrl(const QString&)> urlFor, IdTokenSource idToken,
+                                       QObject* parent)
+    : QObject(parent),
+      urlFor_(std::move(urlFor)),
+      idToken_(std::move(idToken)),
+      network_(new QNetworkAccessManager(this)) {}
 
 QCoro::Task<Json> HttpCallableClient::call(const QString& name, Json data, CallableOptions options) {
   const QString functionName = name;
@@ -64,7 +78,8 @@ QCoro::Task<Json> HttpCallableClient::call(const QString& name, Json data, Calla
   const std::string body = envelope.dump();
   const HttpReply reply = co_await httpPost(*network_, request, QByteArray::fromStdString(body), options.timeout);
 
-  if (reply.timedOut) throw FirebaseFunctionsException(QStringLiteral("deadline-exceeded"), QStringLiteral("deadline-exceeded"));
+  if (reply.timedOut)
+    throw FirebaseFunctionsException(QStringLiteral("deadline-exceeded"), QStringLiteral("deadline-exceeded"));
   if (reply.networkFailed) throw FirebaseFunctionsException(QStringLiteral("unavailable"), reply.networkErrorText);
 
   QString code = callableCodeForHttpStatus(reply.status);
@@ -76,7 +91,8 @@ QCoro::Task<Json> HttpCallableClient::call(const QString& name, Json data, Calla
       code = codeForStatusName(toQ(error.at("status").get<std::string>()));
       message = code;
     }
-    if (error.contains("message") && error.at("message").is_string()) message = toQ(error.at("message").get<std::string>());
+    if (error.contains("message") && error.at("message").is_string())
+      message = toQ(error.at("message").get<std::string>());
     if (error.contains("details")) details = error.at("details");
     throw FirebaseFunctionsException(code, message, details);
   }

@@ -20,8 +20,7 @@ class HttpCallableClient final : public QObject, public CallableClient {
  public:
   // `urlFor` gives the address of a function by name; `idToken` the signed-in user's ID token (none:
   // the call goes without one).
-  HttpCallableClient(std::function<QUrl(const QString& name)> urlFor, IdTokenSource idToken,
-                     QObject* parent = nullptr);
+  HttpCallableClient(std::function<QUrl(const QString& name)> urlFor, IdTokenSource idToken, QObject* parent = nullptr);
 
   QCoro::Task<Json> call(const QString& name, Json data, CallableOptions options = {}) override;
 

@@ -31,12 +31,16 @@ class LocalResetTest : public ::testing::Test {
     block.priority = 2;
     block.status = QStringLiteral("planned");
     await(db_.insert(block));
-    await(db_.insert(LocalCyclesCompanion::insert(QStringLiteral("cycle_1"), 1, QStringLiteral("2026-03-02T00:00:00.000"),
-                                                  QStringLiteral("2026-05-31T00:00:00.000"), kStamp, kStamp)));
-    await(db_.insert(LocalWeeklyTemplatesCompanion::insert(QStringLiteral("2026-03-02"), QStringLiteral("2026-03-02"), kStamp, kStamp)));
+    await(
+        db_.insert(LocalCyclesCompanion::insert(QStringLiteral("cycle_1"), 1, QStringLiteral("2026-03-02T00:00:00.000"),
+                                                QStringLiteral("2026-05-31T00:00:00.000"), kStamp, kStamp)));
+    await(db_.insert(LocalWeeklyTemplatesCompanion::insert(QStringLiteral("2026-03-02"), QStringLiteral("2026-03-02"),
+                                                           kStamp, kStamp)));
     await(db_.insert(LocalSleepCompanion::insert(QStringLiteral("2026-03-02"), QStringLiteral("2026-03-02"), kStamp)));
-    await(db_.insert(LocalReviewsCompanion::insert(QStringLiteral("__settings__"), QStringLiteral("__settings__"), kStamp)));
-    await(db_.insert(LocalReviewsCompanion::insert(QStringLiteral("2026-03-02"), QStringLiteral("2026-03-02"), kStamp)));
+    await(db_.insert(
+        LocalReviewsCompanion::insert(QStringLiteral("__settings__"), QStringLiteral("__settings__"), kStamp)));
+    await(
+        db_.insert(LocalReviewsCompanion::insert(QStringLiteral("2026-03-02"), QStringLiteral("2026-03-02"), kStamp)));
     await(db_.insert(LocalExternalSyncQueueCompanion::insert(QStringLiteral("b1"), QStringLiteral("upsert"), kStamp)));
   }
 
@@ -99,7 +103,8 @@ TEST(LocalResetFailureTest, AFailedClearRecordsNoOwnerAndKeepsTheFlags) {
 }
 
 TEST(LocalResetKeysTest, MigrationFlagKeyIsPerUser) {
-  EXPECT_EQ(migrationCompleteKeyForUid(QStringLiteral("abc")), QStringLiteral("firestore_to_local_migration_complete_abc"));
+  EXPECT_EQ(migrationCompleteKeyForUid(QStringLiteral("abc")),
+            QStringLiteral("firestore_to_local_migration_complete_abc"));
 }
 
 }  // namespace

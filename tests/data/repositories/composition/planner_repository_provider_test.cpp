@@ -1,10 +1,10 @@
+#include "data/repositories/planner_repository_provider.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widget_bridge/widget_bridge_service.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/google_calendar_syncing_planner_repository.h"
 #include "data/repositories/local_planner_repository.h"
 #include "data/repositories/planner_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/repositories/read_only_planner_repository.h"
 #include "data/repositories/synced_planner_repository.h"
 #include "data/repositories/widget_bridging_planner_repository.h"
@@ -51,14 +51,20 @@ QStringList layers(const std::shared_ptr<PlannerRepositoryInterface>& stack) {
   QStringList names;
   const PlannerRepositoryInterface* current = stack.get();
   while (current) {
-    if (dynamic_cast<const ReadOnlyPlannerRepository*>(current)) names << "ReadOnlyPlannerRepository";
-    else if (dynamic_cast<const WidgetBridgingPlannerRepository*>(current)) names << "WidgetBridgingPlannerRepository";
+    if (dynamic_cast<const ReadOnlyPlannerRepository*>(current))
+      names << "ReadOnlyPlannerRepository";
+    else if (dynamic_cast<const WidgetBridgingPlannerRepository*>(current))
+      names << "WidgetBridgingPlannerRepository";
     else if (dynamic_cast<const GoogleCalendarSyncingPlannerRepository*>(current))
       names << "GoogleCalendarSyncingPlannerRepository";
-    else if (dynamic_cast<const SyncedPlannerRepository*>(current)) names << "SyncedPlannerRepository";
-    else if (dynamic_cast<const PlannerRepository*>(current)) names << "PlannerRepository";
-    else if (dynamic_cast<const LocalPlannerRepository*>(current)) names << "LocalPlannerRepository";
-    else names << "unknown";
+    else if (dynamic_cast<const SyncedPlannerRepository*>(current))
+      names << "SyncedPlannerRepository";
+    else if (dynamic_cast<const PlannerRepository*>(current))
+      names << "PlannerRepository";
+    else if (dynamic_cast<const LocalPlannerRepository*>(current))
+      names << "LocalPlannerRepository";
+    else
+      names << "unknown";
     const auto* forwarding = dynamic_cast<const ForwardingPlannerRepository*>(current);
     current = forwarding ? forwarding->inner().get() : nullptr;
   }
@@ -110,14 +116,22 @@ TEST_F(CompositionTest, EachSituationGetsItsStack) {
       {"nobody signed in", std::nullopt, false, {"PlannerRepository"}},
       {"demo account", FakeAuthClient::user(kDemoUid), false, {"ReadOnlyPlannerRepository", "PlannerRepository"}},
       // The demo check comes first: a flagged demo account still gets no local store and no decorators.
-      {"demo account marked local-first", FakeAuthClient::user(kDemoUid), true,
+      {"demo account marked local-first",
+       FakeAuthClient::user(kDemoUid),
+       true,
        {"ReadOnlyPlannerRepository", "PlannerRepository"}},
-      {"demo account by e-mail", FakeAuthClient::user("other-id", "kr-freelancer@demo.tarvoplanner.app"), false,
+      {"demo account by e-mail",
+       FakeAuthClient::user("other-id", "kr-freelancer@demo.tarvoplanner.app"),
+       false,
        {"ReadOnlyPlannerRepository", "PlannerRepository"}},
-      {"local-first user", FakeAuthClient::user("u1", "u1@example.org"), true,
+      {"local-first user",
+       FakeAuthClient::user("u1", "u1@example.org"),
+       true,
        {"WidgetBridgingPlannerRepository", "GoogleCalendarSyncingPlannerRepository", "SyncedPlannerRepository",
         "LocalPlannerRepository"}},
-      {"signed in before the gate", FakeAuthClient::user("u1", "u1@example.org"), false,
+      {"signed in before the gate",
+       FakeAuthClient::user("u1", "u1@example.org"),
+       false,
        {"WidgetBridgingPlannerRepository", "PlannerRepository"}},
   };
   for (const Case& c : cases) {

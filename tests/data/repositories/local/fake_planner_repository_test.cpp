@@ -1,9 +1,9 @@
 // What screen tests get from the in-memory repository besides the shared contract: a log of the calls
 // with their arguments, failures on demand, and direct access to the stored data.
 
+#include "support/fake_planner_repository.h"
 #include "support/async.h"
 #include "support/fake_clock.h"
-#include "support/fake_planner_repository.h"
 
 #include <gtest/gtest.h>
 

@@ -36,18 +36,21 @@ TEST_F(LocalRepositoryTest, ABlockIsStoredWithUtcTextEpochMillisecondsAndANewUui
   const QDateTime end(monday_, QTime(9, 30));
   await(repo_.createTimeBlock("Focus", "impact_direct", start, end, 3));
 
-  const auto rows = file().rows("SELECT id, title, category, priority, start_at, end_at, start_at_ms, end_at_ms, "
-                                "status, created_at, updated_at, notes, external_event_id, sync_hash FROM local_time_blocks");
+  const auto rows = file().rows(
+      "SELECT id, title, category, priority, start_at, end_at, start_at_ms, end_at_ms, "
+      "status, created_at, updated_at, notes, external_event_id, sync_hash FROM local_time_blocks");
   ASSERT_EQ(rows.size(), 1);
   const QStringList& r = rows[0];
-  EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$").match(r[0]).hasMatch())
+  EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+                  .match(r[0])
+                  .hasMatch())
       << r[0].toStdString();
   // The expected instants, computed without the code under test.
   const QString startUtc = start.toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzz") + "Z";
   const QString endUtc = end.toUTC().toString("yyyy-MM-ddTHH:mm:ss.zzz") + "Z";
-  EXPECT_EQ(r.mid(1), (QStringList{"Focus", "impact_direct", "3", startUtc, endUtc,
-                                   QString::number(start.toMSecsSinceEpoch()), QString::number(end.toMSecsSinceEpoch()),
-                                   "planned", now(), now(), "NULL", "NULL", "NULL"}));
+  EXPECT_EQ(r.mid(1),
+            (QStringList{"Focus", "impact_direct", "3", startUtc, endUtc, QString::number(start.toMSecsSinceEpoch()),
+                         QString::number(end.toMSecsSinceEpoch()), "planned", now(), now(), "NULL", "NULL", "NULL"}));
   if (qgetenv("TZ") == "Asia/Seoul") {
     EXPECT_EQ(r[4], "2026-03-30T00:00:00.000Z");
     EXPECT_EQ(r[5], "2026-03-30T00:30:00.000Z");
@@ -79,10 +82,9 @@ TEST_F(LocalRepositoryTest, CycleTemplateReviewSleepAndSettingsRowsHaveTheirStor
                                      R"(","createdAt":")" + now() + R"(","day_1_todo":[{"text":"a","status":"done"}]})",
                                  now(), now()}}));
   EXPECT_EQ(f.rows("SELECT * FROM local_reviews ORDER BY id"),
-            (QList<QStringList>{
-                {"2026-03-30", "2026-03-30", R"({"q1":"ok","cycleKey":"2026-03-30","updatedAt":")" + now() + R"("})",
-                 now()},
-                {"__settings__", "__settings__", R"({"settings":{"visibleStartHour":6}})", now()}}));
+            (QList<QStringList>{{"2026-03-30", "2026-03-30",
+                                 R"({"q1":"ok","cycleKey":"2026-03-30","updatedAt":")" + now() + R"("})", now()},
+                                {"__settings__", "__settings__", R"({"settings":{"visibleStartHour":6}})", now()}}));
   EXPECT_EQ(f.rows("SELECT * FROM local_sleep"), (QList<QStringList>{{"2026-03-30", "2026-03-30", "7.5", now()}}));
 }
 

@@ -77,8 +77,8 @@ TEST_F(SeedTest, ARecordedSeedVersionReadsAndWritesNothing) {
 
 TEST_F(SeedTest, AnExistingFirstCycleOnlyRecordsTheSeed) {
   AppDatabase db(path_);
-  await(db.insert(LocalCyclesCompanion::insert("cycle_1", 1, "2026-01-05T00:00:00.000", "2026-04-05T00:00:00.000",
-                                               "c", "u")));
+  await(db.insert(
+      LocalCyclesCompanion::insert("cycle_1", 1, "2026-01-05T00:00:00.000", "2026-04-05T00:00:00.000", "c", "u")));
   LocalPlannerSeedRepository seed(db, prefs_, clock_);
   await(seed.ensureInitialData());
   EXPECT_EQ(prefs_.getInt("local_seed_version"), 1);

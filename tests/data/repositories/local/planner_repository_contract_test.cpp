@@ -46,7 +46,8 @@ QStringList keysOf(const Json& map) {
 void settle(PlannerRepositoryInterface& repo) {
   await(repo.getUserSettings());
   bool reached = false;
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
   ASSERT_TRUE(spinUntil([&] { return reached; }));
 }
 
@@ -260,9 +261,13 @@ TEST_P(ContractTest, TheCycleForADateIncludesBothEndsAndPrefersTheLowestIndex) {
     QDate date;
     std::optional<int> index;
   };
-  const std::vector<Case> cases = {{QDate(2026, 9, 27), 3}, {QDate(2026, 9, 28), 4}, {QDate(2026, 6, 28), 2},
-                                   {QDate(2026, 3, 30), 2}, {QDate(2026, 3, 29), std::nullopt},
-                                   {QDate(2026, 12, 27), 4}, {QDate(2026, 12, 28), std::nullopt}};
+  const std::vector<Case> cases = {{QDate(2026, 9, 27), 3},
+                                   {QDate(2026, 9, 28), 4},
+                                   {QDate(2026, 6, 28), 2},
+                                   {QDate(2026, 3, 30), 2},
+                                   {QDate(2026, 3, 29), std::nullopt},
+                                   {QDate(2026, 12, 27), 4},
+                                   {QDate(2026, 12, 28), std::nullopt}};
   for (const auto& c : cases) {
     Watch<std::optional<PlannerCycle>> w = repo_.watchCycleForDate(c.date);
     const auto cycle = await(w.next());

@@ -27,8 +27,7 @@ class RepositoryHarness {
 class LocalHarness final : public RepositoryHarness {
  public:
   explicit LocalHarness(const Clock& clock)
-      : db_(std::make_unique<AppDatabase>(dir_.filePath(QStringLiteral("tarvo_planner.sqlite")))),
-        repo_(*db_, clock) {}
+      : db_(std::make_unique<AppDatabase>(dir_.filePath(QStringLiteral("tarvo_planner.sqlite")))), repo_(*db_, clock) {}
   ~LocalHarness() override { await(db_->close()); }
 
   PlannerRepositoryInterface& repo() override { return repo_; }
@@ -38,8 +37,9 @@ class LocalHarness final : public RepositoryHarness {
   void putBlockWithNotes(const QString& id, const QString& title, const QString& notes,
                          const QDateTime& start) override {
     const QDateTime end = start.addSecs(1800);
-    auto row = LocalTimeBlocksCompanion::insert(id, toIsoUtc(start), toIsoUtc(end), LocalPlannerRepository::epochMs(start),
-                                                LocalPlannerRepository::epochMs(end), "c", "u");
+    auto row =
+        LocalTimeBlocksCompanion::insert(id, toIsoUtc(start), toIsoUtc(end), LocalPlannerRepository::epochMs(start),
+                                         LocalPlannerRepository::epochMs(end), "c", "u");
     row.title = title;
     row.notes = std::optional<QString>(notes);
     await(db_->insert(row));

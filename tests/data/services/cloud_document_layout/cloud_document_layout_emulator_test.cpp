@@ -18,8 +18,10 @@ const QString kProject = QStringLiteral("demo-tarvo-cloud-layout");
 class CloudDocumentLayoutEmulatorTest : public ::testing::Test {
  protected:
   QString uid = QStringLiteral("u") + generateDocumentId();
-  FirestoreClient client{settings(), [token = testing::emulatorIdToken(uid, kProject)](bool)
-                                         -> QCoro::Task<std::optional<QString>> { co_return token; }};
+  FirestoreClient client{
+      settings(), [token = testing::emulatorIdToken(uid, kProject)](bool) -> QCoro::Task<std::optional<QString>> {
+        co_return token;
+      }};
 
   static ClientSettings settings() {
     ClientSettings s;
@@ -74,7 +76,8 @@ TEST_F(CloudDocumentLayoutEmulatorTest, MergedWritesKeepWhatTheyDoNotName) {
 
   write(userSettings(uid, Json{{"visibleStartHour", 6}, {"categoryLabel_growth", "Grow"}}));
   write(userSettings(uid, Json{{"visibleStartHour", 7}}));
-  EXPECT_EQ(read(userDocument(uid))["settings"], Json::parse(R"({"categoryLabel_growth": "Grow", "visibleStartHour": 7})"));
+  EXPECT_EQ(read(userDocument(uid))["settings"],
+            Json::parse(R"({"categoryLabel_growth": "Grow", "visibleStartHour": 7})"));
 
   // The seed over an existing user document adds its fields and keeps the others.
   write(displayName(uid, QStringLiteral("Kim"), t1));

@@ -1,7 +1,7 @@
 // The cloud document layout's paths, text forms, writes and readers.
 
-#include "data/models/map_fields.h"
 #include "data/services/cloud_document_layout.h"
+#include "data/models/map_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,8 @@ TEST(CloudDocumentLayout, CycleWrites) {
       "createdAt": "2026-03-02T01:15:07.250Z", "updatedAt": "2026-03-02T01:15:07.250Z"})"));
 
   const Json todos = Json::parse(R"([{"id": "t1", "text": "x", "done": false}])");
-  EXPECT_EQ(cycleGoal("u1", "cycle_2", "Goal", kNow).data, Json::parse(R"({"goal": "Goal", "updatedAt": "2026-03-02T01:15:07.250Z"})"));
+  EXPECT_EQ(cycleGoal("u1", "cycle_2", "Goal", kNow).data,
+            Json::parse(R"({"goal": "Goal", "updatedAt": "2026-03-02T01:15:07.250Z"})"));
   EXPECT_EQ(cycleGoalTodos("u1", "cycle_2", todos, kNow).data["goalTodos"], todos);
   EXPECT_EQ(cycleHabitItems("u1", "cycle_2", Json::array(), kNow).data["habitItems"], Json::array());
 }
@@ -116,14 +117,19 @@ TEST(CloudDocumentLayout, SeedOfANewAccount) {
   EXPECT_EQ(seedCycleStart(now), start);
 
   const std::vector<CloudWrite> writes = seed("u1", "a@b.c", Json::parse(R"({"createdAt": "2025-01-01T00:00:00.000Z",
-      "settings": {"x": 1}})"), now);
+      "settings": {"x": 1}})"),
+                                              now);
   ASSERT_EQ(writes.size(), 16u);
   for (const CloudWrite& w : writes) EXPECT_EQ(w.mode, WriteKind::Merge) << w.document.path().toStdString();
   const QString nowText = utcStamp(now);
 
   EXPECT_EQ(writes[0].document.path(), "users/u1");
-  EXPECT_EQ(writes[0].data, Json({{"uid", "u1"}, {"email", "a@b.c"}, {"createdAt", "2025-01-01T00:00:00.000Z"},
-                                  {"updatedAt", toStd(nowText)}, {"seedVersion", 1}, {"totalCyclesCreated", 0}}));
+  EXPECT_EQ(writes[0].data, Json({{"uid", "u1"},
+                                  {"email", "a@b.c"},
+                                  {"createdAt", "2025-01-01T00:00:00.000Z"},
+                                  {"updatedAt", toStd(nowText)},
+                                  {"seedVersion", 1},
+                                  {"totalCyclesCreated", 0}}));
   EXPECT_EQ(writes[1].document.path(), "users/u1/cycles/cycle_1");
   EXPECT_EQ(writes[1].data["status"], "active");
   EXPECT_EQ(writes[1].data["title"], "Cycle 1");

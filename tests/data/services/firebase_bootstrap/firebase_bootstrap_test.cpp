@@ -21,8 +21,10 @@ namespace {
 
 using testing::await;
 
-const QString kNativeFirebaseLine = QStringLiteral("Firebase already initialized natively (FirebaseException). Continuing.");
-const QString kNativeGenericLine = QStringLiteral("Firebase already initialized natively (generic duplicate-app). Continuing.");
+const QString kNativeFirebaseLine =
+    QStringLiteral("Firebase already initialized natively (FirebaseException). Continuing.");
+const QString kNativeGenericLine =
+    QStringLiteral("Firebase already initialized natively (generic duplicate-app). Continuing.");
 const QString kSkippedPrefix = QStringLiteral(
     "Firebase initialization skipped. Configure native/Web Firebase settings to enable backend features. Error: ");
 
@@ -52,7 +54,8 @@ class ScriptedPlatform final : public FirebasePlatform {
 };
 
 std::function<void()> throwsFirebase(const char* code) {
-  return [code] { throw FirebaseException(QStringLiteral("core"), QString::fromLatin1(code), QStringLiteral("refused")); };
+  return
+      [code] { throw FirebaseException(QStringLiteral("core"), QString::fromLatin1(code), QStringLiteral("refused")); };
 }
 std::function<void()> throwsGeneric(const char* text) {
   return [text] { throw std::runtime_error(text); };
@@ -99,7 +102,8 @@ TEST(FirebaseBootstrapTest, InitialisationFailuresAreSortedByCodeAndText) {
       {"duplicate-app code", throwsFirebase("duplicate-app"), true, kNativeFirebaseLine},
       {"other Firebase code", throwsFirebase("invalid-options"), false,
        kSkippedPrefix + QStringLiteral("[core/invalid-options] refused")},
-      {"text names [DEFAULT]", throwsGeneric("A Firebase App named \"[DEFAULT]\" already exists"), true, kNativeGenericLine},
+      {"text names [DEFAULT]", throwsGeneric("A Firebase App named \"[DEFAULT]\" already exists"), true,
+       kNativeGenericLine},
       {"text names duplicate-app", throwsGeneric("platform said duplicate-app"), true, kNativeGenericLine},
       {"other error", throwsGeneric("no network"), false, kSkippedPrefix + QStringLiteral("no network")},
   };
@@ -181,8 +185,9 @@ TEST_F(RealPlatformTest, UnusableSettingsLeaveTheBackendNotReadyWithTheReason) {
   await(bootstrap.ensureInitialized());
   EXPECT_FALSE(bootstrap.isInitialized());
   const QString reason = bootstrap.initializationErrorText().value_or(QString());
-  EXPECT_TRUE(reason.startsWith(QStringLiteral("[core/invalid-options] Backend settings are incomplete: firebase.apiKey, "
-                                               "firebase.appId missing.")))
+  EXPECT_TRUE(
+      reason.startsWith(QStringLiteral("[core/invalid-options] Backend settings are incomplete: firebase.apiKey, "
+                                       "firebase.appId missing.")))
       << reason.toStdString();
   ASSERT_EQ(logs.lines().size(), 1);
   EXPECT_EQ(logs.lines().at(0), kSkippedPrefix + reason);

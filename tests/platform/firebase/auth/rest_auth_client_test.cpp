@@ -1,8 +1,8 @@
 // The authentication client against the Firebase Authentication emulator (and, for the two refusals the
 // emulator never gives, against a loopback server that answers like the service).
 
-#include "platform/firebase/auth/auth_exception.h"
 #include "platform/firebase/auth/rest_auth_client.h"
+#include "platform/firebase/auth/auth_exception.h"
 #include "platform/secrets/secret_store.h"
 #include "support/async.h"
 #include "support/backend_fixtures.h"
@@ -300,7 +300,8 @@ TEST(RestAuthClientTest, LinksGoogleReauthenticatesAndChangesThePassword) {
   EXPECT_TRUE(client->currentUser()->hasProvider(kGoogleProviderId));
   EXPECT_TRUE(client->currentUser()->hasProvider(kPasswordProviderId));
 
-  const UserCredential again = await(client->reauthenticateWithCredential(AuthCredential::emailPassword(email, kPassword)));
+  const UserCredential again =
+      await(client->reauthenticateWithCredential(AuthCredential::emailPassword(email, kPassword)));
   EXPECT_EQ(again.user->uid, uid);
 
   await(client->updatePassword(QStringLiteral("a new passphrase")));
@@ -318,7 +319,8 @@ TEST(RestAuthClientTest, RefusalsArriveWithTheirCodes) {
   const QString other = testing::uniqueEmail(QStringLiteral("other"));
   const QString otherUid = await(client->createUserWithEmailAndPassword(other, kPassword)).user->uid;
   const QString linkedSubject = QUuid::createUuid().toString(QUuid::Id128);
-  await(client->linkWithCredential(AuthCredential::google(testing::fakeGoogleIdToken(linkedSubject, other), std::nullopt)));
+  await(client->linkWithCredential(
+      AuthCredential::google(testing::fakeGoogleIdToken(linkedSubject, other), std::nullopt)));
   await(client->signOut());
 
   struct Case {
@@ -331,11 +333,17 @@ TEST(RestAuthClientTest, RefusalsArriveWithTheirCodes) {
       {"existing e-mail", "email-already-in-use",
        [=](RestAuthClient& c) -> QCoro::Task<> { co_await c.createUserWithEmailAndPassword(taken, kPassword); }},
       {"short password", "weak-password",
-       [=](RestAuthClient& c) -> QCoro::Task<> { co_await c.createUserWithEmailAndPassword(fresh, QStringLiteral("123")); }},
+       [=](RestAuthClient& c) -> QCoro::Task<> {
+         co_await c.createUserWithEmailAndPassword(fresh, QStringLiteral("123"));
+       }},
       {"malformed e-mail", "invalid-email",
-       [](RestAuthClient& c) -> QCoro::Task<> { co_await c.signInWithEmailAndPassword(QStringLiteral("not-an-email"), kPassword); }},
+       [](RestAuthClient& c) -> QCoro::Task<> {
+         co_await c.signInWithEmailAndPassword(QStringLiteral("not-an-email"), kPassword);
+       }},
       {"wrong password", "wrong-password",
-       [=](RestAuthClient& c) -> QCoro::Task<> { co_await c.signInWithEmailAndPassword(taken, QStringLiteral("nope nope")); }},
+       [=](RestAuthClient& c) -> QCoro::Task<> {
+         co_await c.signInWithEmailAndPassword(taken, QStringLiteral("nope nope"));
+       }},
       {"unknown e-mail", "user-not-found",
        [=](RestAuthClient& c) -> QCoro::Task<> { co_await c.signInWithEmailAndPassword(fresh, kPassword); }},
       {"broken custom token", "invalid-custom-token",
@@ -355,12 +363,14 @@ TEST(RestAuthClientTest, RefusalsArriveWithTheirCodes) {
       {"Google account of another user", "credential-already-in-use",
        [=](RestAuthClient& c) -> QCoro::Task<> {
          co_await c.signInWithEmailAndPassword(taken, kPassword);
-         co_await c.linkWithCredential(AuthCredential::google(testing::fakeGoogleIdToken(linkedSubject, other), std::nullopt));
+         co_await c.linkWithCredential(
+             AuthCredential::google(testing::fakeGoogleIdToken(linkedSubject, other), std::nullopt));
        }},
       {"Google linked twice", "provider-already-linked",
        [=](RestAuthClient& c) -> QCoro::Task<> {
          co_await c.signInWithEmailAndPassword(other, kPassword);
-         co_await c.linkWithCredential(AuthCredential::google(testing::fakeGoogleIdToken(linkedSubject, other), std::nullopt));
+         co_await c.linkWithCredential(
+             AuthCredential::google(testing::fakeGoogleIdToken(linkedSubject, other), std::nullopt));
        }},
   };
   for (const Case& c : cases) {
@@ -394,7 +404,9 @@ TEST(RestAuthClientTest, RateLimitRecentLoginAndNetworkFailuresHaveTheirCodes) {
   };
   for (const auto& [serverText, code] : cases) {
     refusal = serverText;
-    EXPECT_EQ(failureCode([&]() -> QCoro::Task<> { co_await client->signInWithEmailAndPassword(QStringLiteral("a@b.co"), kPassword); }),
+    EXPECT_EQ(failureCode([&]() -> QCoro::Task<> {
+                co_await client->signInWithEmailAndPassword(QStringLiteral("a@b.co"), kPassword);
+              }),
               code)
         << serverText.toStdString();
   }
@@ -406,7 +418,9 @@ TEST(RestAuthClientTest, RateLimitRecentLoginAndNetworkFailuresHaveTheirCodes) {
   offline.host = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
   closed.close();
   auto unreachable = makeClient(offline);
-  EXPECT_EQ(failureCode([&]() -> QCoro::Task<> { co_await unreachable->signInWithEmailAndPassword(QStringLiteral("a@b.co"), kPassword); }),
+  EXPECT_EQ(failureCode([&]() -> QCoro::Task<> {
+              co_await unreachable->signInWithEmailAndPassword(QStringLiteral("a@b.co"), kPassword);
+            }),
             QStringLiteral("network-request-failed"));
 }
 

@@ -64,7 +64,9 @@ TEST_F(FirestoreClientTest, ValuesOfTypesThePlannerNeverWritesMakeTheReadFail) {
   };
   const Case cases[] = {
       {"bytes", Json::parse(R"({"b": {"bytesValue": "AAE="}})")},
-      {"reference", Json::parse(R"({"r": {"referenceValue": "projects/demo-tarvo-firestore-client/databases/(default)/documents/users/x"}})")},
+      {"reference",
+       Json::parse(
+           R"({"r": {"referenceValue": "projects/demo-tarvo-firestore-client/databases/(default)/documents/users/x"}})")},
       {"geographical point", Json::parse(R"({"g": {"geoPointValue": {"latitude": 1, "longitude": 2}}})")},
       {"nested bytes", Json::parse(R"({"m": {"mapValue": {"fields": {"b": {"bytesValue": "AAE="}}}}})")},
       {"marker-shaped map", Json::parse(R"({"m": {"mapValue": {"fields": {"$timestamp": {"integerValue": "3"}}}}})")},
@@ -94,9 +96,11 @@ TEST_F(FirestoreClientTest, ValuesOfTypesThePlannerNeverWritesMakeTheReadFail) {
 
 TEST_F(FirestoreClientTest, MergeWritesLeavesWhileSetReplacesTheDocument) {
   const DocumentReference doc = userDoc;
-  await(user->set(doc, Json::parse(R"({"uid": "x", "settings": {"visibleStartHour": 6, "labels": {"growth": "G", "life": "L"}},
+  await(user->set(
+      doc, Json::parse(R"({"uid": "x", "settings": {"visibleStartHour": 6, "labels": {"growth": "G", "life": "L"}},
                                          "list": [1, 2, 3], "displayName": "Kim"})")));
-  await(user->merge(doc, Json::parse(R"({"settings": {"visibleEndHour": 22, "labels": {"life": "Life"}}, "list": [9]})")));
+  await(user->merge(doc,
+                    Json::parse(R"({"settings": {"visibleEndHour": 22, "labels": {"life": "Life"}}, "list": [9]})")));
   EXPECT_EQ(storedData(*owner, doc), Json::parse(R"({"displayName": "Kim", "list": [9],
       "settings": {"labels": {"growth": "G", "life": "Life"}, "visibleEndHour": 22, "visibleStartHour": 6}, "uid": "x"})"));
 
@@ -205,14 +209,26 @@ TEST_F(FirestoreClientTest, QueriesIncludeTheLowerBoundExcludeTheUpperAndKeepThe
   };
   const std::vector<Case> cases = {
       {"range ascending",
-       Query(blocks).where("startAtMs", FilterOp::GreaterThanOrEqual, 1000).where("startAtMs", FilterOp::LessThan, 2000).orderBy("startAtMs"),
+       Query(blocks)
+           .where("startAtMs", FilterOp::GreaterThanOrEqual, 1000)
+           .where("startAtMs", FilterOp::LessThan, 2000)
+           .orderBy("startAtMs"),
        {"m1000", "m1500", "m1999"}},
       {"range descending",
-       Query(blocks).where("startAtMs", FilterOp::GreaterThanOrEqual, 1000).where("startAtMs", FilterOp::LessThan, 2000).orderBy("startAtMs", Direction::Descending),
+       Query(blocks)
+           .where("startAtMs", FilterOp::GreaterThanOrEqual, 1000)
+           .where("startAtMs", FilterOp::LessThan, 2000)
+           .orderBy("startAtMs", Direction::Descending),
        {"m1999", "m1500", "m1000"}},
-      {"empty range", Query(blocks).where("startAtMs", FilterOp::GreaterThanOrEqual, 2000).where("startAtMs", FilterOp::LessThan, 2000), {}},
+      {"empty range",
+       Query(blocks)
+           .where("startAtMs", FilterOp::GreaterThanOrEqual, 2000)
+           .where("startAtMs", FilterOp::LessThan, 2000),
+       {}},
       {"text keys",
-       Query(sleep).where("date", FilterOp::GreaterThanOrEqual, "2026-03-02").where("date", FilterOp::LessThan, "2026-03-09"),
+       Query(sleep)
+           .where("date", FilterOp::GreaterThanOrEqual, "2026-03-02")
+           .where("date", FilterOp::LessThan, "2026-03-09"),
        {"2026-03-02", "2026-03-05"}},
       {"equal to", Query(cycles).where("cycleIndex", FilterOp::EqualTo, 2), {"cycle_2"}},
       {"ordered", Query(cycles).orderBy("cycleIndex"), {"cycle_1", "cycle_2", "cycle_3"}},
@@ -247,7 +263,10 @@ TEST_F(FirestoreClientTest, SecurityRulesKeepUsersToTheirOwnDocuments) {
   EXPECT_EQ(code([&] { await(user->merge(otherBlock, Json{{"title", "mine now"}})); }), denied);
   EXPECT_EQ(code([&] { await(user->set(DocumentReference("users/" + other), Json{{"uid", toStd(uid)}})); }), denied);
   EXPECT_EQ(code([&] { await(user->getDocument(DocumentReference("deletionRequests/" + other))); }), denied);
-  EXPECT_EQ(code([&] { await(user->merge(DocumentReference("deletionRequests/" + uid), Json{{"status", "none"}})); }), denied);
+  EXPECT_EQ(code([&] {
+              await(user->merge(DocumentReference("deletionRequests/" + uid), Json{{"status", "none"}}));
+            }),
+            denied);
   EXPECT_EQ(code([&] { await(user->set(DocumentReference("elsewhere/x"), Json{{"a", 1}})); }), denied);
   // Nobody signed in: no credentials at all.
   FirestoreClient anonymous(emulatorSettings(), nullptr);
@@ -290,7 +309,8 @@ TEST_F(FirestoreClientTest, NothingSecretReachesTheLog) {
   const DocumentReference foreign(QStringLiteral("users/%1/reviews/x").arg(freshUid()));
   EXPECT_THROW(await(user->merge(foreign, Json{{"note", toStd(secret)}})), FirestoreError);
   bool failed = false;
-  ListenerRegistration reg = user->listen(foreign, [](const QuerySnapshot&) {}, [&](const FirestoreError&) { failed = true; });
+  ListenerRegistration reg = user->listen(
+      foreign, [](const QuerySnapshot&) {}, [&](const FirestoreError&) { failed = true; });
   ASSERT_TRUE(testing::spinUntil([&] { return failed; }, 20000));
 
   ASSERT_FALSE(log.lines().isEmpty());

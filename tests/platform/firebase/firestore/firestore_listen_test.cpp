@@ -3,10 +3,10 @@
 // the emulator itself.
 
 #include "firestore_test_env.h"
+#include "platform/runtime/error_hook.h"
 #include "snapshot_recorder.h"
 #include "support/log_capture.h"
 #include "support/tcp_proxy.h"
-#include "platform/runtime/error_hook.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +42,8 @@ class FirestoreListenTest : public ::testing::Test {
   }
   // Waits until the recorder's changes end with `tail`.
   static bool waitForChanges(const SnapshotRecorder& r, const QStringList& tail) {
-    return spinUntil([&] { return r.changeLog().mid(std::max<qsizetype>(0, r.changeLog().size() - tail.size())) == tail; },
-                     kWaitMs);
+    return spinUntil(
+        [&] { return r.changeLog().mid(std::max<qsizetype>(0, r.changeLog().size() - tail.size())) == tail; }, kWaitMs);
   }
 };
 
@@ -75,8 +75,8 @@ TEST_F(FirestoreListenTest, QueryTargetReportsAddedModifiedAndRemovedDocuments) 
   EXPECT_EQ(ids(r.snapshots.back()), (QStringList{"below", "a"}));
   EXPECT_TRUE(r.violations.isEmpty()) << r.violations.join("; ").toStdString();
   EXPECT_TRUE(r.errors.empty());
-  EXPECT_EQ(r.changeLog(), (QStringList{"added b", "added a", "added c", "modified a", "removed b", "added below",
-                                        "removed c"}));
+  EXPECT_EQ(r.changeLog(),
+            (QStringList{"added b", "added a", "added c", "modified a", "removed b", "added below", "removed c"}));
 }
 
 TEST_F(FirestoreListenTest, DocumentTargetReportsItsOneDocument) {
@@ -105,7 +105,8 @@ TEST_F(FirestoreListenTest, CancellingAListenerRemovesOnlyItsTarget) {
   SnapshotRecorder droppedRecorder;
   ListenerRegistration keptReg = user->listen(kept, keptRecorder.onSnapshot(), keptRecorder.onError());
   ListenerRegistration droppedReg = user->listen(dropped, droppedRecorder.onSnapshot(), droppedRecorder.onError());
-  ASSERT_TRUE(spinUntil([&] { return keptRecorder.snapshotCount() == 1 && droppedRecorder.snapshotCount() == 1; }, kWaitMs));
+  ASSERT_TRUE(
+      spinUntil([&] { return keptRecorder.snapshotCount() == 1 && droppedRecorder.snapshotCount() == 1; }, kWaitMs));
 
   droppedReg.remove();
   EXPECT_FALSE(droppedReg.isActive());
@@ -147,9 +148,8 @@ TEST_F(FirestoreListenTest, APermanentErrorReachesOnlyThatListener) {
 
 TEST_F(FirestoreListenTest, AListenerThatThrowsHarmsNoOtherListener) {
   QStringList reported;
-  runtime::setUncaughtErrorHook([&](std::exception_ptr e, const QString& context) {
-    reported << context + ": " + runtime::describeError(e);
-  });
+  runtime::setUncaughtErrorHook(
+      [&](std::exception_ptr e, const QString& context) { reported << context + ": " + runtime::describeError(e); });
   struct RestoreHook {
     ~RestoreHook() { runtime::setUncaughtErrorHook(nullptr); }
   } restoreHook;
@@ -196,10 +196,13 @@ TEST_F(FirestoreListenTest, StreamSurvivesCutConnectionsWithoutLosingOrRepeating
     proxy.restore();
     const auto expected = expectedQuery();
     ASSERT_TRUE(spinUntil([&] { return query.current() == expected; }, kWaitMs)) << "round " << round;
-    ASSERT_TRUE(spinUntil([&] {
-      return !single.snapshots.empty() && !single.snapshots.back().documents.empty() &&
-             single.snapshots.back().documents[0].data()["v"] == round;
-    }, kWaitMs)) << "round " << round;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          return !single.snapshots.empty() && !single.snapshots.back().documents.empty() &&
+                 single.snapshots.back().documents[0].data()["v"] == round;
+        },
+        kWaitMs))
+        << "round " << round;
   }
   EXPECT_GT(proxy.forwardedConnections(), 1);  // it did reconnect
   EXPECT_TRUE(query.violations.isEmpty()) << query.violations.join("; ").toStdString();
@@ -249,13 +252,15 @@ TEST(FirestoreListenRestart, ListenersRecoverWhenTheEmulatorRestarts) {
   testing::LogCapture log;
   runEmulatorScript({"stop", state.path()});
   // The client notices and keeps trying while the service is gone.
-  ASSERT_TRUE(spinUntil([&] { return !log.linesStartingWith("Firestore: listen stream interrupted").isEmpty(); }, kWaitMs));
+  ASSERT_TRUE(
+      spinUntil([&] { return !log.linesStartingWith("Firestore: listen stream interrupted").isEmpty(); }, kWaitMs));
   runEmulatorScript({"start", state.path(), port});
 
   // The restarted emulator holds nothing: what was delivered is reported removed, new data arrives.
   auto other = userClient(uid, host);
   await(other->set(blocks.document("after"), Json{{"startAtMs", 2}}));
-  ASSERT_TRUE(spinUntil([&] { return r.current().size() == 1 && r.current().count(blocks.document("after").path()); }, kWaitMs))
+  ASSERT_TRUE(
+      spinUntil([&] { return r.current().size() == 1 && r.current().count(blocks.document("after").path()); }, kWaitMs))
       << r.changeLog().join(", ").toStdString();
   EXPECT_TRUE(r.changeLog().contains("removed before"));
   EXPECT_TRUE(r.errors.empty());

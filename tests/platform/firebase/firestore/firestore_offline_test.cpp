@@ -51,8 +51,8 @@ class FirestoreOfflineTest : public ::testing::Test {
   void writeWhileCut(FirestoreClient& client, int count, std::vector<QCoro::Task<>>& tasks) {
     for (int i = 0; i < count; ++i) {
       tasks.push_back(client.merge(sleep.document(key(i)), Json{{"date", toStd(key(i))}, {"hours", i}}));
-      tasks.push_back(client.merge(DocumentReference(QStringLiteral("users/") + uid),
-                                   Json{{"settings", Json{{"lastWrite", i}}}}));
+      tasks.push_back(
+          client.merge(DocumentReference(QStringLiteral("users/") + uid), Json{{"settings", Json{{"lastWrite", i}}}}));
     }
   }
 };
@@ -95,7 +95,8 @@ TEST_F(FirestoreOfflineTest, QueuedWritesSurviveANewClientOnTheSameQueueFile) {
   auto second = queuedClient();
   EXPECT_EQ(second->pendingWriteCount(), 12);
   // A write made by the new client goes after the restored ones.
-  auto later = second->merge(DocumentReference(QStringLiteral("users/") + uid), Json{{"settings", Json{{"lastWrite", 99}}}});
+  auto later =
+      second->merge(DocumentReference(QStringLiteral("users/") + uid), Json{{"settings", Json{{"lastWrite", 99}}}});
   proxy.restore();
   await(second->waitForPendingWrites());
   await(std::move(later));

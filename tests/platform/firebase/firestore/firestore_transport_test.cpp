@@ -71,7 +71,8 @@ TEST(FirestoreTransport, EveryCallCarriesTheTokenAndTheRoutingHeaders) {
 
 TEST(FirestoreTransport, NoTokenMeansNoCredentials) {
   FakeFirestoreServer server([](const Calls&, const FakeFirestoreServer::Call&) { return grpc::Status::OK; });
-  FirestoreClient client(settingsFor(server), [](bool) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+  FirestoreClient client(settingsFor(server),
+                         [](bool) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
   (void)await(client.runQuery(Query(CollectionReference("users/u/cycles"))));
   ASSERT_EQ(server.calls().size(), 1u);
   EXPECT_EQ(server.calls()[0].metadata.count("authorization"), 0u);
@@ -132,8 +133,9 @@ TEST(FirestoreTransport, AWriteIsRetriedWhileTheServiceIsUnreachableButNotForeve
 
 TEST(FirestoreTransport, AWriteWaitingOutItsBackOffGoesOnceTheServiceAnswers) {
   FakeFirestoreServer server([](const Calls& earlier, const FakeFirestoreServer::Call& call) {
-    const bool firstCommit = call.method == "Commit" &&
-                             std::none_of(earlier.begin(), earlier.end(), [](const auto& c) { return c.method == "Commit"; });
+    const bool firstCommit = call.method == "Commit" && std::none_of(earlier.begin(), earlier.end(), [](const auto& c) {
+                               return c.method == "Commit";
+                             });
     return firstCommit ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "down") : grpc::Status::OK;
   });
   ClientSettings s = settingsFor(server);
@@ -191,7 +193,8 @@ TEST(FirestoreTransport, ClosingTheClientEndsItsCallsAndListeners) {
   testenv::SnapshotRecorder r;
   ListenerRegistration reg = client->listen(DocumentReference("users/u"), r.onSnapshot(), r.onError());
   auto write = client->merge(DocumentReference("users/u"), Json{{"a", 1}});
-  ASSERT_TRUE(spinUntil([&] { return server.calls("Listen").size() == 1 && server.calls("Commit").size() >= 2; }, kWaitMs));
+  ASSERT_TRUE(
+      spinUntil([&] { return server.calls("Listen").size() == 1 && server.calls("Commit").size() >= 2; }, kWaitMs));
   client.reset();
   try {
     await(std::move(write));

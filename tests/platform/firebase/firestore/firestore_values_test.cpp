@@ -84,9 +84,11 @@ TEST(FirestoreReferences, BuildAndValidatePaths) {
   EXPECT_EQ(blocks.document("b1").path(), "users/u1/timeBlocks/b1");
 
   const char* badDocuments[] = {"users", "users/u1/cycles", "", "users//x", "/users/u1"};
-  for (const char* p : badDocuments) EXPECT_THROW(DocumentReference{QString::fromLatin1(p)}, std::invalid_argument) << p;
+  for (const char* p : badDocuments)
+    EXPECT_THROW(DocumentReference{QString::fromLatin1(p)}, std::invalid_argument) << p;
   const char* badCollections[] = {"users/u1", "", "users/u1/"};
-  for (const char* p : badCollections) EXPECT_THROW(CollectionReference{QString::fromLatin1(p)}, std::invalid_argument) << p;
+  for (const char* p : badCollections)
+    EXPECT_THROW(CollectionReference{QString::fromLatin1(p)}, std::invalid_argument) << p;
   EXPECT_THROW(blocks.document("a/b"), std::invalid_argument);
 }
 

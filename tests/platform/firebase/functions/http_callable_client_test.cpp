@@ -1,8 +1,8 @@
 // The callable-functions client: the protocol's envelope, the ID token, error codes and the deadline,
 // against the backend stand-in and against loopback servers that answer in the ways it never does.
 
-#include "platform/firebase/auth/rest_auth_client.h"
 #include "platform/firebase/functions/http_callable_client.h"
+#include "platform/firebase/auth/rest_auth_client.h"
 #include "platform/secrets/secret_store.h"
 #include "support/async.h"
 #include "support/backend_fixtures.h"
@@ -51,7 +51,8 @@ TEST(HttpCallableClientTest, CallsTheStandInWithAndWithoutAUser) {
   const Json demo = await(client.call(QStringLiteral("startDemoSession"), Json{{"persona", "developer"}}));
   ASSERT_TRUE(demo.is_object());
   EXPECT_EQ(toQ(demo.value("token", std::string())).count(QLatin1Char('.')), 2);
-  EXPECT_EQ(failureCode(client, QStringLiteral("cancelAccountDeletion"), Json::object()), QStringLiteral("unauthenticated"));
+  EXPECT_EQ(failureCode(client, QStringLiteral("cancelAccountDeletion"), Json::object()),
+            QStringLiteral("unauthenticated"));
 
   await(auth->createUserWithEmailAndPassword(testing::uniqueEmail(), QStringLiteral("pass word 1")));
   EXPECT_EQ(failureCode(client, QStringLiteral("cancelAccountDeletion"), Json::object()), QStringLiteral("not-found"));
@@ -64,12 +65,12 @@ TEST(HttpCallableClientTest, CallsTheStandInWithAndWithoutAUser) {
 class ScriptedFunctions {
  public:
   ScriptedFunctions() {
-    server_.route(QStringLiteral("/<arg>/<arg>/<arg>"), [this](const QString&, const QString&, const QString&,
-                                                              const QHttpServerRequest& request) {
-      lastAuthorization = request.value("Authorization");
-      lastBody = request.body();
-      return QHttpServerResponse(contentType, body, status);
-    });
+    server_.route(QStringLiteral("/<arg>/<arg>/<arg>"),
+                  [this](const QString&, const QString&, const QString&, const QHttpServerRequest& request) {
+                    lastAuthorization = request.value("Authorization");
+                    lastBody = request.body();
+                    return QHttpServerResponse(contentType, body, status);
+                  });
     port_ = server_.listen(QHostAddress::LocalHost, 0);
   }
   QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
@@ -116,7 +117,8 @@ TEST(HttpCallableClientTest, ErrorAnswersBecomeTheirCodes) {
   };
   const std::vector<Case> cases = {
       {Status::NotFound, R"({"error": {"status": "NOT_FOUND", "message": "No request."}})", "not-found", "No request."},
-      {Status::BadRequest, R"({"error": {"status": "INVALID_ARGUMENT", "message": "Bad slug"}})", "invalid-argument", "Bad slug"},
+      {Status::BadRequest, R"({"error": {"status": "INVALID_ARGUMENT", "message": "Bad slug"}})", "invalid-argument",
+       "Bad slug"},
       {Status::Unauthorized, R"({"error": {"status": "UNAUTHENTICATED"}})", "unauthenticated", "unauthenticated"},
       {Status::Forbidden, R"({"error": {"status": "PERMISSION_DENIED", "message": "no"}})", "permission-denied", "no"},
       {Status::InternalServerError, R"({"error": {"status": "SOMETHING_ELSE", "message": "x"}})", "internal", "x"},
