@@ -113,7 +113,8 @@ QString resolveVoreSyncWakeTime(const std::optional<QString>& storedWake, const 
 }
 
 WakeTimeError::WakeTimeError(const QString& text)
-    : std::invalid_argument(("Invalid wake time \"" + text + "\": expected hh:mm").toStdString()) {}
+    : std::invalid_argument(
+          (QStringLiteral("Invalid wake time \"") + text + QStringLiteral("\": expected hh:mm")).toStdString()) {}
 
 QString bedtimeFromWakeAndSleepHours(const QString& wake, double hours) {
   const QStringList pieces = wake.split(QLatin1Char(':'));

@@ -7,7 +7,9 @@
 namespace tarvo {
 
 WeekKeyError::WeekKeyError(const QString& key)
-    : std::invalid_argument(("Invalid week key \"" + key + "\": expected year-month-day").toStdString()) {}
+    : std::invalid_argument(
+          (QStringLiteral("Invalid week key \"") + key + QStringLiteral("\": expected year-month-day")).toStdString()) {
+}
 
 QDate TemplateKeys::parseWeekKey(const QString& key) {
   const QStringList pieces = key.split(QLatin1Char('-'));

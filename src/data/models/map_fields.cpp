@@ -7,8 +7,9 @@
 namespace tarvo {
 
 MapTypeError::MapTypeError(const QString& key, const QString& expected, const Json& found)
-    : std::runtime_error(
-          ("Field \"" + key + "\" must be " + expected + ", found " + mapfield::describeType(found)).toStdString()),
+    : std::runtime_error((QStringLiteral("Field \"") + key + QStringLiteral("\" must be ") + expected +
+                          QStringLiteral(", found ") + mapfield::describeType(found))
+                             .toStdString()),
       key_(key) {}
 
 namespace mapfield {

@@ -20,7 +20,7 @@ Registry& registry() {
 }  // namespace
 
 ChannelNotRegistered::ChannelNotRegistered(const QString& channel)
-    : std::runtime_error(("No native handler on channel " + channel).toStdString()) {}
+    : std::runtime_error((QStringLiteral("No native handler on channel ") + channel).toStdString()) {}
 
 void registerChannel(const QString& name, ChannelHandler handler) {
   QMutexLocker lock(&registry().mutex);

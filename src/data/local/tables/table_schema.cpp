@@ -5,21 +5,22 @@
 namespace tarvo {
 namespace {
 
-ColumnInfo req(QString name, QString field, SqlType type) {
-  return ColumnInfo{std::move(name), std::move(field), type, false, {}, true};
+ColumnInfo req(const char* name, const char* field, SqlType type) {
+  return ColumnInfo{QString::fromLatin1(name), QString::fromLatin1(field), type, false, {}, true};
 }
-ColumnInfo withDefault(QString name, QString field, SqlType type, QString literal) {
-  return ColumnInfo{std::move(name), std::move(field), type, false, std::move(literal), false};
+ColumnInfo withDefault(const char* name, const char* field, SqlType type, const char* literal) {
+  return ColumnInfo{
+      QString::fromLatin1(name), QString::fromLatin1(field), type, false, QString::fromLatin1(literal), false};
 }
-ColumnInfo nullableText(QString name, QString field) {
-  return ColumnInfo{std::move(name), std::move(field), SqlType::Text, true, {}, false};
+ColumnInfo nullableText(const char* name, const char* field) {
+  return ColumnInfo{QString::fromLatin1(name), QString::fromLatin1(field), SqlType::Text, true, {}, false};
 }
 
 std::vector<TableInfo> buildTables() {
   using T = SqlType;
   std::vector<TableInfo> tables;
   tables.push_back(TableInfo{TableId::LocalCycles,
-                             "local_cycles",
+                             QStringLiteral("local_cycles"),
                              {
                                  req("id", "id", T::Text),
                                  req("cycle_index", "cycleIndex", T::Integer),
@@ -35,7 +36,7 @@ std::vector<TableInfo> buildTables() {
                              },
                              0});
   tables.push_back(TableInfo{TableId::LocalWeeklyTemplates,
-                             "local_weekly_templates",
+                             QStringLiteral("local_weekly_templates"),
                              {
                                  req("id", "id", T::Text),
                                  req("week_key", "weekKey", T::Text),
@@ -45,7 +46,7 @@ std::vector<TableInfo> buildTables() {
                              },
                              0});
   tables.push_back(TableInfo{TableId::LocalTimeBlocks,
-                             "local_time_blocks",
+                             QStringLiteral("local_time_blocks"),
                              {
                                  req("id", "id", T::Text),
                                  withDefault("title", "title", T::Text, "'Untitled'"),
@@ -64,7 +65,7 @@ std::vector<TableInfo> buildTables() {
                              },
                              0});
   tables.push_back(TableInfo{TableId::LocalSleep,
-                             "local_sleep",
+                             QStringLiteral("local_sleep"),
                              {
                                  req("id", "id", T::Text),
                                  req("date", "date", T::Text),
@@ -73,7 +74,7 @@ std::vector<TableInfo> buildTables() {
                              },
                              0});
   tables.push_back(TableInfo{TableId::LocalReviews,
-                             "local_reviews",
+                             QStringLiteral("local_reviews"),
                              {
                                  req("id", "id", T::Text),
                                  req("cycle_key", "cycleKey", T::Text),
@@ -82,7 +83,7 @@ std::vector<TableInfo> buildTables() {
                              },
                              0});
   tables.push_back(TableInfo{TableId::LocalExternalSyncQueue,
-                             "local_external_sync_queue",
+                             QStringLiteral("local_external_sync_queue"),
                              {
                                  req("block_id", "blockId", T::Text),
                                  req("operation", "operation", T::Text),
