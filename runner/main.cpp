@@ -1,6 +1,8 @@
 // Host executable: creates the application object and the main window, registers the native channels and
 // loads the TarvoApp module, whose root element fills the window.
 
+#include "platform/runtime/command_line.h"
+#include "platform/runtime/local_time_zone.h"
 #include "tarvo_application.h"
 
 #include <QDir>
@@ -12,8 +14,11 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
+
+using tarvo::runtime::HostCommandLine;
 
 // Where the TarvoApp module lives: next to the executable after installation, in the build tree otherwise.
 QStringList moduleImportPaths() {
@@ -25,16 +30,8 @@ QStringList moduleImportPaths() {
   return paths;
 }
 
-// "--screenshot=<file.png>": once the application reports ready and its animations have settled, the
-// window is saved to the file and the program ends (for looking at screens without a desktop).
-QString screenshotPath(const QStringList& arguments) {
-  const QString prefix = QStringLiteral("--screenshot=");
-  for (const QString& arg : arguments) {
-    if (arg.startsWith(prefix)) return arg.mid(prefix.size());
-  }
-  return {};
-}
-
+// Once the application reports ready and its animations have settled, the window is saved to the file
+// and the program ends (for looking at screens without a desktop).
 void takeScreenshotWhenReady(QQuickView* window, QObject* root, const QString& path) {
   auto* poll = new QTimer(window);
   poll->setInterval(100);
@@ -52,17 +49,63 @@ void takeScreenshotWhenReady(QQuickView* window, QObject* root, const QString& p
   poll->start();
 }
 
+// With TARVO_EXIT_AFTER_FIRST_FRAME set, the host prints "first frame" once the window's first frame is on
+// screen and exits: the start-up benchmark measures the time to that line and the peak memory.
+void exitAfterFirstFrameWhenAsked(QQuickView* window) {
+  if (qEnvironmentVariableIsEmpty("TARVO_EXIT_AFTER_FIRST_FRAME")) return;
+  QObject::connect(
+      window, &QQuickWindow::frameSwapped, window,
+      [] {
+        std::fputs("first frame\n", stdout);
+        std::fflush(stdout);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+      },
+      Qt::SingleShotConnection);
+}
+
+int reportCommandLineError(const QString& program, const QString& error) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for the options.\n", qUtf8Printable(program), qUtf8Printable(error),
+               qUtf8Printable(program));
+  return 2;
+}
+
 void registerNativeChannels() {
   // The desktop host has no native plug-ins yet; widget bridge and background scheduling are absent.
+}
+
+// "--help", "--version" and mistakes in the application's own options are answered before the application
+// object exists, so they work without a display. Returns the exit code when the program is to end here.
+std::optional<int> answeredWithoutWindow(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const HostCommandLine line = HostCommandLine::parse(arguments, false);
+  const QString program = QFileInfo(arguments.value(0, QStringLiteral("TarvoPlanner"))).fileName();
+  if (!line.error.isEmpty()) return reportCommandLineError(program, line.error);
+  if (line.help) {
+    std::fputs(qUtf8Printable(HostCommandLine::usage(program)), stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("Tarvo Planner %s\n", TARVO_VERSION);
+    return 0;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  tarvo::runtime::pinLocalTimeZone();
+  if (const std::optional<int> exitCode = answeredWithoutWindow(argc, argv)) return *exitCode;
   QCoreApplication::setOrganizationName(QStringLiteral("Tarvo"));
   QCoreApplication::setApplicationName(QStringLiteral("Tarvo Planner"));
   if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
   TarvoApplication app(argc, argv);
+
+  // Qt has taken its own options (-platform and the like) out of the arguments by now.
+  const HostCommandLine commandLine = HostCommandLine::parse(app.arguments());
+  if (!commandLine.error.isEmpty())
+    return reportCommandLineError(QFileInfo(app.arguments().value(0)).fileName(), commandLine.error);
 
   registerNativeChannels();
 
@@ -72,6 +115,7 @@ int main(int argc, char** argv) {
   window.resize(1280, 820);
   for (const QString& path : moduleImportPaths()) window.engine()->addImportPath(path);
   QObject::connect(window.engine(), &QQmlEngine::quit, &app, &QCoreApplication::quit);
+  exitAfterFirstFrameWhenAsked(&window);
 
   QQmlComponent component(window.engine());
   component.setData("import TarvoApp\nTarvoPlannerApp {}\n", QUrl(QStringLiteral("qrc:/runner/main.qml")));
@@ -89,7 +133,6 @@ int main(int argc, char** argv) {
   const QVariant title = root->property("title");
   if (title.isValid() && !title.toString().isEmpty()) window.setTitle(title.toString());
   window.show();
-  if (const QString shot = screenshotPath(app.arguments()); !shot.isEmpty())
-    takeScreenshotWhenReady(&window, root, shot);
+  if (commandLine.screenshotPath) takeScreenshotWhenReady(&window, root, *commandLine.screenshotPath);
   return app.exec();
 }

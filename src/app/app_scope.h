@@ -56,6 +56,7 @@ class AppScope : public QObject {
 
   // From the first frame on, theme changes are animated.
   void markFirstFrameShown() { animateTheme_ = true; }
+  bool firstFrameShown() const { return animateTheme_; }
 
  signals:
   void readyChanged();

@@ -5,6 +5,7 @@
 #include "core/external_sync/google_calendar_providers.h"
 #include "core/widget_bridge/widget_bridge_service.h"
 #include "data/repositories/planner_repository_provider.h"
+#include "platform/log.h"
 #include "platform/run_detached.h"
 #include "platform/runtime/error_hook.h"
 
@@ -31,8 +32,19 @@ QCoro::Task<> TarvoPlannerAppState::start() {
   initState(result.container);
   // The router has no initial location of its own: it starts at "/".
   result.container->read(appRouterProvider)->go(QStringLiteral("/"));
+  // The host creates the root before it puts it into its window, and the start-up may finish before that:
+  // then the first frame is watched once the root has a window.
   auto* item = qobject_cast<QQuickItem*>(parent());
-  if (item && item->window()) watchFirstFrame(item->window());
+  if (!item) co_return;
+  if (item->window()) {
+    watchFirstFrame(item->window());
+  } else {
+    windowConnection_ = connect(item, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) {
+      if (!window) return;
+      QObject::disconnect(windowConnection_);
+      watchFirstFrame(window);
+    });
+  }
 }
 
 void TarvoPlannerAppState::watchFirstFrame(QQuickWindow* window) {
@@ -86,7 +98,11 @@ QCoro::Task<> TarvoPlannerAppState::handleInitialWidgetLaunch() {
 void TarvoPlannerAppState::handleWidgetUri(const std::optional<QUrl>& uri) {
   if (!uri || !container_) return;
   if (uri->scheme() == QStringLiteral("tarvoplanner") || uri->host() == QStringLiteral("today")) {
-    container_->read(appRouterProvider)->go(QStringLiteral("/daily"));
+    const std::shared_ptr<AppRouter> router = container_->read(appRouterProvider);
+    router->go(QStringLiteral("/daily"));
+    logLine(
+        QStringLiteral("App: launch link %1 asked for /daily; %2 is shown")
+            .arg(uri->toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment), router->location()));
   }
 }
 

@@ -56,6 +56,7 @@ class TarvoPlannerAppState : public QObject, public QQmlParserStatus {
   std::shared_ptr<ProviderContainer> container_;
   StartupResult startup_;
   QMetaObject::Connection lifecycleConnection_;
+  QMetaObject::Connection windowConnection_;
   bool launchLinksSubscribed_ = false;
   bool leftActive_ = false;
 };

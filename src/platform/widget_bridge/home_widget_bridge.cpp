@@ -1,5 +1,7 @@
 #include "platform/widget_bridge/home_widget_bridge.h"
 
+#include "platform/runtime/command_line.h"
+
 #include <QCoreApplication>
 #include <QVariantMap>
 
@@ -40,13 +42,9 @@ void HomeWidgetBridge::subscribeLaunchLinks(std::function<void(const QUrl&)> onL
 void HomeWidgetBridge::unsubscribeLaunchLinks() { runtime::unregisterChannel(launchLinkChannel()); }
 
 std::optional<QUrl> HomeWidgetBridge::launchLinkFromArguments(const QStringList& arguments) {
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& arg = arguments.at(i);
-    if (arg.startsWith(QLatin1Char('-'))) continue;
-    const QUrl url(arg, QUrl::StrictMode);
-    if (url.isValid() && url.scheme().size() > 1 && arg.contains(QLatin1Char(':'))) return url;
-  }
-  return std::nullopt;
+  const std::optional<QString> link = runtime::HostCommandLine::parse(arguments).launchLink();
+  if (!link) return std::nullopt;
+  return QUrl(*link, QUrl::StrictMode);
 }
 
 }  // namespace tarvo

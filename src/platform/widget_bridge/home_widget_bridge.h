@@ -37,7 +37,8 @@ class HomeWidgetBridge {
   // Stops that delivery.
   virtual void unsubscribeLaunchLinks();
 
-  // The first argument after the program that reads as a link with a scheme (not an option).
+  // The first argument after the program that reads as a link with a scheme (not an option, nor the value
+  // of one).
   static std::optional<QUrl> launchLinkFromArguments(const QStringList& arguments);
 
  private:

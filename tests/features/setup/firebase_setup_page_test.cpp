@@ -181,11 +181,22 @@ TEST(TarvoPlannerAppTest, StartsWithoutABackendOnTheSetUpPage) {
   EXPECT_TRUE(QFontInfo(QFont("Noto Sans KR")).family().startsWith("Noto Sans CJK KR"))
       << QFontInfo(QFont("Noto Sans KR")).family().toStdString();
 
-  // First start: system mode (light without a desktop preference); dark is stored and shown.
+  // First start: system mode (light without a desktop preference); dark is stored and shown, blending from
+  // light over the theme's animation once the first frame is on screen.
   EXPECT_EQ(scope->themeMode(), "system");
   EXPECT_FALSE(scope->theme()->dark());
+  ASSERT_TRUE(testing::spinUntil([&] { return scope->firstFrameShown(); }));
+  QList<QColor> backgrounds;
+  QObject::connect(scope->theme(), &ThemeController::themeChanged,
+                   [&] { backgrounds << scope->theme()->current().scheme.scaffoldBackground; });
   scope->setThemeMode("dark");
+  ASSERT_TRUE(testing::spinUntil([&] { return scope->theme()->animating(); })) << "the switch animates";
   ASSERT_TRUE(testing::spinUntil([&] { return scope->theme()->dark() && !scope->theme()->animating(); }));
+  const QColor light = AppTheme::lightTheme().scheme.scaffoldBackground;
+  const QColor dark = AppTheme::darkTheme().scheme.scaffoldBackground;
+  EXPECT_TRUE(std::any_of(backgrounds.begin(), backgrounds.end(), [&](const QColor& c) {
+    return c != light && c != dark;
+  })) << "colours between light and dark were shown";
   EXPECT_EQ(scope->theme()->current().scheme.scaffoldBackground, QColor::fromRgba(0xFF0A0A0F));
   EXPECT_EQ(scope->container()->read(sharedPrefsProvider)->getString("theme_mode"), "dark");
   delete root;

@@ -1,0 +1,88 @@
+// The real host executable in its own process (offscreen, with its own empty configuration and data
+// folders and no backend settings).
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct HostRun {
+  int exitCode = -1;
+  QStringList lines;  // standard output and error, in the order written
+};
+
+HostRun runHost(const QStringList& arguments, const QTemporaryDir& home, const QStringList& extraEnv = {}) {
+  QProcess host;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+  env.insert("XDG_DATA_HOME", home.filePath("data"));
+  env.insert("TARVO_BACKEND_CONFIG", home.filePath("no-backend.json"));
+  for (const char* var :
+       {"TARVO_FIREBASE_API_KEY", "TARVO_FIREBASE_APP_ID", "TARVO_FIREBASE_PROJECT_ID", "TARVO_EXIT_AFTER_FIRST_FRAME"})
+    env.remove(var);
+  for (const QString& entry : extraEnv) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+  host.setProcessEnvironment(env);
+  host.setProcessChannelMode(QProcess::MergedChannels);
+  host.start(TARVO_HOST_PATH, arguments);
+  HostRun run;
+  if (!host.waitForFinished(60000)) {
+    host.kill();
+    host.waitForFinished();
+    ADD_FAILURE() << "the host did not end: " << host.readAll().toStdString();
+    return run;
+  }
+  run.exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+  for (const QString& line : QString::fromUtf8(host.readAll()).split('\n', Qt::SkipEmptyParts)) run.lines << line;
+  return run;
+}
+
+TEST(HostTest, TheLaunchLinkIsFollowedAfterTheFirstFrameAndTheRedirectRulesApply) {
+  QTemporaryDir home;
+  // The host ends right after its first frame; what the first frame started has run by then.
+  const HostRun run = runHost({"tarvoplanner://today"}, home, {"TARVO_EXIT_AFTER_FIRST_FRAME=1"});
+  ASSERT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
+  const qsizetype frame = run.lines.indexOf("first frame");
+  // Without backend settings every location but "/" leads to the set-up page.
+  const qsizetype link =
+      run.lines.indexOf("App: launch link tarvoplanner://today asked for /daily; /firebase-setup is shown");
+  ASSERT_GE(frame, 0) << run.lines.join('\n').toStdString();
+  ASSERT_GE(link, 0) << run.lines.join('\n').toStdString();
+  EXPECT_LT(frame, link);
+}
+
+TEST(HostTest, OptionsInBothFormsHelpAndUnknownOptions) {
+  struct Case {
+    QStringList arguments;  // "SHOT" stands for a file in the test's folder
+    int exitCode;
+    QString line;  // a line of the output
+    bool screenshot;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "Usage: TarvoPlanner [options] [launch link]", false},
+      {{"-h", "-platform", "offscreen"}, 0, "Usage: TarvoPlanner [options] [launch link]", false},
+      {{"--bogus"}, 2, "TarvoPlanner: unknown option --bogus", false},
+      {{"-bogus"}, 2, "TarvoPlanner: unknown option -bogus", false},
+      {{"--screenshot"}, 2, "TarvoPlanner: --screenshot needs a file name", false},
+      {{"--screenshot", "SHOT"}, 0, "Screenshot saved to SHOT", true},
+      {{"--screenshot=SHOT"}, 0, "Screenshot saved to SHOT", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QTemporaryDir home;
+    const QString shot = home.filePath("window.png");
+    QStringList arguments = c.arguments;
+    for (QString& a : arguments) a.replace("SHOT", shot);
+    const HostRun run = runHost(arguments, home);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.lines.join('\n').toStdString();
+    EXPECT_TRUE(run.lines.contains(QString(c.line).replace("SHOT", shot))) << run.lines.join('\n').toStdString();
+    EXPECT_EQ(QFileInfo::exists(shot), c.screenshot);
+    if (c.screenshot) EXPECT_EQ(QImage(shot).size(), QSize(1280, 820));
+  }
+}
+
+}  // namespace
