@@ -1,8 +1,10 @@
 // Laying out a week on the grid: every block cut into day segments, then overlap columns for all segments,
 // as the weekly view does on each change of its blocks. Baselines in the same run: an empty loop, and
-// copying the week's blocks (the least any layout pass must touch).
+// copying the week's blocks (the least any layout pass must touch). The layout runs under TZ=UTC and with TZ
+// unset (as on a desktop), both in this one run.
 #include "core/utils/managed_sleep_rules.h"
 #include "core/utils/time_block_day_segments.h"
+#include "platform/runtime/local_time_zone.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,8 @@
 #include <QList>
 
 #include <random>
+
+#include <ctime>
 
 namespace {
 
@@ -72,8 +76,40 @@ void BM_SplitWeek(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitWeek)->Arg(200);
 
+// How the process's local zone is given: the layout converts every block to local time.
+enum class Zone { tzUtc, systemPinned, systemUnpinned };
+
+// Sets the zone for one benchmark the way a process would have it: TZ=UTC; TZ unset and then pinned as the
+// host does at start (runtime::pinLocalTimeZone); TZ unset and left so (the C library then looks at the
+// system zone file on every conversion).
+class ZoneScope {
+ public:
+  explicit ZoneScope(Zone zone) : saved_(qgetenv("TZ")), hadTz_(qEnvironmentVariableIsSet("TZ")) {
+    if (zone == Zone::tzUtc) {
+      qputenv("TZ", "UTC");
+    } else {
+      qunsetenv("TZ");
+      if (zone == Zone::systemPinned) tarvo::runtime::pinLocalTimeZone();
+    }
+    tzset();
+  }
+  ~ZoneScope() {
+    if (hadTz_) {
+      qputenv("TZ", saved_);
+    } else {
+      qunsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  QByteArray saved_;
+  bool hadTz_;
+};
+
 void BM_DayLayoutWeek(benchmark::State& state) {
   const auto blocks = weekOfBlocks(int(state.range(0)));
+  const ZoneScope zone(Zone(state.range(1)));
   qsizetype columns = 0;
   for (auto _ : state) {
     QList<tarvo::TimeBlockDaySegment> segments;
@@ -84,7 +120,16 @@ void BM_DayLayoutWeek(benchmark::State& state) {
   }
   state.counters["columns"] = double(columns);
 }
-BENCHMARK(BM_DayLayoutWeek)->Arg(200)->Arg(1000);
+// Second argument: 0 = TZ=UTC, 1 = TZ unset as on a desktop, pinned at start as the host does, 2 = TZ unset
+// and not pinned. The figures of 0 and 1 are to stay close; 2 shows what the pin saves.
+BENCHMARK(BM_DayLayoutWeek)
+    ->ArgNames({"blocks", "zone"})
+    ->Args({200, int(Zone::tzUtc)})
+    ->Args({200, int(Zone::systemPinned)})
+    ->Args({200, int(Zone::systemUnpinned)})
+    ->Args({1000, int(Zone::tzUtc)})
+    ->Args({1000, int(Zone::systemPinned)})
+    ->Args({1000, int(Zone::systemUnpinned)});
 
 }  // namespace
 
