@@ -40,6 +40,8 @@ class FirestoreClient::Impl final : public QObject {
   QCoro::Task<> commit(WriteBatch batch);
   QCoro::Task<> waitForPendingWrites();
   int pendingWriteCount() const { return static_cast<int>(writeQueue_.size()); }
+  QCoro::Task<> ready();
+  void resumeNow();
 
   // Listeners.
   quint64 addListener(bool isDocument, DocumentReference document, Query query, SnapshotCallback onSnapshot,
@@ -68,17 +70,24 @@ class FirestoreClient::Impl final : public QObject {
 
   // --- write pipeline ------------------------------------------------------------------------------
   struct QueuedCommit {
-    qint64 sequence = 0;
+    qint64 sequence = 0;  // in the queue file; 0 until stored there
     std::string writes;   // serialized CommitRequest holding only the writes
     QString description;  // document paths, for log lines
     int attempts = 0;
     std::shared_ptr<detail::Outcome<std::monostate>> outcome;  // none for writes restored from the file
+    bool stored = false;                                       // the queue file holds it; only then is it sent
   };
+  void onQueueLoaded(std::vector<detail::WriteQueueStore::Row> rows);
+  void onStored(const std::shared_ptr<detail::Outcome<std::monostate>>& outcome, qint64 sequence,
+                std::exception_ptr error);
   void pumpWrites();
-  // The service answered something: a write waiting out its back-off goes at once.
+  // The service answered something: a write waiting out its back-off goes at once, and a write whose
+  // failure arrives after this success is tried again at once.
   void noteReachable();
   QCoro::Task<> sendHeadCommit();
-  void finishHead(std::exception_ptr error);
+  // Takes the first write out of the queue and completes its task; `keepInFile` leaves it in the queue
+  // file for the next client (set aside).
+  void finishHead(std::exception_ptr error, bool keepInFile = false);
 
   // --- listen stream -------------------------------------------------------------------------------
   struct Listener {
@@ -132,10 +141,15 @@ class FirestoreClient::Impl final : public QObject {
   quint64 nextCallId_ = 1;
 
   detail::WriteQueueStore queueStore_;
+  bool queueLoaded_ = false;
+  std::vector<std::shared_ptr<detail::Outcome<std::monostate>>> readyWaiters_;
   std::deque<QueuedCommit> writeQueue_;
   bool sendingWrite_ = false;
   QTimer writeRetryTimer_;
   std::chrono::milliseconds writeBackoff_;
+  // Answers of the service received so far; only grows. A failed commit sent before the latest one goes
+  // again at once.
+  quint64 successCount_ = 0;
   std::vector<std::shared_ptr<detail::Outcome<std::monostate>>> drainWaiters_;
 
   std::map<quint64, Listener> listeners_;

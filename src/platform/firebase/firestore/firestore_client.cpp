@@ -77,7 +77,7 @@ FirestoreClient::Impl::Impl(ClientSettings settings, TokenSource tokenSource)
       tokenSource_(std::move(tokenSource)),
       database_(settings_.projectId, settings_.databaseId),
       mailbox_(std::make_shared<detail::Mailbox>(this)),
-      queueStore_(settings_.writeQueuePath),
+      queueStore_(settings_.writeQueuePath, mailbox_),
       writeBackoff_(settings_.retryBackoff.initial),
       streamBackoff_(settings_.retryBackoff.initial) {
   if (settings_.projectId.isEmpty()) {
@@ -120,13 +120,9 @@ FirestoreClient::Impl::Impl(ClientSettings settings, TokenSource tokenSource)
     }
   });
 
-  for (auto& row : queueStore_.load(database_.databaseName())) {
-    writeQueue_.push_back(QueuedCommit{row.sequence, std::move(row.writes), row.description, 0, nullptr});
-  }
-  if (!writeQueue_.empty()) {
-    logLine(QStringLiteral("Firestore: %1 queued writes restored").arg(writeQueue_.size()));
-    QTimer::singleShot(0, this, [this] { pumpWrites(); });
-  }
+  Impl* self = this;
+  queueStore_.load(database_.databaseName(),
+                   [self](std::vector<detail::WriteQueueStore::Row> rows) { self->onQueueLoaded(std::move(rows)); });
 }
 
 FirestoreClient::Impl::~Impl() {
@@ -146,6 +142,9 @@ FirestoreClient::Impl::~Impl() {
   for (auto& waiter : drainWaiters_) {
     deferred([waiter] { waiter->fail(closedError()); });
   }
+  for (auto& waiter : readyWaiters_) {
+    deferred([waiter] { waiter->fail(closedError()); });
+  }
 }
 
 QCoro::Task<std::optional<QString>> FirestoreClient::Impl::fetchToken(bool forceRefresh) {
@@ -153,8 +152,15 @@ QCoro::Task<std::optional<QString>> FirestoreClient::Impl::fetchToken(bool force
   if (!*alive) throw FirestoreError(ErrorCode::Cancelled, QStringLiteral("the client was closed"));
   if (!tokenSource_) co_return std::nullopt;
   TokenSource source = tokenSource_;
-  QCoro::Task<std::optional<QString>> task = source(forceRefresh);
-  std::optional<QString> token = co_await task;
+  std::optional<QString> token;
+  try {
+    QCoro::Task<std::optional<QString>> task = source(forceRefresh);
+    token = co_await task;
+  } catch (const TokenUnavailableError& e) {
+    if (!*alive) throw FirestoreError(ErrorCode::Cancelled, QStringLiteral("the client was closed"));
+    // Like a service that cannot be reached: writes wait, reads fail with "unavailable".
+    throw FirestoreError(ErrorCode::Unavailable, QStringLiteral("no ID token: ") + QString::fromUtf8(e.what()));
+  }
   if (!*alive) throw FirestoreError(ErrorCode::Cancelled, QStringLiteral("the client was closed"));
   co_return token;
 }
@@ -292,6 +298,10 @@ QCoro::Task<> FirestoreClient::create(DocumentReference document, Json data) {
 QCoro::Task<> FirestoreClient::commit(WriteBatch batch) { return impl_->commit(std::move(batch)); }
 
 QCoro::Task<> FirestoreClient::waitForPendingWrites() { return impl_->waitForPendingWrites(); }
+
+QCoro::Task<> FirestoreClient::ready() { return impl_->ready(); }
+
+void FirestoreClient::resumeNow() { impl_->resumeNow(); }
 
 int FirestoreClient::pendingWriteCount() const { return impl_->pendingWriteCount(); }
 

@@ -11,14 +11,23 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace tarvo::firestore {
 
 // Gives the signed-in user's ID token for the store's calls (nothing when nobody is signed in; calls then go
 // without credentials and the security rules decide). `forceRefresh` asks for a new token after the service
-// refused the previous one.
+// refused the previous one. A source that cannot give the token it stands for right now (its user is not the
+// one signed in, no network to refresh it) throws TokenUnavailableError: writes then wait in the queue as
+// they do for an unreachable service, and reads fail with ErrorCode::Unavailable. Any other exception of the
+// source counts as an unexpected failure of the call.
 using TokenSource = std::function<QCoro::Task<std::optional<QString>>(bool forceRefresh)>;
+
+class TokenUnavailableError : public std::runtime_error {
+ public:
+  explicit TokenUnavailableError(const QString& reason) : std::runtime_error(reason.toStdString()) {}
+};
 
 // Waiting times between attempts: `initial`, then multiplied by `factor` up to `max`, with a random jitter of
 // up to a fifth either way.
@@ -36,15 +45,18 @@ struct ClientSettings {
   // "host:port" of a local emulator, reached without TLS. Only loopback hosts are accepted.
   std::optional<QString> emulatorHost;
   // The SQLite file of the durable write queue (its own file, never the planner database). Empty: the
-  // queue lives in memory only, so writes not yet accepted are lost when the client is destroyed.
+  // queue lives in memory only, so writes not yet accepted are lost when the client is destroyed. The file
+  // is used on a worker thread of the client's own; one that cannot be opened is replaced by memory (logged).
   QString writeQueuePath;
   // Deadline of each read unless the call gives its own, and of each attempt to commit a write.
   std::chrono::milliseconds readTimeout{60000};
   std::chrono::milliseconds commitTimeout{60000};
   // Between reconnects of the listen stream and between attempts of a write that could not be delivered.
   Backoff retryBackoff;
-  // A write refused with a temporary error other than "unavailable" (the service cannot be reached) is
-  // tried this many times in all before it is dropped like a permanently refused one.
+  // A write that fails with a temporary error other than "unavailable" (the service cannot be reached), a
+  // deadline included, or with an error nobody expected, is tried this many times in all. Then a deadline or
+  // an unexpected error sets it aside (its task fails, it stays in the queue file for the next client); any
+  // other error drops it like a permanent refusal. Either way the writes behind it go on.
   int maxWriteAttempts = 8;
 
   // Settings for a project, with the emulator taken from FIRESTORE_EMULATOR_HOST when it is set.
@@ -90,11 +102,14 @@ class ListenerRegistration {
 //
 // Reads go straight to the service. Writes go through one ordered pipeline: each write or batch is stored
 // in the durable write queue, then committed one after the other in the order they were made. A write that
-// cannot be delivered (service unreachable, deadline, expired token, ...) stays first in line and is tried
-// again after a back-off, so later writes never overtake it; its task completes only when the service
-// accepted it. A write the service refuses for good (permission denied, already exists, invalid) is logged,
-// dropped from the queue and fails its task. Writes still queued when the client is destroyed are sent by
-// the next client on the same queue file.
+// cannot be delivered (service unreachable, no token for now) stays first in line and is tried again after a
+// back-off, so later writes never overtake it; its task completes only when the service accepted it. Any
+// answer of the service ends the back-off at once. A write that keeps failing otherwise gets
+// ClientSettings::maxWriteAttempts: after a deadline or an unexpected exception it is set aside (logged, its
+// task failed, kept in the file for the next client), after another temporary error it is dropped. A write
+// the service refuses for good (permission denied, already exists, invalid) is logged, dropped from the queue
+// and fails its task. Writes still queued when
+// the client is destroyed are sent by the next client on the same queue file.
 //
 // Listeners share one listen stream. Each snapshot reports the documents added, modified and removed since
 // the previous one (the first reports every document as added). After a network failure, a restart of the
@@ -105,8 +120,8 @@ class ListenerRegistration {
 // Nothing the client logs holds a token, a header or document contents.
 class FirestoreClient {
  public:
-  // Throws FirestoreError(InvalidArgument) for an emulator host that is not a loopback address, and
-  // std::runtime_error when the write queue file cannot be opened.
+  // Throws FirestoreError(InvalidArgument) for an emulator host that is not a loopback address. Does no
+  // disk work on the calling thread: the queue file is opened and read on the client's worker.
   FirestoreClient(ClientSettings settings, TokenSource tokenSource);
   // Cancels the calls in flight (their tasks fail with ErrorCode::Cancelled) and detaches every listener.
   ~FirestoreClient();
@@ -132,10 +147,16 @@ class FirestoreClient {
   QCoro::Task<> create(DocumentReference document, Json data);
   // At most WriteBatch::kMaxWrites writes, applied all together or not at all.
   QCoro::Task<> commit(WriteBatch batch);
-  // Completes when every write made so far has been accepted or dropped.
+  // Completes when every write made so far (and every write restored from the file) has been accepted,
+  // dropped or set aside.
   QCoro::Task<> waitForPendingWrites();
-  // Writes (single or batches) queued and not yet accepted.
+  // Writes (single or batches) queued and not yet accepted (those restored from the file once ready()).
   int pendingWriteCount() const;
+  // Completes once the writes left in the queue file by an earlier client are back in the queue.
+  QCoro::Task<> ready();
+  // Tries at once what waits out a back-off: the first queued write and the listen stream (for example when
+  // the user whose token was missing signs in again).
+  void resumeNow();
 
   // Both throw FirestoreError(InvalidArgument) at once for a query or document the service would refuse.
   ListenerRegistration listen(Query query, SnapshotCallback onSnapshot, ErrorCallback onError);

@@ -33,14 +33,63 @@ QCoro::Task<> FirestoreClient::Impl::commit(WriteBatch batch) {
   std::string writes;
   request.SerializeToString(&writes);
   const QString description = describe(batch);
-  const qint64 sequence = queueStore_.append(database_.databaseName(), writes, description);
   auto outcome = std::make_shared<detail::Outcome<std::monostate>>();
-  writeQueue_.push_back(QueuedCommit{sequence, std::move(writes), description, 0, outcome});
+  writeQueue_.push_back(QueuedCommit{0, writes, description, 0, outcome, false});
+  Impl* self = this;
+  queueStore_.append(
+      database_.databaseName(), std::move(writes), description,
+      [self, outcome](qint64 sequence, std::exception_ptr error) { self->onStored(outcome, sequence, error); });
+  co_await *outcome;
+}
+
+void FirestoreClient::Impl::onStored(const std::shared_ptr<detail::Outcome<std::monostate>>& outcome, qint64 sequence,
+                                     std::exception_ptr error) {
+  for (auto it = writeQueue_.begin(); it != writeQueue_.end(); ++it) {
+    if (it->outcome != outcome) continue;
+    if (error) {
+      // Not even the file took it (disk full, ...): it cannot be promised to survive, so it is refused.
+      logLine(QStringLiteral("Firestore: write refused, the write queue file could not store it: ") + it->description);
+      QueuedCommit refused = std::move(*it);
+      writeQueue_.erase(it);
+      refused.outcome->fail(error);
+      return;
+    }
+    it->sequence = sequence;
+    it->stored = true;
+    pumpWrites();
+    return;
+  }
+}
+
+void FirestoreClient::Impl::onQueueLoaded(std::vector<detail::WriteQueueStore::Row> rows) {
+  // The file's writes are older than any made by this client, so they go first.
+  std::deque<QueuedCommit> restored;
+  for (auto& row : rows) {
+    restored.push_back(QueuedCommit{row.sequence, std::move(row.writes), row.description, 0, nullptr, true});
+  }
+  if (!restored.empty()) logLine(QStringLiteral("Firestore: %1 queued writes restored").arg(restored.size()));
+  for (auto& queued : writeQueue_) restored.push_back(std::move(queued));
+  writeQueue_ = std::move(restored);
+  queueLoaded_ = true;
+  auto waiters = std::exchange(readyWaiters_, {});
+  for (auto& waiter : waiters) waiter->resolve(std::monostate{});
   pumpWrites();
+}
+
+QCoro::Task<> FirestoreClient::Impl::ready() {
+  if (queueLoaded_) co_return;
+  auto outcome = std::make_shared<detail::Outcome<std::monostate>>();
+  readyWaiters_.push_back(outcome);
   co_await *outcome;
 }
 
 QCoro::Task<> FirestoreClient::Impl::waitForPendingWrites() {
+  if (!queueLoaded_) {
+    auto alive = alive_;
+    QCoro::Task<> loaded = ready();
+    co_await loaded;
+    if (!*alive) co_return;
+  }
   if (writeQueue_.empty()) co_return;
   auto outcome = std::make_shared<detail::Outcome<std::monostate>>();
   drainWaiters_.push_back(outcome);
@@ -48,16 +97,28 @@ QCoro::Task<> FirestoreClient::Impl::waitForPendingWrites() {
 }
 
 void FirestoreClient::Impl::pumpWrites() {
-  if (sendingWrite_ || writeQueue_.empty() || writeRetryTimer_.isActive()) return;
+  if (!queueLoaded_ || sendingWrite_ || writeQueue_.empty() || writeRetryTimer_.isActive()) return;
+  if (!writeQueue_.front().stored) return;  // goes once the file holds it
   sendingWrite_ = true;
   runDetached(sendHeadCommit(), QStringLiteral("Firestore write pipeline"));
 }
 
 void FirestoreClient::Impl::noteReachable() {
-  if (!writeRetryTimer_.isActive()) return;
-  writeRetryTimer_.stop();
-  writeBackoff_ = settings_.retryBackoff.initial;
-  pumpWrites();
+  ++successCount_;
+  resumeNow();
+}
+
+void FirestoreClient::Impl::resumeNow() {
+  if (writeRetryTimer_.isActive()) {
+    writeRetryTimer_.stop();
+    writeBackoff_ = settings_.retryBackoff.initial;
+    pumpWrites();
+  }
+  if (streamState_ == StreamState::WaitingToRetry && streamRetryTimer_.isActive()) {
+    streamRetryTimer_.stop();
+    streamState_ = StreamState::Idle;
+    ensureStream();
+  }
 }
 
 QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
@@ -76,8 +137,10 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   }
   request.set_database(database_.databaseName());
 
+  const quint64 successesAtSend = successCount_;
   std::exception_ptr error;
   ErrorCode code = ErrorCode::Unknown;
+  bool unexpected = false;
   try {
     auto task = callUnary<detail::v1::CommitRequest, detail::v1::CommitResponse>(
         std::move(request), settings_.commitTimeout, [](auto* async, auto* context, auto* req, auto* resp, auto done) {
@@ -87,10 +150,10 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   } catch (const FirestoreError& e) {
     error = std::current_exception();
     code = e.code();
-  } catch (const std::exception&) {
-    // No token could be had (the token source failed, e.g. without a network): like an unreachable service.
+  } catch (...) {
+    // Neither the service nor a missing token said no: something this client did not expect.
     error = std::current_exception();
-    code = ErrorCode::Unavailable;
+    unexpected = true;
   }
   if (!*alive) co_return;  // closed: the write stays in the queue file for the next client
   sendingWrite_ = false;
@@ -101,30 +164,48 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
     if (*alive) pumpWrites();
     co_return;
   }
-  const bool unreachable = code == ErrorCode::Unavailable || code == ErrorCode::DeadlineExceeded;
-  if (!isPermanent(code) && (unreachable || attempts < settings_.maxWriteAttempts)) {
+  // The service cannot be reached (or no token can be had for now): the write waits as long as it takes.
+  // Other temporary failures, a deadline and errors nobody expected get a bounded number of attempts.
+  const bool unreachable = !unexpected && code == ErrorCode::Unavailable;
+  const bool temporary = unexpected || !isPermanent(code);
+  if (unreachable || (temporary && attempts < settings_.maxWriteAttempts)) {
+    if (successCount_ != successesAtSend) {
+      // The service answered another call after this one was sent: it is reachable, so no back-off.
+      writeBackoff_ = settings_.retryBackoff.initial;
+      pumpWrites();
+      co_return;
+    }
     writeRetryTimer_.start(nextBackoff(writeBackoff_));
     co_return;
   }
-  logLine(QStringLiteral("Firestore: write dropped after error %1 (attempt %2): %3")
-              .arg(FirestoreError::codeName(code))
-              .arg(attempts)
-              .arg(writeQueue_.front().description));
+  const QString codeName = unexpected ? QStringLiteral("unexpected") : FirestoreError::codeName(code);
   writeBackoff_ = settings_.retryBackoff.initial;
-  finishHead(error);
+  if (unexpected || code == ErrorCode::DeadlineExceeded) {
+    // Perhaps never seen by the service, perhaps applied: kept in the queue file, so the next client tries
+    // it again; the writes behind it go on now.
+    logLine(QStringLiteral("Firestore: write set aside after error %1 (attempt %2): %3")
+                .arg(codeName)
+                .arg(attempts)
+                .arg(writeQueue_.front().description));
+    finishHead(error, true);
+  } else {
+    logLine(QStringLiteral("Firestore: write dropped after error %1 (attempt %2): %3")
+                .arg(codeName)
+                .arg(attempts)
+                .arg(writeQueue_.front().description));
+    finishHead(error);
+  }
   if (*alive) pumpWrites();
 }
 
-void FirestoreClient::Impl::finishHead(std::exception_ptr error) {
+void FirestoreClient::Impl::finishHead(std::exception_ptr error, bool keepInFile) {
   QueuedCommit head = std::move(writeQueue_.front());
   writeQueue_.pop_front();
-  try {
+  if (keepInFile) {
+    queueStore_.setAside(head.sequence);
+  } else {
     queueStore_.remove(head.sequence);
-  } catch (const std::exception&) {
-    // The row stays in the file and goes out again with the next client; merges repeat harmlessly.
-    logLine(QStringLiteral("Firestore: the write queue file could not be updated: ") + head.description);
   }
-  auto alive = alive_;
   // Resuming the writer may run arbitrary code, even destroy the client: nothing of `this` after it.
   const bool drained = writeQueue_.empty();
   std::vector<std::shared_ptr<detail::Outcome<std::monostate>>> waiters;

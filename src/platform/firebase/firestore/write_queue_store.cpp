@@ -1,71 +1,180 @@
 #include "platform/firebase/firestore/write_queue_store.h"
 
+#include "platform/firebase/firestore/grpc_bridge.h"
+#include "platform/log.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
 
-#include <stdexcept>
+#include <deque>
 
 namespace tarvo::firestore::detail {
 
-WriteQueueStore::WriteQueueStore(const QString& path) {
-  try {
-    if (path.isEmpty()) {
-      db_ = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    } else {
-      QDir().mkpath(QFileInfo(path).absolutePath());
-      db_ = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-      db_->exec("PRAGMA journal_mode=WAL");
-      db_->exec("PRAGMA synchronous=NORMAL");
-    }
-    db_->setBusyTimeout(5000);
-    db_->exec(
-        "CREATE TABLE IF NOT EXISTS pending_commits ("
-        " sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
-        " database TEXT NOT NULL,"
-        " writes BLOB NOT NULL,"
-        " description TEXT NOT NULL,"
-        " created_at TEXT NOT NULL)");
-  } catch (const SQLite::Exception& e) {
-    throw std::runtime_error(std::string("cannot open the document store's write queue: ") + e.what());
+namespace {
+
+QString nowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
+
+std::unique_ptr<SQLite::Database> openQueue(const QString& path) {
+  std::unique_ptr<SQLite::Database> db;
+  if (path.isEmpty()) {
+    db = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  } else {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // Waiting for a busy file happens on the worker, never on the client's thread.
+    db->setBusyTimeout(30000);
+    db->exec("PRAGMA journal_mode=WAL");
+    db->exec("PRAGMA synchronous=NORMAL");
   }
+  db->exec(
+      "CREATE TABLE IF NOT EXISTS pending_commits ("
+      " sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " database TEXT NOT NULL,"
+      " writes BLOB NOT NULL,"
+      " description TEXT NOT NULL,"
+      " created_at TEXT NOT NULL)");
+  bool hasSetAside = false;
+  SQLite::Statement columns(*db, "PRAGMA table_info(pending_commits)");
+  while (columns.executeStep()) hasSetAside |= columns.getColumn(1).getString() == "set_aside_at";
+  if (!hasSetAside) db->exec("ALTER TABLE pending_commits ADD COLUMN set_aside_at TEXT");
+  return db;
 }
+
+}  // namespace
+
+// One thread running the store's statements in the order posted.
+class WriteQueueStore::Worker final : public QThread {
+ public:
+  using Job = std::function<void(SQLite::Database& db)>;
+
+  explicit Worker(QString path) : path_(std::move(path)) { start(); }
+  ~Worker() override {
+    {
+      QMutexLocker lock(&mutex_);
+      stopping_ = true;
+      wake_.wakeAll();
+    }
+    wait();
+  }
+
+  void post(Job job) {
+    QMutexLocker lock(&mutex_);
+    jobs_.push_back(std::move(job));
+    wake_.wakeAll();
+  }
+
+ protected:
+  void run() override {
+    std::unique_ptr<SQLite::Database> db;
+    try {
+      db = openQueue(path_);
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("Firestore: the write queue file could not be opened, writes are kept in memory: ") +
+              QString::fromUtf8(e.what()));
+      db = openQueue(QString());
+    }
+    for (;;) {
+      Job job;
+      {
+        QMutexLocker lock(&mutex_);
+        while (jobs_.empty() && !stopping_) wake_.wait(&mutex_);
+        if (jobs_.empty()) break;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job(*db);
+    }
+  }
+
+ private:
+  QString path_;
+  QMutex mutex_;
+  QWaitCondition wake_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+};
+
+WriteQueueStore::WriteQueueStore(QString path, std::shared_ptr<Mailbox> mailbox)
+    : mailbox_(std::move(mailbox)), worker_(std::make_unique<Worker>(std::move(path))) {}
 
 WriteQueueStore::~WriteQueueStore() = default;
 
-qint64 WriteQueueStore::append(const std::string& database, const std::string& writes, const QString& description) {
-  SQLite::Statement insert(*db_,
-                           "INSERT INTO pending_commits (database, writes, description, created_at) "
-                           "VALUES (?, ?, ?, ?)");
-  insert.bind(1, database);
-  insert.bind(2, writes.data(), static_cast<int>(writes.size()));
-  insert.bind(3, description.toStdString());
-  insert.bind(4, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString());
-  insert.exec();
-  return db_->getLastInsertRowid();
+void WriteQueueStore::load(std::string database, std::function<void(std::vector<Row> rows)> done) {
+  auto mailbox = mailbox_;
+  worker_->post([database = std::move(database), done = std::move(done), mailbox](SQLite::Database& db) {
+    std::vector<Row> rows;
+    try {
+      SQLite::Statement select(db,
+                               "SELECT sequence, writes, description FROM pending_commits WHERE database = ? "
+                               "ORDER BY sequence");
+      select.bind(1, database);
+      while (select.executeStep()) {
+        const SQLite::Column blob = select.getColumn(1);
+        rows.push_back(Row{select.getColumn(0).getInt64(),
+                           std::string(static_cast<const char*>(blob.getBlob()), static_cast<size_t>(blob.getBytes())),
+                           QString::fromStdString(select.getColumn(2).getString())});
+      }
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("Firestore: the write queue file could not be read: ") + QString::fromUtf8(e.what()));
+    }
+    mailbox->post([done, rows = std::move(rows)]() mutable { done(std::move(rows)); });
+  });
+}
+
+void WriteQueueStore::append(std::string database, std::string writes, QString description,
+                             std::function<void(qint64 sequence, std::exception_ptr error)> done) {
+  auto mailbox = mailbox_;
+  worker_->post([database = std::move(database), writes = std::move(writes), description = std::move(description),
+                 done = std::move(done), mailbox](SQLite::Database& db) {
+    qint64 sequence = 0;
+    std::exception_ptr error;
+    try {
+      SQLite::Statement insert(db,
+                               "INSERT INTO pending_commits (database, writes, description, created_at) "
+                               "VALUES (?, ?, ?, ?)");
+      insert.bind(1, database);
+      insert.bind(2, writes.data(), static_cast<int>(writes.size()));
+      insert.bind(3, description.toStdString());
+      insert.bind(4, nowText().toStdString());
+      insert.exec();
+      sequence = db.getLastInsertRowid();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    mailbox->post([done, sequence, error] { done(sequence, error); });
+  });
 }
 
 void WriteQueueStore::remove(qint64 sequence) {
-  SQLite::Statement del(*db_, "DELETE FROM pending_commits WHERE sequence = ?");
-  del.bind(1, static_cast<int64_t>(sequence));
-  del.exec();
+  worker_->post([sequence](SQLite::Database& db) {
+    try {
+      SQLite::Statement del(db, "DELETE FROM pending_commits WHERE sequence = ?");
+      del.bind(1, static_cast<int64_t>(sequence));
+      del.exec();
+    } catch (const std::exception& e) {
+      // The row stays in the file and goes out again with the next client; merges repeat harmlessly.
+      logLine(QStringLiteral("Firestore: the write queue file could not be updated: ") + QString::fromUtf8(e.what()));
+    }
+  });
 }
 
-std::vector<WriteQueueStore::Row> WriteQueueStore::load(const std::string& database) {
-  std::vector<Row> rows;
-  SQLite::Statement select(*db_,
-                           "SELECT sequence, writes, description FROM pending_commits WHERE database = ? "
-                           "ORDER BY sequence");
-  select.bind(1, database);
-  while (select.executeStep()) {
-    const SQLite::Column blob = select.getColumn(1);
-    rows.push_back(Row{select.getColumn(0).getInt64(),
-                       std::string(static_cast<const char*>(blob.getBlob()), static_cast<size_t>(blob.getBytes())),
-                       QString::fromStdString(select.getColumn(2).getString())});
-  }
-  return rows;
+void WriteQueueStore::setAside(qint64 sequence) {
+  worker_->post([sequence](SQLite::Database& db) {
+    try {
+      SQLite::Statement mark(db, "UPDATE pending_commits SET set_aside_at = ? WHERE sequence = ?");
+      mark.bind(1, nowText().toStdString());
+      mark.bind(2, static_cast<int64_t>(sequence));
+      mark.exec();
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("Firestore: the write queue file could not be updated: ") + QString::fromUtf8(e.what()));
+    }
+  });
 }
 
 }  // namespace tarvo::firestore::detail

@@ -2,19 +2,24 @@
 
 #include <QString>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace SQLite {
-class Database;
-}
-
 namespace tarvo::firestore::detail {
+
+class Mailbox;
 
 // The durable write queue: one SQLite file of its own (never the planner database) holding the commits
 // that the service has not accepted yet, in the order they were made. With an empty path it lives in
-// memory. Used on the client's thread only; each statement is short (one row).
+// memory.
+//
+// Every statement runs on a worker thread of the store's own, in the order the calls were made, so a busy
+// or slow file never holds up the client's thread; results come back through the client's mailbox (and
+// are dropped once it is closed). The file is opened at the first job; when it cannot be opened the queue
+// goes on in memory and says so in the log. Destroying the store finishes the jobs already posted.
 class WriteQueueStore {
  public:
   struct Row {
@@ -23,20 +28,25 @@ class WriteQueueStore {
     QString description;
   };
 
-  // Throws std::runtime_error when the file cannot be opened or set up.
-  explicit WriteQueueStore(const QString& path);
+  WriteQueueStore(QString path, std::shared_ptr<Mailbox> mailbox);
   ~WriteQueueStore();
   WriteQueueStore(const WriteQueueStore&) = delete;
   WriteQueueStore& operator=(const WriteQueueStore&) = delete;
 
-  // Stores a commit of `database` and returns its sequence number.
-  qint64 append(const std::string& database, const std::string& writes, const QString& description);
+  // The commits of `database` still queued (those set aside by an earlier client included), oldest first.
+  void load(std::string database, std::function<void(std::vector<Row> rows)> done);
+  // Stores a commit of `database`; `done` receives its sequence number, or the error.
+  void append(std::string database, std::string writes, QString description,
+              std::function<void(qint64 sequence, std::exception_ptr error)> done);
+  // Forgets an accepted or refused commit.
   void remove(qint64 sequence);
-  // The commits of `database` still queued, oldest first.
-  std::vector<Row> load(const std::string& database);
+  // Keeps a commit in the file for the next client while this one goes on without it.
+  void setAside(qint64 sequence);
 
  private:
-  std::unique_ptr<SQLite::Database> db_;
+  class Worker;
+  std::shared_ptr<Mailbox> mailbox_;
+  std::unique_ptr<Worker> worker_;
 };
 
 }  // namespace tarvo::firestore::detail

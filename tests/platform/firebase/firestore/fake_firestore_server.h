@@ -42,6 +42,28 @@ class FakeFirestoreServer {
 
   QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
 
+  // From now on calls of `method` get their answer (the policy's status, decided on arrival) only at
+  // release(), so a test can order what the client sees.
+  void holdAnswers(const std::string& method) {
+    std::lock_guard lock(mutex_);
+    heldMethod_ = method;
+  }
+  // Answers every held call and stops holding.
+  void release() {
+    std::vector<std::function<void()>> answers;
+    {
+      std::lock_guard lock(mutex_);
+      heldMethod_.clear();
+      for (auto& [reactor, answer] : held_) answers.push_back(std::move(answer));
+      held_.clear();
+    }
+    for (auto& answer : answers) answer();
+  }
+  int heldCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(held_.size());
+  }
+
   std::vector<Call> calls() const {
     std::lock_guard lock(mutex_);
     return calls_;
@@ -64,13 +86,22 @@ class FakeFirestoreServer {
       for (const auto& [k, v] : context->client_metadata()) {
         call.metadata.emplace(std::string(k.data(), k.size()), std::string(v.data(), v.size()));
       }
+      listen_ = call.method == "Listen";
+      unary_ = call.method == "Commit" || call.method == "GetDocument";
+      server_ = server;
       {
         std::lock_guard lock(server->mutex_);
         status_ = server->policy_(server->calls_, call);
         server->calls_.push_back(call);
+        if (!server->heldMethod_.empty() && server->heldMethod_ == call.method) {
+          server->held_.emplace(this, [this] { answer(); });
+          return;
+        }
       }
-      listen_ = call.method == "Listen";
-      unary_ = call.method == "Commit" || call.method == "GetDocument";
+      answer();
+    }
+
+    void answer() {
       if (!status_.ok()) {
         finish(status_);
         return;
@@ -91,7 +122,13 @@ class FakeFirestoreServer {
         finish(grpc::Status::OK);
       }
     }
-    void OnCancel() override { finish(grpc::Status::CANCELLED); }
+    void OnCancel() override {
+      {
+        std::lock_guard lock(server_->mutex_);
+        server_->held_.erase(this);
+      }
+      finish(grpc::Status::CANCELLED);
+    }
     void OnDone() override { delete this; }
 
    private:
@@ -99,6 +136,7 @@ class FakeFirestoreServer {
       if (!finished_.exchange(true)) Finish(status);
     }
 
+    FakeFirestoreServer* server_ = nullptr;
     grpc::Status status_;
     bool listen_ = false;
     bool unary_ = false;
@@ -124,6 +162,8 @@ class FakeFirestoreServer {
   std::unique_ptr<grpc::Server> server_;
   mutable std::mutex mutex_;
   std::vector<Call> calls_;
+  std::string heldMethod_;
+  std::map<Reactor*, std::function<void()>> held_;
 };
 
 }  // namespace tarvo::firestore::testenv

@@ -93,6 +93,7 @@ TEST_F(FirestoreOfflineTest, QueuedWritesSurviveANewClientOnTheSameQueueFile) {
   }
 
   auto second = queuedClient();
+  await(second->ready());
   EXPECT_EQ(second->pendingWriteCount(), 12);
   // A write made by the new client goes after the restored ones.
   auto later =
@@ -112,7 +113,9 @@ TEST_F(FirestoreOfflineTest, QueuedWritesSurviveANewClientOnTheSameQueueFile) {
 
   // Nothing is sent twice: a third client on the file has nothing left.
   second.reset();
-  EXPECT_EQ(queuedClient()->pendingWriteCount(), 0);
+  auto third = queuedClient();
+  await(third->ready());
+  EXPECT_EQ(third->pendingWriteCount(), 0);
 }
 
 TEST_F(FirestoreOfflineTest, APermanentlyRefusedWriteIsDroppedAndTheRestGoOn) {
@@ -136,7 +139,9 @@ TEST_F(FirestoreOfflineTest, APermanentlyRefusedWriteIsDroppedAndTheRestGoOn) {
   EXPECT_EQ(storedData(*owner, sleep.document("2026-03-02"))["hours"], 2);
   // Dropped from the file as well.
   client.reset();
-  EXPECT_EQ(queuedClient()->pendingWriteCount(), 0);
+  auto next = queuedClient();
+  await(next->ready());
+  EXPECT_EQ(next->pendingWriteCount(), 0);
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include "support/async.h"
 #include "support/log_capture.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -150,19 +154,118 @@ TEST(FirestoreTransport, AWriteWaitingOutItsBackOffGoesOnceTheServiceAnswers) {
   EXPECT_EQ(server.calls("Commit").size(), 2u);
 }
 
+TEST(FirestoreTransport, AWriteWhoseFailureArrivesAfterAnotherAnswerGoesAgainAtOnce) {
+  // The commit's refusal reaches the client only after a read has been answered: the service is reachable,
+  // so the write must not wait out its (here endless) back-off.
+  FakeFirestoreServer server([](const Calls& earlier, const FakeFirestoreServer::Call& call) {
+    const bool firstCommit = call.method == "Commit" && std::none_of(earlier.begin(), earlier.end(), [](const auto& c) {
+                               return c.method == "Commit";
+                             });
+    return firstCommit ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "down") : grpc::Status::OK;
+  });
+  ClientSettings s = settingsFor(server);
+  s.retryBackoff.initial = std::chrono::minutes(10);
+  s.retryBackoff.max = std::chrono::minutes(10);
+  FirestoreClient client(s, nullptr);
+  server.holdAnswers("Commit");
+  auto write = client.merge(DocumentReference("users/u"), Json{{"a", 1}});
+  ASSERT_TRUE(spinUntil([&] { return server.heldCount() == 1; }, kWaitMs));
+  (void)await(client.runQuery(Query(CollectionReference("users/u/cycles"))));
+  server.release();
+  ASSERT_TRUE(spinUntil([&] { return client.pendingWriteCount() == 0; }, kWaitMs));
+  await(std::move(write));
+  EXPECT_EQ(server.calls("Commit").size(), 2u);
+}
+
 TEST(FirestoreTransport, WritesWaitWhileNoTokenCanBeHad) {
   FakeFirestoreServer server([](const Calls&, const FakeFirestoreServer::Call&) { return grpc::Status::OK; });
   int asked = 0;
+  // More refusals than the attempts any other failure gets: a missing token never sets the write aside.
   FirestoreClient client(settingsFor(server), [&asked](bool) -> QCoro::Task<std::optional<QString>> {
-    if (++asked <= 2) throw std::runtime_error("no network to refresh the token");
+    if (++asked <= 5) throw TokenUnavailableError(QStringLiteral("no network to refresh the token"));
     co_return QStringLiteral("id-token");
   });
   testing::LogCapture log;
   await(client.merge(DocumentReference("users/u"), Json{{"a", 1}}));
-  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(asked, 6);
   ASSERT_EQ(server.calls("Commit").size(), 1u);
   EXPECT_EQ(server.calls("Commit")[0].header("authorization"), "Bearer id-token");
   EXPECT_TRUE(log.linesStartingWith("Firestore: write dropped").isEmpty());
+  EXPECT_TRUE(log.linesStartingWith("Firestore: write set aside").isEmpty());
+}
+
+TEST(FirestoreTransport, AWriteThatKeepsFailingIsSetAsideAndTheNextOneGoes) {
+  struct Case {
+    const char* what;
+    grpc::StatusCode commitStatus;  // of the first three commits
+    bool tokenThrows;               // the first three token requests throw something nobody expects
+    QString line;
+  };
+  const std::vector<Case> cases = {
+      {"deadline", grpc::StatusCode::DEADLINE_EXCEEDED, false,
+       "Firestore: write set aside after error deadline-exceeded (attempt 3): users/u/sleep/a"},
+      {"unexpected exception", grpc::StatusCode::OK, true,
+       "Firestore: write set aside after error unexpected (attempt 3): users/u/sleep/a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFirestoreServer server([&c](const Calls& earlier, const FakeFirestoreServer::Call& call) {
+      const auto commits =
+          std::count_if(earlier.begin(), earlier.end(), [](const auto& e) { return e.method == "Commit"; });
+      if (call.method == "Commit" && commits < 3) return grpc::Status(c.commitStatus, "slow");
+      return grpc::Status::OK;
+    });
+    QTemporaryDir dir;
+    ClientSettings s = settingsFor(server);
+    s.writeQueuePath = dir.filePath("queue.sqlite");
+    auto tokens = std::make_shared<int>(0);
+    TokenSource source = [&c, tokens](bool) -> QCoro::Task<std::optional<QString>> {
+      if (c.tokenThrows && ++*tokens <= 3) throw std::logic_error("broken token source");
+      co_return QStringLiteral("id-token");
+    };
+    testing::LogCapture log;
+    auto client = std::make_unique<FirestoreClient>(s, source);
+    auto stuck = client->merge(DocumentReference("users/u/sleep/a"), Json{{"hours", 1}});
+    auto behind = client->merge(DocumentReference("users/u/sleep/b"), Json{{"hours", 2}});
+    await(std::move(behind));
+    EXPECT_THROW(await(std::move(stuck)), std::exception);
+    EXPECT_EQ(client->pendingWriteCount(), 0);
+    EXPECT_EQ(log.linesStartingWith("Firestore: write set aside"), QStringList{c.line});
+    EXPECT_TRUE(log.linesStartingWith("Firestore: write dropped").isEmpty());
+
+    // Kept in the queue file: the next client on it sends it.
+    client.reset();
+    const auto commitsBefore = server.calls("Commit").size();
+    client = std::make_unique<FirestoreClient>(s, source);
+    await(client->ready());
+    EXPECT_EQ(client->pendingWriteCount(), 1);
+    await(client->waitForPendingWrites());
+    EXPECT_EQ(server.calls("Commit").size(), commitsBefore + 1);
+  }
+}
+
+TEST(FirestoreTransport, ABusyQueueFileNeverHoldsUpTheCallersThread) {
+  FakeFirestoreServer server([](const Calls&, const FakeFirestoreServer::Call&) { return grpc::Status::OK; });
+  QTemporaryDir dir;
+  ClientSettings s = settingsFor(server);
+  s.writeQueuePath = dir.filePath("queue.sqlite");
+  {
+    FirestoreClient first(s, nullptr);
+    await(first.merge(DocumentReference("users/u"), Json{{"a", 0}}));
+  }
+  // Another connection holds the file's write lock until the event loop gets to run again.
+  SQLite::Database locker(s.writeQueuePath.toStdString(), SQLite::OPEN_READWRITE);
+  locker.exec("BEGIN IMMEDIATE");
+  FirestoreClient client(s, nullptr);
+  bool released = false;
+  QTimer::singleShot(0, [&] {
+    locker.exec("COMMIT");
+    released = true;
+  });
+  auto write = client.merge(DocumentReference("users/u"), Json{{"a", 1}});
+  await(std::move(write));
+  EXPECT_TRUE(released);
+  EXPECT_EQ(server.calls("Commit").size(), 2u);
 }
 
 TEST(FirestoreTransport, APermanentStreamErrorReachesEveryListener) {
