@@ -238,7 +238,7 @@ QCoro::Task<> FakePlannerRepository::saveCycleHabitItems(QString cycleId, Json i
 
 QCoro::Task<WeeklyTemplates> FakePlannerRepository::getAllWeeklyTemplates() {
   enter(QStringLiteral("getAllWeeklyTemplates"), Json::object());
-  co_return store_->templates;
+  co_return WeeklyTemplates(store_->templates);  // a copy: QCoro moves from a returned lvalue
 }
 
 QCoro::Task<WeeklyTemplates> FakePlannerRepository::getAllWeeklyTemplatesForCycle(QDate cycleStart) {
@@ -436,7 +436,7 @@ QCoro::Task<> FakePlannerRepository::saveReviewData(QDate cycleStart, Json data)
 
 QCoro::Task<Json> FakePlannerRepository::getUserSettings() {
   enter(QStringLiteral("getUserSettings"), Json::object());
-  co_return store_->settings;
+  co_return Json(store_->settings);  // a copy: QCoro moves from a returned lvalue
 }
 
 QCoro::Task<> FakePlannerRepository::saveUserSettings(Json settings) {

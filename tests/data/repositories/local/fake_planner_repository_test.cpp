@@ -41,5 +41,17 @@ TEST(FakePlannerRepositoryTest, LogsEveryCallWithItsArgumentsAndFailsOnDemand) {
   EXPECT_TRUE(repo.calls().isEmpty());
 }
 
+TEST(FakePlannerRepositoryTest, ReadsLeaveTheStoredDataInPlace) {
+  testing::FakeClock clock;
+  testing::FakePlannerRepository repo(clock);
+  repo.putWeeklyTemplate("2026-03-30", Json{{"dontForget", "tickets"}});
+  await(repo.saveUserSettings(Json{{"visibleStartHour", 6}}));
+  for (int read = 0; read < 2; ++read) {
+    SCOPED_TRACE(read);
+    EXPECT_EQ(await(repo.getAllWeeklyTemplates()).value("2026-03-30"), (Json{{"dontForget", "tickets"}}));
+    EXPECT_EQ(await(repo.getUserSettings()), (Json{{"visibleStartHour", 6}}));
+  }
+}
+
 }  // namespace
 }  // namespace tarvo
