@@ -85,6 +85,8 @@ class ForwardingPlannerRepository : public PlannerRepositoryInterface {
   QCoro::Task<Json> getUserSettings() override { return inner_->getUserSettings(); }
   QCoro::Task<> saveUserSettings(Json settings) override { return inner_->saveUserSettings(std::move(settings)); }
 
+  PlannerTextIndex* textIndex() override { return inner_->textIndex(); }
+
  private:
   std::shared_ptr<PlannerRepositoryInterface> inner_;
 };

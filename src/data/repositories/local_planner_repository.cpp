@@ -4,6 +4,7 @@
 #include "core/utils/planner_date_utils.h"
 #include "data/local/connection/app_database.h"
 #include "data/models/map_fields.h"
+#include "data/repositories/local_text_index.h"
 
 #include <SQLiteCpp/Column.h>
 
@@ -360,6 +361,13 @@ QCoro::Task<QList<PlannerTimeBlock>> LocalPlannerRepository::searchTimeBlocksByT
           if (hit) out.push_back(timeBlockFromRow(readRecord<LocalTimeBlock>(st), *clock));
         });
     return out;
+  });
+}
+
+QCoro::Task<PlannerTextMatches> LocalPlannerRepository::matchText(QString normalizedQuery) {
+  const Clock* clock = &clock_;
+  return db_.run([clock, q = std::move(normalizedQuery)](SqlSession& s) {
+    return s.extension<LocalTextIndex>().match(q, *clock);
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/repositories/planner_repository_interface.h"
+#include "data/repositories/planner_text_index.h"
 #include "platform/clock.h"
 
 namespace tarvo {
@@ -15,7 +16,10 @@ struct LocalTimeBlock;
 // (the template and review merges, the settings save, ensureCycleExists) runs in one transaction, so
 // two quick saves of one row can neither interleave nor lose each other's keys. Storage errors reach
 // the caller; stored text that does not parse reads as empty (dates as the current time).
-class LocalPlannerRepository final : public PlannerRepositoryInterface {
+//
+// It has a text index (LocalTextIndex on the database worker, built at the first search) for searches of
+// blocks and templates.
+class LocalPlannerRepository final : public PlannerRepositoryInterface, public PlannerTextIndex {
  public:
   // `db` and `clock` must outlive the repository and every watch it returned.
   explicit LocalPlannerRepository(AppDatabase& db, const Clock& clock = systemClock());
@@ -54,6 +58,9 @@ class LocalPlannerRepository final : public PlannerRepositoryInterface {
   QCoro::Task<> saveReviewData(QDate cycleStart, Json data) override;
   QCoro::Task<Json> getUserSettings() override;
   QCoro::Task<> saveUserSettings(Json settings) override;
+
+  PlannerTextIndex* textIndex() override { return this; }
+  QCoro::Task<PlannerTextMatches> matchText(QString normalizedQuery) override;
 
   // Row conversions, shared with the code that reads these tables directly. A date or time text that
   // does not parse gives `clock.now()`.

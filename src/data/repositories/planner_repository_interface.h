@@ -17,6 +17,8 @@
 
 namespace tarvo {
 
+class PlannerTextIndex;
+
 // One week's template: a flat JSON object of sections (lists of {"text", "status"} maps), single text
 // fields and the bookkeeping keys "weekKey", "updatedAt" and (when a save created it) "createdAt".
 using TemplateMap = Json;
@@ -104,6 +106,11 @@ class PlannerRepositoryInterface {
   virtual QCoro::Task<Json> getUserSettings() = 0;
   // Replaces the whole settings map.
   virtual QCoro::Task<> saveUserSettings(Json settings) = 0;
+
+  // Optional capabilities (none by default); decorators hand on their inner repository's.
+  // An index that answers text searches of blocks and templates exactly as the reads above would; owned
+  // by the repository and valid as long as it lives.
+  virtual PlannerTextIndex* textIndex() { return nullptr; }
 };
 
 }  // namespace tarvo

@@ -27,6 +27,10 @@ SqlSession::StatementReset::~StatementReset() {
   }
 }
 
+SqlSession::~SqlSession() {
+  while (!extensions_.empty()) extensions_.pop_back();
+}
+
 SQLite::Statement& SqlSession::prepare(const QString& sql) {
   auto it = statements_.find(sql);
   if (it != statements_.end()) return **it;
@@ -40,7 +44,10 @@ int SqlSession::execute(const QString& sql, const std::vector<SqlValue>& binds, 
   StatementReset reset{st};
   for (std::size_t i = 0; i < binds.size(); ++i) bindValue(st, static_cast<int>(i) + 1, binds[i]);
   const int changed = st.exec();
-  if (changed > 0) changed_ |= writes;
+  if (changed > 0) {
+    changed_ |= writes;
+    for (const auto& extension : extensions_) extension.second->rowsChanged(writes);
+  }
   return changed;
 }
 

@@ -9,9 +9,21 @@
 
 #include <memory>
 #include <optional>
+#include <typeindex>
 #include <vector>
 
 namespace tarvo {
+
+class SqlSession;
+
+// State bound to one open connection (an in-memory index, for example), made on the worker at its first
+// use through SqlSession::extension and destroyed there before the connection closes.
+class SessionExtension {
+ public:
+  virtual ~SessionExtension() = default;
+  // After a statement run through the session changed rows of `tables` (as its caller named them).
+  virtual void rowsChanged(TableSet tables) { (void)tables; }
+};
 
 // The open connection as seen by work running on the database worker. Every value is bound as a
 // parameter; prepared statements are kept and reused by their SQL text. Writes record the tables whose
@@ -101,6 +113,21 @@ class SqlSession {
   // Drops every cached statement (before the connection closes).
   void clearStatements() { statements_.clear(); }
 
+  // The session's extension of type T (derived from SessionExtension and built from SqlSession&), made at
+  // the first call. Extensions are destroyed, newest first, with the session (before its connection).
+  template <typename T>
+  T& extension() {
+    for (const auto& [type, e] : extensions_) {
+      if (type == std::type_index(typeid(T))) return static_cast<T&>(*e);
+    }
+    auto made = std::make_unique<T>(*this);
+    T& ref = *made;
+    extensions_.emplace_back(std::type_index(typeid(T)), std::move(made));
+    return ref;
+  }
+
+  ~SqlSession();
+
  private:
   struct StatementReset {
     SQLite::Statement& st;
@@ -117,6 +144,7 @@ class SqlSession {
   SQLite::Database& db_;
   QHash<QString, std::shared_ptr<SQLite::Statement>> statements_;
   TableSet changed_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<SessionExtension>>> extensions_;
 };
 
 // Binds one value to a 1-based parameter index.

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "data/local/connection/sql_session.h"
+#include "data/repositories/planner_text_index.h"
+#include "platform/clock.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct sqlite3;
+
+namespace SQLite {
+class Statement;
+}
+
+namespace tarvo {
+
+// The folded texts of the time blocks and weekly templates of one connection, kept in memory on the
+// database worker, so that a search compares prepared texts instead of reading and lower-casing every row.
+//
+// It is built at the first search and kept current without ever answering from stale data:
+// - SQLite's update hook marks each row this connection inserts, updates or deletes; before a search the
+//   marked rows are read again (a row whose key moved to another rowid replaces the old entry).
+// - Changes the hook does not report (a DELETE of a whole table, rows removed by a REPLACE) leave a
+//   statement that changed rows without marks, or a row count that differs; the table is then rebuilt.
+// - Commits of other connections (another process or database object on the file) move PRAGMA
+//   data_version; everything is rebuilt.
+// Marks of writes that are later rolled back are harmless: the rows are simply read again.
+class LocalTextIndex final : public SessionExtension {
+ public:
+  explicit LocalTextIndex(SqlSession& session);
+  ~LocalTextIndex() override;
+  LocalTextIndex(const LocalTextIndex&) = delete;
+  LocalTextIndex& operator=(const LocalTextIndex&) = delete;
+
+  // Brings the index up to date and returns the matches of the normalised query, exactly as the plain
+  // reads would give them (unparsable block times become `clock.now()` like theirs).
+  PlannerTextMatches match(const QString& normalizedQuery, const Clock& clock);
+
+  // What the index did so far (for tests and benchmarks).
+  struct Counters {
+    int blockBuilds = 0;
+    int templateBuilds = 0;
+    int rowsReread = 0;
+  };
+  const Counters& counters() const { return counters_; }
+  std::size_t entryCount() const;
+
+  void rowsChanged(TableSet tables) override;
+
+  // One template row as indexed: its entries with their folded texts.
+  struct IndexedEntry {
+    TemplateEntry entry;
+    QString folded;  // trimmed and lower-cased
+  };
+  struct TemplateEntryRow {
+    QString id;
+    QString weekKey;
+    std::vector<IndexedEntry> entries;
+  };
+
+ private:
+  struct BlockEntry {
+    QString id;
+    QString title;                 // lower-cased
+    std::optional<QString> notes;  // lower-cased
+    bool live = false;
+  };
+  // Marks and rebuild flags of one indexed table.
+  struct TableMarks {
+    bool built = false;
+    bool rebuild = false;
+    std::unordered_set<qint64> rows;
+    quint64 hookEvents = 0;
+    quint64 hookEventsSeen = 0;
+  };
+
+  static void onUpdate(void* self, int operation, const char* database, const char* table, long long rowid);
+  void refresh();
+  void buildBlocks();
+  void buildTemplates();
+  void rereadBlock(qint64 rowid);
+  void rereadTemplate(qint64 rowid);
+  void putBlock(qint64 rowid, BlockEntry entry);
+  void putTemplate(qint64 rowid, TemplateEntryRow row);
+  qint64 tableRowCount(const char* table);
+  qint64 dataVersion();
+
+  SqlSession& session_;
+  sqlite3* handle_;
+  std::optional<qint64> dataVersion_;
+  TableMarks blockMarks_;
+  TableMarks templateMarks_;
+  std::unordered_map<qint64, BlockEntry> blocks_;
+  QHash<QString, qint64> blockRowids_;
+  std::unordered_map<qint64, TemplateEntryRow> templates_;
+  QHash<QString, qint64> templateRowids_;
+  std::unique_ptr<SQLite::Statement> blockRow_;
+  std::unique_ptr<SQLite::Statement> templateRow_;
+  Counters counters_;
+};
+
+}  // namespace tarvo

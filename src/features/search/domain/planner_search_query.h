@@ -1,0 +1,25 @@
+#pragma once
+
+#include "features/search/domain/planner_search_types.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace tarvo {
+
+// The rules by which texts are compared with a query: both sides trimmed and lower-cased, and a query
+// must keep at least two UTF-16 code units (two letters of Korean or Latin text).
+class PlannerSearchQuery {
+ public:
+  static QString normalize(const QString& text);
+  static bool isSearchable(const QString& text);
+  // Whether the normalised text contains the (already normalised) query; never for an empty query.
+  static bool matches(const QString& text, const QString& normalizedQuery);
+  // The results nearest to today first: by the distance in calendar days between the result's date and
+  // today; at equal distance the later date first; then the earlier start; then the title by UTF-16 code
+  // units. The sort is stable, so results equal under all four rules keep their order.
+  static QList<PlannerSearchResult> sortByProximity(QList<PlannerSearchResult> results, const QDateTime& now);
+};
+
+}  // namespace tarvo
