@@ -13,7 +13,7 @@
 #include "data/services/sync_service.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/demo/domain/demo_personas.h"
-#include "platform/clock.h"
+#include "platform/clock_provider.h"
 
 namespace tarvo {
 
@@ -25,9 +25,10 @@ const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider(
 const Provider<std::shared_ptr<PlannerRepositoryInterface>> localPlannerRepositoryProvider(
     QStringLiteral("localPlannerRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<PlannerRepositoryInterface> {
       std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
-      // The repository refers to the database; its owner keeps the database alive as long as it lives.
-      return std::shared_ptr<LocalPlannerRepository>(new LocalPlannerRepository(*db),
-                                                     [db](LocalPlannerRepository* repo) { delete repo; });
+      std::shared_ptr<const Clock> clock = ref.watch(clockProvider);
+      // The repository refers to the database and the clock; its owner keeps both alive as long as it lives.
+      return std::shared_ptr<LocalPlannerRepository>(new LocalPlannerRepository(*db, *clock),
+                                                     [db, clock](LocalPlannerRepository* repo) { delete repo; });
     });
 
 QString localFirstKeyForUid(const QString& uid) { return QStringLiteral("is_local_first_user_") + uid; }
@@ -88,7 +89,7 @@ QCoro::Task<> refreshWidgetSnapshot(Ref ref) {
     co_return;
   }
   const std::shared_ptr<PlannerRepositoryInterface> repository = ref.read(plannerRepositoryProvider);
-  const QDateTime now = systemClock().now();
+  const QDateTime now = ref.read(clockProvider)->now();
   const QList<PlannerTimeBlock> blocks = co_await repository->getTimeBlocksForDay(now.date());
   co_await service->writeTodaySnapshot(blocks, now);
 }

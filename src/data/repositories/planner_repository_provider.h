@@ -16,7 +16,7 @@ class AppDatabase;
 // The local database created at start-up and injected into the container.
 extern const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider;
 
-// The LocalPlannerRepository on the database (watches appDatabaseProvider).
+// The LocalPlannerRepository on the database (watches appDatabaseProvider and clockProvider).
 extern const Provider<std::shared_ptr<PlannerRepositoryInterface>> localPlannerRepositoryProvider;
 
 // The repository every screen reads and writes through, chosen and wrapped for the signed-in user

@@ -11,8 +11,10 @@
 #include "data/services/firebase_bootstrap_provider.h"
 #include "data/services/sync_service.h"
 #include "features/auth/application/auth_providers.h"
+#include "platform/clock_provider.h"
 #include "support/async.h"
 #include "support/fake_auth_client.h"
+#include "support/fake_clock.h"
 #include "support/fake_planner_repository.h"
 #include "support/log_capture.h"
 
@@ -90,6 +92,7 @@ class CompositionTest : public ::testing::Test {
         appDatabaseProvider.overrideWithValue(database),
         firebaseBootstrapProvider.overrideWithValue(startUp ? startUp : &backend),
         firebaseAuthProvider.overrideWithValue(auth),
+        clockProvider.overrideWithValue(clock),
     };
     if (withWidget) overrides.push_back(homeWidgetBridgeProvider.overrideWithValue(bridge));
     container = std::make_unique<ProviderContainer>(std::move(overrides));
@@ -102,6 +105,9 @@ class CompositionTest : public ::testing::Test {
   std::shared_ptr<InMemoryPreferencesStore> preferences = std::make_shared<InMemoryPreferencesStore>();
   std::shared_ptr<FakeAuthClient> auth = std::make_shared<FakeAuthClient>();
   std::shared_ptr<RecordingWidgetBridge> bridge = std::make_shared<RecordingWidgetBridge>();
+  // Late in the evening, so a read of the wall clock instead of this one finds other blocks.
+  std::shared_ptr<testing::FakeClock> clock =
+      std::make_shared<testing::FakeClock>(QDateTime(QDate(2026, 4, 15), QTime(23, 59, 30)));
   std::unique_ptr<ProviderContainer> container;
 };
 
@@ -222,7 +228,7 @@ TEST_F(CompositionTest, LocalFirstFlagIsPerUser) {
 }
 
 TEST_F(CompositionTest, WidgetRefreshClearsWritesOrDoesNothing) {
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = clock->now();
   struct Case {
     const char* what;
     bool backendReady;
@@ -264,7 +270,7 @@ TEST_F(CompositionTest, WidgetRefreshClearsWritesOrDoesNothing) {
   EXPECT_EQ(blocks[1]["t"], "Later");
   EXPECT_EQ(blocks[0]["c"], "life");
   EXPECT_EQ(QDateTime::fromString(QString::fromStdString(blocks[0]["s"]), Qt::ISODateWithMs), nine);
-  EXPECT_TRUE(bridge->calls[1].startsWith("updated_at="));
+  EXPECT_EQ(bridge->calls[1], "updated_at=" + now.toUTC().toString(Qt::ISODateWithMs)) << "the application's clock";
   EXPECT_EQ(bridge->calls[2], "is_signed_in=true");
   EXPECT_EQ(bridge->calls[3], "update");
 }
