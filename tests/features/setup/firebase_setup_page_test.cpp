@@ -10,6 +10,7 @@
 #include "features/setup/presentation/firebase_setup_page_state.h"
 #include "support/async.h"
 #include "support/fake_auth_client.h"
+#include "support/screen_harness.h"
 
 #include "support/qt_printers.h"
 
@@ -27,17 +28,7 @@ namespace {
 
 using testing::FakeFirebasePlatform;
 
-// Items of the visual tree with the object name, in tree order.
-void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out) {
-  if (item->objectName() == name) out << item;
-  for (QQuickItem* child : item->childItems()) collect(child, name, out);
-}
-
-QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name) {
-  QList<QQuickItem*> out;
-  collect(root, name, out);
-  return out;
-}
+using testing::itemsNamed;
 
 QStringList commandTexts(QQuickItem* root) {
   QStringList texts;
@@ -45,39 +36,7 @@ QStringList commandTexts(QQuickItem* root) {
   return texts;
 }
 
-// A screen of the module in an offscreen view whose engine has the application's scope attached.
-class ScreenHarness {
- public:
-  explicit ScreenHarness(FirebaseBootstrap* backend) {
-    container_ = std::make_shared<ProviderContainer>(std::vector<ProviderOverride>{
-        sharedPrefsProvider.overrideWithValue(std::shared_ptr<PreferencesStore>(preferences_)),
-        appDatabaseProvider.overrideWithValue(std::shared_ptr<AppDatabase>()),
-        firebaseBootstrapProvider.overrideWithValue(backend),
-        firebaseAuthProvider.overrideWithValue(std::shared_ptr<AuthClient>()),
-        systemAppearanceProvider.overrideWithValue(std::make_shared<SystemAppearance>(
-            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("none")))),
-    });
-    view_.engine()->addImportPath(QStringLiteral(TARVO_QML_IMPORT_DIR));
-    AppScope::forEngine(view_.engine())->attach(container_);
-  }
-  QQuickItem* load(const QByteArray& qml) {
-    QQmlComponent component(view_.engine());
-    component.setData(qml, QUrl("qrc:/test/screen.qml"));
-    auto* item = qobject_cast<QQuickItem*>(component.create());
-    EXPECT_TRUE(item) << component.errorString().toStdString();
-    if (!item) return nullptr;
-    view_.setContent(QUrl(), nullptr, item);
-    view_.resize(900, 700);
-    view_.show();
-    return item;
-  }
-  ProviderContainer& container() { return *container_; }
-
- private:
-  std::shared_ptr<InMemoryPreferencesStore> preferences_ = std::make_shared<InMemoryPreferencesStore>();
-  std::shared_ptr<ProviderContainer> container_;
-  QQuickView view_;
-};
+using testing::ScreenHarness;
 
 TEST(FirebaseSetupPageTest, ShowsThisBuildsCommandsAndTheLastErrorOnlyWhenThereIsOne) {
   struct Case {
