@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QDateTime>
 #include <QTimer>
 #include <QUrl>
 
@@ -45,6 +46,20 @@ void PageCompletion::complete(const QVariant& result) {
   emit completed(result);
 }
 
+namespace {
+
+// The parameters as a page receives them in QML. A plain date would become a script date at midnight
+// UTC, which is the day before west of UTC; the start of that local day keeps the date.
+QVariantMap paramsForQml(const QVariantMap& params) {
+  QVariantMap out = params;
+  for (auto it = out.begin(); it != out.end(); ++it) {
+    if (it->typeId() == QMetaType::QDate) *it = it->toDate().startOfDay();
+  }
+  return out;
+}
+
+}  // namespace
+
 int RouterPageModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(pages_.size());
 }
@@ -55,7 +70,7 @@ QVariant RouterPageModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case KeyRole: return page.key;
     case ComponentRole: return page.component;
-    case ParamsRole: return page.params;
+    case ParamsRole: return paramsForQml(page.params);
     case LocationRole: return page.location;
     case RouteNameRole: return page.routeName;
     case NotFoundRole: return page.notFound;

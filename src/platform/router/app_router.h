@@ -76,7 +76,8 @@ class PageCompletion final : public QObject {
   QVariant result_;
 };
 
-// The stack as a list model for the view (bottom first).
+// The stack as a list model for the view (bottom first). In the "params" role a date parameter is the
+// start of that local day (a plain date would reach QML as midnight UTC).
 class RouterPageModel : public QAbstractListModel {
   Q_OBJECT
   QML_ANONYMOUS
