@@ -4,11 +4,85 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QPointer>
 
 namespace tarvo {
 
 namespace {
+
+// Bus names under which a keyring service answers (or is started on demand) on the desktop bus.
+const QStringList& keyringServiceNames() {
+  static const QStringList names = {QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                                    QStringLiteral("org.kde.kwalletd5")};
+  return names;
+}
+
+// One D-Bus call, answered within five seconds (an error reply otherwise).
+QCoro::Task<QDBusMessage> askDBus(QDBusConnection bus, QDBusMessage call) {
+  QDBusPendingCallWatcher watcher(bus.asyncCall(call, 5000));
+  if (!watcher.isFinished()) co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+  co_return watcher.reply();
+}
+
+// One call to the bus itself (org.freedesktop.DBus).
+QCoro::Task<QDBusMessage> askBus(QDBusConnection bus, QString method, QVariantList arguments) {
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                     QStringLiteral("org.freedesktop.DBus"), method);
+  call.setArguments(arguments);
+  co_return co_await askDBus(bus, call);
+}
+
+// Whether the Secret Service's default keyring (where entries are written) is locked. A locked keyring
+// hides its entries: reading one finds nothing and removing one removes nothing, both without an error,
+// so the store asks first. False when there is no Secret Service or no default keyring.
+QCoro::Task<bool> defaultKeyringLocked() {
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) co_return false;
+  const QString secrets = QStringLiteral("org.freedesktop.secrets");
+  QDBusMessage alias =
+      QDBusMessage::createMethodCall(secrets, QStringLiteral("/org/freedesktop/secrets"),
+                                     QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+  alias.setArguments({QStringLiteral("default")});
+  const QDBusMessage collection = co_await askDBus(bus, alias);
+  if (collection.type() != QDBusMessage::ReplyMessage) co_return false;
+  const QString path = collection.arguments().value(0).value<QDBusObjectPath>().path();
+  if (path.isEmpty() || path == QStringLiteral("/")) co_return false;
+  QDBusMessage get = QDBusMessage::createMethodCall(secrets, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Get"));
+  get.setArguments({QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")});
+  const QDBusMessage locked = co_await askDBus(bus, get);
+  if (locked.type() != QDBusMessage::ReplyMessage) co_return false;
+  co_return locked.arguments().value(0).value<QDBusVariant>().variant().toBool();
+}
+
+// Whether a keyring service runs on the session bus or can be started there. Asked only after a call
+// failed, to tell a machine without keyring from a keyring that refused one call.
+QCoro::Task<bool> keyringServiceReachable() {
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) co_return false;
+  const QString hasOwner = QStringLiteral("NameHasOwner");
+  for (const QString& name : keyringServiceNames()) {
+    const QVariantList arguments{name};
+    const QDBusMessage owned = co_await askBus(bus, hasOwner, arguments);
+    if (owned.type() == QDBusMessage::ReplyMessage && owned.arguments().value(0).toBool()) co_return true;
+  }
+  const QString listActivatable = QStringLiteral("ListActivatableNames");
+  const QVariantList none;
+  const QDBusMessage activatable = co_await askBus(bus, listActivatable, none);
+  if (activatable.type() != QDBusMessage::ReplyMessage) co_return false;
+  const QStringList names = activatable.arguments().value(0).toStringList();
+  for (const QString& name : keyringServiceNames()) {
+    if (names.contains(name)) co_return true;
+  }
+  co_return false;
+}
 
 // Runs a keychain job to its end on the event loop. The job deletes itself later.
 QCoro::Task<> runJob(QKeychain::Job* job) {
@@ -23,11 +97,12 @@ class KeychainSecretStore final : public SecretStore {
   explicit KeychainSecretStore(QString service) : service_(std::move(service)) {}
 
   QCoro::Task<std::optional<QByteArray>> read(QString key) override {
+    co_await refuseWhenLocked();
     std::unique_ptr<QKeychain::ReadPasswordJob, DeleteLater> job(new QKeychain::ReadPasswordJob(service_));
     job->setKey(key);
     co_await runJob(job.get());
     if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
-    if (job->error() != QKeychain::NoError) throw unavailable(*job);
+    if (job->error() != QKeychain::NoError) co_await fail(*job);
     co_return job->binaryData();
   }
 
@@ -36,15 +111,16 @@ class KeychainSecretStore final : public SecretStore {
     job->setKey(key);
     job->setBinaryData(value);
     co_await runJob(job.get());
-    if (job->error() != QKeychain::NoError) throw unavailable(*job);
+    if (job->error() != QKeychain::NoError) co_await fail(*job);
   }
 
   QCoro::Task<> remove(QString key) override {
+    co_await refuseWhenLocked();
     std::unique_ptr<QKeychain::DeletePasswordJob, DeleteLater> job(new QKeychain::DeletePasswordJob(service_));
     job->setKey(key);
     co_await runJob(job.get());
     if (job->error() == QKeychain::EntryNotFound) co_return;
-    if (job->error() != QKeychain::NoError) throw unavailable(*job);
+    if (job->error() != QKeychain::NoError) co_await fail(*job);
   }
 
  private:
@@ -52,8 +128,18 @@ class KeychainSecretStore final : public SecretStore {
     void operator()(QObject* o) const { o->deleteLater(); }
   };
 
-  static SecretStoreUnavailable unavailable(const QKeychain::Job& job) {
-    return SecretStoreUnavailable(QStringLiteral("Keychain error %1: %2").arg(int(job.error())).arg(job.errorString()));
+  static QCoro::Task<> refuseWhenLocked() {
+    if (co_await defaultKeyringLocked()) throw SecretStoreError(QStringLiteral("the keyring is locked"));
+  }
+
+  // Throws the error of a failed job: SecretStoreUnavailable when there is no keyring service at all.
+  static QCoro::Task<> fail(const QKeychain::Job& job) {
+    const QKeychain::Error error = job.error();
+    const QString text = QStringLiteral("Keychain error %1: %2").arg(int(error)).arg(job.errorString());
+    bool reachable = false;
+    if (error != QKeychain::NoBackendAvailable) reachable = co_await keyringServiceReachable();
+    if (!reachable) throw SecretStoreUnavailable(QStringLiteral("no keyring service runs on the desktop bus"));
+    throw SecretStoreError(text);
   }
 
   QString service_;

@@ -2,8 +2,12 @@
 
 namespace tarvo {
 
-void InMemorySecretStore::check() const {
-  if (unavailable_) throw SecretStoreUnavailable(QStringLiteral("No keychain service available"));
+void InMemorySecretStore::check() {
+  if (unavailable_) throw SecretStoreUnavailable(QStringLiteral("no keyring service runs on the desktop bus"));
+  if (failures_ > 0) {
+    --failures_;
+    throw SecretStoreError(QStringLiteral("the keyring is locked"));
+  }
 }
 
 QCoro::Task<std::optional<QByteArray>> InMemorySecretStore::read(QString key) {

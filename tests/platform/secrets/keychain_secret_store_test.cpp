@@ -1,12 +1,15 @@
-// The keyring store: it keeps a secret in the desktop keyring or nowhere, never in a plain file.
+// The keyring store against a real Secret Service (gnome-keyring-daemon on the test's private session
+// bus): a secret is kept in the keyring and nowhere else, and a locked keyring refuses single calls
+// without making the store give up.
 
 #include "platform/secrets/secret_store.h"
+#include "secret_files.h"
 #include "support/async.h"
+#include "support/qt_printers.h"
+#include "support/secret_service.h"
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -15,46 +18,59 @@ namespace {
 
 using testing::await;
 
-// Every file below `dir` whose bytes hold `needle`.
-QStringList filesHolding(const QString& dir, const QByteArray& needle) {
-  QStringList found;
-  QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    QFile file(it.next());
-    if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle)) found << file.fileName();
+class KeychainSecretStoreTest : public ::testing::Test {
+ protected:
+  KeychainSecretStoreTest() {
+    // Any settings file a fallback would write lands in this folder.
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
   }
-  return found;
-}
+  ~KeychainSecretStoreTest() override { testing::keyring::unlock(); }
 
-TEST(KeychainSecretStoreTest, KeepsTheSecretInTheKeyringOrNowhere) {
   QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-  // Any settings file a fallback would write lands in this folder.
-  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-  qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-
-  auto store = makeKeychainSecretStore(QStringLiteral("Tarvo Planner Tests"));
+  std::shared_ptr<SecretStore> store = makeKeychainSecretStore(QStringLiteral("Tarvo Planner Tests"));
   const QString key = QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::Id128);
   const QByteArray secret = "refresh-" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+};
 
-  bool keyring = true;
-  try {
-    await(store->write(key, secret));
-  } catch (const SecretStoreUnavailable& e) {
-    keyring = false;
-    EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(secret)));
+TEST_F(KeychainSecretStoreTest, KeepsTheSecretInTheKeyringAndNowhereElse) {
+  EXPECT_EQ(await(store->read(key)), std::nullopt);
+  await(store->write(key, secret));
+  // Another store object (as after a restart) reads it from the keyring.
+  auto again = makeKeychainSecretStore(QStringLiteral("Tarvo Planner Tests"));
+  EXPECT_EQ(await(again->read(key)), std::optional<QByteArray>(secret));
+  EXPECT_EQ(await(makeKeychainSecretStore(QStringLiteral("Another Service"))->read(key)), std::nullopt)
+      << "entries are kept per service name";
+  await(store->write(key, secret + "-2"));
+  EXPECT_EQ(await(store->read(key)), std::optional<QByteArray>(secret + "-2"));
+  EXPECT_TRUE(testing::filesHolding(home.path(), secret).isEmpty());
+  EXPECT_TRUE(testing::filesHolding(home.path(), secret.toBase64()).isEmpty());
+
+  await(store->remove(key));
+  EXPECT_EQ(await(store->read(key)), std::nullopt);
+  await(store->remove(key));  // removing what is gone succeeds
+}
+
+TEST_F(KeychainSecretStoreTest, ALockedKeyringRefusesEachCallUntilItIsUnlocked) {
+  await(store->write(key, secret));
+  testing::keyring::lock();
+  // Refused, and not taken for a machine without keyring.
+  for (int call = 0; call < 2; ++call) {
+    try {
+      await(store->write(key, secret + "-new"));
+      ADD_FAILURE() << "a locked keyring took the write";
+    } catch (const SecretStoreUnavailable& e) {
+      ADD_FAILURE() << "taken for no keyring: " << e.what();
+    } catch (const SecretStoreError& e) {
+      EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(secret)));
+    }
   }
-  if (keyring) {
-    EXPECT_EQ(await(store->read(key)), std::optional<QByteArray>(secret));
-    await(store->remove(key));
-    EXPECT_EQ(await(store->read(key)), std::nullopt);
-    await(store->remove(key));  // removing what is gone succeeds
-  } else {
-    // Without a keyring nothing is stored anywhere: reading refuses too instead of finding a copy.
-    EXPECT_THROW(await(store->read(key)), SecretStoreUnavailable);
-  }
-  EXPECT_TRUE(filesHolding(home.path(), secret).isEmpty());
-  EXPECT_TRUE(filesHolding(home.path(), secret.toBase64()).isEmpty());
+  EXPECT_THROW(await(store->remove(key)), SecretStoreError);
+  testing::keyring::unlock();
+  EXPECT_EQ(await(store->read(key)), std::optional<QByteArray>(secret)) << "the refused write changed nothing";
+  await(store->write(key, secret + "-new"));
+  EXPECT_EQ(await(store->read(key)), std::optional<QByteArray>(secret + "-new"));
+  await(store->remove(key));
 }
 
 TEST(InMemorySecretStoreTest, SharedBetweenUsersAndRefusingWhenUnavailable) {
@@ -65,6 +81,8 @@ TEST(InMemorySecretStoreTest, SharedBetweenUsersAndRefusingWhenUnavailable) {
   store.setUnavailable(true);
   EXPECT_THROW(await(store.read(QStringLiteral("k"))), SecretStoreUnavailable);
   store.setUnavailable(false);
+  store.failNextCalls(1);
+  EXPECT_THROW(await(store.remove(QStringLiteral("k"))), SecretStoreError);
   await(store.remove(QStringLiteral("k")));
   EXPECT_EQ(await(store.read(QStringLiteral("k"))), std::nullopt);
 }

@@ -1,26 +1,28 @@
 #pragma once
 
 #include "platform/firebase/auth/auth_client.h"
+#include "platform/firebase/auth/auth_session_store.h"
+#include "platform/firebase/auth/auth_streams.h"
+#include "platform/firebase/auth/auth_transport.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
-#include <map>
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace tarvo {
 
 class Clock;
 class SecretStore;
-struct HttpReply;
 
 // Firebase Authentication over its public REST protocol (Identity Toolkit and Secure Token), or over the
-// Authentication emulator when an emulator host is given. The session (user, refresh and ID token) is
-// kept in the secret store across runs; without a reachable store it lasts for the run only.
+// Authentication emulator when an emulator host is given (a loopback host only: auth_transport.h). The
+// session (user, refresh and ID token) is kept in the secret store across runs (auth_session_store.h);
+// without a keyring it lasts for the run only. The parts: this file (sign-in and account operations),
+// rest_auth_refresh.cpp (token refresh), auth_transport (exchanges), auth_replies and auth_errors (reading
+// answers and refusals), auth_session_store (persistence), auth_streams (listeners).
 class RestAuthClient final : public QObject, public AuthClient {
   Q_OBJECT
 
@@ -66,53 +68,37 @@ class RestAuthClient final : public QObject, public AuthClient {
   void refreshFinished();
 
  private:
-  struct Session {
-    AuthUser user;
-    QString idToken;
-    QString refreshToken;
-    QDateTime expiresAt;  // UTC, by our clock
-  };
-  struct Tokens {
-    QString idToken;
-    QString refreshToken;
-    qint64 expiresInSeconds = 3600;
-    QString localId;
-  };
-  struct Listeners;
+  using Session = SavedSession;
 
   QDateTime now() const;
-  QString identityUrl(const QString& method) const;
-  QString secureTokenUrl() const;
   QCoro::Task<Json> identityCall(QString method, Json body);
-  QCoro::Task<Json> postForJson(QString url, QByteArray body, QByteArray contentType,
-                                std::chrono::milliseconds timeout);
-  static Tokens tokensFrom(const Json& answer, bool secureTokenForm);
-  QCoro::Task<AuthUser> lookupUser(QString idToken);
   // Makes the tokens the session of the user they belong to and announces it.
-  QCoro::Task<UserCredential> adoptSignIn(Tokens tokens, std::optional<bool> isNewUser,
+  QCoro::Task<UserCredential> adoptSignIn(AuthTokens tokens, std::optional<bool> isNewUser,
                                           std::optional<QString> providerId);
   void setSession(std::optional<Session> session, bool tokenChanged);
-  void scheduleRefresh();
-  QCoro::Task<> refreshToken(bool force);
-  QCoro::Task<> restore();
-  QCoro::Task<> persist();
-  QCoro::Task<> forget();
-  void notify(bool authStateChanged);
-  AuthSubscription subscribe(bool idTokenStream, UserListener listener);
   Session requireSession() const;
+
+  // Token refresh (rest_auth_refresh.cpp).
+  void scheduleRefresh();
+  void onRefreshDue();
+  QCoro::Task<> refreshToken(bool force);
   static bool isFatalForSession(const QString& code);
 
+  // The session kept between runs.
+  QCoro::Task<> restore();
+  QCoro::Task<> persist();
+
   Options options_;
-  QNetworkAccessManager* network_;
+  AuthTransport transport_;
+  AuthStreams streams_;
+  std::optional<AuthSessionStore> sessionStore_;
   std::optional<Session> session_;
   std::optional<QString> lastNotifiedUid_;
   quint64 generation_ = 0;  // grows with every sign-in and sign-out
   bool restored_ = false;
-  bool secretStoreUsable_ = true;
   bool refreshing_ = false;
   std::exception_ptr lastRefreshError_;
   QTimer refreshTimer_;
-  std::shared_ptr<Listeners> listeners_;
 };
 
 }  // namespace tarvo

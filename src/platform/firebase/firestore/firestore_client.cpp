@@ -1,8 +1,8 @@
 #include "platform/firebase/firestore/client_impl.h"
 
+#include "platform/firebase/loopback_host.h"
 #include "platform/log.h"
 
-#include <QHostAddress>
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -11,22 +11,6 @@
 namespace tarvo::firestore {
 
 namespace {
-
-// The host part of "host:port", "[v6]:port" or a bare host.
-QString hostPart(const QString& hostAndPort) {
-  if (hostAndPort.startsWith(QLatin1Char('['))) {
-    const int close = hostAndPort.indexOf(QLatin1Char(']'));
-    return close < 0 ? hostAndPort : hostAndPort.mid(1, close - 1);
-  }
-  const int colon = hostAndPort.lastIndexOf(QLatin1Char(':'));
-  return colon < 0 ? hostAndPort : hostAndPort.left(colon);
-}
-
-bool isLoopbackHost(const QString& host) {
-  if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
-  QHostAddress address;
-  return address.setAddress(host) && address.isLoopback();
-}
 
 void deferred(std::function<void()> fn) {
   if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -95,7 +79,7 @@ FirestoreClient::Impl::Impl(ClientSettings settings, TokenSource tokenSource)
   QString target;
   if (settings_.emulatorHost) {
     target = *settings_.emulatorHost;
-    if (!isLoopbackHost(hostPart(target))) {
+    if (!isLoopbackHost(hostOfAddress(target))) {
       throw FirestoreError(ErrorCode::InvalidArgument,
                            QStringLiteral("the emulator host must be a loopback address: ") + target);
     }

@@ -1,6 +1,7 @@
 #include "platform/firebase/functions/http_callable_client.h"
 
 #include "platform/firebase/http_json.h"
+#include "platform/firebase/loopback_host.h"
 
 #include <QNetworkAccessManager>
 
@@ -62,6 +63,15 @@ HttpCallableClient::HttpCallableClient(std::function<QUrl(const QString&)> urlFo
 
 QCoro::Task<Json> HttpCallableClient::call(const QString& name, Json data, CallableOptions options) {
   const QString functionName = name;
+  const QUrl url = urlFor_(functionName);
+  // Plain HTTP (the local stand-in) carries the ID token in the clear: only to this machine.
+  if (url.scheme() == QStringLiteral("http") && !isLoopbackHost(url.host())) {
+    throw FirebaseFunctionsException(
+        QStringLiteral("failed-precondition"),
+        QStringLiteral("Functions are called over plain HTTP only at a loopback address (127.0.0.1, ::1 or "
+                       "localhost); refusing %1")
+            .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery)));
+  }
   std::optional<QString> token;
   if (idToken_) {
     try {
@@ -71,7 +81,7 @@ QCoro::Task<Json> HttpCallableClient::call(const QString& name, Json data, Calla
       token.reset();
     }
   }
-  QNetworkRequest request(urlFor_(functionName));
+  QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
   if (token && !token->isEmpty()) request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
   const Json envelope = {{"data", std::move(data)}};

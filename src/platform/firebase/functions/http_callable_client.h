@@ -13,7 +13,9 @@ class QNetworkAccessManager;
 namespace tarvo {
 
 // Callable functions over the public callable protocol: POST {"data": ...} with the ID token as bearer
-// token; the answer is {"result": ...} or {"error": {"status", "message", "details"}}.
+// token; the answer is {"result": ...} or {"error": {"status", "message", "details"}}. An address with
+// plain HTTP (the local stand-in) is only called at a loopback host; any other fails with
+// "failed-precondition" before anything is sent.
 class HttpCallableClient final : public QObject, public CallableClient {
   Q_OBJECT
 

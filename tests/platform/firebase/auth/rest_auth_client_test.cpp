@@ -1,5 +1,6 @@
 // The authentication client against the Firebase Authentication emulator (and, for the two refusals the
-// emulator never gives, against a loopback server that answers like the service).
+// emulator never gives, against a loopback server that answers like the service), keeping its session in
+// memory or in the real Secret Service of the test's private session bus.
 
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "platform/firebase/auth/auth_exception.h"
@@ -8,6 +9,7 @@
 #include "support/backend_fixtures.h"
 #include "support/fake_clock.h"
 #include "support/log_capture.h"
+#include "support/secret_service.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@ constexpr auto kPassword = "correct horse 1";
 
 struct ClientSetup {
   std::shared_ptr<InMemorySecretStore> store = std::make_shared<InMemorySecretStore>();
+  std::shared_ptr<SecretStore> secrets;  // when set, used instead of `store`
   const Clock* clock = nullptr;
   std::chrono::milliseconds refreshMargin{std::chrono::minutes(5)};
   std::optional<QString> host;
@@ -41,7 +44,7 @@ std::unique_ptr<RestAuthClient> makeClient(const ClientSetup& setup = {}) {
   options.apiKey = QStringLiteral("fake-api-key");
   options.projectId = testing::kLocalProjectId;
   options.emulatorHost = setup.host ? *setup.host : testing::authEmulatorHost();
-  options.secretStore = setup.store;
+  options.secretStore = setup.secrets ? setup.secrets : setup.store;
   options.clock = setup.clock;
   options.refreshMargin = setup.refreshMargin;
   options.requestTimeout = std::chrono::seconds(10);
@@ -248,12 +251,68 @@ TEST(RestAuthClientTest, WithoutAKeyringTheSessionLastsForTheRunOnly) {
   auto first = makeClient(setup);
   const QString uid = await(first->createUserWithEmailAndPassword(testing::uniqueEmail(), kPassword)).user->uid;
   EXPECT_EQ(first->currentUser()->uid, uid);
-  EXPECT_EQ(logs.linesStartingWith(QStringLiteral("FirebaseAuth: secret store unavailable")).size(), 1);
+  await(first->getIdToken(true));  // a new token is not tried in the keyring again
+  // Said once and plainly, at the start; sign-out still tries to remove a saved session and says why not.
+  await(first->signOut());
+  EXPECT_EQ(logs.linesStartingWith(QStringLiteral("FirebaseAuth:")),
+            (QStringList{"FirebaseAuth: no desktop keyring (Secret Service) is running; the sign-in lasts until the "
+                         "application quits",
+                         "FirebaseAuth: the saved sign-in could not be removed from the keyring: no keyring service "
+                         "runs on the desktop bus"}));
 
   setup.store->setUnavailable(false);
   auto second = makeClient(setup);
   await(second->authStateReady());
   EXPECT_FALSE(second->currentUser());
+}
+
+// A refused write (a locked keyring) is not taken for a missing keyring: later writes try again, and a
+// sign-out after the refused write removes the saved session, so the next start is signed out. Against the
+// real Secret Service of the test bus; the keyring is locked and unlocked as a desktop user would.
+TEST(RestAuthClientTest, ARefusedKeyringWriteIsTriedAgainAndSignOutStillRemovesTheSession) {
+  struct Case {
+    const char* name;
+    bool unlockedAtSignOut;
+  };
+  for (const Case c : {Case{"unlocked again before sign-out", true}, Case{"still locked at sign-out", false}}) {
+    SCOPED_TRACE(c.name);
+    const QString service = QStringLiteral("Tarvo Planner Tests ") + QUuid::createUuid().toString(QUuid::Id128);
+    ClientSetup setup;
+    setup.secrets = makeKeychainSecretStore(service);
+    testing::LogCapture logs;
+    auto client = makeClient(setup);
+    const QString uid = await(client->createUserWithEmailAndPassword(testing::uniqueEmail(), kPassword)).user->uid;
+
+    testing::keyring::lock();
+    await(client->getIdToken(true));  // new tokens: the write is refused
+    EXPECT_EQ(logs.linesStartingWith(QStringLiteral("FirebaseAuth: the sign-in could not be saved")).size(), 1);
+    testing::keyring::unlock();
+    await(client->getIdToken(true));  // the next change is written
+    {
+      auto restarted = makeClient(setup);
+      await(restarted->authStateReady());
+      ASSERT_TRUE(restarted->currentUser());
+      EXPECT_EQ(restarted->currentUser()->uid, uid) << "the session written after the refusal";
+    }
+
+    testing::keyring::lock();
+    await(client->getIdToken(true));
+    if (c.unlockedAtSignOut) testing::keyring::unlock();
+    logs.clear();
+    await(client->signOut());
+    const QStringList removalFailures =
+        logs.linesStartingWith(QStringLiteral("FirebaseAuth: the saved sign-in could not be removed from the keyring"));
+    EXPECT_EQ(removalFailures.size(), c.unlockedAtSignOut ? 0 : 1);
+    testing::keyring::unlock();
+    auto next = makeClient(setup);
+    await(next->authStateReady());
+    if (c.unlockedAtSignOut) {
+      EXPECT_FALSE(next->currentUser()) << "the next start is signed out";
+    } else {
+      EXPECT_TRUE(next->currentUser()) << "a removal the keyring refused leaves the session, as the log said";
+      await(next->signOut());
+    }
+  }
 }
 
 TEST(RestAuthClientTest, TokensAreRefreshedBeforeTheyExpire) {

@@ -1,0 +1,207 @@
+// The parts of the authentication client that need no network: answers of the Authentication emulator
+// recorded in replies/ (how the client reads them and maps refusals), and the session kept in the secret
+// store.
+
+#include "platform/firebase/auth/auth_errors.h"
+#include "platform/firebase/auth/auth_replies.h"
+#include "platform/firebase/auth/auth_session_store.h"
+#include "platform/firebase/auth/id_token.h"
+#include "platform/firebase/http_json.h"
+#include "platform/secrets/secret_store.h"
+#include "support/async.h"
+#include "support/log_capture.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace tarvo {
+namespace {
+
+using testing::await;
+
+Json recorded(const QString& name) {
+  QFile file(QStringLiteral(TARVO_SOURCE_DIR "/tests/platform/firebase/auth/replies/") + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  const QByteArray bytes = file.readAll();
+  return Json::parse(bytes.constBegin(), bytes.constEnd());
+}
+
+TEST(RecordedRepliesTest, SignInAndRefreshAnswersGiveTokensOfTheirAccount) {
+  struct Case {
+    const char* file;
+    TokenReplyForm form;
+    QString localId;  // "" when the answer does not name the account
+    std::optional<bool> isNewUser;
+  };
+  const QString ada = "MnzXefceU1Bfe61wIQeAjKy5OCaE";
+  const std::vector<Case> cases = {
+      {"sign_up.json", TokenReplyForm::identityToolkit, ada, std::nullopt},
+      {"sign_in_with_password.json", TokenReplyForm::identityToolkit, ada, std::nullopt},
+      {"refresh_token.json", TokenReplyForm::secureToken, ada, std::nullopt},
+      {"sign_in_with_custom_token.json", TokenReplyForm::identityToolkit, "", true},
+      {"sign_in_with_idp.json", TokenReplyForm::identityToolkit, "09KcIBKI28azxff28BkaIzQTi3M4", true},
+      {"sign_in_with_idp_existing_email.json", TokenReplyForm::identityToolkit, ada, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Json answer = recorded(c.file);
+    const AuthTokens tokens = tokensFromReply(answer, c.form);
+    EXPECT_EQ(tokens.localId, c.localId);
+    EXPECT_EQ(tokens.expiresInSeconds, 3600);
+    EXPECT_FALSE(tokens.refreshToken.isEmpty());
+    EXPECT_EQ(isNewUserIn(answer), c.isNewUser);
+    // The ID token belongs to the account (custom tokens: the uid the token was minted for).
+    const IdTokenResult id = decodeIdToken(tokens.idToken);
+    EXPECT_EQ(toQ(id.claims.value("user_id", std::string())), c.localId.isEmpty() ? "persona-1" : c.localId);
+    EXPECT_EQ(id.expirationTime.toSecsSinceEpoch() - id.issuedAtTime.toSecsSinceEpoch(), 3600);
+  }
+  // The two forms name their members differently: read in the wrong form, an answer has no tokens.
+  EXPECT_THROW(tokensFromReply(recorded("refresh_token.json"), TokenReplyForm::identityToolkit), FirebaseAuthException);
+  EXPECT_THROW(tokensFromReply(recorded("sign_up.json"), TokenReplyForm::secureToken), FirebaseAuthException);
+  EXPECT_EQ(decodeIdToken(
+                tokensFromReply(recorded("sign_in_with_custom_token.json"), TokenReplyForm::identityToolkit).idToken)
+                .claims.value("demoReadOnly", false),
+            true)
+      << "custom claims arrive in the ID token";
+}
+
+TEST(RecordedRepliesTest, TheLookupGivesTheAccountAndItKeepsThroughTheSavedForm) {
+  const AuthUser user = userFromLookupReply(recorded("lookup.json"));
+  EXPECT_EQ(user.uid, "MnzXefceU1Bfe61wIQeAjKy5OCaE");
+  EXPECT_EQ(user.email, "ada@example.com");
+  EXPECT_EQ(user.displayName, "Ada");
+  EXPECT_FALSE(user.emailVerified);
+  ASSERT_EQ(user.providerData.size(), 1);
+  EXPECT_EQ(user.providerData[0].providerId, "password");
+  EXPECT_EQ(user.providerData[0].uid, "ada@example.com");
+  EXPECT_EQ(user.metadata.creationTime, QDateTime::fromMSecsSinceEpoch(1797425302540, Qt::UTC));
+  EXPECT_EQ(user.metadata.lastSignInTime, QDateTime::fromMSecsSinceEpoch(1797425309737, Qt::UTC));
+  EXPECT_EQ(userFromAccount(accountFromUser(user)), user);
+
+  EXPECT_THROW(userFromLookupReply(Json{{"users", Json::array()}}), FirebaseAuthException);
+  try {
+    userFromLookupReply(Json::object());
+  } catch (const FirebaseAuthException& e) {
+    EXPECT_EQ(e.code(), "user-not-found");
+  }
+}
+
+TEST(RecordedRepliesTest, RefusalsBecomeTheCodesScreensDecideBy) {
+  struct Case {
+    const char* file;
+    QString code;
+    QString message;
+  };
+  const std::vector<Case> cases = {
+      {"error_email_exists.json", "email-already-in-use", "The email address is already in use by another account."},
+      {"error_wrong_password.json", "wrong-password", "The password is invalid or the user does not have a password."},
+      {"error_email_not_found.json", "user-not-found",
+       "There is no user record corresponding to this identifier. The user may have been deleted."},
+      {"error_weak_password.json", "weak-password", "Password should be at least 6 characters"},
+      {"error_invalid_email.json", "invalid-email", "The email address is badly formatted."},
+      {"error_invalid_id_token.json", "invalid-user-token",
+       "This user's credential isn't valid for this project. The user must sign in again."},
+      {"error_invalid_refresh_token.json", "invalid-user-token",
+       "This user's credential isn't valid for this project. The user must sign in again."},
+      {"error_invalid_custom_token.json", "invalid-custom-token", "The custom token format is incorrect."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    HttpReply reply;
+    reply.status = 400;
+    reply.json = recorded(c.file);
+    const FirebaseAuthException error = authErrorFromReply(reply);
+    EXPECT_EQ(error.code(), c.code);
+    EXPECT_EQ(error.message(), c.message);
+  }
+  HttpReply offline;
+  offline.networkFailed = true;
+  EXPECT_EQ(authErrorFromReply(offline).code(), "network-request-failed");
+  HttpReply gateway;
+  gateway.status = 502;
+  gateway.body = "<html>Bad Gateway</html>";
+  EXPECT_EQ(authErrorFromReply(gateway).code(), "internal-error");
+  EXPECT_EQ(authErrorFromReply(gateway).message(), "The service answered with HTTP status 502.");
+}
+
+// The session kept in the secret store across runs, over a store that can lack a keyring or refuse calls.
+class AuthSessionStoreTest : public ::testing::Test {
+ protected:
+  SavedSession session(const QString& refreshToken) {
+    SavedSession s;
+    s.user.uid = "u1";
+    s.user.email = "ada@example.com";
+    s.idToken = "id-" + refreshToken;
+    s.refreshToken = refreshToken;
+    s.expiresAt = QDateTime::fromMSecsSinceEpoch(1797428909000, Qt::UTC);
+    return s;
+  }
+  std::optional<SavedSession> reload() { return await(AuthSessionStore(secrets, "key").load()); }
+
+  std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+  AuthSessionStore store{secrets, "key"};
+  testing::LogCapture log;
+};
+
+TEST_F(AuthSessionStoreTest, ARefusedSaveIsTriedAgainAndRemovalIsAlwaysTried) {
+  await(store.save(session("r1")));
+  EXPECT_EQ(reload(), session("r1"));
+
+  // The keyring refuses one save (locked, prompt dismissed): logged, the saved sign-in stays as it was.
+  secrets->failNextCalls(1);
+  await(store.save(session("r2")));
+  EXPECT_EQ(log.lines(), QStringList{"FirebaseAuth: the sign-in could not be saved in the keyring; the next change "
+                                     "tries again: the keyring is locked"});
+  EXPECT_EQ(reload(), session("r1"));
+  // The next change is saved.
+  await(store.save(session("r3")));
+  EXPECT_EQ(reload(), session("r3"));
+
+  // Signing out after a refused save still removes the saved sign-in.
+  secrets->failNextCalls(1);
+  await(store.save(session("r4")));
+  await(store.save(std::nullopt));
+  EXPECT_FALSE(secrets->contains("key"));
+  EXPECT_EQ(reload(), std::nullopt);
+
+  // A removal the keyring refuses is said in the log.
+  await(store.save(session("r5")));
+  log.clear();
+  secrets->failNextCalls(1);
+  await(store.save(std::nullopt));
+  EXPECT_EQ(
+      log.lines(),
+      QStringList{"FirebaseAuth: the saved sign-in could not be removed from the keyring: the keyring is locked"});
+  EXPECT_FALSE(store.keyringAbsent());
+}
+
+TEST_F(AuthSessionStoreTest, WithoutAKeyringServiceItIsSaidOnceAndRemovalIsStillTried) {
+  secrets->setUnavailable(true);
+  EXPECT_EQ(await(store.load()), std::nullopt);
+  await(store.save(session("r1")));
+  await(store.save(session("r2")));
+  EXPECT_TRUE(store.keyringAbsent());
+  EXPECT_EQ(log.lines(), QStringList{"FirebaseAuth: no desktop keyring (Secret Service) is running; the sign-in "
+                                     "lasts until the application quits"});
+  await(store.save(std::nullopt));
+  EXPECT_EQ(log.lines().last(),
+            "FirebaseAuth: the saved sign-in could not be removed from the keyring: no keyring "
+            "service runs on the desktop bus");
+}
+
+TEST_F(AuthSessionStoreTest, AnEntryThatDoesNotReadBackIsNoSession) {
+  for (const QByteArray& bytes : {QByteArray("not json"), QByteArray(R"({"user": {"localId": "u1"}})"),
+                                  QByteArray(R"({"user": {}, "refreshToken": "r"})")}) {
+    await(secrets->write("key", bytes));
+    EXPECT_EQ(reload(), std::nullopt) << bytes.toStdString();
+  }
+  secrets->failNextCalls(1);
+  EXPECT_EQ(reload(), std::nullopt);
+  EXPECT_EQ(log.lines(),
+            QStringList{"FirebaseAuth: the saved sign-in could not be read from the keyring: the keyring is locked"});
+}
+
+}  // namespace
+}  // namespace tarvo
