@@ -65,7 +65,43 @@ QString toIso8601(const QDateTime& t) { return t.timeSpec() == Qt::UTC ? toIsoUt
 
 QString nowIso(const Clock& clock) { return toIsoUtc(clock.now()); }
 
+namespace {
+
+// The form every stored stamp has, "2026-03-30T00:00:00.000Z", with every field in range: read directly.
+// Anything else (other forms, fields that roll over) is left to the general reader, which gives the same
+// result for this form.
+std::optional<QDateTime> parseStoredUtcForm(const QString& text) {
+  if (text.size() != 24) return std::nullopt;
+  const QChar* c = text.constData();
+  auto digits = [c](int from, int count, int& out) {
+    out = 0;
+    for (int i = from; i < from + count; ++i) {
+      const char16_t u = c[i].unicode();
+      if (u < u'0' || u > u'9') return false;
+      out = out * 10 + (u - u'0');
+    }
+    return true;
+  };
+  if (c[4] != u'-' || c[7] != u'-' || c[10] != u'T' || c[13] != u':' || c[16] != u':' || c[19] != u'.' ||
+      c[23] != u'Z') {
+    return std::nullopt;
+  }
+  int year, month, day, hour, minute, second, msec;
+  if (!digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day) || !digits(11, 2, hour) ||
+      !digits(14, 2, minute) || !digits(17, 2, second) || !digits(20, 3, msec)) {
+    return std::nullopt;
+  }
+  if (month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth() || hour > 23 || minute > 59 ||
+      second > 59) {
+    return std::nullopt;
+  }
+  return QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec), Qt::UTC);
+}
+
+}  // namespace
+
 std::optional<QDateTime> parseIso8601(const QString& text) {
+  if (auto stored = parseStoredUtcForm(text)) return stored;
   static const QRegularExpression re(QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
                                                     R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
                                                     R"(([zZ]|([+-])(\d\d)(?::?(\d\d))?)?)?$)"));

@@ -50,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"2026-03-30T09:15+09", utc(2026, 3, 30, 0, 15)},
         ParseCase{"2026-03-30T09:15-05:30", utc(2026, 3, 30, 14, 45)},
         ParseCase{"2026-03-31T23:30:00-01:00", utc(2026, 4, 1, 0, 30)},
-        // Fields out of range roll over.
+        // Fields out of range roll over, also in the stored form.
+        ParseCase{"2026-02-30T10:00:00.000Z", utc(2026, 3, 2, 10)},
+        ParseCase{"2026-03-30T24:00:00.000Z", utc(2026, 3, 31)}, ParseCase{"2026-12-31T23:59:60.000Z", utc(2027, 1, 1)},
+        ParseCase{"0000-03-01T00:00:00.000Z", utc(-1, 3, 1)},  // year 0 is 1 BC
         ParseCase{"2026-13-01", local(2027, 1, 1)}, ParseCase{"2026-02-30", local(2026, 3, 2)},
         ParseCase{"2026-00-10", local(2025, 12, 10)}, ParseCase{"2026-03-00", local(2026, 2, 28)},
         ParseCase{"2026-03-30T24:00:00Z", utc(2026, 3, 31)}, ParseCase{"2026-12-31T23:59:60Z", utc(2027, 1, 1)},
@@ -122,6 +125,18 @@ TEST(Iso8601Text, ReadsBackToTheSameInstant) {
     ASSERT_TRUE(fromLocal.has_value());
     EXPECT_EQ(*fromLocal, t) << toIsoUtc(t).toStdString();
     EXPECT_EQ(fromLocal->timeSpec(), Qt::LocalTime);
+  }
+}
+
+TEST(Iso8601Text, EveryStoredStampReadsBackExactly) {
+  // Instants over five centuries in irregular steps (leap days, millisecond ends of days included).
+  QDateTime t = utc(1900, 1, 1);
+  for (int i = 0; i < 5000; ++i) {
+    const auto parsed = parseIso8601(toIsoUtc(t));
+    ASSERT_TRUE(parsed.has_value()) << toIsoUtc(t).toStdString();
+    ASSERT_EQ(*parsed, t) << toIsoUtc(t).toStdString();
+    ASSERT_EQ(parsed->timeSpec(), Qt::UTC);
+    t = t.addMSecs(qint64(i % 97) * 86'399'999 + 1'000'003LL * i);
   }
 }
 
