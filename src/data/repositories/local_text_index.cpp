@@ -20,8 +20,8 @@ constexpr const char* kTemplatesTable = "local_weekly_templates";
 // Changed rows read one by one at most before a table is read whole instead (plus a quarter of its rows).
 constexpr std::size_t kRereadLimit = 64;
 
-const char* kBlockColumns = "SELECT rowid, id, title, notes, status FROM local_time_blocks";
-const char* kTemplateColumns = "SELECT rowid, id, week_key, data FROM local_weekly_templates";
+const char* kBlockColumns = "SELECT rowid, title, notes, status FROM local_time_blocks";
+const char* kTemplateColumns = "SELECT rowid, week_key, data FROM local_weekly_templates";
 
 QString columnText(SQLite::Statement& st, int column) {
   const SQLite::Column c = st.getColumn(column);
@@ -81,63 +81,20 @@ std::size_t LocalTextIndex::entryCount() const {
 
 namespace {
 
-// Enters a row under its rowid. A key that moved to a new rowid (a REPLACE) leaves its old row behind
-// unreported: that one is dropped.
-template <typename Row>
-void putRow(std::unordered_map<qint64, Row>& rows, QHash<QString, qint64>& rowids, qint64 rowid, Row row) {
-  const auto previous = rowids.constFind(row.id);
-  if (previous != rowids.cend() && *previous != rowid) rows.erase(*previous);
-  const auto old = rows.find(rowid);
-  if (old != rows.end() && old->second.id != row.id) rowids.remove(old->second.id);
-  rowids.insert(row.id, rowid);
-  rows[rowid] = std::move(row);
-}
-
-template <typename Row>
-void dropRow(std::unordered_map<qint64, Row>& rows, QHash<QString, qint64>& rowids, qint64 rowid) {
-  const auto it = rows.find(rowid);
-  if (it == rows.end()) return;
-  if (rowids.value(it->second.id) == rowid) rowids.remove(it->second.id);
-  rows.erase(it);
-}
-
-}  // namespace
-
-void LocalTextIndex::putBlock(qint64 rowid, BlockEntry entry) {
-  putRow(blocks_, blockRowids_, rowid, std::move(entry));
-}
-
-void LocalTextIndex::putTemplate(qint64 rowid, TemplateEntryRow row) {
-  putRow(templates_, templateRowids_, rowid, std::move(row));
-}
-
-namespace {
-
-// The indexed form of one block row of a statement standing on it (rowid, id, title, notes, status).
-auto readBlockEntry(SQLite::Statement& st) {
-  struct Read {
-    qint64 rowid;
-    QString id;
-    QString title;
-    std::optional<QString> notes;
-    bool live;
-  };
-  std::optional<QString> notes = optionalText(st, 3);
+// The indexed form of one block row of a statement standing on it (rowid, title, notes, status).
+std::pair<qint64, LocalTextIndex::BlockEntry> readBlockEntry(SQLite::Statement& st) {
+  std::optional<QString> notes = optionalText(st, 2);
   if (notes) *notes = notes->toLower();
-  return Read{st.getColumn(0).getInt64(), columnText(st, 1), columnText(st, 2).toLower(), std::move(notes),
-              columnText(st, 4) != QLatin1String("deleted")};
+  return {st.getColumn(0).getInt64(),
+          {columnText(st, 1).toLower(), std::move(notes), columnText(st, 3) != QLatin1String("deleted")}};
 }
 
 }  // namespace
 
 void LocalTextIndex::buildBlocks() {
   blocks_.clear();
-  blockRowids_.clear();
   SQLite::Statement st(session_.database(), kBlockColumns);
-  while (st.executeStep()) {
-    auto r = readBlockEntry(st);
-    putBlock(r.rowid, {std::move(r.id), std::move(r.title), std::move(r.notes), r.live});
-  }
+  while (st.executeStep()) blocks_.insert(readBlockEntry(st));
   blockMarks_ = TableMarks{true, false, {}, blockMarks_.hookEvents, blockMarks_.hookEvents};
   ++counters_.blockBuilds;
 }
@@ -152,19 +109,19 @@ void LocalTextIndex::rereadBlock(qint64 rowid) {
   st.bind(1, static_cast<int64_t>(rowid));
   ++counters_.rowsReread;
   if (st.executeStep()) {
-    auto r = readBlockEntry(st);
-    putBlock(r.rowid, {std::move(r.id), std::move(r.title), std::move(r.notes), r.live});
-    return;
+    auto [id, entry] = readBlockEntry(st);
+    blocks_[id] = std::move(entry);
+  } else {
+    blocks_.erase(rowid);
   }
-  dropRow(blocks_, blockRowids_, rowid);
 }
 
 namespace {
 
-// The indexed form of one template row of a statement standing on it (rowid, id, week_key, data).
+// The indexed form of one template row of a statement standing on it (rowid, week_key, data).
 LocalTextIndex::TemplateEntryRow readTemplateRow(SQLite::Statement& st) {
-  LocalTextIndex::TemplateEntryRow row{columnText(st, 1), columnText(st, 2), {}};
-  for (TemplateEntry& e : templateEntries(LocalPlannerRepository::decodeJsonMap(columnText(st, 3)))) {
+  LocalTextIndex::TemplateEntryRow row{columnText(st, 1), {}};
+  for (TemplateEntry& e : templateEntries(LocalPlannerRepository::decodeJsonMap(columnText(st, 2)))) {
     QString folded = PlannerSearchQuery::normalize(e.text);
     row.entries.push_back({std::move(e), std::move(folded)});
   }
@@ -175,9 +132,8 @@ LocalTextIndex::TemplateEntryRow readTemplateRow(SQLite::Statement& st) {
 
 void LocalTextIndex::buildTemplates() {
   templates_.clear();
-  templateRowids_.clear();
   SQLite::Statement st(session_.database(), kTemplateColumns);
-  while (st.executeStep()) putTemplate(st.getColumn(0).getInt64(), readTemplateRow(st));
+  while (st.executeStep()) templates_[st.getColumn(0).getInt64()] = readTemplateRow(st);
   templateMarks_ = TableMarks{true, false, {}, templateMarks_.hookEvents, templateMarks_.hookEvents};
   ++counters_.templateBuilds;
 }
@@ -192,10 +148,10 @@ void LocalTextIndex::rereadTemplate(qint64 rowid) {
   st.bind(1, static_cast<int64_t>(rowid));
   ++counters_.rowsReread;
   if (st.executeStep()) {
-    putTemplate(rowid, readTemplateRow(st));
-    return;
+    templates_[rowid] = readTemplateRow(st);
+  } else {
+    templates_.erase(rowid);
   }
-  dropRow(templates_, templateRowids_, rowid);
 }
 
 void LocalTextIndex::refresh() {
@@ -244,13 +200,33 @@ PlannerTextMatches LocalTextIndex::match(const QString& q, const Clock& clock) {
     if (b.live && (b.title.contains(q) || (b.notes && b.notes->contains(q)))) rowids.push_back(rowid);
   }
   if (!rowids.empty()) {
-    session_.selectEach(
-        TableId::LocalTimeBlocks,
-        QStringLiteral("rowid IN (SELECT value FROM json_each(?)) AND \"status\" != 'deleted'"),
-        {QString::fromStdString(rowids.dump())}, QStringLiteral("\"start_at_ms\" ASC, rowid ASC"),
-        [&](SQLite::Statement& st) {
-          out.blocks.push_back(LocalPlannerRepository::timeBlockFromRow(readRecord<LocalTimeBlock>(st), clock));
-        });
+    if (!matchedRows_) {
+      matchedRows_ = std::make_unique<SQLite::Statement>(
+          session_.database(),
+          "SELECT id, title, category, priority, start_at, end_at, status, notes, external_event_id, sync_hash "
+          "FROM local_time_blocks WHERE rowid IN (SELECT value FROM json_each(?)) AND status != 'deleted' "
+          "ORDER BY start_at_ms ASC, rowid ASC");
+    }
+    SQLite::Statement& st = *matchedRows_;
+    st.reset();
+    st.bind(1, rowids.dump());
+    out.blocks.reserve(qsizetype(rowids.size()));
+    while (st.executeStep()) {
+      // Only the columns the record is made of.
+      LocalTimeBlock row;
+      row.id = columnText(st, 0);
+      row.title = columnText(st, 1);
+      row.category = columnText(st, 2);
+      row.priority = st.getColumn(3).getInt64();
+      row.startAt = columnText(st, 4);
+      row.endAt = columnText(st, 5);
+      row.status = columnText(st, 6);
+      row.notes = optionalText(st, 7);
+      row.externalEventId = optionalText(st, 8);
+      row.syncHash = optionalText(st, 9);
+      out.blocks.push_back(LocalPlannerRepository::timeBlockFromRow(row, clock));
+    }
+    st.reset();
   }
 
   // Templates: week by week in key order; of rows sharing a week key the last one read (highest rowid)

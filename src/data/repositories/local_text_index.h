@@ -4,7 +4,6 @@
 #include "data/repositories/planner_text_index.h"
 #include "platform/clock.h"
 
-#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -26,9 +25,11 @@ namespace tarvo {
 //
 // It is built at the first search and kept current without ever answering from stale data:
 // - SQLite's update hook marks each row this connection inserts, updates or deletes; before a search the
-//   marked rows are read again (a row whose key moved to another rowid replaces the old entry).
-// - Changes the hook does not report (a DELETE of a whole table, rows removed by a REPLACE) leave a
-//   statement that changed rows without marks, or a row count that differs; the table is then rebuilt.
+//   marked rows are read again by rowid.
+// - The hook does not report a DELETE of a whole table (a statement that changed rows without a single
+//   mark) nor rows removed by a REPLACE. Every insert is reported, so rows removed unreported are exactly
+//   the entries the table no longer has: after reading marked rows the index compares its row count with
+//   the table's, and any difference (or an unmarked change) rebuilds that table.
 // - Commits of other connections (another process or database object on the file) move PRAGMA
 //   data_version; everything is rebuilt.
 // Marks of writes that are later rolled back are harmless: the rows are simply read again.
@@ -54,24 +55,23 @@ class LocalTextIndex final : public SessionExtension {
 
   void rowsChanged(TableSet tables) override;
 
+  // One block row as indexed.
+  struct BlockEntry {
+    QString title;                 // lower-cased
+    std::optional<QString> notes;  // lower-cased
+    bool live = false;
+  };
   // One template row as indexed: its entries with their folded texts.
   struct IndexedEntry {
     TemplateEntry entry;
     QString folded;  // trimmed and lower-cased
   };
   struct TemplateEntryRow {
-    QString id;
     QString weekKey;
     std::vector<IndexedEntry> entries;
   };
 
  private:
-  struct BlockEntry {
-    QString id;
-    QString title;                 // lower-cased
-    std::optional<QString> notes;  // lower-cased
-    bool live = false;
-  };
   // Marks and rebuild flags of one indexed table.
   struct TableMarks {
     bool built = false;
@@ -87,8 +87,6 @@ class LocalTextIndex final : public SessionExtension {
   void buildTemplates();
   void rereadBlock(qint64 rowid);
   void rereadTemplate(qint64 rowid);
-  void putBlock(qint64 rowid, BlockEntry entry);
-  void putTemplate(qint64 rowid, TemplateEntryRow row);
   qint64 tableRowCount(const char* table);
   qint64 dataVersion();
 
@@ -98,11 +96,10 @@ class LocalTextIndex final : public SessionExtension {
   TableMarks blockMarks_;
   TableMarks templateMarks_;
   std::unordered_map<qint64, BlockEntry> blocks_;
-  QHash<QString, qint64> blockRowids_;
   std::unordered_map<qint64, TemplateEntryRow> templates_;
-  QHash<QString, qint64> templateRowids_;
   std::unique_ptr<SQLite::Statement> blockRow_;
   std::unique_ptr<SQLite::Statement> templateRow_;
+  std::unique_ptr<SQLite::Statement> matchedRows_;
   Counters counters_;
 };
 

@@ -61,27 +61,19 @@ PlannerSearchResult makeResult(PlannerSearchResultType type, QString title, cons
   return r;
 }
 
+// Every match is ranked by a light key first; only the kept results are built whole.
 PlannerSearchResponse buildResponse(const QString& q, const QList<PlannerCycle>& cycles,
                                     const PlannerTextMatches& matches, std::optional<int> currentCycleIndex,
                                     const QDateTime& now, QSet<QString>& loggedWeekKeys) {
   const CycleLookup lookup(cycles);
-  QList<PlannerSearchResult> results;
 
-  for (const PlannerTimeBlock& b : matches.blocks) {
-    const QDate day = PlannerDateUtils::toLocalCalendarDate(b.startAt);
-    const int index = lookup.indexFor(day);
-    PlannerSearchResult r = makeResult(PlannerSearchResultType::timeBlock, b.title, day, index, lookup.titleFor(index));
-    r.startAt = b.startAt.toLocalTime();
-    r.endAt = b.endAt.toLocalTime();
-    r.category = b.category;
-    results.append(std::move(r));
-  }
-
+  // Cycle entries are few: built whole at once.
+  QList<PlannerSearchResult> cycleResults;
   for (const PlannerCycle& c : cycles) {
     const QDate start = PlannerDateUtils::toLocalCalendarDate(c.startDate);
     const QString title = c.title.isEmpty() ? QStringLiteral("Cycle %1").arg(c.cycleIndex) : c.title;
     if (PlannerSearchQuery::matches(c.goal, q)) {
-      results.append(makeResult(PlannerSearchResultType::cycleGoal, c.goal, start, c.cycleIndex, title));
+      cycleResults.append(makeResult(PlannerSearchResultType::cycleGoal, c.goal, start, c.cycleIndex, title));
     }
     for (const auto& [list, type] : {std::pair{&c.goalTodos, PlannerSearchResultType::goalTodo},
                                      std::pair{&c.habitItems, PlannerSearchResultType::habitItem}}) {
@@ -90,24 +82,39 @@ PlannerSearchResponse buildResponse(const QString& q, const QList<PlannerCycle>&
         if (!item.is_object()) continue;
         QString text = templateItemText(item);
         if (PlannerSearchQuery::matches(text, q)) {
-          results.append(makeResult(type, std::move(text), start, c.cycleIndex, title));
+          cycleResults.append(makeResult(type, std::move(text), start, c.cycleIndex, title));
         }
       }
     }
   }
 
+  enum class Source { block, cycle, weekEntry };
+  struct Candidate {
+    PlannerSearchQuery::ProximityKey key;
+    Source source;
+    qsizetype index;
+  };
+  std::vector<Candidate> candidates;
+  candidates.reserve(std::size_t(matches.blocks.size() + cycleResults.size()) + matches.templateEntries.size());
+  for (qsizetype i = 0; i < matches.blocks.size(); ++i) {
+    const PlannerTimeBlock& b = matches.blocks[i];
+    candidates.push_back({{PlannerDateUtils::toLocalCalendarDate(b.startAt), b.startAt.toMSecsSinceEpoch(), &b.title},
+                          Source::block,
+                          i});
+  }
+  for (qsizetype i = 0; i < cycleResults.size(); ++i) {
+    candidates.push_back({{cycleResults[i].date, std::nullopt, &cycleResults[i].title}, Source::cycle, i});
+  }
   // Template entries arrive week by week; each week's key is read once.
+  std::vector<QDate> weekStarts(matches.templateEntries.size());
   std::optional<QString> currentKey;
   std::optional<QDate> weekStart;
-  int weekCycle = 0;
-  QString weekCycleTitle;
-  for (const WeekEntryMatch& m : matches.templateEntries) {
+  for (std::size_t i = 0; i < matches.templateEntries.size(); ++i) {
+    const WeekEntryMatch& m = matches.templateEntries[i];
     if (m.weekKey != currentKey) {
       currentKey = m.weekKey;
       try {
         weekStart = TemplateKeys::parseWeekKey(m.weekKey);
-        weekCycle = lookup.indexFor(*weekStart);
-        weekCycleTitle = lookup.titleFor(weekCycle);
       } catch (const WeekKeyError&) {
         weekStart.reset();
         if (!loggedWeekKeys.contains(m.weekKey)) {
@@ -118,23 +125,47 @@ PlannerSearchResponse buildResponse(const QString& q, const QList<PlannerCycle>&
       }
     }
     if (!weekStart) continue;
-    const TemplateEntry& e = m.entry;
-    const QDate date = e.day > 0 ? weekStart->addDays(e.day - 1) : *weekStart;
-    PlannerSearchResult r = makeResult(e.type, e.text, date, weekCycle, weekCycleTitle);
-    if (e.day == 0) r.weekStart = *weekStart;
-    results.append(std::move(r));
+    weekStarts[i] = *weekStart;
+    const QDate date = m.entry.day > 0 ? weekStart->addDays(m.entry.day - 1) : *weekStart;
+    candidates.push_back({{date, std::nullopt, &m.entry.text}, Source::weekEntry, qsizetype(i)});
   }
 
-  results = PlannerSearchQuery::sortByProximity(std::move(results), now);
-  if (results.size() > PlannerSearchService::kMaxResults) results.resize(PlannerSearchService::kMaxResults);
+  const QDate today = PlannerDateUtils::toLocalCalendarDate(now);
+  std::stable_sort(candidates.begin(), candidates.end(), [&today](const Candidate& a, const Candidate& b) {
+    return PlannerSearchQuery::nearer(a.key, b.key, today);
+  });
+  if (candidates.size() > std::size_t(PlannerSearchService::kMaxResults)) {
+    candidates.resize(PlannerSearchService::kMaxResults);
+  }
 
   PlannerSearchResponse response;
   const int current = currentCycleIndex.value_or(0);
-  for (const PlannerSearchResult& r : results) {
+  for (const Candidate& c : candidates) {
+    PlannerSearchResult r;
+    switch (c.source) {
+      case Source::block: {
+        const PlannerTimeBlock& b = matches.blocks[c.index];
+        const int index = lookup.indexFor(c.key.date);
+        r = makeResult(PlannerSearchResultType::timeBlock, b.title, c.key.date, index, lookup.titleFor(index));
+        r.startAt = b.startAt.toLocalTime();
+        r.endAt = b.endAt.toLocalTime();
+        r.category = b.category;
+        break;
+      }
+      case Source::cycle: r = cycleResults[c.index]; break;
+      case Source::weekEntry: {
+        const TemplateEntry& e = matches.templateEntries[std::size_t(c.index)].entry;
+        const QDate start = weekStarts[std::size_t(c.index)];
+        const int index = lookup.indexFor(start);
+        r = makeResult(e.type, e.text, c.key.date, index, lookup.titleFor(index));
+        if (e.day == 0) r.weekStart = start;
+        break;
+      }
+    }
     if (r.cycleIndex == current) ++response.currentCycleCount;
+    response.results.append(std::move(r));
   }
-  response.totalCount = static_cast<int>(results.size());
-  response.results = std::move(results);
+  response.totalCount = int(response.results.size());
   return response;
 }
 

@@ -27,20 +27,27 @@ bool PlannerSearchQuery::matches(const QString& text, const QString& normalizedQ
   return normalize(text).contains(normalizedQuery);
 }
 
+bool PlannerSearchQuery::nearer(const ProximityKey& a, const ProximityKey& b, const QDate& today) {
+  const qint64 da = std::abs(today.daysTo(a.date));
+  const qint64 db = std::abs(today.daysTo(b.date));
+  if (da != db) return da < db;
+  const bool aAhead = a.date > today;
+  const bool bAhead = b.date > today;
+  if (aAhead != bAhead) return aAhead;
+  if (a.startMs && b.startMs && *a.startMs != *b.startMs) return *a.startMs < *b.startMs;
+  return *a.title < *b.title;
+}
+
 QList<PlannerSearchResult> PlannerSearchQuery::sortByProximity(QList<PlannerSearchResult> results,
                                                                const QDateTime& now) {
   const QDate today = PlannerDateUtils::toLocalCalendarDate(now);
-  std::stable_sort(results.begin(), results.end(),
-                   [&today](const PlannerSearchResult& a, const PlannerSearchResult& b) {
-                     const qint64 da = std::abs(today.daysTo(a.date));
-                     const qint64 db = std::abs(today.daysTo(b.date));
-                     if (da != db) return da < db;
-                     const bool aAhead = a.date > today;
-                     const bool bAhead = b.date > today;
-                     if (aAhead != bAhead) return aAhead;
-                     if (a.startAt && b.startAt && *a.startAt != *b.startAt) return *a.startAt < *b.startAt;
-                     return a.title < b.title;
-                   });
+  auto key = [](const PlannerSearchResult& r) {
+    return ProximityKey{r.date, r.startAt ? std::optional<qint64>(r.startAt->toMSecsSinceEpoch()) : std::nullopt,
+                        &r.title};
+  };
+  std::stable_sort(results.begin(), results.end(), [&](const PlannerSearchResult& a, const PlannerSearchResult& b) {
+    return nearer(key(a), key(b), today);
+  });
   return results;
 }
 
