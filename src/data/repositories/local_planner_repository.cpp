@@ -29,14 +29,17 @@ QDateTime parsedOr(const QString& text, const Clock& clock) {
 // A new version-4 UUID: 36 characters of lower-case hexadecimal in groups of 8-4-4-4-12.
 QString newBlockId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
 
-const QString kBlocksInRangeWhere = QStringLiteral("\"start_at_ms\" >= ? AND \"start_at_ms\" < ? AND \"status\" != ?");
 const QString kByStart = QStringLiteral("\"start_at_ms\" ASC");
 
 QList<PlannerTimeBlock> readBlocksInRange(SqlSession& s, qint64 startMs, qint64 endMs, const Clock& clock) {
+  static const QString sql = QStringLiteral("SELECT ") + LocalPlannerRepository::blockRecordColumns() +
+                             QStringLiteral(
+                                 " FROM local_time_blocks WHERE start_at_ms >= ? AND start_at_ms < ? "
+                                 "AND status != ? ORDER BY start_at_ms ASC");
   QList<PlannerTimeBlock> out;
-  for (const auto& row : s.select<LocalTimeBlock>(kBlocksInRangeWhere, {startMs, endMs, kDeleted}, kByStart)) {
-    out.push_back(LocalPlannerRepository::timeBlockFromRow(row, clock));
-  }
+  // Only the columns of the record are read, straight into it (a week view reads hundreds of rows).
+  s.query(sql, {startMs, endMs, kDeleted},
+          [&](SQLite::Statement& st) { out.push_back(LocalPlannerRepository::timeBlockFromColumns(st, clock)); });
   return out;
 }
 
@@ -99,6 +102,32 @@ PlannerTimeBlock LocalPlannerRepository::timeBlockFromRow(const LocalTimeBlock& 
   b.externalEventId = row.externalEventId;
   b.syncHash = row.syncHash;
   return b;
+}
+
+const QString& LocalPlannerRepository::blockRecordColumns() {
+  static const QString columns =
+      QStringLiteral("id, title, category, priority, start_at, end_at, status, notes, external_event_id, sync_hash");
+  return columns;
+}
+
+PlannerTimeBlock LocalPlannerRepository::timeBlockFromColumns(SQLite::Statement& st, const Clock& clock) {
+  auto text = [&st](int i) {
+    const SQLite::Column c = st.getColumn(i);
+    return QString::fromUtf8(c.getText(), c.getBytes());
+  };
+  auto optionalText = [&](int i) { return st.getColumn(i).isNull() ? std::nullopt : std::optional<QString>(text(i)); };
+  LocalTimeBlock row;
+  row.id = text(0);
+  row.title = text(1);
+  row.category = text(2);
+  row.priority = st.getColumn(3).getInt64();
+  row.startAt = text(4);
+  row.endAt = text(5);
+  row.status = text(6);
+  row.notes = optionalText(7);
+  row.externalEventId = optionalText(8);
+  row.syncHash = optionalText(9);
+  return timeBlockFromRow(row, clock);
 }
 
 Json LocalPlannerRepository::decodeJsonList(const QString& text) {

@@ -4,6 +4,10 @@
 #include "data/repositories/planner_text_index.h"
 #include "platform/clock.h"
 
+namespace SQLite {
+class Statement;
+}
+
 namespace tarvo {
 
 class AppDatabase;
@@ -66,6 +70,11 @@ class LocalPlannerRepository final : public PlannerRepositoryInterface, public P
   // does not parse gives `clock.now()`.
   static PlannerCycle cycleFromRow(const LocalCycle& row, const Clock& clock);
   static PlannerTimeBlock timeBlockFromRow(const LocalTimeBlock& row, const Clock& clock);
+  // The columns a block record is made of, for statements that read blocks: "id, title, ..., sync_hash".
+  static const QString& blockRecordColumns();
+  // The block of a statement standing on a row whose first columns are blockRecordColumns(); the same
+  // record timeBlockFromRow makes of the whole row.
+  static PlannerTimeBlock timeBlockFromColumns(SQLite::Statement& st, const Clock& clock);
   // The decoded value when `text` is a JSON array (object); an empty one for anything else.
   static Json decodeJsonList(const QString& text);
   static Json decodeJsonMap(const QString& text);

@@ -202,30 +202,17 @@ PlannerTextMatches LocalTextIndex::match(const QString& q, const Clock& clock) {
   if (!rowids.empty()) {
     if (!matchedRows_) {
       matchedRows_ = std::make_unique<SQLite::Statement>(
-          session_.database(),
-          "SELECT id, title, category, priority, start_at, end_at, status, notes, external_event_id, sync_hash "
-          "FROM local_time_blocks WHERE rowid IN (SELECT value FROM json_each(?)) AND status != 'deleted' "
-          "ORDER BY start_at_ms ASC, rowid ASC");
+          session_.database(), (QStringLiteral("SELECT ") + LocalPlannerRepository::blockRecordColumns() +
+                                QStringLiteral(" FROM local_time_blocks WHERE rowid IN (SELECT value FROM "
+                                               "json_each(?)) AND status != 'deleted' ORDER BY start_at_ms ASC, "
+                                               "rowid ASC"))
+                                   .toStdString());
     }
     SQLite::Statement& st = *matchedRows_;
     st.reset();
     st.bind(1, rowids.dump());
     out.blocks.reserve(qsizetype(rowids.size()));
-    while (st.executeStep()) {
-      // Only the columns the record is made of.
-      LocalTimeBlock row;
-      row.id = columnText(st, 0);
-      row.title = columnText(st, 1);
-      row.category = columnText(st, 2);
-      row.priority = st.getColumn(3).getInt64();
-      row.startAt = columnText(st, 4);
-      row.endAt = columnText(st, 5);
-      row.status = columnText(st, 6);
-      row.notes = optionalText(st, 7);
-      row.externalEventId = optionalText(st, 8);
-      row.syncHash = optionalText(st, 9);
-      out.blocks.push_back(LocalPlannerRepository::timeBlockFromRow(row, clock));
-    }
+    while (st.executeStep()) out.blocks.push_back(LocalPlannerRepository::timeBlockFromColumns(st, clock));
     st.reset();
   }
 

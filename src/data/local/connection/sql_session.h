@@ -16,6 +16,9 @@ namespace tarvo {
 
 class SqlSession;
 
+// Binds one value to a 1-based parameter index.
+void bindValue(SQLite::Statement& st, int index, const SqlValue& value);
+
 // State bound to one open connection (an in-memory index, for example), made on the worker at its first
 // use through SqlSession::extension and destroyed there before the connection closes.
 class SessionExtension {
@@ -61,6 +64,15 @@ class SqlSession {
                   F&& onRow) {
     SQLite::Statement& st = prepareSelect(tableInfo(table), where, binds, orderBy, -1);
     StatementReset reset{st};
+    while (st.executeStep()) onRow(st);
+  }
+  // Runs a read statement written by the caller ("?" for every value, which comes in `binds`) and calls
+  // `onRow(statement)` for each row while the statement stands on it.
+  template <typename F>
+  void query(const QString& sql, const std::vector<SqlValue>& binds, F&& onRow) {
+    SQLite::Statement& st = prepare(sql);
+    StatementReset reset{st};
+    for (std::size_t i = 0; i < binds.size(); ++i) bindValue(st, static_cast<int>(i) + 1, binds[i]);
     while (st.executeStep()) onRow(st);
   }
   // The row whose primary key equals `key`, or nothing.
@@ -146,8 +158,5 @@ class SqlSession {
   TableSet changed_;
   std::vector<std::pair<std::type_index, std::unique_ptr<SessionExtension>>> extensions_;
 };
-
-// Binds one value to a 1-based parameter index.
-void bindValue(SQLite::Statement& st, int index, const SqlValue& value);
 
 }  // namespace tarvo
