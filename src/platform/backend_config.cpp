@@ -31,6 +31,17 @@ QString textAt(const Json& object, const char* key, const QString& fallback, con
   return toQ(value.get<std::string>()).trimmed();
 }
 
+LocalizedSetting localizedAt(const Json& file, const char* key, const LocalizedSetting& fallback) {
+  if (!file.is_object() || !file.contains(key) || file.at(key).is_null()) return fallback;
+  const Json& value = file.at(key);
+  const QString where = QString::fromUtf8(key) + QLatin1Char('.');
+  if (!value.is_object()) {
+    throw BackendConfigError(QStringLiteral("Backend settings: \"%1\" must be an object with \"ko\" and \"en\"")
+                                 .arg(QString::fromUtf8(key)));
+  }
+  return {textAt(value, "ko", fallback.ko, where), textAt(value, "en", fallback.en, where)};
+}
+
 void override(QString& target, const QProcessEnvironment& env, const char* name) {
   const QString value = env.value(QString::fromLatin1(name)).trimmed();
   if (!value.isEmpty()) target = value;
@@ -85,6 +96,10 @@ BackendConfig BackendConfig::fromJson(const Json& file, const QProcessEnvironmen
   c.widgetAppGroup = textAt(file, "widgetAppGroup", c.widgetAppGroup, {});
   c.calendarSyncTaskName = textAt(file, "calendarSyncTaskName", c.calendarSyncTaskName, {});
   c.demoEmailDomain = textAt(file, "demoEmailDomain", c.demoEmailDomain, {});
+  c.githubHost = textAt(file, "githubHost", c.githubHost, {}).toLower();
+  c.appStoreHost = textAt(file, "appStoreHost", c.appStoreHost, {}).toLower();
+  c.developerSubtitle = localizedAt(file, "developerSubtitle", c.developerSubtitle);
+  c.footerNotice = localizedAt(file, "footerNotice", c.footerNotice);
 
   override(c.firebase.apiKey, env, "TARVO_FIREBASE_API_KEY");
   override(c.firebase.appId, env, "TARVO_FIREBASE_APP_ID");
@@ -161,6 +176,22 @@ QString BackendConfig::unusableReason() const {
              "Backend settings are incomplete: %1 missing. Put them in %2 or set the environment "
              "variables TARVO_FIREBASE_API_KEY, TARVO_FIREBASE_APP_ID and TARVO_FIREBASE_PROJECT_ID.")
       .arg(missing.join(QStringLiteral(", ")), sourceFile.isEmpty() ? defaultFilePath() : sourceFile);
+}
+
+QUrl BackendConfig::websiteBaseUrl() const {
+  QString text = websiteBase.trimmed();
+  if (text.isEmpty()) return {};
+  if (!text.endsWith(QLatin1Char('/'))) text += QLatin1Char('/');
+  const QUrl url(text, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))
+    return {};
+  return url;
+}
+
+QUrl BackendConfig::websitePage(const QString& fileName) const {
+  const QUrl base = websiteBaseUrl();
+  return base.isEmpty() ? QUrl() : base.resolved(QUrl(fileName));
 }
 
 QString BackendConfig::signInPageOrigin() const {

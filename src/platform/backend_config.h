@@ -25,6 +25,15 @@ struct FirebaseOptions {
   bool operator==(const FirebaseOptions&) const = default;
 };
 
+// A text of the deployment in both languages.
+struct LocalizedSetting {
+  QString ko;
+  QString en;
+
+  const QString& forLanguage(bool isKorean) const { return isKorean ? ko : en; }
+  bool operator==(const LocalizedSetting&) const = default;
+};
+
 // One demo account of the backend: the persona's slug, its account e-mail and its user id.
 struct DemoAccountSetting {
   QString slug;
@@ -48,7 +57,8 @@ class BackendConfigError : public std::runtime_error {
 //   { "firebase": { "apiKey", "appId", "messagingSenderId", "projectId", "storageBucket", "bundleId" },
 //     "functionsRegion", "hostingDomain", "websiteBase", "googleOAuthClientId", "googleOAuthClientSecret",
 //     "widgetAppGroup", "calendarSyncTaskName", "demoEmailDomain",
-//     "demoAccountUids": { slug: uid, ... } }
+//     "demoAccountUids": { slug: uid, ... },
+//     "githubHost", "appStoreHost", "developerSubtitle": { "ko", "en" }, "footerNotice": { "ko", "en" } }
 struct BackendConfig {
   FirebaseOptions firebase;
   QString functionsRegion = QStringLiteral("asia-northeast3");
@@ -60,6 +70,14 @@ struct BackendConfig {
   QString calendarSyncTaskName = QStringLiteral("tarvoCalendarSyncTask");
   QString demoEmailDomain = QStringLiteral("demo.tarvoplanner.app");
   QList<DemoAccountSetting> demoAccounts;  // the ten personas in table order, e-mail = slug@domain
+  // Sites whose links the page viewer hands to the system instead of showing them.
+  QString githubHost = QStringLiteral("github.com");
+  QString appStoreHost = QStringLiteral("apps.apple.com");
+  // The line under the developer page's link on the home screen, and the footer's notice line.
+  LocalizedSetting developerSubtitle{QStringLiteral("만든 사람과 이 앱이 생겨난 이야기"),
+                                     QStringLiteral("Who builds this planner, and why")};
+  LocalizedSetting footerNotice{QStringLiteral("© Tarvo Planner. All rights reserved."),
+                                QStringLiteral("© Tarvo Planner. All rights reserved.")};
 
   std::optional<QString> authEmulatorHost;       // "host:port"
   std::optional<QString> firestoreEmulatorHost;  // "host:port"
@@ -73,6 +91,12 @@ struct BackendConfig {
   bool isUsable() const { return missingSettings().isEmpty(); }
   // A sentence for the set-up screen naming what is missing and where to put it.
   QString unusableReason() const;
+
+  // The website base as an address ending in "/" (one is added when missing); empty when none is set
+  // or it is not an absolute http(s) address.
+  QUrl websiteBaseUrl() const;
+  // A page of the website: the base followed by the file name (empty when there is no base).
+  QUrl websitePage(const QString& fileName) const;
 
   // "https://" + hosting domain, or "http://" + the stand-in host when one is set.
   QString signInPageOrigin() const;

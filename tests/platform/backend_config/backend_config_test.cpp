@@ -73,12 +73,50 @@ TEST(BackendConfigTest, AddressesFollowTheStandInWhenOneIsSet) {
             QUrl(QStringLiteral("http://127.0.0.1:4000/p1/asia-northeast3/startDemoSession")));
 }
 
+TEST(BackendConfigTest, WebsitePagesExternalHostsAndDeploymentTexts) {
+  const BackendConfig defaults = BackendConfig::fromJson(Json(), QProcessEnvironment());
+  EXPECT_TRUE(defaults.websiteBaseUrl().isEmpty());
+  EXPECT_TRUE(defaults.websitePage(QStringLiteral("terms_ko.html")).isEmpty()) << "no website, no pages";
+  EXPECT_EQ(defaults.githubHost, QStringLiteral("github.com"));
+  EXPECT_EQ(defaults.appStoreHost, QStringLiteral("apps.apple.com"));
+  EXPECT_FALSE(defaults.footerNotice.ko.isEmpty());
+  EXPECT_FALSE(defaults.developerSubtitle.en.isEmpty());
+
+  const BackendConfig c =
+      BackendConfig::fromJson(Json::parse(R"({"websiteBase": "https://tarvo.example/help", "githubHost": "Code.Example",
+                      "footerNotice": {"ko": "알림", "en": "Notice"}, "developerSubtitle": {"en": "Who we are"}})"),
+                              QProcessEnvironment());
+  EXPECT_EQ(c.websiteBaseUrl(), QUrl(QStringLiteral("https://tarvo.example/help/"))) << "the final / is added";
+  EXPECT_EQ(c.websitePage(QStringLiteral("manual_en.html?theme=dark")),
+            QUrl(QStringLiteral("https://tarvo.example/help/manual_en.html?theme=dark")));
+  EXPECT_EQ(c.githubHost, QStringLiteral("code.example"));
+  EXPECT_EQ(c.footerNotice.forLanguage(true), QStringLiteral("알림"));
+  EXPECT_EQ(c.footerNotice.forLanguage(false), QStringLiteral("Notice"));
+  EXPECT_EQ(c.developerSubtitle.en, QStringLiteral("Who we are"));
+  EXPECT_EQ(c.developerSubtitle.ko, defaults.developerSubtitle.ko) << "a missing language keeps its default";
+
+  for (const char* base : {"ftp://tarvo.example/", "tarvo.example", "https:///nohost"}) {
+    BackendConfig bad;
+    bad.websiteBase = QString::fromUtf8(base);
+    EXPECT_TRUE(bad.websiteBaseUrl().isEmpty()) << base;
+  }
+  const BackendConfig env = BackendConfig::fromJson(Json(), [] {
+    QProcessEnvironment e;
+    e.insert(QStringLiteral("TARVO_WEBSITE_BASE"), QStringLiteral("http://127.0.0.1:4000/site"));
+    return e;
+  }());
+  EXPECT_EQ(env.websitePage(QStringLiteral("terms_en.html")),
+            QUrl(QStringLiteral("http://127.0.0.1:4000/site/terms_en.html")));
+}
+
 TEST(BackendConfigTest, MalformedSettingsAreRefusedWithTheirPlace) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {R"([1, 2])", "must hold a JSON object"},
       {R"({"firebase": "key"})", "\"firebase\" must be an object"},
       {R"({"firebase": {"apiKey": 7}})", "\"firebase.apiKey\" must be text"},
       {R"({"demoAccountUids": {"developer": false}})", "\"demoAccountUids.developer\" must be text"},
+      {R"({"footerNotice": "x"})", "\"footerNotice\" must be an object"},
+      {R"({"developerSubtitle": {"ko": 1}})", "\"developerSubtitle.ko\" must be text"},
   };
   for (const auto& [json, message] : cases) {
     try {
