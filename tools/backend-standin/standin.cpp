@@ -5,6 +5,8 @@
 #include "core/utils/iso8601.h"
 #include "platform/log.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 namespace tarvo::standin {
@@ -144,12 +146,28 @@ QCoro::Task<HttpResponse> BackendStandin::handle(HttpRequest request) {
   if (request.url.path() == QStringLiteral("/auth_callback/complete") && request.method == "POST") {
     co_return co_await completeSignIn(std::move(request));
   }
+  if (request.url.path().startsWith(QStringLiteral("/site/")) && request.method == "GET") {
+    co_return websitePage(request.url.path().mid(int(qstrlen("/site/"))));
+  }
   if (request.url.path() == QStringLiteral("/") && request.method == "GET") {
     co_return HttpResponse::html(200,
                                  "<!doctype html><meta charset=\"utf-8\"><title>Local backend</title>"
                                  "<p>Tarvo Planner local backend stand-in.</p>");
   }
   co_return HttpResponse{404, "text/plain; charset=utf-8", "Not Found", {}};
+}
+
+// ---- website pages ----------------------------------------------------------------------------------
+
+HttpResponse BackendStandin::websitePage(const QString& name) {
+  static const QRegularExpression pageName(QStringLiteral("^[a-z_]+\\.html$"));
+  QFile file(QStringLiteral(":/website/") + name);
+  if (!pageName.match(name).hasMatch() || !file.open(QIODevice::ReadOnly)) {
+    return HttpResponse::html(404,
+                              "<!doctype html><html><head><meta charset=\"utf-8\"><title>Not Found</title></head>"
+                              "<body><p>This page does not exist.</p></body></html>");
+  }
+  return HttpResponse::html(200, file.readAll());
 }
 
 // ---- callable functions -----------------------------------------------------------------------------

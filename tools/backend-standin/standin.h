@@ -59,6 +59,8 @@ class BackendStandin final : public QObject {
   QCoro::Task<Json> cancelAccountDeletion(VerifiedUser caller);
   Json startDemoSession(const Json& data);
   Json generateCycleSummary(const Json& data);
+  // A page of the website under /site/ (404 for any other name).
+  static HttpResponse websitePage(const QString& name);
   HttpResponse signInPage(const HttpRequest& request, const QStringList& knownAccounts, const QString& problem);
   QCoro::Task<HttpResponse> signInPageWithAccounts(HttpRequest request);
   QCoro::Task<HttpResponse> completeSignIn(HttpRequest request);

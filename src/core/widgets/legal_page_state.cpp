@@ -36,7 +36,7 @@ PageResourceKind resourceKind(int kind) {
 }  // namespace
 
 LegalPageState::LegalPageState(QObject* parent)
-    : QObject(parent), network_(std::make_shared<QNetworkAccessManager>()) {}
+    : PageState(parent), network_(std::make_shared<QNetworkAccessManager>()) {}
 
 LegalPageState::~LegalPageState() {
   // Downloads still running end now; their results find the viewer gone and are dropped.
@@ -44,6 +44,8 @@ LegalPageState::~LegalPageState() {
     if (reply) reply->abort();
   }
 }
+
+void LegalPageState::setTheme(ThemeController* theme) { theme_ = theme; }
 
 void LegalPageState::setUrl(const QString& url) {
   if (url == url_) return;
@@ -57,26 +59,15 @@ void LegalPageState::setTitle(const QString& title) {
   emit titleChanged();
 }
 
-void LegalPageState::componentComplete() {
-  QQmlEngine* engine = qmlEngine(this);
-  if (!engine) return;
-  try {
-    attach(AppScope::containerFor(this), AppScope::forEngine(engine)->theme());
-  } catch (const std::logic_error& e) {
-    fail(QString::fromUtf8(e.what()));
+void LegalPageState::onReady() {
+  hosts_ = LegalPageHosts::fromConfig(*container().read(backendConfigProvider));
+  if (!theme_) {
+    if (QQmlEngine* engine = qmlEngine(this)) theme_ = AppScope::forEngine(engine)->theme();
   }
-}
-
-void LegalPageState::attach(ProviderContainer& container, ThemeController* theme) {
-  if (attached_) return;
-  attached_ = true;
-  container_ = &container;
-  theme_ = theme;
-  hosts_ = LegalPageHosts::fromConfig(*container.read(backendConfigProvider));
-  if (theme) {
+  if (theme_) {
     // The page is restyled for the theme of its download: a change while the first one runs starts over.
-    connect(theme, &ThemeController::darkChanged, this, [this] {
-      if (loading_ && errorText_.isEmpty()) startLoad();
+    connect(theme_, &ThemeController::darkChanged, this, [this] {
+      if (loading_ && !hasError()) startLoad();
     });
   }
   // The page receives its address right after it is created: start once that has happened.
@@ -85,7 +76,7 @@ void LegalPageState::attach(ProviderContainer& container, ThemeController* theme
 
 void LegalPageState::startLoad() {
   const bool dark = theme_ && theme_->dark();
-  runDetached(fetchAndLoad(++loadSerial_, dark), QStringLiteral("LegalPage._fetchAndLoad"));
+  runGuarded(fetchAndLoad(++loadSerial_, dark), QStringLiteral("LegalPage._fetchAndLoad"));
 }
 
 QCoro::Task<> LegalPageState::fetchAndLoad(quint64 serial, bool dark) {
@@ -156,13 +147,11 @@ QCoro::Task<> LegalPageState::fetchAndLoad(quint64 serial, bool dark) {
 }
 
 void LegalPageState::fail(const QString& text) {
-  const bool wasLoading = loading_;
-  loading_ = false;
-  if (text != errorText_) {
-    errorText_ = text;
-    emit errorTextChanged();
+  setErrorText(text);
+  if (loading_) {
+    loading_ = false;
+    emit loadingChanged();
   }
-  if (wasLoading) emit loadingChanged();
 }
 
 int LegalPageState::decideNavigation(const QString& address, bool mainFrame) {
@@ -171,8 +160,8 @@ int LegalPageState::decideNavigation(const QString& address, bool mainFrame) {
       mainFrame && ownLoadPending_ && !firstPageFinished_ && address.startsWith(QStringLiteral("data:text/html"));
   if (ownLoad) ownLoadPending_ = false;
   const LinkDecision decision = decideLegalPageNavigation(address, mainFrame, ownLoad, hosts_);
-  if (decision.action == LinkAction::openExternally && container_) {
-    runDetached(openIgnoringFailure(container_->read(urlOpenerProvider), decision.externalUrl),
+  if (decision.action == LinkAction::openExternally && isReady()) {
+    runDetached(openIgnoringFailure(container().read(urlOpenerProvider), decision.externalUrl),
                 QStringLiteral("LegalPage.openExternally"));
   }
   return decision.action == LinkAction::proceed ? Proceed : Block;

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "app/page_state.h"
 #include "core/widgets/legal_page_policy.h"
-#include "platform/providers/provider_container.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
-#include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QUrl>
 
 #include <chrono>
@@ -28,18 +26,15 @@ class ThemeController;
 // 2 MB, strict UTF-8; the status code is not examined, so a "not found" page is shown like any other),
 // restyles it (rewriteLegalPageHtml) for the theme of the moment and hands it to the web view as `html`
 // with the page address as base. A theme change while the first download runs starts a new download;
-// only the newest one is shown, and results that arrive after the viewer closed are dropped. Failures
-// become `errorText`, shown instead of the page. Navigations in the web view are decided by
-// decideNavigation, resources by allowResource.
-class LegalPageState : public QObject, public QQmlParserStatus {
+// only the newest one is shown, and results that arrive after the viewer closed are dropped. A failure
+// becomes the page's error text (PageState::errorText), shown instead of the page. Navigations in the
+// web view are decided by decideNavigation, resources by allowResource.
+class LegalPageState : public PageState {
   Q_OBJECT
-  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
   Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
   Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-  Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
-  Q_PROPERTY(bool hasError READ hasError NOTIFY errorTextChanged)
   Q_PROPERTY(QString html READ html NOTIFY contentChanged)
   Q_PROPERTY(QUrl baseUrl READ baseUrl NOTIFY contentChanged)
   Q_PROPERTY(int contentSerial READ contentSerial NOTIFY contentChanged)
@@ -60,20 +55,15 @@ class LegalPageState : public QObject, public QQmlParserStatus {
   explicit LegalPageState(QObject* parent = nullptr);
   ~LegalPageState() override;
 
-  void classBegin() override {}
-  void componentComplete() override;
-  // Takes the settings and the URL opener from the container and the dark flag from the theme (followed
-  // while the first download runs), then starts the download from the event loop, once the page has
-  // set the address. Called by componentComplete.
-  void attach(ProviderContainer& container, ThemeController* theme);
+  // The theme whose dark flag the download follows; by default the one of the engine that made the page
+  // (a page state started from C++ sets it before start()).
+  void setTheme(ThemeController* theme);
 
   QString url() const { return url_; }
   void setUrl(const QString& url);
   QString title() const { return title_; }
   void setTitle(const QString& title);
   bool loading() const { return loading_; }
-  QString errorText() const { return errorText_; }
-  bool hasError() const { return !errorText_.isEmpty(); }
   QString html() const { return html_; }
   QUrl baseUrl() const { return baseUrl_; }
   int contentSerial() const { return contentSerial_; }
@@ -96,9 +86,13 @@ class LegalPageState : public QObject, public QQmlParserStatus {
   void urlChanged();
   void titleChanged();
   void loadingChanged();
-  void errorTextChanged();
   void contentChanged();
   void firstPageFinishedChanged();
+
+ protected:
+  // Takes the website's hosts from the settings, follows the theme while the first download runs and
+  // starts the download from the event loop, once the page has set the address.
+  void onReady() override;
 
  private:
   void startLoad();
@@ -108,16 +102,13 @@ class LegalPageState : public QObject, public QQmlParserStatus {
   QString url_;
   QString title_;
   bool loading_ = true;
-  QString errorText_;
   QString html_;
   QUrl baseUrl_;
   int contentSerial_ = 0;
   bool firstPageFinished_ = false;
   bool ownLoadPending_ = false;
-  bool attached_ = false;
 
   LegalPageHosts hosts_;
-  ProviderContainer* container_ = nullptr;
   QPointer<ThemeController> theme_;
   std::shared_ptr<QNetworkAccessManager> network_;
   QList<QPointer<QNetworkReply>> replies_;

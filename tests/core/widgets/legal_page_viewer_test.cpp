@@ -34,7 +34,8 @@ std::unique_ptr<LegalPageState> openState(WidgetScene& scene, const QUrl& url) {
   auto state = std::make_unique<LegalPageState>();
   state->setUrl(url.toString());
   state->setTitle(QStringLiteral("Terms"));
-  state->attach(scene.container(), scene.scope().theme());
+  state->setTheme(scene.scope().theme());
+  state->start(scene.containerPointer());
   return state;
 }
 

@@ -294,6 +294,26 @@ TEST(BackendStandinTest, RefusesCallersWithoutAValidTokenAndDemoAccounts) {
             QStringLiteral("permission-denied"));
 }
 
+// ---- website pages -----------------------------------------------------------------------------------
+
+TEST(BackendStandinTest, ServesTheEightWebsitePagesForTheViewerAndNothingElse) {
+  for (const char* name : {"manual_ko.html", "manual_en.html", "developer.html", "developer_en.html", "terms_ko.html",
+                           "terms_en.html", "privacy_ko.html", "privacy_en.html"}) {
+    SCOPED_TRACE(name);
+    const RawReply page = raw("GET", QStringLiteral("/site/") + QString::fromUtf8(name) + "?theme=dark");
+    EXPECT_EQ(page.status, 200);
+    // The viewer restyles pages at these exact texts.
+    EXPECT_TRUE(page.body.contains("<head>"));
+    EXPECT_TRUE(page.body.contains("<body>"));
+    EXPECT_TRUE(page.body.contains("font-family: -apple-system"));
+    EXPECT_FALSE(page.body.contains("src=\"http")) << "nothing loaded from elsewhere";
+  }
+  for (const char* path : {"/site/missing.html", "/site/../standin.cpp", "/site/", "/site/Terms_ko.html"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(raw("GET", QString::fromUtf8(path)).status, 404);
+  }
+}
+
 // ---- hosted sign-in page ----------------------------------------------------------------------------
 
 TEST(BackendStandinTest, HostedPageSignsThePickedAccountInAndCallsTheListenerBack) {

@@ -43,9 +43,10 @@ WebEngineView {
     }
 
     onNavigationRequested: function(request) {
-        const answer = view.viewer.decideNavigation(request.url.toString(), request.isMainFrame)
-        request.action = answer === LegalPageState.Proceed ? WebEngineNavigationRequest.AcceptRequest
-                                                           : WebEngineNavigationRequest.IgnoreRequest
+        if (view.viewer.decideNavigation(request.url.toString(), request.isMainFrame) === LegalPageState.Proceed)
+            request.accept()
+        else
+            request.reject()
     }
     // A link that asks for a new window follows the same rule, in this view.
     onNewWindowRequested: function(request) {
