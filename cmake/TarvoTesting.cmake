@@ -1,12 +1,14 @@
 # Helpers for registering test executables and benchmarks.
 
 # tarvo_add_gtest(NAME exe SOURCES ... [TZ_MATRIX] [TIMEOUT seconds] [LABELS ...] [LIBS ...] [ENVIRONMENT ...]
-#                 [FIXTURES ...])
+#                 [FIXTURES ...] [RESOURCE_LOCK ...])
 #
 # Builds a GoogleTest executable linked against App and the test support library and registers every test
 # case with CTest. With TZ_MATRIX each case runs three times: under TZ=UTC, TZ=Asia/Seoul and TZ=Europe/Berlin.
+# RESOURCE_LOCK names something the cases share with other tests (the test keyring, which some cases lock), so
+# CTest never runs two of them at once.
 function(tarvo_add_gtest)
-  cmake_parse_arguments(T "TZ_MATRIX" "NAME;TIMEOUT" "SOURCES;LABELS;LIBS;ENVIRONMENT;FIXTURES" ${ARGN})
+  cmake_parse_arguments(T "TZ_MATRIX" "NAME;TIMEOUT" "SOURCES;LABELS;LIBS;ENVIRONMENT;FIXTURES;RESOURCE_LOCK" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -43,6 +45,9 @@ function(tarvo_add_gtest)
     set(props "ENVIRONMENT [==[${env}]==]")
     if(T_FIXTURES)
       string(APPEND props " FIXTURES_REQUIRED [==[${T_FIXTURES}]==]")
+    endif()
+    if(T_RESOURCE_LOCK)
+      string(APPEND props " RESOURCE_LOCK [==[${T_RESOURCE_LOCK}]==]")
     endif()
     set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${list_var}_properties.cmake")
     file(WRITE "${props_file}" "if(${list_var})\n  set_tests_properties(\${${list_var}} PROPERTIES ${props})\nendif()\n")
