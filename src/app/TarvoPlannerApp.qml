@@ -25,7 +25,13 @@ Control {
 
     background: Rectangle { color: Shell.theme.scheme.scaffoldBackground }
 
-    contentItem: RouterView {
-        router: Shell.router
+    contentItem: Item {
+        RouterView {
+            anchors.fill: parent
+            router: Shell.router
+        }
+        AppOverlays {
+            anchors.fill: parent
+        }
     }
 }

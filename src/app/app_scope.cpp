@@ -47,6 +47,10 @@ void AppScope::attach(std::shared_ptr<ProviderContainer> container) {
   container_ = std::move(container);
   routerHolder_ = container_->read(appRouterProvider);
   router_ = routerHolder_.get();
+  messageBar_ = container_->read(messageBarProvider);
+  demoMode_ = container_->read(demoModeControllerProvider);
+  QJSEngine::setObjectOwnership(messageBar_.get(), QJSEngine::CppOwnership);
+  QJSEngine::setObjectOwnership(demoMode_.get(), QJSEngine::CppOwnership);
 
   subscriptions_.push_back(container_->listen(themeModeProvider, [this] {
     applyTheme();

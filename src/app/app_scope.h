@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/theme/theme_controller.h"
+#include "core/widgets/message_bar.h"
+#include "features/demo/application/demo_read_only_guard.h"
 #include "platform/providers/provider_container.h"
 #include "platform/router/app_router.h"
 
@@ -30,6 +32,9 @@ class AppScope : public QObject {
   Q_PROPERTY(QString themeMode READ themeMode NOTIFY themeModeChanged)
   Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
   Q_PROPERTY(bool isKorean READ isKorean NOTIFY localeChanged)
+  // The window's message bar and the demo state with its way out (null until the start-up has finished).
+  Q_PROPERTY(tarvo::MessageBarState* messageBar READ messageBar NOTIFY readyChanged)
+  Q_PROPERTY(tarvo::DemoModeController* demoMode READ demoMode NOTIFY readyChanged)
 
  public:
   static AppScope* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -49,6 +54,8 @@ class AppScope : public QObject {
   QString themeMode() const;
   QString locale() const;
   bool isKorean() const { return locale() == QStringLiteral("ko"); }
+  MessageBarState* messageBar() const { return messageBar_.get(); }
+  DemoModeController* demoMode() const { return demoMode_.get(); }
 
   Q_INVOKABLE void setThemeMode(const QString& mode);
   Q_INVOKABLE void setLocale(const QString& code);
@@ -71,6 +78,8 @@ class AppScope : public QObject {
   QPointer<AppRouter> router_;
   std::shared_ptr<AppRouter> routerHolder_;
   ThemeController theme_;
+  std::shared_ptr<MessageBarState> messageBar_;
+  std::shared_ptr<DemoModeController> demoMode_;
   bool animateTheme_ = false;
   std::vector<ProviderSubscription> subscriptions_;
   QMetaObject::Connection appearanceConnection_;

@@ -1,0 +1,19 @@
+import QtQuick
+import TarvoApp
+
+// What the window shows over every page, placed once by the root element (and by the page tests): the
+// bottom message bar and the confirmation before leaving demo mode.
+Item {
+    id: overlays
+
+    MessageBar {
+        barState: Shell.messageBar
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+    }
+
+    DemoExitDialog {
+        parent: overlays
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import TarvoApp
+
+// The confirmation before leaving demo mode, placed once by the root element. It opens whenever
+// Shell.demoMode asks (exit button, banner, or the read-only notice's action) and answers it; closing it
+// any other way (Escape, a click outside) counts as staying.
+Dialog {
+    id: dialog
+    objectName: "demoExitDialog"
+    readonly property var demo: Shell.demoMode
+
+    modal: true
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 420, 420)
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onClosed: {
+        if (demo !== null && demo.confirmOpen)
+            demo.answerLeave(false)
+    }
+
+    Connections {
+        target: dialog.demo
+        function onConfirmChanged() {
+            if (dialog.demo.confirmOpen)
+                dialog.open()
+            else
+                dialog.close()
+        }
+    }
+
+    header: RowLayout {
+        spacing: 10
+        Label {
+            Layout.leftMargin: 24
+            Layout.topMargin: 20
+            text: "\u238B"
+            font.pixelSize: 22
+            color: Shell.theme.scheme.primary
+        }
+        Label {
+            objectName: "demoExitTitle"
+            Layout.topMargin: 20
+            Layout.rightMargin: 24
+            Layout.fillWidth: true
+            text: dialog.demo ? dialog.demo.confirmTitle : ""
+            font.pixelSize: 18
+            font.bold: true
+            wrapMode: Text.Wrap
+            color: Shell.theme.colors.textPrimary
+        }
+    }
+
+    contentItem: Label {
+        objectName: "demoExitBody"
+        text: dialog.demo ? dialog.demo.confirmBody : ""
+        wrapMode: Text.Wrap
+        font.pixelSize: 14
+        color: Shell.theme.colors.textSecondary
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "demoExitKeep"
+            flat: true
+            text: dialog.demo ? dialog.demo.keepExploringLabel : ""
+            onClicked: dialog.demo.answerLeave(false)
+        }
+        Button {
+            objectName: "demoExitLeave"
+            highlighted: true
+            text: dialog.demo ? dialog.demo.leaveDemoLabel : ""
+            onClicked: dialog.demo.answerLeave(true)
+        }
+    }
+}

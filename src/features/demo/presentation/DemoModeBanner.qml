@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import TarvoApp
+
+// The demo notice panel at the top of a page's content: nothing (zero size) outside demo mode; in demo
+// mode the read-only notice and a "내 플래너 만들기" / "Create Planner" button that leads to sign-up.
+//   DemoModeBanner { Layout.fillWidth: true }
+Item {
+    id: banner
+    objectName: "demoModeBanner"
+    readonly property bool active: Shell.demoMode !== null && Shell.demoMode.demoReadOnly
+
+    visible: active
+    implicitHeight: active ? panel.implicitHeight + 14 : 0
+
+    Rectangle {
+        id: panel
+        width: parent.width
+        implicitHeight: content.implicitHeight + 24
+        radius: 8
+        color: Qt.rgba(Shell.theme.scheme.primaryContainer.r, Shell.theme.scheme.primaryContainer.g,
+                       Shell.theme.scheme.primaryContainer.b, 0.45)
+        border.width: 1
+        border.color: Qt.rgba(Shell.theme.scheme.primary.r, Shell.theme.scheme.primary.g,
+                              Shell.theme.scheme.primary.b, 0.25)
+        RowLayout {
+            id: content
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 10
+            Label {
+                text: "\u{1F441}"
+                font.pixelSize: 18
+                color: Shell.theme.scheme.primary
+            }
+            Label {
+                objectName: "demoBannerText"
+                Layout.fillWidth: true
+                text: Shell.demoMode ? Shell.demoMode.bannerText : ""
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                lineHeight: 1.4
+                color: Shell.theme.colors.textPrimary
+            }
+            Button {
+                objectName: "demoBannerButton"
+                flat: true
+                text: Shell.demoMode ? Shell.demoMode.createPlannerLabel : ""
+                onClicked: Shell.demoMode.requestLeave(true)
+            }
+        }
+    }
+}
