@@ -48,6 +48,7 @@ QCoro::Task<> TarvoPlannerAppState::start() {
 }
 
 void TarvoPlannerAppState::watchFirstFrame(QQuickWindow* window) {
+  if (container_) closeGuard_ = std::make_unique<WindowCloseGuard>(window, container_->read(pendingWritesProvider));
   QPointer<TarvoPlannerAppState> self(this);
   QPointer<QQuickWindow> w(window);
   connect(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_startup.h"
+#include "app/window_close_guard.h"
 #include "platform/providers/provider_container.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -21,7 +22,8 @@ namespace tarvo {
 // whole life: the widget snapshot is refreshed when the application becomes inactive or is suspended,
 // the calendar queue is flushed when it becomes active again. After the first frame it refreshes the
 // snapshot, flushes the queue and handles the launch link (scheme "tarvoplanner" or host "today" opens
-// "/daily"; on this desktop the link is a command-line argument).
+// "/daily"; on this desktop the link is a command-line argument). Closing the window waits for the pending
+// writes of the open pages (WindowCloseGuard).
 class TarvoPlannerAppState : public QObject, public QQmlParserStatus {
   Q_OBJECT
   Q_INTERFACES(QQmlParserStatus)
@@ -57,6 +59,7 @@ class TarvoPlannerAppState : public QObject, public QQmlParserStatus {
   StartupResult startup_;
   QMetaObject::Connection lifecycleConnection_;
   QMetaObject::Connection windowConnection_;
+  std::unique_ptr<WindowCloseGuard> closeGuard_;
   bool launchLinksSubscribed_ = false;
   bool leftActive_ = false;
 };
