@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import TarvoApp
+
+// The small inline text field of the planner pages' sections (items, habit names, a day's Focus and
+// Actions). It reports the trimmed text through `save` only when the user changed it and then leaves the
+// field, presses Enter (one-line fields) or the field goes away; never on every keystroke. New stored text
+// given in `text` is taken without disturbing typing or an input method's composition (SectionTextState).
+//
+//   SectionTextItem {
+//       text: model.text                 // the stored text
+//       maxLines: 1                      // 2 for the weekly Focus cells, 4 for the ONE THING
+//       onSave: (t) => pageState.saveItemText(key, index, t)
+//   }
+// The editable field inside has the object name "sectionTextField".
+Item {
+    id: sectionItem
+    property string text: ""
+    property int maxLines: 1
+    property int minLines: 1
+    property real itemHeight: 20
+    property real pixelSize: 12
+    property bool bold: false
+    property string placeholderText: ""
+    readonly property Item field: loader.item
+    readonly property bool editing: field !== null && field.activeFocus
+
+    signal save(string text)
+
+    implicitWidth: 120
+    implicitHeight: maxLines === 1 ? itemHeight : (field ? field.implicitHeight : itemHeight)
+
+    SectionTextState {
+        id: rules
+        onSaveRequested: (t) => sectionItem.save(t)
+        onApplyText: (t, caret) => {
+            if (!sectionItem.field)
+                return
+            sectionItem.field.text = t
+            sectionItem.field.cursorPosition = caret
+        }
+    }
+
+    onTextChanged: {
+        if (field)
+            rules.outsideText(text, field.activeFocus, field.inputMethodComposing, field.text, field.cursorPosition)
+    }
+
+    Component.onDestruction: {
+        if (field)
+            rules.removed(field.text)
+    }
+
+    Loader {
+        id: loader
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: sectionItem.maxLines === 1 ? parent.verticalCenter : undefined
+        anchors.top: sectionItem.maxLines === 1 ? undefined : parent.top
+        sourceComponent: sectionItem.maxLines === 1 ? oneLine : manyLines
+        onLoaded: {
+            rules.init(sectionItem.text)
+            loader.item.text = sectionItem.text
+        }
+    }
+
+    component Underline: Rectangle {
+        property bool focused: false
+        color: "transparent"
+        radius: 4
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: parent.focused ? 1.5 : 1
+            color: parent.focused ? Shell.theme.scheme.primary : Shell.theme.colors.inputBorder
+        }
+    }
+
+    Component {
+        id: oneLine
+        TextField {
+            id: lineField
+            objectName: "sectionTextField"
+            height: sectionItem.itemHeight
+            topPadding: 1
+            bottomPadding: 2
+            leftPadding: 2
+            rightPadding: 2
+            verticalAlignment: TextInput.AlignVCenter
+            font.family: Shell.theme.fontFamily
+            font.pixelSize: sectionItem.pixelSize
+            font.bold: sectionItem.bold
+            color: Shell.theme.colors.textPrimary
+            selectByMouse: true
+            placeholderText: sectionItem.placeholderText
+            background: Underline { focused: lineField.activeFocus }
+            onTextEdited: rules.edited()
+            onAccepted: rules.submitted(text)
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    Qt.callLater(sectionItem.leaveField)
+            }
+        }
+    }
+
+    Component {
+        id: manyLines
+        TextArea {
+            id: areaField
+            objectName: "sectionTextField"
+            topPadding: 2
+            bottomPadding: 3
+            leftPadding: 2
+            rightPadding: 2
+            wrapMode: TextEdit.Wrap
+            font.family: Shell.theme.fontFamily
+            font.pixelSize: sectionItem.pixelSize
+            font.bold: sectionItem.bold
+            color: Shell.theme.colors.textPrimary
+            selectByMouse: true
+            placeholderText: sectionItem.placeholderText
+            background: Underline { focused: areaField.activeFocus }
+            readonly property real lineHeight: Math.ceil(fontMetrics.height)
+            implicitHeight: Math.min(Math.max(contentHeight, lineHeight * sectionItem.minLines), lineHeight * sectionItem.maxLines)
+                            + topPadding + bottomPadding
+            clip: true
+            FontMetrics {
+                id: fontMetrics
+                font.family: Shell.theme.fontFamily
+                font.pixelSize: sectionItem.pixelSize
+                font.bold: sectionItem.bold
+            }
+            onTextChanged: {
+                if (activeFocus)
+                    rules.edited()
+            }
+            onActiveFocusChanged: {
+                if (!activeFocus)
+                    Qt.callLater(sectionItem.leaveField)
+            }
+        }
+    }
+
+    function leaveField() {
+        if (field && !field.activeFocus)
+            rules.focusLost(field.text, field.cursorPosition)
+    }
+}
