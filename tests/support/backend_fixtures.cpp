@@ -1,5 +1,8 @@
 #include "support/backend_fixtures.h"
 
+#include "platform/firebase/auth/rest_auth_client.h"
+#include "platform/secrets/secret_store.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -14,6 +17,21 @@
 #endif
 
 namespace tarvo::testing {
+
+std::unique_ptr<RestAuthClient> emulatorAuthClient() {
+  RestAuthClient::Options options;
+  options.apiKey = QStringLiteral("fake-api-key");
+  options.projectId = kLocalProjectId;
+  options.emulatorHost = authEmulatorHost();
+  options.secretStore = std::make_shared<InMemorySecretStore>();
+  return std::make_unique<RestAuthClient>(std::move(options));
+}
+
+std::function<QUrl(const QString&)> callableFunctionsAt(const QString& host) {
+  return [host](const QString& name) {
+    return QUrl(QStringLiteral("http://%1/%2/asia-northeast3/%3").arg(host, kLocalProjectId, name));
+  };
+}
 
 QHash<QString, QString> readFixtureEnv(const QString& name) {
   const QString path = QStringLiteral(TARVO_BINARY_DIR "/emulators/") + name + QStringLiteral(".env");

@@ -4,6 +4,14 @@
 
 #include <QHash>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace tarvo {
+class RestAuthClient;
+}
 
 namespace tarvo::testing {
 
@@ -20,6 +28,11 @@ QString authEmulatorHost();
 // "127.0.0.1:<port>" of the backend stand-in: TARVO_BACKEND_STANDIN_HOST when set, else the address the
 // fixture "backend_standin" wrote.
 QString backendStandinHost();
+
+// An authentication client of the local project on the Authentication emulator, its session kept in memory.
+std::unique_ptr<RestAuthClient> emulatorAuthClient();
+// The address of a callable function of the local project, by name, on a host ("127.0.0.1:<port>").
+std::function<QUrl(const QString& name)> callableFunctionsAt(const QString& host);
 
 // A unique e-mail address for one test (the emulator is shared by every test of a run).
 QString uniqueEmail(const QString& tag = QStringLiteral("user"));

@@ -24,6 +24,7 @@ TcpProxy::TcpProxy(const QString& targetHostAndPort)
 
 TcpProxy::~TcpProxy() {
   server_.close();
+  releaseHeld();
   while (!pairs_.empty()) drop(pairs_.front().get());
 }
 
@@ -34,13 +35,35 @@ void TcpProxy::cut() {
   while (!pairs_.empty()) drop(pairs_.front().get());
 }
 
-void TcpProxy::restore() { cut_ = false; }
+void TcpProxy::hold() { held_ = true; }
+
+void TcpProxy::restore() {
+  cut_ = false;
+  held_ = false;
+  releaseHeld();
+}
+
+void TcpProxy::releaseHeld() {
+  for (QTcpSocket* socket : heldSockets_) {
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+  }
+  heldSockets_.clear();
+}
 
 void TcpProxy::onNewConnection() {
   while (QTcpSocket* inbound = server_.nextPendingConnection()) {
     if (cut_) {
       inbound->abort();
       inbound->deleteLater();
+      continue;
+    }
+    if (held_) {
+      ++heldCount_;
+      // What the client sends is read and dropped; nothing ever comes back.
+      connect(inbound, &QTcpSocket::readyRead, this, [inbound] { inbound->readAll(); });
+      heldSockets_.push_back(inbound);
       continue;
     }
     ++forwarded_;

@@ -26,8 +26,15 @@ class TcpProxy final : public QObject {
 
   // Resets every open connection and, until restore(), resets new ones as soon as they arrive.
   void cut();
+  // Until restore(), accepts new connections and keeps them open without forwarding a byte either way: a
+  // server that takes the request and never answers. Connections already open keep forwarding.
+  void hold();
+  // Ends a cut or a hold; held connections are reset.
   void restore();
   bool isCut() const { return cut_; }
+  bool isHeld() const { return held_; }
+  // Connections held so far.
+  int heldConnections() const { return heldCount_; }
 
   // Connections accepted and forwarded so far.
   int forwardedConnections() const { return forwarded_; }
@@ -40,8 +47,13 @@ class TcpProxy final : public QObject {
   QString targetHost_;
   quint16 targetPort_;
   QTcpServer server_;
+  void releaseHeld();
+
   bool cut_ = false;
+  bool held_ = false;
   int forwarded_ = 0;
+  int heldCount_ = 0;
+  std::vector<QTcpSocket*> heldSockets_;
   std::vector<std::unique_ptr<Pair>> pairs_;
 };
 

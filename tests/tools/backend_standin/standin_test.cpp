@@ -10,7 +10,6 @@
 #include "platform/firebase/auth/id_token.h"
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "platform/firebase/functions/http_callable_client.h"
-#include "platform/secrets/secret_store.h"
 #include "support/async.h"
 #include "support/backend_fixtures.h"
 #include "support/emulator_hosts.h"
@@ -38,28 +37,15 @@ struct Account {
   QString email;
 };
 
-std::unique_ptr<RestAuthClient> makeAuth() {
-  RestAuthClient::Options options;
-  options.apiKey = QStringLiteral("fake-api-key");
-  options.projectId = testing::kLocalProjectId;
-  options.emulatorHost = testing::authEmulatorHost();
-  options.secretStore = std::make_shared<InMemorySecretStore>();
-  return std::make_unique<RestAuthClient>(std::move(options));
-}
-
 std::unique_ptr<HttpCallableClient> functionsFor(RestAuthClient& auth) {
-  const QString host = testing::backendStandinHost();
-  return std::make_unique<HttpCallableClient>(
-      [host](const QString& name) {
-        return QUrl(QStringLiteral("http://%1/%2/asia-northeast3/%3").arg(host, testing::kLocalProjectId, name));
-      },
-      idTokenSourceFor(auth));
+  return std::make_unique<HttpCallableClient>(testing::callableFunctionsAt(testing::backendStandinHost()),
+                                              idTokenSourceFor(auth));
 }
 
 // A fresh account signed in with its own clients.
 Account newAccount() {
   Account a;
-  a.auth = makeAuth();
+  a.auth = testing::emulatorAuthClient();
   a.email = testing::uniqueEmail(QStringLiteral("standin"));
   a.uid = await(a.auth->createUserWithEmailAndPassword(a.email, kPassword)).user->uid;
   a.functions = functionsFor(*a.auth);
@@ -120,7 +106,7 @@ QString queryValue(const QUrl& url, const char* key) {
 
 TEST(BackendStandinTest, EveryPersonaSignsInToItsFixedAccountWithTheDemoClaims) {
   const BackendConfig config = BackendConfig::fromJson(Json(), QProcessEnvironment());
-  auto visitor = makeAuth();
+  auto visitor = testing::emulatorAuthClient();
   auto functions = functionsFor(*visitor);
   for (const DemoAccountSetting& account : config.demoAccounts) {
     const Json answer =
@@ -202,7 +188,7 @@ TEST(BackendStandinTest, CycleSummaryIsWrittenFromTheDigestForSignedInUsersOnly)
   EXPECT_EQ(
       failureCode(*a.functions, QStringLiteral("generateCycleSummary"), Json{{"locale", "en"}, {"digest", "text"}}),
       QStringLiteral("invalid-argument"));
-  auto signedOut = makeAuth();
+  auto signedOut = testing::emulatorAuthClient();
   auto anonymous = functionsFor(*signedOut);
   EXPECT_EQ(failureCode(*anonymous, QStringLiteral("generateCycleSummary"), Json{{"locale", "en"}, {"digest", digest}}),
             QStringLiteral("unauthenticated"));
@@ -286,7 +272,7 @@ TEST(BackendStandinTest, RefusesCallersWithoutAValidTokenAndDemoAccounts) {
   EXPECT_EQ(raw("GET", path).status, 405);
 
   // A demo account may use the functions but cannot be scheduled for deletion.
-  auto visitor = makeAuth();
+  auto visitor = testing::emulatorAuthClient();
   auto functions = functionsFor(*visitor);
   const Json answer = await(functions->call(QStringLiteral("startDemoSession"), Json{{"persona", "freelancer"}}));
   await(visitor->signInWithCustomToken(toQ(answer.value("token", std::string()))));
@@ -351,7 +337,7 @@ TEST(BackendStandinTest, HostedPageSignsThePickedAccountInAndCallsTheListenerBac
   EXPECT_EQ(token.split(QLatin1Char('.')).size(), 3);
 
   // The token signs in the account that the page created, with its Google entry.
-  auto auth = makeAuth();
+  auto auth = testing::emulatorAuthClient();
   const UserCredential credential = await(auth->signInWithCustomToken(token));
   EXPECT_EQ(credential.user->email, std::optional<QString>(email.toLower()));
   EXPECT_TRUE(credential.user->hasProvider(kGoogleProviderId));
@@ -390,7 +376,7 @@ TEST(BackendStandinTest, HostedPageSignsThePickedAccountInAndCallsTheListenerBac
 
 TEST(BackendStandinTest, NoSecretReachesALogLine) {
   testing::LogCapture logs;
-  auto auth = makeAuth();
+  auto auth = testing::emulatorAuthClient();
   const QString email = testing::uniqueEmail(QStringLiteral("quiet"));
   await(auth->createUserWithEmailAndPassword(email, kPassword));
   await(auth->signOut());

@@ -3,7 +3,6 @@
 
 #include "platform/firebase/functions/http_callable_client.h"
 #include "platform/firebase/auth/rest_auth_client.h"
-#include "platform/secrets/secret_store.h"
 #include "support/async.h"
 #include "support/backend_fixtures.h"
 
@@ -19,21 +18,6 @@ namespace {
 
 using testing::await;
 
-std::unique_ptr<RestAuthClient> makeAuth() {
-  RestAuthClient::Options options;
-  options.apiKey = QStringLiteral("fake-api-key");
-  options.projectId = testing::kLocalProjectId;
-  options.emulatorHost = testing::authEmulatorHost();
-  options.secretStore = std::make_shared<InMemorySecretStore>();
-  return std::make_unique<RestAuthClient>(std::move(options));
-}
-
-std::function<QUrl(const QString&)> functionsAt(const QString& host) {
-  return [host](const QString& name) {
-    return QUrl(QStringLiteral("http://%1/%2/asia-northeast3/%3").arg(host, testing::kLocalProjectId, name));
-  };
-}
-
 QString failureCode(CallableClient& client, const QString& name, const Json& data, CallableOptions options = {}) {
   try {
     await(client.call(name, data, options));
@@ -44,8 +28,8 @@ QString failureCode(CallableClient& client, const QString& name, const Json& dat
 }
 
 TEST(HttpCallableClientTest, CallsTheStandInWithAndWithoutAUser) {
-  auto auth = makeAuth();
-  HttpCallableClient client(functionsAt(testing::backendStandinHost()), idTokenSourceFor(*auth));
+  auto auth = testing::emulatorAuthClient();
+  HttpCallableClient client(testing::callableFunctionsAt(testing::backendStandinHost()), idTokenSourceFor(*auth));
 
   // Signed out: a function that needs no user answers; one that needs a user refuses.
   const Json demo = await(client.call(QStringLiteral("startDemoSession"), Json{{"persona", "developer"}}));
@@ -89,9 +73,9 @@ class ScriptedFunctions {
 TEST(HttpCallableClientTest, SendsTheEnvelopeAndTheTokenAndReadsTheResult) {
   ScriptedFunctions server;
   std::optional<QString> token = QStringLiteral("id-token-1");
-  HttpCallableClient client(functionsAt(server.host()), [&token]() -> QCoro::Task<std::optional<QString>> {
-    co_return std::optional<QString>(token);
-  });
+  HttpCallableClient client(
+      testing::callableFunctionsAt(server.host()),
+      [&token]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); });
 
   server.body = R"({"result": [1, "a"]})";
   const Json result = await(client.call(QStringLiteral("f"), Json{{"locale", "ko"}, {"digest", Json::object()}}));
@@ -107,7 +91,7 @@ TEST(HttpCallableClientTest, SendsTheEnvelopeAndTheTokenAndReadsTheResult) {
 
 TEST(HttpCallableClientTest, ErrorAnswersBecomeTheirCodes) {
   ScriptedFunctions server;
-  HttpCallableClient client(functionsAt(server.host()), {});
+  HttpCallableClient client(testing::callableFunctionsAt(server.host()), {});
   using Status = QHttpServerResponse::StatusCode;
   struct Case {
     Status status;
@@ -144,7 +128,7 @@ TEST(HttpCallableClientTest, DeadlinesAndUnreachableServers) {
   // A server that accepts the connection and never answers.
   QTcpServer silent;
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-  HttpCallableClient slow(functionsAt(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort())), {});
+  HttpCallableClient slow(testing::callableFunctionsAt(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort())), {});
   CallableOptions shortDeadline;
   shortDeadline.timeout = std::chrono::milliseconds(300);
   EXPECT_EQ(failureCode(slow, QStringLiteral("f"), Json::object(), shortDeadline), QStringLiteral("deadline-exceeded"));
@@ -153,7 +137,7 @@ TEST(HttpCallableClientTest, DeadlinesAndUnreachableServers) {
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
   const QString host = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
   closed.close();
-  HttpCallableClient unreachable(functionsAt(host), {});
+  HttpCallableClient unreachable(testing::callableFunctionsAt(host), {});
   EXPECT_EQ(failureCode(unreachable, QStringLiteral("f"), Json::object()), QStringLiteral("unavailable"));
 }
 
