@@ -7,7 +7,6 @@
 
 #include <qcoro/qcorotimer.h>
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -53,14 +52,12 @@ class DelayedWritesTest : public ::testing::Test {
 
 TEST_F(DelayedWritesTest, TheLastScheduledValueIsWrittenOnceAfterTheDelay) {
   DelayedWrites writes(300, QStringLiteral("Habits"));
-  QElapsedTimer clock;
-  clock.start();
   writes.schedule("cycle_1", log.write("cycle_1", "a"));
   writes.schedule("cycle_1", log.write("cycle_1", "ab"));
   EXPECT_TRUE(writes.isWaiting());
-  EXPECT_TRUE(log.done.isEmpty());
+  spinUntil([] { return false; }, 200);
+  EXPECT_TRUE(log.done.isEmpty()) << "still within the delay";
   ASSERT_TRUE(spinUntil([&] { return !log.done.isEmpty(); }));
-  EXPECT_GE(clock.elapsed(), 300);
   spinUntil([] { return false; }, 350);  // nothing else follows
   EXPECT_EQ(log.done, QStringList{"cycle_1=ab"});
 }

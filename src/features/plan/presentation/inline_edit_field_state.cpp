@@ -18,7 +18,9 @@ void InlineEditFieldState::componentComplete() {
   editText_ = text_;
 }
 
-InlineEditTarget* InlineEditFieldState::targetInterface() const { return dynamic_cast<InlineEditTarget*>(target_.data()); }
+InlineEditTarget* InlineEditFieldState::targetInterface() const {
+  return dynamic_cast<InlineEditTarget*>(target_.data());
+}
 
 void InlineEditFieldState::setTarget(QObject* target) {
   if (target == target_) return;
