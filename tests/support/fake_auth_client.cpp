@@ -96,6 +96,7 @@ QCoro::Task<> FakeAuthClient::updatePassword(const QString&) {
 }
 QCoro::Task<> FakeAuthClient::reload() { co_return; }
 QCoro::Task<> FakeAuthClient::signOut() {
+  if (signOutError_) throw std::runtime_error(signOutError_->toStdString());
   signOutNow();
   co_return;
 }

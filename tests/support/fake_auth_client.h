@@ -26,6 +26,8 @@ class FakeAuthClient final : public AuthClient {
   void signIn(const AuthUser& user);
   void signOutNow();
   void setClaims(Json claims) { claims_ = std::move(claims); }
+  // While set, signOut() fails with this text and the user stays signed in.
+  void failSignOutWith(std::optional<QString> error) { signOutError_ = std::move(error); }
   int listenerCount() const { return static_cast<int>(listeners_.size()); }
 
   std::optional<AuthUser> currentUser() const override { return user_; }
@@ -50,6 +52,7 @@ class FakeAuthClient final : public AuthClient {
   QObject context_;
   std::optional<AuthUser> user_;
   Json claims_ = Json::object();
+  std::optional<QString> signOutError_;
   std::map<int, UserListener> listeners_;
   int nextId_ = 1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -81,7 +81,7 @@ TEST(FirebaseSetupPageTest, ScreensWithoutContentShowTheirTitle) {
     const char* component;
     const char* title;
   };
-  for (const Case c : {Case{"HomePage", "Home"}, Case{"WeeklyPage", "Weekly"}, Case{"StatsPage", "Statistics"},
+  for (const Case c : {Case{"HomePage", "Tarvo Planner"}, Case{"WeeklyPage", "Weekly"}, Case{"StatsPage", "Statistics"},
                        Case{"PendingDeletionScreen", "Account deletion pending"}}) {
     QQuickItem* page = harness.load(QByteArray("import TarvoApp\n") + c.component + " {}\n");
     ASSERT_TRUE(page) << c.component;

@@ -1,0 +1,255 @@
+#include "features/home/presentation/home_page_state.h"
+
+#include "app/app_routes.h"
+#include "app/app_scope.h"
+#include "core/external_sync/google_calendar_providers.h"
+#include "core/locale/locale_provider.h"
+#include "core/theme/theme_controller.h"
+#include "core/theme/theme_mode_provider.h"
+#include "core/widgets/message_bar.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/auth/services/auth_service.h"
+#include "features/demo/application/demo_mode_provider.h"
+#include "features/demo/domain/demo_personas.h"
+#include "features/home/domain/home_content.h"
+#include "features/home/domain/home_layout.h"
+#include "platform/backend_config_provider.h"
+#include "platform/clock_provider.h"
+#include "platform/run_detached.h"
+#include "platform/runtime/error_hook.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QQmlEngine>
+
+namespace tarvo {
+
+HomePageState::HomePageState(QObject* parent) : PageState(parent) {
+  texts_ = homeTexts(isKorean_);
+  navTiles_.setItems(HomeNavTileRow::rows(isKorean_));
+  steps_.setItems(HomeStepRow::rows(isKorean_));
+  samples_.setItems(HomeSampleRow::rows(isKorean_));
+}
+
+HomePageState::~HomePageState() {
+  if (pendingSampleAnswer_) emit pendingSampleAnswer_->answered(false);
+}
+
+void HomePageState::onReady() {
+  const std::shared_ptr<const Clock> clock = container().read(clockProvider);
+  themeMenu_.setClock(clock);
+  accountMenu_.setClock(clock);
+
+  follow(
+      localeProvider, [this] { refreshLanguage(); }, QStringLiteral("HomePage.locale"));
+  follow(
+      themeModeProvider, [this] { refreshTheme(); }, QStringLiteral("HomePage.themeMode"));
+  follow(
+      authStateProvider, [this] { refreshIdentity(); }, QStringLiteral("HomePage.authState"));
+  follow(
+      demoModeProvider, [this] { refreshBanners(); }, QStringLiteral("HomePage.demoMode"));
+  follow(
+      googleCalendarNeedsReconnectProvider, [this] { refreshBanners(); }, QStringLiteral("HomePage.reconnect"));
+  if (QQmlEngine* engine = qmlEngine(this)) {
+    connect(AppScope::forEngine(engine)->theme(), &ThemeController::darkChanged, this, [this] { refreshTheme(); });
+  }
+  refreshLanguage();
+  refreshTheme();
+  refreshIdentity();
+  refreshBanners();
+}
+
+// ---- what the screen shows ---------------------------------------------------------------------------
+
+void HomePageState::refreshLanguage() {
+  const bool korean = container().read(localeProvider) == QStringLiteral("ko");
+  QVariantMap texts = homeTexts(korean);
+  texts.insert(QStringLiteral("developerSubtitle"),
+               container().read(backendConfigProvider)->developerSubtitle.forLanguage(korean));
+  if (korean == isKorean_ && texts == texts_) return;
+  isKorean_ = korean;
+  texts_ = std::move(texts);
+  navTiles_.setItems(HomeNavTileRow::rows(korean));
+  steps_.setItems(HomeStepRow::rows(korean));
+  samples_.setItems(HomeSampleRow::rows(korean));
+  emit languageChanged();
+  emit identityChanged();
+  refreshBanners();
+}
+
+void HomePageState::refreshTheme() {
+  const QString mode = themeModeName(container().read(themeModeProvider));
+  if (mode != themeMode_) {
+    themeMode_ = mode;
+    emit themeModeChanged();
+  }
+  bool dark = mode == QStringLiteral("dark");
+  if (QQmlEngine* engine = qmlEngine(this)) dark = AppScope::forEngine(engine)->theme()->dark();
+  if (dark != dark_) {
+    dark_ = dark;
+    emit darkChanged();
+  }
+}
+
+void HomePageState::refreshIdentity() {
+  const std::optional<AuthUser> user = container().read(authStateProvider).user;
+  AccountDisplayIdentity next = buildAccountDisplayIdentity(std::nullopt, user ? user->email : std::nullopt);
+  if (next == identity_) return;
+  identity_ = std::move(next);
+  emit identityChanged();
+}
+
+void HomePageState::refreshBanners() {
+  const bool reconnect = container().read(googleCalendarNeedsReconnectProvider);
+  const bool demo = container().read(demoModeProvider).isDemoReadOnly();
+  if (reconnect == reconnectNeeded_ && demo == demoReadOnly_) return;
+  reconnectNeeded_ = reconnect;
+  demoReadOnly_ = demo;
+  emit bannersChanged();
+}
+
+// ---- layout --------------------------------------------------------------------------------------------
+
+void HomePageState::setContentWidth(qreal width) {
+  if (qFuzzyCompare(width + 1, contentWidth_ + 1)) return;
+  contentWidth_ = width;
+  emit layoutChanged();
+}
+
+int HomePageState::navColumns() const { return navGridLayout(contentWidth_).columns; }
+qreal HomePageState::navTileWidth() const { return navGridLayout(contentWidth_).tileWidth; }
+qreal HomePageState::navTileHeight() const { return navGridLayout(contentWidth_).tileHeight; }
+qreal HomePageState::navGap() const { return NavGridLayout::kGap; }
+qreal HomePageState::stepTileWidth() const { return guideCardWidths(contentWidth_).stepTile; }
+qreal HomePageState::sampleCardWidth() const {
+  return guideCardWidths(qMax(0.0, contentWidth_ - 2 * kInspirationPadding)).sampleCard;
+}
+qreal HomePageState::linkTileWidth() const { return qMax(0.0, (contentWidth_ - NavGridLayout::kGap) / 2); }
+qreal HomePageState::guideGap() const { return GuideCardWidths::kGap; }
+qreal HomePageState::stepTileMinHeight() const { return GuideCardWidths::kStepTileMinHeight; }
+
+// ---- actions -------------------------------------------------------------------------------------------
+
+void HomePageState::openSearch() {
+  runSafely(QStringLiteral("HomePage.openSearch"),
+            [this] { container().read(appRouterProvider)->push(QStringLiteral("/search")); });
+}
+
+void HomePageState::toggleLocale() {
+  runSafely(QStringLiteral("HomePage.toggleLocale"), [this] { container().notifier(localeProvider)->toggle(); });
+}
+
+void HomePageState::chooseThemeMode(const QString& mode) {
+  themeMenu_.close();
+  runSafely(QStringLiteral("HomePage.chooseThemeMode"), [this, mode] {
+    runDetached(container().notifier(themeModeProvider)->setThemeMode(themeModeFromName(mode)),
+                QStringLiteral("ThemeModeNotifier.setThemeMode"));
+  });
+}
+
+void HomePageState::openAccountSettings() {
+  accountMenu_.close();
+  runSafely(QStringLiteral("HomePage.openAccountSettings"),
+            [this] { container().read(appRouterProvider)->push(QStringLiteral("/account")); });
+}
+
+void HomePageState::signOut() {
+  accountMenu_.close();
+  runSafely(QStringLiteral("HomePage.signOut"),
+            [this] { runDetached(signOutFlow(), QStringLiteral("HomePage._handleSignOut")); });
+}
+
+QCoro::Task<> HomePageState::signOutFlow() {
+  QPointer<PageState> self = guardedSelf();
+  const std::shared_ptr<AuthService> auth = container().read(authServiceProvider);
+  const std::shared_ptr<AppRouter> router = container().read(appRouterProvider);
+  const std::shared_ptr<MessageBarState> messages = container().read(messageBarProvider);
+  const bool korean = isKorean_;
+  try {
+    co_await auth->signOut();
+  } catch (...) {
+    if (self)
+      messages->show({.text = (korean ? QStringLiteral("로그아웃 실패: ") : QStringLiteral("Sign out failed: ")) +
+                              runtime::describeError(std::current_exception())});
+    co_return;
+  }
+  if (self) router->go(QStringLiteral("/"));
+}
+
+void HomePageState::openNavTile(int row) {
+  if (row < 0 || row >= navTiles_.count()) return;
+  const QString route = navTiles_.at(row).route;
+  runSafely(QStringLiteral("HomePage.openNavTile"), [this, route] { container().read(appRouterProvider)->go(route); });
+}
+
+void HomePageState::retrySync() {}
+
+void HomePageState::openManual() {
+  openWebsitePage(manualAddress(*container().read(backendConfigProvider), isKorean_, dark_), manualTitle(isKorean_));
+}
+
+void HomePageState::openDeveloper() {
+  openWebsitePage(developerAddress(*container().read(backendConfigProvider), isKorean_, dark_),
+                  developerTitle(isKorean_));
+}
+
+void HomePageState::openWebsitePage(const QUrl& address, const QString& title) {
+  runSafely(QStringLiteral("HomePage.openWebsitePage"), [&] {
+    container()
+        .read(appRouterProvider)
+        ->openPage(QStringLiteral("LegalPage"),
+                   {{QStringLiteral("url"), address.toString(QUrl::FullyEncoded)}, {QStringLiteral("title"), title}});
+  });
+}
+
+void HomePageState::openSample(int row) {
+  if (row < 0 || row >= samples_.count() || sampleInProgress_) return;
+  const InspirationSample& sample = inspirationSamples().at(row);
+  runDetached(openSampleFlow(sampleLocation(sample, isKorean_)), QStringLiteral("HomePage._openSample"));
+}
+
+QCoro::Task<> HomePageState::openSampleFlow(QString location) {
+  QPointer<PageState> self = guardedSelf();
+  sampleInProgress_ = true;
+  const std::shared_ptr<AppRouter> router = container().read(appRouterProvider);
+  const std::shared_ptr<AuthClient> auth = container().read(firebaseAuthProvider);
+  const std::optional<AuthUser> user = auth ? auth->currentUser() : std::nullopt;
+  // An account whose token marks it read-only counts as a demo account, as everywhere else.
+  if (user && !isDemoAccount(user->email, user->uid) && !demoReadOnly_) {
+    const bool confirmed = co_await askSampleConfirmation();
+    if (!self) co_return;
+    if (!confirmed) {
+      sampleInProgress_ = false;
+      co_return;
+    }
+    const std::shared_ptr<AuthService> auth = container().read(authServiceProvider);
+    try {
+      co_await auth->signOut();
+    } catch (...) {
+      if (self) sampleInProgress_ = false;
+      throw;  // no navigation; the error reaches the uncaught-error hook
+    }
+  }
+  if (!self) co_return;
+  sampleInProgress_ = false;
+  router->go(location);
+}
+
+QCoro::Task<bool> HomePageState::askSampleConfirmation() {
+  auto pending = std::make_shared<PendingAnswer>();
+  pendingSampleAnswer_ = pending;
+  sampleConfirmOpen_ = true;
+  emit sampleConfirmChanged();
+  const std::optional<bool> answer = co_await qCoro(pending.get(), &PendingAnswer::answered);
+  co_return answer.value_or(false);
+}
+
+void HomePageState::answerSampleConfirmation(bool confirmed) {
+  if (!sampleConfirmOpen_ || !pendingSampleAnswer_) return;
+  sampleConfirmOpen_ = false;
+  const std::shared_ptr<PendingAnswer> pending = std::move(pendingSampleAnswer_);
+  emit sampleConfirmChanged();
+  emit pending->answered(confirmed);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "app/page_state.h"
+#include "core/widgets/overlay_menu_state.h"
+#include "features/account/domain/account_display_identity.h"
+#include "features/home/presentation/home_page_models.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QtQml/qqmlregistration.h>
+#include <QVariantMap>
+
+namespace tarvo {
+
+// A question the page asks through a dialog and awaits; it outlives the page so that the waiting
+// coroutine always resumes (with false when the page goes first).
+class PendingAnswer : public QObject {
+  Q_OBJECT
+ signals:
+  void answered(bool value);
+};
+
+// The state of the home screen (HomePage.qml): everything it shows, in the language of the moment, and
+// everything it does. It follows the language, the theme mode, the signed-in user and their profile, the
+// demo state, the sync state and the calendar reconnect flag.
+//
+// Layout: the view hands over the list's width (contentWidth); the navigation grid and the guide cards
+// take their sizes from it (navGridLayout, guideCardWidths).
+class HomePageState : public PageState {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(bool isKorean READ isKorean NOTIFY languageChanged)
+  Q_PROPERTY(QVariantMap texts READ texts NOTIFY languageChanged)
+  Q_PROPERTY(QString themeMode READ themeMode NOTIFY themeModeChanged)
+  Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
+  Q_PROPERTY(QString greeting READ greeting NOTIFY identityChanged)
+  Q_PROPERTY(QString accountLabel READ accountLabel NOTIFY identityChanged)
+  Q_PROPERTY(bool demoReadOnly READ demoReadOnly NOTIFY bannersChanged)
+  Q_PROPERTY(bool showReconnectBanner READ showReconnectBanner NOTIFY bannersChanged)
+  Q_PROPERTY(bool showSyncErrorBanner READ showSyncErrorBanner NOTIFY bannersChanged)
+  Q_PROPERTY(QString syncErrorText READ syncErrorText NOTIFY bannersChanged)
+  Q_PROPERTY(qreal contentWidth READ contentWidth WRITE setContentWidth NOTIFY layoutChanged)
+  Q_PROPERTY(int navColumns READ navColumns NOTIFY layoutChanged)
+  Q_PROPERTY(qreal navTileWidth READ navTileWidth NOTIFY layoutChanged)
+  Q_PROPERTY(qreal navTileHeight READ navTileHeight NOTIFY layoutChanged)
+  Q_PROPERTY(qreal navGap READ navGap CONSTANT)
+  Q_PROPERTY(qreal stepTileWidth READ stepTileWidth NOTIFY layoutChanged)
+  Q_PROPERTY(qreal sampleCardWidth READ sampleCardWidth NOTIFY layoutChanged)
+  Q_PROPERTY(qreal linkTileWidth READ linkTileWidth NOTIFY layoutChanged)
+  Q_PROPERTY(qreal inspirationPadding READ inspirationPadding CONSTANT)
+  Q_PROPERTY(qreal guideGap READ guideGap CONSTANT)
+  Q_PROPERTY(qreal stepTileMinHeight READ stepTileMinHeight CONSTANT)
+  Q_PROPERTY(tarvo::HomeNavTileModel* navTiles READ navTiles CONSTANT)
+  Q_PROPERTY(tarvo::HomeStepModel* steps READ steps CONSTANT)
+  Q_PROPERTY(tarvo::HomeSampleModel* samples READ samples CONSTANT)
+  Q_PROPERTY(tarvo::OverlayMenuState* themeMenu READ themeMenu CONSTANT)
+  Q_PROPERTY(tarvo::OverlayMenuState* accountMenu READ accountMenu CONSTANT)
+  Q_PROPERTY(bool sampleConfirmOpen READ sampleConfirmOpen NOTIFY sampleConfirmChanged)
+
+ public:
+  explicit HomePageState(QObject* parent = nullptr);
+  ~HomePageState() override;
+
+  bool isKorean() const { return isKorean_; }
+  QVariantMap texts() const { return texts_; }
+  QString themeMode() const { return themeMode_; }
+  bool dark() const { return dark_; }
+  QString greeting() const { return identity_.heroGreeting(isKorean_); }
+  QString accountLabel() const { return identity_.menuLabel(isKorean_); }
+  const AccountDisplayIdentity& identity() const { return identity_; }
+  bool demoReadOnly() const { return demoReadOnly_; }
+  bool showReconnectBanner() const { return reconnectNeeded_; }
+  bool showSyncErrorBanner() const { return syncError_; }
+  QString syncErrorText() const { return syncErrorText_; }
+
+  qreal contentWidth() const { return contentWidth_; }
+  void setContentWidth(qreal width);
+  int navColumns() const;
+  qreal navTileWidth() const;
+  qreal navTileHeight() const;
+  qreal navGap() const;
+  qreal stepTileWidth() const;
+  // The sample cards sit inside the inspiration panel: their width rule takes the panel's inner width.
+  qreal sampleCardWidth() const;
+  // The two link tiles share one row, 10 apart.
+  qreal linkTileWidth() const;
+  qreal inspirationPadding() const { return kInspirationPadding; }
+  static constexpr qreal kInspirationPadding = 16;
+  qreal guideGap() const;
+  qreal stepTileMinHeight() const;
+
+  HomeNavTileModel* navTiles() { return &navTiles_; }
+  HomeStepModel* steps() { return &steps_; }
+  HomeSampleModel* samples() { return &samples_; }
+  OverlayMenuState* themeMenu() { return &themeMenu_; }
+  OverlayMenuState* accountMenu() { return &accountMenu_; }
+  bool sampleConfirmOpen() const { return sampleConfirmOpen_; }
+
+  // App bar.
+  Q_INVOKABLE void openSearch();
+  Q_INVOKABLE void toggleLocale();
+  // A row of the theme menu: closes the menu, then sets "light", "dark" or "system" (stored).
+  Q_INVOKABLE void chooseThemeMode(const QString& mode);
+  // Rows of the account menu: each closes the menu first.
+  Q_INVOKABLE void openAccountSettings();
+  Q_INVOKABLE void signOut();
+
+  // Body.
+  Q_INVOKABLE void openNavTile(int row);
+  Q_INVOKABLE void retrySync();
+  Q_INVOKABLE void openManual();
+  Q_INVOKABLE void openDeveloper();
+  Q_INVOKABLE void openSample(int row);
+  // The answer of the dialog that asks before a sample signs an ordinary user out.
+  Q_INVOKABLE void answerSampleConfirmation(bool confirmed);
+
+ signals:
+  void languageChanged();
+  void themeModeChanged();
+  void darkChanged();
+  void identityChanged();
+  void bannersChanged();
+  void layoutChanged();
+  void sampleConfirmChanged();
+
+ protected:
+  void onReady() override;
+
+ private:
+  void refreshLanguage();
+  void refreshTheme();
+  void refreshIdentity();
+  void refreshBanners();
+  void openWebsitePage(const QUrl& address, const QString& title);
+  QCoro::Task<bool> askSampleConfirmation();
+  QCoro::Task<> openSampleFlow(QString location);
+  QCoro::Task<> signOutFlow();
+
+  bool isKorean_ = true;
+  QVariantMap texts_;
+  QString themeMode_ = QStringLiteral("system");
+  bool dark_ = false;
+  AccountDisplayIdentity identity_;
+  bool demoReadOnly_ = false;
+  bool reconnectNeeded_ = false;
+  bool syncError_ = false;
+  QString syncErrorText_;
+  qreal contentWidth_ = 0;
+  bool sampleConfirmOpen_ = false;
+  std::shared_ptr<PendingAnswer> pendingSampleAnswer_;
+  bool sampleInProgress_ = false;
+
+  HomeNavTileModel navTiles_;
+  HomeStepModel steps_;
+  HomeSampleModel samples_;
+  OverlayMenuState themeMenu_;
+  OverlayMenuState accountMenu_;
+};
+
+}  // namespace tarvo

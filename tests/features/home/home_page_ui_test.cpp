@@ -1,0 +1,311 @@
+// The home screen on the real QML scene over a real SQLite file: tiles, search, the language toggle and
+// the theme and account menus, sign-out, the sample routines for ordinary and demo accounts, the banners
+// and the guide openers, driven with mouse events and checked against the router, the stored
+// preferences and the authentication.
+
+#include "app/app_routes.h"
+#include "core/external_sync/google_calendar_providers.h"
+#include "core/sync/migration_gate_ready_provider.h"
+#include "core/widgets/message_bar.h"
+#include "platform/backend_config_provider.h"
+#include "support/qt_printers.h"
+#include "support/ui_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlProperty>
+
+namespace tarvo {
+namespace {
+
+using testing::UiHarness;
+using testing::UiHarnessOptions;
+
+// Tall enough that the whole list shows without scrolling.
+const QSize kTallWindow(1280, 2400);
+
+UiHarnessOptions homeOptions(QString locale = QStringLiteral("en"), Json claims = Json::object()) {
+  BackendConfig config;
+  config.websiteBase = QStringLiteral("https://tarvo.example/");
+  config.developerSubtitle = {QStringLiteral("만든 사람"), QStringLiteral("Who made it")};
+  return {.windowSize = kTallWindow,
+          .locale = std::move(locale),
+          .claims = std::move(claims),
+          .overrides = {backendConfigProvider.overrideWithValue(std::make_shared<const BackendConfig>(config))}};
+}
+
+struct Home {
+  explicit Home(UiHarnessOptions options = homeOptions()) : ui(std::move(options)) {
+    ui.container().setState(migrationGateReadyProvider, true);
+    router().go(QStringLiteral("/home"));
+    page = ui.loadPage(QStringLiteral("HomePage"));
+    ui.runFor(50);  // a frame: the flows place their tiles
+  }
+  AppRouter& router() { return *ui.container().read(appRouterProvider); }
+  QString text(const QString& name) {
+    QQuickItem* item = ui.find(name);
+    return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+  }
+  bool shown(const QString& name) { return ui.find(name) != nullptr; }
+  QQuickItem* nth(const QString& name, int index) {
+    const QList<QQuickItem*> items = ui.findAll(name);
+    return index < items.size() ? items.at(index) : nullptr;
+  }
+
+  UiHarness ui;
+  QQuickItem* page = nullptr;
+};
+
+TEST(HomePageUiTest, TilesReplaceTheLocationAndSearchIsPushedOnTop) {
+  Home home;
+  ASSERT_TRUE(home.page);
+  EXPECT_TRUE(home.ui.screen().warningTexts().isEmpty()) << home.ui.screen().warningTexts().join('\n').toStdString();
+
+  // Search goes on top of home, and back returns.
+  home.ui.click(home.ui.find("homeSearchButton"));
+  EXPECT_EQ(home.router().location(), "/search");
+  EXPECT_EQ(home.router().stack().size(), 2u);
+  home.router().pop();
+  EXPECT_EQ(home.router().location(), "/home");
+
+  const char* routes[] = {"/twelve-plan", "/cycle", "/daily", "/stats", "/review-week"};
+  ASSERT_EQ(home.ui.findAll("navTile").size(), 5);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(routes[i]);
+    home.router().go(QStringLiteral("/home"));
+    home.ui.click(home.nth("navTile", i));
+    EXPECT_EQ(home.router().location(), routes[i]);
+    EXPECT_EQ(home.router().stack().size(), 1u) << "a tile replaces the location";
+  }
+}
+
+TEST(HomePageUiTest, TheLanguageToggleIsStoredAndEveryTextSwitches) {
+  Home home;
+  ASSERT_TRUE(home.page);
+  EXPECT_EQ(home.text("homeLocaleFace"), "EN");
+  EXPECT_EQ(home.text("heroGreeting"), "Rooting for your flow today, u1");
+  EXPECT_EQ(home.text("footerTermsLink"), "Terms of Service");
+  EXPECT_EQ(home.nth("navTile", 0)->property("label").toString(), "Tarvo Plan");
+
+  home.ui.click(home.ui.find("homeLocaleToggle"));
+  home.ui.settle();
+  EXPECT_EQ(home.ui.preferences().getString("app_locale"), std::optional<QString>("ko"));
+  EXPECT_EQ(home.text("homeLocaleFace"), "한");
+  EXPECT_EQ(home.text("heroGreeting"), "오늘의 기분 좋은 몰입을 응원해요, u1");
+  EXPECT_EQ(home.text("footerTermsLink"), "이용약관");
+  EXPECT_EQ(home.nth("navTile", 0)->property("label").toString(), "12주 전체 계획");
+  EXPECT_EQ(home.nth("sampleCard", 1)->property("title").toString(), "학업 루틴");
+
+  home.ui.click(home.ui.find("homeLocaleToggle"));
+  home.ui.settle();
+  EXPECT_EQ(home.ui.preferences().getString("app_locale"), std::optional<QString>("en"));
+  EXPECT_EQ(home.text("homeLocaleFace"), "EN");
+}
+
+TEST(HomePageUiTest, ThemeRowsSetAndStoreTheMode) {
+  Home home;
+  ASSERT_TRUE(home.page);
+  struct Case {
+    const char* row;
+    const char* stored;
+    const char* icon;
+  };
+  const Case cases[] = {{"themeDarkRow", "dark", "dark_mode"},
+                        {"themeAutoRow", "system", "brightness_auto"},
+                        {"themeLightRow", "light", "light_mode"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    home.ui.click(home.ui.find("homeThemeButton"));
+    ASSERT_TRUE(home.shown(c.row)) << "the menu is open";
+    // A row acts at once, whatever the time since opening.
+    home.ui.click(home.ui.find(c.row));
+    home.ui.settle();
+    EXPECT_FALSE(home.shown("themeLightRow")) << "the row closed the menu";
+    EXPECT_EQ(home.ui.preferences().getString("theme_mode"), std::optional<QString>(c.stored));
+    EXPECT_EQ(home.ui.find("homeThemeIcon")->property("name").toString(), c.icon);
+  }
+}
+
+TEST(HomePageUiTest, AnOpenMenuTakesEveryPressAndClosesOnlyAfterItsGuard) {
+  Home home;
+  ASSERT_TRUE(home.page);
+  home.ui.click(home.ui.find("homeAccountButton"));
+  ASSERT_TRUE(home.shown("accountLabelRow"));
+  EXPECT_EQ(home.ui.find("accountLabelRow")->property("text").toString(), "u1@example.org");
+
+  // Presses outside the panel within the guard keep it open and reach nothing beneath.
+  QQuickItem* tile = home.nth("navTile", 0);
+  const QPointF onTile = home.ui.toWindow(tile);
+  home.ui.press(onTile);
+  home.ui.release(onTile);
+  EXPECT_TRUE(home.shown("accountLabelRow"));
+  home.ui.clock().advance(500);
+  home.ui.press(onTile);
+  home.ui.release(onTile);
+  EXPECT_TRUE(home.shown("accountLabelRow")) << "the layer closes only after more than 500 ms";
+  EXPECT_EQ(home.router().location(), "/home");
+
+  // The label row does nothing.
+  home.ui.click(home.ui.find("accountLabelRow"));
+  EXPECT_TRUE(home.shown("accountLabelRow"));
+
+  home.ui.clock().advance(1);
+  home.ui.press(onTile);
+  home.ui.release(onTile);
+  EXPECT_FALSE(home.shown("accountLabelRow"));
+  EXPECT_EQ(home.router().location(), "/home") << "the closing press does nothing else";
+
+  // Account settings is pushed on top.
+  home.ui.click(home.ui.find("homeAccountButton"));
+  home.ui.click(home.ui.find("accountSettingsRow"));
+  EXPECT_FALSE(home.shown("accountLabelRow"));
+  EXPECT_EQ(home.router().location(), "/account");
+  EXPECT_EQ(home.router().stack().size(), 2u);
+}
+
+TEST(HomePageUiTest, SignOutGoesToTheGateOrReportsTheFailureInTheLanguage) {
+  for (const char* locale : {"en", "ko"}) {
+    SCOPED_TRACE(locale);
+    Home home(homeOptions(locale));
+    ASSERT_TRUE(home.page);
+    home.ui.auth().failSignOutWith(QStringLiteral("network down"));
+    home.ui.click(home.ui.find("homeAccountButton"));
+    home.ui.click(home.ui.find("signOutRow"));
+    const auto messages = home.ui.container().read(messageBarProvider);
+    ASSERT_TRUE(home.ui.waitFor([&] { return messages->showing(); }));
+    EXPECT_EQ(messages->text(), QString::fromUtf8(std::string_view(locale) == "en" ? "Sign out failed: network down"
+                                                                                   : "로그아웃 실패: network down"));
+    EXPECT_TRUE(home.ui.auth().currentUser().has_value());
+    EXPECT_EQ(home.router().location(), "/home");
+    EXPECT_FALSE(home.shown("signOutRow")) << "the menu closed before signing out";
+
+    home.ui.auth().failSignOutWith(std::nullopt);
+    home.ui.click(home.ui.find("homeAccountButton"));
+    home.ui.click(home.ui.find("signOutRow"));
+    ASSERT_TRUE(home.ui.waitFor([&] { return !home.ui.auth().currentUser().has_value(); }));
+    ASSERT_TRUE(home.ui.waitFor([&] { return home.router().location() != "/home"; }));
+    EXPECT_EQ(home.router().stack().front().location, "/") << "the gate (then the landing page) follows";
+    EXPECT_FALSE(home.ui.container().read(migrationGateReadyProvider));
+  }
+}
+
+TEST(HomePageUiTest, ASampleAsksAnOrdinaryUserBeforeSigningOut) {
+  for (const char* locale : {"en", "ko"}) {
+    SCOPED_TRACE(locale);
+    Home home(homeOptions(locale));
+    ASSERT_TRUE(home.page);
+    const QString persona = std::string_view(locale) == "en" ? "developer" : "kr-developer";
+
+    home.ui.click(home.nth("sampleCard", 0));
+    ASSERT_TRUE(home.ui.waitFor([&] { return home.shown("sampleCancelButton"); }));
+    // A press outside does not dismiss it.
+    home.ui.click(home.ui.find("homeSearchButton"));
+    EXPECT_TRUE(home.shown("sampleCancelButton"));
+    EXPECT_EQ(home.router().location(), "/home");
+
+    home.ui.click(home.ui.find("sampleCancelButton"));
+    ASSERT_TRUE(home.ui.waitFor([&] { return !home.shown("sampleCancelButton"); }));
+    home.ui.settle();
+    EXPECT_TRUE(home.ui.auth().currentUser().has_value()) << "Cancel keeps the session";
+    EXPECT_EQ(home.router().location(), "/home");
+
+    home.ui.click(home.nth("sampleCard", 0));
+    ASSERT_TRUE(home.ui.waitFor([&] { return home.shown("sampleConfirmButton"); }));
+    home.ui.click(home.ui.find("sampleConfirmButton"));
+    ASSERT_TRUE(home.ui.waitFor([&] { return home.router().location().startsWith("/demo"); }));
+    EXPECT_EQ(home.router().location(), "/demo?persona=" + persona);
+    EXPECT_FALSE(home.ui.auth().currentUser().has_value());
+  }
+}
+
+TEST(HomePageUiTest, ADemoAccountShowsItsMarkersAndSwitchesSamplesWithoutAsking) {
+  Home home(homeOptions(QStringLiteral("en"), Json{{"demoReadOnly", true}}));
+  ASSERT_TRUE(home.page);
+  ASSERT_TRUE(home.ui.waitFor([&] { return home.shown("demoExitButton") && home.shown("demoModeBanner"); }));
+  EXPECT_TRUE(home.ui.find("homeLeading")->isVisible());
+
+  home.ui.click(home.nth("sampleCard", 2));
+  ASSERT_TRUE(home.ui.waitFor([&] { return home.router().location().startsWith("/demo"); }));
+  EXPECT_FALSE(home.shown("sampleConfirmButton"));
+  EXPECT_EQ(home.router().location(), "/demo?persona=professional");
+
+  // An ordinary account shows neither marker.
+  Home ordinary;
+  ASSERT_TRUE(ordinary.page);
+  EXPECT_FALSE(ordinary.shown("demoExitButton"));
+  EXPECT_FALSE(ordinary.shown("demoModeBanner"));
+  EXPECT_FALSE(ordinary.ui.find("homeLeading") && ordinary.ui.find("homeLeading")->isVisible());
+}
+
+TEST(HomePageUiTest, TheReconnectBannerFollowsItsFlag) {
+  Home home;
+  ASSERT_TRUE(home.page);
+  EXPECT_FALSE(home.shown("googleCalendarReconnectBanner"));
+  home.ui.container().setState(googleCalendarNeedsReconnectProvider, true);
+  ASSERT_TRUE(home.ui.waitFor([&] { return home.shown("googleCalendarReconnectBanner"); }));
+  home.ui.click(home.ui.find("reconnectButton"));
+  EXPECT_EQ(home.router().location(), "/integrations");
+  home.router().pop();
+  home.ui.container().setState(googleCalendarNeedsReconnectProvider, false);
+  ASSERT_TRUE(home.ui.waitFor([&] { return !home.shown("googleCalendarReconnectBanner"); }));
+}
+
+TEST(HomePageUiTest, GuideLinksOpenTheViewerOnTheWebsitePageOfLanguageAndTheme) {
+  struct Case {
+    const char* locale;
+    bool dark;
+    const char* link;
+    const char* url;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"en", true, "manualLink", "https://tarvo.example/manual_en.html?theme=dark", "UserGuide"},
+      {"ko", false, "manualLink", "https://tarvo.example/manual_ko.html?theme=light", "유저가이드"},
+      {"ko", true, "developerLink", "https://tarvo.example/developer.html?theme=dark", "개발자 페이지"},
+      {"en", false, "developerLink", "https://tarvo.example/developer_en.html?theme=light", "About Developer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " " + c.locale);
+    UiHarnessOptions options = homeOptions(c.locale);
+    options.dark = c.dark;
+    Home home(std::move(options));
+    ASSERT_TRUE(home.page);
+    if (std::string_view(c.link) == "developerLink")
+      EXPECT_EQ(home.ui.find(c.link)->property("subtitle").toString(),
+                std::string_view(c.locale) == "ko" ? "만든 사람" : "Who made it");
+    home.ui.click(home.ui.find(c.link));
+    const RouterPage* top = home.router().top();
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->component, "LegalPage");
+    EXPECT_EQ(top->params.value("url").toString(), c.url);
+    EXPECT_EQ(top->params.value("title").toString(), QString::fromUtf8(c.title));
+  }
+}
+
+TEST(HomePageUiTest, GridAndCardsTakeTheirWidthsFromTheList) {
+  struct Case {
+    QSize window;
+    int tilesInFirstRow;
+    int stepsInFirstRow;
+  };
+  const Case cases[] = {{{1280, 2400}, 5, 3}, {{420, 4000}, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window.width());
+    UiHarnessOptions options = homeOptions();
+    options.windowSize = c.window;
+    Home home(std::move(options));
+    ASSERT_TRUE(home.page);
+    auto firstRow = [&](const QString& name) {
+      const QList<QQuickItem*> items = home.ui.findAll(name);
+      int n = 0;
+      for (QQuickItem* item : items) n += qFuzzyCompare(item->y() + 1, items.first()->y() + 1) ? 1 : 0;
+      return n;
+    };
+    EXPECT_EQ(firstRow("navTile"), c.tilesInFirstRow);
+    EXPECT_EQ(firstRow("stepTile"), c.stepsInFirstRow);
+    for (QQuickItem* item : home.ui.findAll("navTile")) EXPECT_LE(item->width(), 200.0);
+  }
+}
+
+}  // namespace
+}  // namespace tarvo
