@@ -1,14 +1,15 @@
 # Helpers for registering test executables and benchmarks.
 
-# tarvo_add_gtest(NAME exe SOURCES ... [TZ_MATRIX] [TIMEOUT seconds] [LABELS ...] [LIBS ...] [ENVIRONMENT ...]
-#                 [FIXTURES ...] [RESOURCE_LOCK ...])
+# tarvo_add_gtest(NAME exe SOURCES ... [TZ_MATRIX] [HOST] [TIMEOUT seconds] [LABELS ...] [LIBS ...]
+#                 [ENVIRONMENT ...] [FIXTURES ...] [RESOURCE_LOCK ...])
 #
 # Builds a GoogleTest executable linked against App and the test support library and registers every test
-# case with CTest. With TZ_MATRIX each case runs three times: under TZ=UTC, TZ=Asia/Seoul and TZ=Europe/Berlin.
+# case with CTest. With HOST it links the host's library TarvoHost instead, and never App (its sources bring
+# their own main). With TZ_MATRIX each case runs three times: under TZ=UTC, TZ=Asia/Seoul and TZ=Europe/Berlin.
 # RESOURCE_LOCK names something the cases share with other tests (the test keyring, which some cases lock), so
 # CTest never runs two of them at once.
 function(tarvo_add_gtest)
-  cmake_parse_arguments(T "TZ_MATRIX" "NAME;TIMEOUT" "SOURCES;LABELS;LIBS;ENVIRONMENT;FIXTURES;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "TZ_MATRIX;HOST" "NAME;TIMEOUT" "SOURCES;LABELS;LIBS;ENVIRONMENT;FIXTURES;RESOURCE_LOCK" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -16,7 +17,11 @@ function(tarvo_add_gtest)
     set(T_LABELS unit)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE App tarvo_test_support GTest::gtest GTest::gmock ${T_LIBS})
+  if(T_HOST)
+    target_link_libraries(${T_NAME} PRIVATE TarvoHost GTest::gtest ${T_LIBS})
+  else()
+    target_link_libraries(${T_NAME} PRIVATE App tarvo_test_support GTest::gtest GTest::gmock ${T_LIBS})
+  endif()
   set(base_env "QT_QPA_PLATFORM=offscreen" "QML_IMPORT_PATH=${TARVO_QML_OUTPUT_DIR}"
                "QT_QUICK_CONTROLS_STYLE=Material" ${T_ENVIRONMENT})
   # ENVIRONMENT and FIXTURES_REQUIRED are lists, and list values do not survive gtest_discover_tests'

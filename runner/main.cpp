@@ -1,9 +1,12 @@
 // Host executable: creates the application object and the main window, registers the native channels and
 // loads the TarvoApp module, whose root element fills the window.
 
+#include "host_plugins.h"
+#include "marked_text.h"
 #include "platform/runtime/command_line.h"
 #include "platform/runtime/local_time_zone.h"
 #include "tarvo_application.h"
+#include "window_geometry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,10 +72,6 @@ int reportCommandLineError(const QString& program, const QString& error) {
   return 2;
 }
 
-void registerNativeChannels() {
-  // The desktop host has no native plug-ins yet; widget bridge and background scheduling are absent.
-}
-
 // "--help", "--version" and mistakes in the application's own options are answered before the application
 // object exists, so they work without a display. Returns the exit code when the program is to end here.
 std::optional<int> answeredWithoutWindow(int argc, char** argv) {
@@ -100,19 +99,29 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Tarvo"));
   QCoreApplication::setApplicationName(QStringLiteral("Tarvo Planner"));
   if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+  // The page viewer's web engine shares the window's graphics context; it must be set before the
+  // application object exists (the web engine itself loads only when a viewer opens).
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TarvoApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("tarvoplanner"));
+  QGuiApplication::setQuitOnLastWindowClosed(true);
 
   // Qt has taken its own options (-platform and the like) out of the arguments by now.
   const HostCommandLine commandLine = HostCommandLine::parse(app.arguments());
   if (!commandLine.error.isEmpty())
     return reportCommandLineError(QFileInfo(app.arguments().value(0)).fileName(), commandLine.error);
 
-  registerNativeChannels();
+  tarvo::host::registerHostChannels();
 
   QQuickView window;
   window.setTitle(QStringLiteral("Tarvo Planner"));
   window.setResizeMode(QQuickView::SizeRootObjectToView);
-  window.resize(1280, 820);
+  const QString settingsPath = tarvo::host::hostSettingsPath();
+  tarvo::host::restoreWindow(window, settingsPath);
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
+                   [&window, settingsPath] { tarvo::host::saveWindowGeometry(settingsPath, window.geometry()); });
+  tarvo::host::MarkedTextCommitFilter markedText;
+  window.installEventFilter(&markedText);
   for (const QString& path : moduleImportPaths()) window.engine()->addImportPath(path);
   QObject::connect(window.engine(), &QQmlEngine::quit, &app, &QCoreApplication::quit);
   exitAfterFirstFrameWhenAsked(&window);

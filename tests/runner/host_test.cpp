@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
@@ -83,6 +86,30 @@ TEST(HostTest, OptionsInBothFormsHelpAndUnknownOptions) {
     EXPECT_EQ(QFileInfo::exists(shot), c.screenshot);
     if (c.screenshot) EXPECT_EQ(QImage(shot).size(), QSize(1280, 820));
   }
+}
+
+TEST(HostTest, TheWindowReopensWhereItWasAndTheHostDoesNotLinkTheApplicationLibrary) {
+  QTemporaryDir home;
+  const QString shot = home.filePath("window.png");
+  // The host's own settings file, as a closed window left it.
+  QDir().mkpath(home.filePath("config/Tarvo/Tarvo Planner"));
+  {
+    QSettings settings(home.filePath("config/Tarvo/Tarvo Planner/host.ini"), QSettings::IniFormat);
+    settings.setValue("window/geometry", QRect(40, 30, 700, 500));
+  }
+  const HostRun run = runHost({"--screenshot", shot}, home);
+  ASSERT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
+  EXPECT_EQ(QImage(shot).size(), QSize(700, 500));
+  // Quitting saved the geometry again.
+  const QSettings saved(home.filePath("config/Tarvo/Tarvo Planner/host.ini"), QSettings::IniFormat);
+  EXPECT_EQ(saved.value("window/geometry").toRect().size(), QSize(700, 500));
+
+  QProcess readelf;
+  readelf.start("readelf", {"-d", TARVO_HOST_PATH});
+  ASSERT_TRUE(readelf.waitForFinished(30000));
+  const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
+  EXPECT_TRUE(dynamic.contains("libTarvoRuntime")) << dynamic.toStdString();
+  EXPECT_FALSE(dynamic.contains("libApp")) << dynamic.toStdString();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace {
 struct Registry {
   QMutex mutex;
   QHash<QString, ChannelHandler> handlers;
+  QStringList order;
 };
 
 Registry& registry() {
@@ -24,12 +25,19 @@ ChannelNotRegistered::ChannelNotRegistered(const QString& channel)
 
 void registerChannel(const QString& name, ChannelHandler handler) {
   QMutexLocker lock(&registry().mutex);
+  if (!registry().handlers.contains(name)) registry().order << name;
   registry().handlers.insert(name, std::move(handler));
 }
 
 void unregisterChannel(const QString& name) {
   QMutexLocker lock(&registry().mutex);
   registry().handlers.remove(name);
+  registry().order.removeAll(name);
+}
+
+QStringList registeredChannels() {
+  QMutexLocker lock(&registry().mutex);
+  return registry().order;
 }
 
 bool hasChannel(const QString& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -21,6 +22,8 @@ class ChannelNotRegistered : public std::runtime_error {
 void registerChannel(const QString& name, ChannelHandler handler);
 void unregisterChannel(const QString& name);
 bool hasChannel(const QString& name);
+// The names of the channels registered now, in the order of their first registration.
+QStringList registeredChannels();
 // Throws ChannelNotRegistered when nothing answers on that channel; a handler's own error passes through.
 QVariant invokeChannel(const QString& name, const QString& method, const QVariant& arguments = {});
 

@@ -32,6 +32,11 @@ Page {
             GradientText {
                 objectName: "homeTitle"
                 Layout.leftMargin: 4
+                // On a narrow window beside the demo exit control the title gives way to the actions.
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.maximumWidth: implicitWidth
+                clip: true
                 text: home.texts.title
                 pixelSize: 19
                 weight: Font.Black

@@ -1,0 +1,213 @@
+// The host's own rules: committing a composition before clicks and editing shortcuts (the rule as a table,
+// then on a real text field holding a Korean preedit), where the window opens, and the native channels.
+
+#include "host_plugins.h"
+#include "marked_text.h"
+#include "platform/runtime/channels.h"
+#include "window_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <QInputMethodEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantMap>
+
+namespace tarvo::host {
+namespace {
+
+using Kind = MarkedTextEvent::Kind;
+
+TEST(MarkedTextRuleTest, WhichEventsCommitTheComposition) {
+  const FocusedText composingOnly{TextRange{3, 0}, TextRange{3, 1}};
+  const FocusedText selectionElsewhere{TextRange{0, 2}, TextRange{3, 1}};
+  const FocusedText selectionIsComposition{TextRange{3, 1}, TextRange{3, 1}};
+  const FocusedText selectionNoComposition{TextRange{0, 2}, std::nullopt};
+  const FocusedText nothingFocused{std::nullopt, std::nullopt};
+  struct Case {
+    const char* what;
+    MarkedTextEvent event;
+    FocusedText focused;
+    bool commits;
+  };
+  const Case cases[] = {
+      {"left press", {Kind::MousePress, Qt::LeftButton, 0, {}}, composingOnly, true},
+      {"right press", {Kind::MousePress, Qt::RightButton, 0, {}}, composingOnly, true},
+      {"middle press", {Kind::MousePress, Qt::MiddleButton, 0, {}}, composingOnly, false},
+      {"double-click", {Kind::MouseDoubleClick, Qt::LeftButton, 0, {}}, composingOnly, true},
+      {"other event", {Kind::Other, Qt::NoButton, 0, {}}, composingOnly, false},
+      {"Ctrl+A", {Kind::KeyPress, Qt::NoButton, Qt::Key_A, Qt::ControlModifier}, composingOnly, true},
+      {"Ctrl+S override", {Kind::ShortcutOverride, Qt::NoButton, Qt::Key_S, Qt::ControlModifier}, composingOnly, true},
+      {"Ctrl alone", {Kind::KeyPress, Qt::NoButton, Qt::Key_Control, Qt::ControlModifier}, nothingFocused, true},
+      {"Shift+Left", {Kind::KeyPress, Qt::NoButton, Qt::Key_Left, Qt::ShiftModifier}, composingOnly, true},
+      {"Shift+PageDown", {Kind::KeyPress, Qt::NoButton, Qt::Key_PageDown, Qt::ShiftModifier}, composingOnly, true},
+      {"Shift+A", {Kind::KeyPress, Qt::NoButton, Qt::Key_A, Qt::ShiftModifier}, composingOnly, false},
+      {"plain Left", {Kind::KeyPress, Qt::NoButton, Qt::Key_Left, {}}, composingOnly, false},
+      {"Alt+Backspace", {Kind::KeyPress, Qt::NoButton, Qt::Key_Backspace, Qt::AltModifier}, composingOnly, true},
+      {"Alt+Delete", {Kind::KeyPress, Qt::NoButton, Qt::Key_Delete, Qt::AltModifier}, composingOnly, true},
+      {"Backspace, selection elsewhere",
+       {Kind::KeyPress, Qt::NoButton, Qt::Key_Backspace, {}},
+       selectionElsewhere,
+       true},
+      {"Delete, selection without composition",
+       {Kind::KeyPress, Qt::NoButton, Qt::Key_Delete, {}},
+       selectionNoComposition,
+       true},
+      {"Backspace, empty selection", {Kind::KeyPress, Qt::NoButton, Qt::Key_Backspace, {}}, composingOnly, false},
+      {"Backspace, selection is the composition",
+       {Kind::KeyPress, Qt::NoButton, Qt::Key_Backspace, {}},
+       selectionIsComposition,
+       false},
+      {"Backspace, nothing focused", {Kind::KeyPress, Qt::NoButton, Qt::Key_Backspace, {}}, nothingFocused, false},
+      {"Shift+Backspace, selection elsewhere",
+       {Kind::KeyPress, Qt::NoButton, Qt::Key_Backspace, Qt::ShiftModifier},
+       selectionElsewhere,
+       true},
+      {"Super+A", {Kind::KeyPress, Qt::NoButton, Qt::Key_A, Qt::MetaModifier}, composingOnly, false},
+      {"letter", {Kind::KeyPress, Qt::NoButton, Qt::Key_A, {}}, composingOnly, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shouldCommitBeforeEvent(c.event, c.focused), c.commits);
+  }
+}
+
+const QByteArray kFieldScene = R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    width: 400; height: 200
+    property string textAtPress: "<none>"
+    property int shortcuts: 0
+    TextField { objectName: "field"; x: 10; y: 10; width: 200; focus: true }
+    MouseArea {
+        objectName: "elsewhere"; x: 10; y: 100; width: 200; height: 60
+        onPressed: parent.textAtPress = parent.children[0].text
+    }
+}
+)";
+
+struct FieldScene {
+  FieldScene() {
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    QQmlComponent component(view.engine());
+    component.setData(kFieldScene, QUrl());
+    root = qobject_cast<QQuickItem*>(component.create());
+    EXPECT_TRUE(root) << component.errorString().toStdString();
+    view.setContent(QUrl(), &component, root);
+    view.resize(400, 200);
+    view.installEventFilter(&filter);
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    field = root->findChild<QQuickItem*>("field");
+    field->forceActiveFocus();
+  }
+  void preedit(const QString& text) {
+    QInputMethodEvent event(text, {});
+    QCoreApplication::sendEvent(view.focusObject(), &event);
+  }
+  QString text() const { return field->property("text").toString(); }
+  QString preeditText() const { return field->property("preeditText").toString(); }
+
+  QQuickView view;
+  MarkedTextCommitFilter filter;
+  QQuickItem* root = nullptr;
+  QQuickItem* field = nullptr;
+};
+
+TEST(MarkedTextFilterTest, AClickAndACtrlShortcutCommitAKoreanPreeditBeforeTheSceneSeesThem) {
+  FieldScene scene;
+  ASSERT_TRUE(scene.field);
+  scene.preedit(QStringLiteral("하"));
+  ASSERT_EQ(scene.preeditText(), "하");
+  ASSERT_EQ(scene.text(), "");
+
+  // The click elsewhere: the field holds the syllable by the time the press arrives.
+  QQuickItem* elsewhere = scene.root->findChild<QQuickItem*>("elsewhere");
+  QTest::mouseClick(&scene.view, Qt::LeftButton, {}, elsewhere->mapToScene({20, 20}).toPoint());
+  EXPECT_EQ(scene.root->property("textAtPress").toString(), "하");
+  EXPECT_EQ(scene.text(), "하");
+  EXPECT_EQ(scene.preeditText(), "");
+
+  // Ctrl+A with a composition: committed first, so the selection covers the whole text with it.
+  scene.field->forceActiveFocus();
+  scene.preedit(QStringLiteral("한"));
+  QTest::keyClick(&scene.view, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(scene.text(), "하한");
+  EXPECT_EQ(scene.field->property("selectedText").toString(), "하한");
+
+  // A plain letter key leaves the composition to the input method.
+  scene.field->setProperty("text", QString());
+  scene.preedit(QStringLiteral("ㄱ"));
+  QTest::keyClick(&scene.view, Qt::Key_Shift);
+  EXPECT_EQ(scene.preeditText(), "ㄱ");
+  EXPECT_EQ(scene.text(), "");
+}
+
+TEST(WindowGeometryTest, WhereTheWindowOpens) {
+  const QRect wide(0, 0, 1920, 1080);
+  const QRect right(1920, 0, 1280, 1024);
+  struct Case {
+    const char* what;
+    std::optional<QRect> saved;
+    QList<QRect> screens;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"nothing saved: default centred", std::nullopt, {wide}, QRect(320, 130, 1280, 820)},
+      {"empty saved: default", QRect(), {wide}, QRect(320, 130, 1280, 820)},
+      {"small screen: default at its corner", std::nullopt, {QRect(0, 0, 800, 600)}, QRect(0, 0, 1280, 820)},
+      {"saved inside: kept", QRect(100, 80, 900, 700), {wide}, QRect(100, 80, 900, 700)},
+      {"on the second screen: kept there", QRect(2000, 100, 800, 600), {wide, right}, QRect(2000, 100, 800, 600)},
+      {"screen gone: moved onto the first", QRect(2000, 100, 800, 600), {wide}, QRect(1120, 100, 800, 600)},
+      {"too large: shrunk", QRect(-50, -50, 2500, 1400), {wide}, QRect(0, 0, 1920, 1080)},
+      {"straddling: onto the screen holding most", QRect(1700, 50, 800, 600), {wide, right}, QRect(1920, 50, 800, 600)},
+      {"no screens: as saved", QRect(5, 5, 640, 480), {}, QRect(5, 5, 640, 480)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(restoredWindowGeometry(c.saved, c.screens), c.expected);
+  }
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath("host.ini");
+  EXPECT_EQ(loadWindowGeometry(path), std::nullopt);
+  saveWindowGeometry(path, QRect(30, 40, 700, 500));
+  EXPECT_EQ(loadWindowGeometry(path), QRect(30, 40, 700, 500));
+}
+
+TEST(HostChannelsTest, TheUrlLauncherIsTheHostsChannelAndAnswersBySchemes) {
+  ASSERT_EQ(hostPluginTable().size(), 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(hostPluginTable().at(i).order, i + 1);
+  EXPECT_EQ(hostPluginTable().at(10).channel, "tarvo/url_launcher");
+  EXPECT_EQ(hostPluginTable().at(6).name, "printing and PDF sharing");
+
+  registerHostChannels();
+  EXPECT_EQ(runtime::registeredChannels(), QStringList({"tarvo/url_launcher"}));
+  struct Case {
+    const char* url;
+    bool canLaunch;
+  };
+  const Case cases[] = {{"https://tarvo.example/terms_en.html", true},
+                        {"http://tarvo.example/", true},
+                        {"mailto:help@tarvo.example?subject=Hi", true},
+                        {"file:///etc/passwd", false},
+                        {"javascript:alert(1)", false},
+                        {"tarvoplanner://today", false},
+                        {"not a url", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const QVariantMap args{{"url", QString::fromUtf8(c.url)}};
+    EXPECT_EQ(runtime::invokeChannel("tarvo/url_launcher", "canLaunch", args).toBool(), c.canLaunch);
+    if (!c.canLaunch) EXPECT_FALSE(runtime::invokeChannel("tarvo/url_launcher", "launch", args).toBool());
+  }
+  runtime::unregisterChannel("tarvo/url_launcher");
+  EXPECT_TRUE(runtime::registeredChannels().isEmpty());
+}
+
+}  // namespace
+}  // namespace tarvo::host
