@@ -15,6 +15,10 @@
 namespace tarvo {
 namespace {
 
+// The web engine starts its own processes; on a busy machine its first page can take many seconds. The waits
+// end as soon as the page is there, so this is only the bound after which a test gives up.
+constexpr int kWebWaitMs = 60000;
+
 using testing::LoopbackWebServer;
 using testing::spinUntil;
 using testing::WidgetScene;
@@ -70,7 +74,7 @@ TEST(LegalPageStateTest, ShowsAnyAnswerRestyledAndFailuresAsTheirText) {
     SCOPED_TRACE(c.name);
     auto state = openState(scene, c.url);
     EXPECT_TRUE(state->loading() || state->hasError());
-    ASSERT_TRUE(spinUntil([&] { return settled(*state); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return settled(*state); }, kWebWaitMs));
     if (c.error.isEmpty()) {
       EXPECT_FALSE(state->hasError()) << state->errorText().toStdString();
       EXPECT_EQ(state->contentSerial(), 1);
@@ -211,7 +215,7 @@ class ViewerScene {
           return (web = webViewOf(scene)) && !web->property("loading").toBool() &&
                  web->property("title").toString() == shownTitle;
         },
-        20000))
+        kWebWaitMs))
         << "the page is shown in the web view";
     return web;
   }
@@ -235,7 +239,7 @@ TEST(LegalPageViewerTest, OpensThroughTheRouterShowsThePageAndSendsClicksThrough
 
   // A click on the link: blocked in the view, handed to the system.
   viewer.clickBody();
-  ASSERT_TRUE(spinUntil([&] { return viewer.scene.opener->launched().size() == 1; }, 10000));
+  ASSERT_TRUE(spinUntil([&] { return viewer.scene.opener->launched().size() == 1; }, kWebWaitMs));
   EXPECT_EQ(viewer.scene.opener->launched().first(), QUrl("https://github.com/tarvo"));
   QTest::qWait(200);
   EXPECT_EQ(web->property("title").toString(), "User guide") << "the viewer stays on its page";
