@@ -1,5 +1,6 @@
 #include "core/theme/app_theme.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvo {
@@ -179,6 +180,12 @@ ThemeData ThemeData::lerp(const ThemeData& a, const ThemeData& b, double t) {
   out.semantic = a.semantic.lerp(&b.semantic, t);
   out.appBarBackground = lerpColor(a.appBarBackground, b.appBarBackground, t);
   return out;
+}
+
+double AppTheme::contrastRatio(const QColor& a, const QColor& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 const ThemeKeyColors& AppTheme::lightKeys() {

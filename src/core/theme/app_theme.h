@@ -72,6 +72,10 @@ struct ThemeData {
 
 class AppTheme {
  public:
+  // The contrast ratio of two colours as the accessibility guidelines define it (1 to 21; body text needs
+  // 4.5 or more).
+  static double contrastRatio(const QColor& a, const QColor& b);
+
   static const ThemeKeyColors& lightKeys();
   static const ThemeKeyColors& darkKeys();
   static const ThemeData& lightTheme();

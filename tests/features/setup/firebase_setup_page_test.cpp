@@ -8,6 +8,7 @@
 #include "data/services/firebase_bootstrap_provider.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/setup/presentation/firebase_setup_page_state.h"
+#include "platform/backend_config.h"
 #include "support/async.h"
 #include "support/fake_auth_client.h"
 #include "support/screen_harness.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QFontInfo>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -38,7 +41,47 @@ QStringList commandTexts(QQuickItem* root) {
 
 using testing::ScreenHarness;
 
+// Every text the page shows (labels and command lines), in tree order.
+void collectTexts(QQuickItem* item, QStringList& out) {
+  if (!item->isVisible()) return;
+  const QVariant text = item->property("text");
+  if (text.isValid() && text.canConvert<QString>() && !text.toString().isEmpty()) out << text.toString();
+  for (QQuickItem* child : item->childItems()) collectTexts(child, out);
+}
+
+QStringList shownTexts(QQuickItem* root) {
+  QStringList out;
+  collectTexts(root, out);
+  return out;
+}
+
+// A settings file in a folder whose name a shell would act on if the commands did not quote it.
+class SettingsFileInAnAwkwardFolder {
+ public:
+  SettingsFileInAnAwkwardFolder() {
+    saved_ = qgetenv("TARVO_BACKEND_CONFIG");
+    qputenv("TARVO_BACKEND_CONFIG", file().toUtf8());
+  }
+  ~SettingsFileInAnAwkwardFolder() { qputenv("TARVO_BACKEND_CONFIG", saved_); }
+  QString folder() const { return home.path() + "/it's $(touch injected) `touch injected2` $HOME"; }
+  QString file() const { return folder() + "/backend.json"; }
+
+  QTemporaryDir home;
+
+ private:
+  QByteArray saved_;
+};
+
 TEST(FirebaseSetupPageTest, ShowsThisBuildsCommandsAndTheLastErrorOnlyWhenThereIsOne) {
+  SettingsFileInAnAwkwardFolder settings;
+  const QString quotedFolder = "'" + settings.home.path() + "/it'\\''s $(touch injected) `touch injected2` $HOME'";
+  const QStringList expected = {
+      "mkdir -p " + quotedFolder,
+      "printf '{\"firebase\": {\"projectId\": \"%s\", \"apiKey\": \"%s\", \"appId\": \"%s\"}}\\n' "
+      "'<your-project-id>' '<web-api-key>' '<app-id>' > " +
+          quotedFolder.chopped(1) + "/backend.json'",
+      "./scripts/run",
+  };
   struct Case {
     bool backendStarts;
     bool errorShown;
@@ -52,26 +95,64 @@ TEST(FirebaseSetupPageTest, ShowsThisBuildsCommandsAndTheLastErrorOnlyWhenThereI
     QQuickItem* page = harness.load("import TarvoApp\nFirebaseSetupPage {}\n");
     ASSERT_TRUE(page);
 
-    FirebaseSetupPageState probe;
-    const QStringList commands = commandTexts(page);
-    EXPECT_EQ(commands, FirebaseSetupPageState::commandsFor(probe.settingsFile()));
-    ASSERT_EQ(commands.size(), 3);
-    EXPECT_TRUE(commands[1].contains("<your-project-id>"));
-    EXPECT_TRUE(commands[1].endsWith("backend.json\""));
-    EXPECT_EQ(commands[2], "./scripts/run");
-
+    EXPECT_EQ(commandTexts(page), expected);
     ASSERT_EQ(itemsNamed(page, "lastError").size(), 1);
     QQuickItem* error = itemsNamed(page, "lastError").first();
     EXPECT_EQ(error->property("visible").toBool(), c.errorShown);
     if (c.errorShown) {
       EXPECT_EQ(error->property("text").toString(), "Last error: Backend settings are incomplete");
     }
-    // English only: the language setting changes nothing on this page.
-    const QStringList before = commandTexts(page);
+    // English only: switching the language changes no text of the page.
+    const QStringList before = shownTexts(page);
+    EXPECT_TRUE(before.contains("Firebase Setup Required"));
+    EXPECT_EQ(harness.container().read(localeProvider), "ko");
     harness.container().notifier(localeProvider)->toggle();
-    EXPECT_EQ(commandTexts(page), before);
+    EXPECT_EQ(harness.container().read(localeProvider), "en");
+    EXPECT_EQ(shownTexts(page), before);
     delete page;
   }
+}
+
+// Pasted into a shell as shown, the first two commands write the settings file with the placeholders as
+// values (then edited by hand); nothing in the folder's name is run.
+TEST(FirebaseSetupPageTest, TheCommandsWorkWhenPastedIntoAShell) {
+  SettingsFileInAnAwkwardFolder settings;
+  const QStringList commands = FirebaseSetupPageState().commands();
+  ASSERT_EQ(commands.size(), 3);
+  QProcess shell;
+  shell.setWorkingDirectory(settings.home.path());
+  shell.start("/bin/sh", {"-c", commands[0] + "\n" + commands[1] + "\n"});
+  ASSERT_TRUE(shell.waitForFinished(10000));
+  EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+
+  for (const QString& name : {"injected", "injected2"}) {
+    EXPECT_FALSE(QFileInfo::exists(settings.home.filePath(name))) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(settings.folder() + "/" + name)) << name.toStdString();
+  }
+  const BackendConfig config = BackendConfig::load(QProcessEnvironment::systemEnvironment());
+  EXPECT_EQ(config.sourceFile, settings.file());
+  EXPECT_EQ(config.firebase.projectId, "<your-project-id>");
+  EXPECT_EQ(config.firebase.apiKey, "<web-api-key>");
+  EXPECT_EQ(config.firebase.appId, "<app-id>");
+}
+
+// The last error is drawn in the theme's error colour, which reads on the page in both themes.
+TEST(FirebaseSetupPageTest, TheErrorReadsInTheLightAndTheDarkTheme) {
+  FirebaseBootstrap backend(std::make_shared<FakeFirebasePlatform>(false, "Backend settings are incomplete"));
+  testing::await(backend.ensureInitialized());
+  ScreenHarness harness(&backend);
+  QQuickItem* page = harness.load("import TarvoApp\nFirebaseSetupPage {}\n");
+  ASSERT_TRUE(page);
+  QQuickItem* error = itemsNamed(page, "lastError").value(0);
+  ASSERT_TRUE(error);
+  for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+    testing::await(harness.container().notifier(themeModeProvider)->setThemeMode(mode));
+    const ThemeData& theme = mode == ThemeMode::dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+    const QColor shown = error->property("color").value<QColor>();
+    EXPECT_EQ(shown, theme.scheme.error);
+    EXPECT_GE(AppTheme::contrastRatio(shown, theme.scheme.scaffoldBackground), 4.5) << shown.name().toStdString();
+  }
+  delete page;
 }
 
 TEST(FirebaseSetupPageTest, ScreensWithoutContentShowTheirTitle) {

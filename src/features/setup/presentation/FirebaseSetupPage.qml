@@ -89,7 +89,7 @@ Page {
                 Layout.rightMargin: 24
                 wrapMode: Text.Wrap
                 font.pixelSize: 14
-                color: "#FF5252"
+                color: Shell.theme.scheme.error
                 text: "Last error: " + setup.errorText
             }
 

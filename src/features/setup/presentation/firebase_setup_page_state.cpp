@@ -10,10 +10,12 @@
 namespace tarvo {
 namespace {
 
-QString shellQuoted(const QString& path) {
-  QString quoted = path;
-  quoted.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
+// A word for a POSIX shell that it takes literally: in single quotes nothing is expanded ($(...),
+// backquotes, variables); a single quote inside becomes '\''.
+QString shellQuoted(const QString& text) {
+  QString quoted = text;
+  quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 }  // namespace
@@ -31,8 +33,10 @@ QStringList FirebaseSetupPageState::commandsFor(const QString& settingsFile) {
   const QString folder = QFileInfo(settingsFile).absolutePath();
   return {
       QStringLiteral("mkdir -p %1").arg(shellQuoted(folder)),
+      // The placeholders are quoted too: pasted as they are, they become the values (to be replaced in the
+      // file) instead of redirections.
       QStringLiteral("printf '{\"firebase\": {\"projectId\": \"%s\", \"apiKey\": \"%s\", \"appId\": \"%s\"}}\\n' "
-                     "<your-project-id> <web-api-key> <app-id> > %1")
+                     "'<your-project-id>' '<web-api-key>' '<app-id>' > %1")
           .arg(shellQuoted(settingsFile)),
       QStringLiteral("./scripts/run"),
   };
