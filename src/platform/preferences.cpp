@@ -1,8 +1,11 @@
 #include "platform/preferences.h"
 
 #include "platform/json.h"
+#include "platform/log.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -134,8 +137,44 @@ std::optional<QVariant> InMemoryPreferencesStore::read(const QString& key) const
   return *it;
 }
 
+namespace {
+
+// Why the file cannot serve as the preferences ("" when it can: absent, empty or one JSON object).
+QString unreadableReason(const QString& filePath) {
+  QFile file(filePath);
+  if (!file.exists()) return {};
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("it cannot be opened: ") + file.errorString();
+  const QByteArray bytes = file.readAll();
+  if (bytes.trimmed().isEmpty()) return {};
+  const Json doc = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  if (doc.is_discarded()) return QStringLiteral("it is not valid JSON");
+  if (!doc.is_object()) return QStringLiteral("it does not hold a JSON object");
+  return {};
+}
+
+// Moves an unreadable preferences file out of the way, so the first write does not replace what it held
+// (per-user flags among it) and someone can still look at it.
+void keepUnreadableFileAside(const QString& filePath) {
+  const QString reason = unreadableReason(filePath);
+  if (reason.isEmpty()) return;
+  const QString aside = filePath + QStringLiteral(".unreadable-") +
+                        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  if (QFile::rename(filePath, aside)) {
+    logLine(QStringLiteral("Preferences: %1 could not be read (%2); it was kept as %3 and the preferences start from "
+                           "their defaults")
+                .arg(filePath, reason, aside));
+  } else {
+    logLine(QStringLiteral("Preferences: %1 could not be read (%2) and could not be moved aside; the preferences "
+                           "start from their defaults")
+                .arg(filePath, reason));
+  }
+}
+
+}  // namespace
+
 QSettingsPreferencesStore::QSettingsPreferencesStore(const QString& filePath) {
   QDir().mkpath(QFileInfo(filePath).absolutePath());
+  keepUnreadableFileAside(filePath);
   settings_ = std::make_unique<QSettings>(filePath, typedJsonFormat());
 }
 

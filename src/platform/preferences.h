@@ -63,7 +63,9 @@ class InMemoryPreferencesStore final : public PreferencesStore {
 };
 
 // Persists to a JSON file through QSettings with a typed format, so integers, reals, booleans, texts and
-// text lists all read back with the type they were written with. Writes reach the file at once.
+// text lists all read back with the type they were written with. Writes reach the file at once. A file that
+// cannot be read as preferences (not JSON, not an object) is renamed to "<file>.unreadable-<UTC stamp>" and
+// logged, and the store starts from the defaults.
 class QSettingsPreferencesStore final : public PreferencesStore {
  public:
   explicit QSettingsPreferencesStore(const QString& filePath);

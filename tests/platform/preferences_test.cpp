@@ -1,6 +1,11 @@
 #include "platform/preferences.h"
 
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QRegularExpression>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -93,17 +98,51 @@ TEST(QSettingsPreferencesStoreFile, TypesSurviveAReopen) {
   EXPECT_EQ(reopened.keys().size(), 5);
 }
 
-TEST(QSettingsPreferencesStoreFile, CorruptFileReadsAsEmptyAndIsNotFatal) {
-  QTemporaryDir dir;
-  const QString path = dir.path() + "/prefs.json";
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("{ not json");
-  f.close();
-  QSettingsPreferencesStore store(path);
-  EXPECT_EQ(store.getString("app_locale"), std::nullopt);
-  store.setString("app_locale", "ko");
-  EXPECT_EQ(QSettingsPreferencesStore(path).getString("app_locale"), QString("ko"));
+TEST(QSettingsPreferencesStoreFile, AnUnreadableFileIsKeptAsideAndLoggedThenTheDefaultsApply) {
+  struct Case {
+    QByteArray contents;
+    QString reason;  // "" when the file is used as it is
+  };
+  const std::vector<Case> cases = {
+      {"{ not json", "it is not valid JSON"},
+      {"[\"is_local_first_user_u1\", true]", "it does not hold a JSON object"},
+      {"\"ko\"", "it does not hold a JSON object"},
+      {"", ""},
+      {"  \n", ""},
+      {R"({"app_locale": "en"})", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents.toStdString());
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/prefs.json";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.contents);
+    f.close();
+    testing::LogCapture log;
+    QSettingsPreferencesStore store(path);
+
+    const QStringList aside = QDir(dir.path()).entryList({"prefs.json.unreadable-*"}, QDir::Files);
+    if (c.reason.isEmpty()) {
+      EXPECT_TRUE(aside.isEmpty());
+      EXPECT_TRUE(log.lines().isEmpty());
+      continue;
+    }
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^prefs\\.json\\.unreadable-\\d{8}-\\d{6}$").match(aside[0]).hasMatch())
+        << aside[0].toStdString();
+    QFile kept(dir.filePath(aside[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), c.contents) << "what the file held is kept";
+    EXPECT_EQ(log.lines(), QStringList{QString("Preferences: %1 could not be read (%2); it was kept as %3 and the "
+                                               "preferences start from their defaults")
+                                           .arg(path, c.reason, dir.filePath(aside[0]))});
+    EXPECT_TRUE(store.keys().isEmpty());
+    EXPECT_EQ(store.getString("app_locale"), std::nullopt);
+    store.setString("app_locale", "ko");
+    EXPECT_EQ(QSettingsPreferencesStore(path).getString("app_locale"), QString("ko"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"prefs.json.unreadable-*"}, QDir::Files), aside) << "kept aside once";
+  }
 }
 
 }  // namespace
