@@ -137,26 +137,38 @@ BackendConfig BackendConfig::load(const QProcessEnvironment& env) {
   QString path = env.value(QStringLiteral("TARVO_BACKEND_CONFIG")).trimmed();
   const bool explicitPath = !path.isEmpty();
   if (!explicitPath) path = defaultFilePath();
+  // A file that cannot be used is set aside as a whole (no half-read settings); the environment may still
+  // make the settings complete.
+  QString problem;
   Json file;
   QFile f(path);
   if (f.exists()) {
     if (!f.open(QIODevice::ReadOnly)) {
-      throw BackendConfigError(
-          QStringLiteral("Backend settings file %1 cannot be read: %2").arg(path, f.errorString()));
-    }
-    const QByteArray bytes = f.readAll();
-    try {
-      file = Json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const Json::exception& e) {
-      throw BackendConfigError(
-          QStringLiteral("Backend settings file %1 is not valid JSON: %2").arg(path, QString::fromUtf8(e.what())));
+      problem = QStringLiteral("Backend settings file %1 cannot be read: %2").arg(path, f.errorString());
+    } else {
+      const QByteArray bytes = f.readAll();
+      try {
+        file = Json::parse(bytes.constBegin(), bytes.constEnd());
+      } catch (const Json::exception& e) {
+        problem =
+            QStringLiteral("Backend settings file %1 is not valid JSON: %2").arg(path, QString::fromUtf8(e.what()));
+      }
     }
   } else if (explicitPath) {
-    throw BackendConfigError(
-        QStringLiteral("Backend settings file %1 (TARVO_BACKEND_CONFIG) does not exist").arg(path));
+    problem = QStringLiteral("Backend settings file %1 (TARVO_BACKEND_CONFIG) does not exist").arg(path);
   }
-  BackendConfig c = fromJson(file, env);
-  if (f.exists()) c.sourceFile = path;
+  if (problem.isEmpty()) {
+    try {
+      BackendConfig c = fromJson(file, env);
+      if (f.exists()) c.sourceFile = path;
+      return c;
+    } catch (const BackendConfigError& e) {
+      problem = QStringLiteral("%1 (in %2)").arg(QString::fromUtf8(e.what()), path);
+    }
+  }
+  BackendConfig c = fromJson(Json(), env);
+  c.sourceFile = path;
+  c.fileProblem = problem;
   return c;
 }
 
@@ -172,10 +184,12 @@ QStringList BackendConfig::missingSettings() const {
 QString BackendConfig::unusableReason() const {
   const QStringList missing = missingSettings();
   if (missing.isEmpty()) return {};
-  return QStringLiteral(
-             "Backend settings are incomplete: %1 missing. Put them in %2 or set the environment "
-             "variables TARVO_FIREBASE_API_KEY, TARVO_FIREBASE_APP_ID and TARVO_FIREBASE_PROJECT_ID.")
-      .arg(missing.join(QStringLiteral(", ")), sourceFile.isEmpty() ? defaultFilePath() : sourceFile);
+  const QString incomplete =
+      QStringLiteral(
+          "Backend settings are incomplete: %1 missing. Put them in %2 or set the environment "
+          "variables TARVO_FIREBASE_API_KEY, TARVO_FIREBASE_APP_ID and TARVO_FIREBASE_PROJECT_ID.")
+          .arg(missing.join(QStringLiteral(", ")), sourceFile.isEmpty() ? defaultFilePath() : sourceFile);
+  return fileProblem.isEmpty() ? incomplete : fileProblem + QStringLiteral(". ") + incomplete;
 }
 
 QUrl BackendConfig::websiteBaseUrl() const {

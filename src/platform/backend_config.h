@@ -85,6 +85,9 @@ struct BackendConfig {
 
   // Where the settings came from, for messages ("" when no file was read).
   QString sourceFile;
+  // Why the settings file was not used ("" when it was, or there is none): it cannot be read, is not JSON
+  // or holds a value of the wrong type. The settings are then those of the environment alone.
+  QString fileProblem;
 
   // The names of the settings that are missing for the backend to start (empty = usable).
   QStringList missingSettings() const;
@@ -105,7 +108,8 @@ struct BackendConfig {
 
   // The default file: <user config folder>/TarvoPlanner/backend.json.
   static QString defaultFilePath();
-  // Reads the file (absent = defaults) and applies the environment. Throws BackendConfigError.
+  // Reads the file (absent = defaults) and applies the environment. Never throws: a file that cannot be
+  // used is left out as a whole and named in `fileProblem`.
   static BackendConfig load(const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
   // Builds settings from a parsed file and an environment (no file access).
   static BackendConfig fromJson(const Json& file, const QProcessEnvironment& env);

@@ -8,12 +8,12 @@ namespace tarvo {
 const Provider<std::shared_ptr<const BackendConfig>> backendConfigProvider(
     QStringLiteral("backendConfigProvider"), [](Ref&) -> std::shared_ptr<const BackendConfig> {
       if (FirebaseApp* app = FirebaseApp::app()) return std::make_shared<const BackendConfig>(app->config());
-      try {
-        return std::make_shared<const BackendConfig>(BackendConfig::load());
-      } catch (const BackendConfigError& e) {
-        logLine(QStringLiteral("BackendConfig: ") + QString::fromUtf8(e.what()) + QStringLiteral("; using defaults"));
-        return std::make_shared<const BackendConfig>(BackendConfig::fromJson(Json(), QProcessEnvironment()));
+      auto config = std::make_shared<const BackendConfig>(BackendConfig::load());
+      if (!config->fileProblem.isEmpty()) {
+        logLine(QStringLiteral("BackendConfig: ") + config->fileProblem +
+                QStringLiteral("; the settings of the environment are used"));
       }
+      return config;
     });
 
 }  // namespace tarvo

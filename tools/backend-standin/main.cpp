@@ -77,11 +77,10 @@ int main(int argc, char** argv) {
   parser.process(app);
 
   tarvo::standin::StandinOptions options;
-  try {
-    options.config = tarvo::BackendConfig::load();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tarvo-backend-standin: %s\n", e.what());
-    return 1;
+  options.config = tarvo::BackendConfig::load();
+  if (!options.config.fileProblem.isEmpty()) {
+    std::fprintf(stderr, "tarvo-backend-standin: %s; the settings of the environment are used\n",
+                 qUtf8Printable(options.config.fileProblem));
   }
   options.projectId = parser.value(projectOption);
   options.region = parser.isSet(regionOption) ? parser.value(regionOption) : options.config.functionsRegion;

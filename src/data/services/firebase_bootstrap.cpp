@@ -15,14 +15,12 @@ class DefaultFirebasePlatform final : public FirebasePlatform {
   bool hasApps() const override { return !FirebaseApp::apps().isEmpty(); }
 
   QCoro::Task<> initializeDefaultApp() override {
-    BackendConfig config;
-    try {
-      config = BackendConfig::load();
-    } catch (const BackendConfigError& e) {
-      throw FirebaseException(QStringLiteral("core"), QStringLiteral("invalid-options"), QString::fromUtf8(e.what()));
-    }
+    const BackendConfig config = BackendConfig::load();
     if (!config.isUsable()) {
       throw FirebaseException(QStringLiteral("core"), QStringLiteral("invalid-options"), config.unusableReason());
+    }
+    if (!config.fileProblem.isEmpty()) {
+      logLine(config.fileProblem + QStringLiteral("; the settings of the environment are used"));
     }
     FirebaseApp::initializeApp(config);
     co_return;

@@ -140,8 +140,40 @@ TEST(BackendConfigTest, LoadReadsTheNamedFile) {
   EXPECT_TRUE(c.isUsable());
   EXPECT_EQ(c.sourceFile, path);
 
-  EXPECT_THROW(BackendConfig::load(envOf({{"TARVO_BACKEND_CONFIG", dir.filePath("none.json").toUtf8().constData()}})),
-               BackendConfigError);
+  // A file that cannot be used is left out as a whole and named; settings complete without it still work.
+  struct Case {
+    const char* name;
+    QByteArray contents;  // none: the file does not exist
+    QString problem;
+  };
+  const QString none = dir.filePath("none.json");
+  const QString bad = dir.filePath("bad.json");
+  const std::vector<Case> cases = {
+      {"none.json", QByteArray(), "Backend settings file " + none + " (TARVO_BACKEND_CONFIG) does not exist"},
+      {"bad.json", "{\"firebase\": {\"apiKey\": ", "Backend settings file " + bad + " is not valid JSON: "},
+      {"bad.json", R"({"firebase": {"apiKey": 7, "projectId": "from-file"}})",
+       "Backend settings: \"firebase.apiKey\" must be text (in " + bad + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents.toStdString());
+    const QString casePath = dir.filePath(c.name);
+    if (!c.contents.isNull()) {
+      QFile f(casePath);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.contents);
+    }
+    const BackendConfig alone = BackendConfig::load(envOf({{"TARVO_BACKEND_CONFIG", casePath.toUtf8().constData()}}));
+    EXPECT_TRUE(alone.fileProblem.startsWith(c.problem)) << alone.fileProblem.toStdString();
+    EXPECT_FALSE(alone.isUsable());
+    EXPECT_TRUE(alone.unusableReason().startsWith(alone.fileProblem + ". Backend settings are incomplete"));
+    const BackendConfig withEnvironment =
+        BackendConfig::load(envOf({{"TARVO_BACKEND_CONFIG", casePath.toUtf8().constData()},
+                                   {"TARVO_FIREBASE_API_KEY", "k"},
+                                   {"TARVO_FIREBASE_APP_ID", "a"},
+                                   {"TARVO_FIREBASE_PROJECT_ID", "p"}}));
+    EXPECT_TRUE(withEnvironment.isUsable());
+    EXPECT_EQ(withEnvironment.firebase.projectId, "p") << "nothing of the file is used";
+  }
 }
 
 }  // namespace

@@ -223,5 +223,23 @@ TEST_F(RealPlatformTest, UsableSettingsStartTheDefaultAppWithPersistenceAndOneFu
   EXPECT_THROW(FirebaseApp::initializeApp(app.config()), FirebaseException);
 }
 
+// The environment's settings are complete (as scripts/run gives them): a user's settings file that cannot
+// be read is named in the log and does not stop the start-up.
+TEST_F(RealPlatformTest, AFileThatCannotBeReadDoesNotStopSettingsCompleteWithoutIt) {
+  useSettings("{\"firebase\": {\"apiKey\": ");
+  qputenv("TARVO_FIREBASE_API_KEY", "demo-api-key");
+  qputenv("TARVO_FIREBASE_APP_ID", "1:000000000000:ios:0000000000000000");
+  qputenv("TARVO_FIREBASE_PROJECT_ID", "demo-tarvo-planner");
+  FirebaseBootstrap bootstrap(defaultFirebasePlatform());
+  testing::LogCapture logs;
+  await(bootstrap.ensureInitialized());
+  EXPECT_TRUE(bootstrap.isInitialized());
+  EXPECT_EQ(FirebaseApp::defaultApp().options().projectId, "demo-tarvo-planner");
+  ASSERT_EQ(logs.lines().size(), 1);
+  EXPECT_TRUE(logs.lines()[0].startsWith("Backend settings file " + qEnvironmentVariable("TARVO_BACKEND_CONFIG") +
+                                         " is not valid JSON: "));
+  EXPECT_TRUE(logs.lines()[0].endsWith("; the settings of the environment are used"));
+}
+
 }  // namespace
 }  // namespace tarvo
