@@ -3,6 +3,7 @@
 // settings) and the baseline, an empty Qt Quick window, are started alternately, so both see the same
 // machine load. Run it with a display (xvfb-run -a build/bench/first_frame_bench). TARVO_FIRST_FRAME_ROUNDS
 // sets the number of starts of each (default 10); every start has a fresh configuration and data folder.
+// TARVO_FIRST_FRAME_HOST names another build's host to measure (for a figure before and after a change).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -100,15 +101,17 @@ double median(std::vector<double> values) {
 void BM_FirstFrameAgainstAnEmptyWindow(benchmark::State& state) {
   const int asked = qEnvironmentVariableIntValue("TARVO_FIRST_FRAME_ROUNDS");
   const int rounds = asked > 0 ? asked : 10;
+  const QByteArray otherHost = qgetenv("TARVO_FIRST_FRAME_HOST");
+  const char* host = otherHost.isEmpty() ? TARVO_HOST_PATH : otherHost.constData();
   std::vector<double> appMs, appRss, emptyMs, emptyRss;
   for (auto _ : state) {
     try {
       // One start of each before measuring, so both find the libraries in the page cache.
       startOnce(TARVO_EMPTY_WINDOW_PATH);
-      startOnce(TARVO_HOST_PATH);
+      startOnce(host);
       for (int i = 0; i < rounds; ++i) {
         const Start empty = startOnce(TARVO_EMPTY_WINDOW_PATH);
-        const Start app = startOnce(TARVO_HOST_PATH);
+        const Start app = startOnce(host);
         emptyMs.push_back(empty.firstFrameMs);
         emptyRss.push_back(empty.peakRssMb);
         appMs.push_back(app.firstFrameMs);

@@ -3,6 +3,7 @@
 #include "app/app_routes.h"
 #include "app/app_scope.h"
 #include "core/external_sync/google_calendar_providers.h"
+#include "core/theme/app_fonts.h"
 #include "core/widget_bridge/widget_bridge_service.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "platform/log.h"
@@ -82,6 +83,7 @@ void TarvoPlannerAppState::initState(std::shared_ptr<ProviderContainer> containe
 
 void TarvoPlannerAppState::onFirstFrame() {
   if (!container_) return;
+  loadRemainingBundledFontsLater();
   const WidgetBridgeRefresh refresh = container_->read(widgetBridgeRefreshProvider);
   runDetached(refresh(), QStringLiteral("widgetBridgeRefresh"));
   const CalendarQueueFlush flush = container_->read(googleCalendarQueueFlushProvider);

@@ -41,7 +41,8 @@ class TarvoPlannerAppState : public QObject, public QQmlParserStatus {
 
   // Starts following the lifecycle and the launch links with the application's container.
   void initState(std::shared_ptr<ProviderContainer> container);
-  // The work after the first frame: widget refresh, calendar flush, initial launch link (none awaited).
+  // The work after the first frame: widget refresh, calendar flush, initial launch link (none awaited), and
+  // the fonts the first screen did not need.
   void onFirstFrame();
   void didChangeAppLifecycleState(Qt::ApplicationState state);
   void handleWidgetUri(const std::optional<QUrl>& uri);

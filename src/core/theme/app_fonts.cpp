@@ -8,8 +8,89 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace tarvo {
+
+namespace {
+
+// The files with the faces of the first screen: regular text, and its monospaced form for commands.
+bool neededAtStart(const QString& file) { return file.contains(QStringLiteral("Regular")); }
+
+struct FontRegistry {
+  BundledFonts loaded;
+  QStringList pending;  // files not registered yet
+  bool started = false;
+  bool laterScheduled = false;
+
+  // Takes the name by value: callers pass elements of `pending`, which this changes.
+  void registerFile(QString file) {
+    pending.removeAll(file);
+    const int id = QFontDatabase::addApplicationFont(QDir(loaded.folder).filePath(file));
+    if (id < 0) {
+      logLine(QStringLiteral("AppFonts: could not load ") + file);
+      return;
+    }
+    loaded.files << file;
+    for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+      if (!loaded.families.contains(family)) loaded.families << family;
+    }
+  }
+
+  void start() {
+    if (started) return;
+    started = true;
+    QStringList files;
+    for (const QString& candidate : bundledFontFolders()) {
+      QDir dir(candidate);
+      files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")}, QDir::Files,
+                            QDir::Name);
+      if (files.isEmpty()) continue;
+      loaded.folder = dir.absolutePath();
+      break;
+    }
+    pending = files;
+    for (const QString& file : files) {
+      if (neededAtStart(file)) registerFile(file);
+    }
+
+    // The main family is served by the Korean face of the bundled CJK collection.
+    QStringList substitutes;
+    for (const QString& family : loaded.families) {
+      if (family == AppTheme::kFontFamily || family == QStringLiteral("Noto Sans CJK KR")) substitutes << family;
+    }
+    loaded.mainFamilyAvailable = !substitutes.isEmpty();
+    if (loaded.folder.isEmpty() || !loaded.mainFamilyAvailable) {
+      logLine(QStringLiteral("AppFonts: the bundled \"%1\" font was not found; texts use the default font")
+                  .arg(AppTheme::kFontFamily));
+    }
+    // The emoji families are named now and found once their file is registered.
+    substitutes << AppTheme::emojiFallbacks();
+    QFont::insertSubstitutions(AppTheme::kFontFamily, substitutes);
+
+    if (loaded.mainFamilyAvailable) {
+      QFont font(AppTheme::kFontFamily);
+      font.setFamilies(QStringList{AppTheme::kFontFamily} + AppTheme::emojiFallbacks());
+      QGuiApplication::setFont(font);
+    }
+  }
+
+  void registerNextLater() {
+    if (pending.isEmpty()) return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+      if (pending.isEmpty()) return;
+      registerFile(pending.first());
+      registerNextLater();
+    });
+  }
+};
+
+FontRegistry& registry() {
+  static FontRegistry fonts;
+  return fonts;
+}
+
+}  // namespace
 
 QStringList bundledFontFolders() {
   QStringList folders;
@@ -24,47 +105,24 @@ QStringList bundledFontFolders() {
 }
 
 BundledFonts loadBundledFonts() {
-  static const BundledFonts loaded = [] {
-    BundledFonts result;
-    for (const QString& candidate : bundledFontFolders()) {
-      QDir dir(candidate);
-      const QStringList files = dir.entryList(
-          {QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")}, QDir::Files, QDir::Name);
-      if (files.isEmpty()) continue;
-      result.folder = dir.absolutePath();
-      for (const QString& file : files) {
-        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
-        if (id < 0) {
-          logLine(QStringLiteral("AppFonts: could not load ") + file);
-          continue;
-        }
-        result.families << QFontDatabase::applicationFontFamilies(id);
-      }
-      break;
-    }
-    result.families.removeDuplicates();
+  FontRegistry& fonts = registry();
+  fonts.start();
+  return fonts.loaded;
+}
 
-    // The main family is served by the Korean face of the bundled CJK collection.
-    QStringList substitutes;
-    for (const QString& family : result.families) {
-      if (family == AppTheme::kFontFamily || family == QStringLiteral("Noto Sans CJK KR")) substitutes << family;
-    }
-    result.mainFamilyAvailable = !substitutes.isEmpty();
-    if (result.folder.isEmpty() || !result.mainFamilyAvailable) {
-      logLine(QStringLiteral("AppFonts: the bundled \"%1\" font was not found; texts use the default font")
-                  .arg(AppTheme::kFontFamily));
-    }
-    substitutes << AppTheme::emojiFallbacks();
-    QFont::insertSubstitutions(AppTheme::kFontFamily, substitutes);
+void loadRemainingBundledFontsLater() {
+  FontRegistry& fonts = registry();
+  fonts.start();
+  if (fonts.laterScheduled) return;
+  fonts.laterScheduled = true;
+  fonts.registerNextLater();
+}
 
-    if (result.mainFamilyAvailable) {
-      QFont font(AppTheme::kFontFamily);
-      font.setFamilies(QStringList{AppTheme::kFontFamily} + AppTheme::emojiFallbacks());
-      QGuiApplication::setFont(font);
-    }
-    return result;
-  }();
-  return loaded;
+BundledFonts loadAllBundledFonts() {
+  FontRegistry& fonts = registry();
+  fonts.start();
+  while (!fonts.pending.isEmpty()) fonts.registerFile(fonts.pending.first());
+  return fonts.loaded;
 }
 
 }  // namespace tarvo

@@ -8,9 +8,14 @@ namespace tarvo {
 // Fonts come only from the application's own font folder (copied next to the build or installed with
 // the application), never fetched at run time. "Noto Sans KR" is the family the screens and reports
 // name; it is served by the bundled Noto Sans CJK files, with the emoji families as fallbacks.
+//
+// Registering a font file costs time and memory in proportion to its faces, and the bundled files are
+// large (about 50 MB). So the start-up registers only the regular faces, which the first screen draws
+// with; the bold and emoji files follow once the first frame is on screen, one per turn of the event loop.
 struct BundledFonts {
   QString folder;        // where they were loaded from ("" when none was found)
-  QStringList families;  // every family the loaded files brought
+  QStringList files;     // the files registered so far, in order
+  QStringList families;  // every family the registered files brought
   bool mainFamilyAvailable = false;
 };
 
@@ -18,7 +23,15 @@ struct BundledFonts {
 // the build tree's font folder.
 QStringList bundledFontFolders();
 
-// Loads the fonts once per process and makes "Noto Sans KR" (with emoji fallbacks) the default font.
+// Registers the faces the first screen needs, once per process, and makes "Noto Sans KR" (with emoji
+// fallbacks) the default font. Returns what has been registered so far.
 BundledFonts loadBundledFonts();
+
+// Registers the remaining bundled files from the event loop, one file per turn (after loadBundledFonts).
+void loadRemainingBundledFontsLater();
+
+// Registers every bundled file now, for work that needs them all at once (a document with bold text and
+// emoji, for one).
+BundledFonts loadAllBundledFonts();
 
 }  // namespace tarvo

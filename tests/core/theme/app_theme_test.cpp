@@ -1,4 +1,5 @@
 #include "core/theme/app_theme.h"
+#include "core/theme/app_fonts.h"
 #include "core/theme/theme_controller.h"
 #include "support/async.h"
 
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QQmlPropertyMap>
 
 namespace tarvo {
@@ -113,6 +116,25 @@ TEST(ThemeControllerTest, SwitchingBlendsThroughTheEventLoopAndEndsOnTheTarget) 
   controller.setDark(false, /*animate=*/false);
   EXPECT_FALSE(controller.animating());
   EXPECT_EQ(scheme->value("surface").value<QColor>(), AppTheme::lightTheme().scheme.surface);
+}
+
+// The start-up registers the regular faces only; the bold and emoji files follow from the event loop, so
+// they do not hold up the first frame.
+TEST(AppFontsTest, TheFirstScreensFacesFirstAndTheRestFromTheEventLoop) {
+  const BundledFonts atStart = loadBundledFonts();
+  ASSERT_FALSE(atStart.folder.isEmpty()) << "the bundled fonts are copied into the build (scripts/setup)";
+  EXPECT_EQ(atStart.files, QStringList{"NotoSansCJK-Regular.ttc"});
+  EXPECT_TRUE(atStart.mainFamilyAvailable);
+  for (const char* family : {"Noto Sans CJK KR", "Noto Sans Mono CJK KR"})
+    EXPECT_TRUE(atStart.families.contains(family)) << family;
+  EXPECT_EQ(QGuiApplication::font().family(), AppTheme::kFontFamily);
+
+  loadRemainingBundledFontsLater();
+  EXPECT_EQ(loadBundledFonts().files, atStart.files) << "nothing more before the event loop turns";
+  ASSERT_TRUE(testing::spinUntil([&] { return loadBundledFonts().files.size() == 3; }));
+  EXPECT_EQ(loadAllBundledFonts().files,
+            (QStringList{"NotoSansCJK-Regular.ttc", "NotoColorEmoji.ttf", "NotoSansCJK-Bold.ttc"}));
+  EXPECT_TRUE(loadAllBundledFonts().families.contains("Noto Color Emoji"));
 }
 
 }  // namespace
