@@ -4,8 +4,9 @@
 #                 [ENVIRONMENT ...] [FIXTURES ...] [RESOURCE_LOCK ...])
 #
 # Builds a GoogleTest executable linked against App and the test support library and registers every test
-# case with CTest. With HOST it links the host's library TarvoHost instead, and never App (its sources bring
-# their own main). With TZ_MATRIX each case runs three times: under TZ=UTC, TZ=Asia/Seoul and TZ=Europe/Berlin.
+# case with CTest. The target tests_<label> builds the executables of one label (tests/CMakeLists.txt). With
+# HOST it links the host's library TarvoHost instead, and never App (its sources bring their own main). With
+# TZ_MATRIX each case runs three times: under TZ=UTC, TZ=Asia/Seoul and TZ=Europe/Berlin.
 # RESOURCE_LOCK names something the cases share with other tests (the test keyring, which some cases lock), so
 # CTest never runs two of them at once.
 function(tarvo_add_gtest)
@@ -17,6 +18,9 @@ function(tarvo_add_gtest)
     set(T_LABELS unit)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  foreach(label IN LISTS T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY TARVO_TEST_TARGETS_${label} ${T_NAME})
+  endforeach()
   if(T_HOST)
     target_link_libraries(${T_NAME} PRIVATE TarvoHost GTest::gtest ${T_LIBS})
   else()

@@ -55,6 +55,7 @@ void TcpProxy::releaseHeld() {
 void TcpProxy::onNewConnection() {
   while (QTcpSocket* inbound = server_.nextPendingConnection()) {
     if (cut_) {
+      ++refused_;
       inbound->abort();
       inbound->deleteLater();
       continue;

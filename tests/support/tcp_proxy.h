@@ -38,6 +38,8 @@ class TcpProxy final : public QObject {
 
   // Connections accepted and forwarded so far.
   int forwardedConnections() const { return forwarded_; }
+  // Connections reset on arrival while cut.
+  int refusedConnections() const { return refused_; }
 
  private:
   struct Pair;
@@ -54,6 +56,7 @@ class TcpProxy final : public QObject {
   int forwarded_ = 0;
   int heldCount_ = 0;
   std::vector<QTcpSocket*> heldSockets_;
+  int refused_ = 0;
   std::vector<std::unique_ptr<Pair>> pairs_;
 };
 

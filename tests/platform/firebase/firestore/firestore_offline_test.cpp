@@ -64,9 +64,11 @@ TEST_F(FirestoreOfflineTest, WritesMadeWhileCutArriveInOrderAfterwards) {
   std::vector<QCoro::Task<>> tasks;
   writeWhileCut(*client, 10, tasks);
   EXPECT_EQ(client->pendingWriteCount(), 20);
-  // Nothing arrives while the connection is cut, however often the client tries.
+  // Nothing arrives while the connection is cut, however often the client tries (seen at the proxy).
   testing::LogCapture log;
-  EXPECT_FALSE(spinUntil([&] { return client->pendingWriteCount() < 20; }, 1500));
+  const int refusedBefore = proxy.refusedConnections();
+  ASSERT_TRUE(spinUntil([&] { return proxy.refusedConnections() >= refusedBefore + 2; }, 30000));
+  EXPECT_EQ(client->pendingWriteCount(), 20);
   EXPECT_FALSE(await(owner->getDocument(sleep.document(key(0)))).exists());
 
   proxy.restore();
