@@ -1,7 +1,8 @@
 // Search over years of data: 50,000 blocks, five years of dense weekly templates, reviews and cycles. Each
 // query is timed from the start of a run to the response, through the local store's text index and through
 // the plain reads that repositories without an index use, next to a raw SQLite read of just the matching
-// block rows. The first search (which builds the index) and the index's heap are reported on their own.
+// block rows; and through the index on to the rows of the screen's result model. The first search (which
+// builds the index) and the index's heap are reported on their own.
 
 #include "core/utils/iso8601.h"
 #include "core/utils/planner_date_utils.h"
@@ -10,6 +11,7 @@
 #include "data/repositories/local_planner_repository.h"
 #include "features/search/application/planner_search_service.h"
 #include "features/search/domain/planner_search_query.h"
+#include "features/search/presentation/search_result_model.h"
 #include "platform/runtime/local_time_zone.h"
 
 #include "support/async.h"
@@ -197,6 +199,24 @@ void BM_Search_Index(benchmark::State& state) {
   state.counters["entries"] = double(m.templateEntries.size());
 }
 BENCHMARK(BM_Search_Index)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// As the screen sees it: from the start of a run to its rows in the result model (titles marked, meta lines,
+// dots), the model emptied between runs so that every run fills it anew.
+void BM_Search_IndexToModel(benchmark::State& state) {
+  PlannerSearchService service(openStore().repo);
+  SearchResultModel model;
+  const QString q = kQueries[state.range(0)];
+  for (auto _ : state) {
+    const PlannerSearchResponse r = await(service.search(q, 3, kNow));
+    model.setItems(searchResultRows(r, q, false, {}));
+    benchmark::DoNotOptimize(model.count());
+    state.PauseTiming();
+    model.setItems({});
+    state.ResumeTiming();
+  }
+  state.SetLabel(q.toStdString());
+}
+BENCHMARK(BM_Search_IndexToModel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Search_PlainReads(benchmark::State& state) {
   PlannerSearchService service(std::make_shared<PlainView>(openStore().repo));
