@@ -1,6 +1,6 @@
 # Helpers for registering test executables and benchmarks.
 
-# tarvo_add_gtest(NAME exe SOURCES ... [TZ_MATRIX] [HOST] [TIMEOUT seconds] [LABELS ...] [LIBS ...]
+# tarvo_add_gtest(NAME exe SOURCES ... [TZ_MATRIX] [HOST] [RUN_SERIAL] [TIMEOUT seconds] [LABELS ...] [LIBS ...]
 #                 [ENVIRONMENT ...] [FIXTURES ...] [RESOURCE_LOCK ...])
 #
 # Builds a GoogleTest executable linked against App and the test support library and registers every test
@@ -8,9 +8,10 @@
 # HOST it links the host's library TarvoHost instead, and never App (its sources bring their own main). With
 # TZ_MATRIX each case runs three times: under TZ=UTC, TZ=Asia/Seoul and TZ=Europe/Berlin.
 # RESOURCE_LOCK names something the cases share with other tests (the test keyring, which some cases lock), so
-# CTest never runs two of them at once.
+# CTest never runs two of them at once. RUN_SERIAL runs each case with no other test beside it (the web engine's
+# pages, which a machine busy with other screen tests delays past any sensible wait).
 function(tarvo_add_gtest)
-  cmake_parse_arguments(T "TZ_MATRIX;HOST" "NAME;TIMEOUT" "SOURCES;LABELS;LIBS;ENVIRONMENT;FIXTURES;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "TZ_MATRIX;HOST;RUN_SERIAL" "NAME;TIMEOUT" "SOURCES;LABELS;LIBS;ENVIRONMENT;FIXTURES;RESOURCE_LOCK" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -54,6 +55,9 @@ function(tarvo_add_gtest)
     set(props "ENVIRONMENT [==[${env}]==]")
     if(T_FIXTURES)
       string(APPEND props " FIXTURES_REQUIRED [==[${T_FIXTURES}]==]")
+    endif()
+    if(T_RUN_SERIAL)
+      string(APPEND props " RUN_SERIAL TRUE")
     endif()
     if(T_RESOURCE_LOCK)
       string(APPEND props " RESOURCE_LOCK [==[${T_RESOURCE_LOCK}]==]")
