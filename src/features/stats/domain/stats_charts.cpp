@@ -35,7 +35,7 @@ QFont labelFont(const QString& family, int pixelSize, QFont::Weight weight) {
 
 // Lays `text` out in lines no wider than maxWidth (at word boundaries, or anywhere for a word too long),
 // each centred on centreX, the first line's top at `top`. Returns the lines; `height` gets their total.
-std::vector<TextLine> layoutCentred(const QString& text, const QFont& font, double maxWidth, double centreX, double top,
+std::vector<ChartTextLine> layoutCentred(const QString& text, const QFont& font, double maxWidth, double centreX, double top,
                                     double& height) {
   QTextLayout layout(text, font);
   QTextOption option;
@@ -51,7 +51,7 @@ std::vector<TextLine> layoutCentred(const QString& text, const QFont& font, doub
   }
   layout.endLayout();
   height = y;
-  std::vector<TextLine> lines;
+  std::vector<ChartTextLine> lines;
   for (int i = 0; i < layout.lineCount(); ++i) {
     const QTextLine line = layout.lineAt(i);
     const double width = line.naturalTextWidth();
@@ -162,7 +162,7 @@ std::vector<PieSliceGeometry> pieGeometry(const std::vector<PieSlice>& slices, d
       l.title = layoutCentred(s.label, titleFont, 0.55 * radius, l.anchor.x(), top, titleHeight);
       l.share = layoutCentred(share, shareFont, 1e6, l.anchor.x(), top + titleHeight + 2, shareHeight).front();
       double width = 0;
-      for (const TextLine& line : l.title) width = std::max(width, 2 * (l.anchor.x() - line.origin.x()));
+      for (const ChartTextLine& line : l.title) width = std::max(width, 2 * (l.anchor.x() - line.origin.x()));
       width = std::max(width, 2 * (l.anchor.x() - l.share.origin.x()));
       l.bounds = QRectF(l.anchor.x() - width / 2, top, width, blockHeight);
 

@@ -63,7 +63,7 @@ std::vector<PieLegendItem> pieLegend(const std::vector<PieSlice>& slices, double
 double pieSide(double availableWidth);
 
 // One laid-out line of text: where its baseline starts and what it says.
-struct TextLine {
+struct ChartTextLine {
   QPointF origin;
   QString text;
 };
@@ -72,8 +72,8 @@ struct PieLabel {
   QPointF anchor;               // at 0.62 * radius on the slice's middle angle
   QFont titleFont;              // semi-bold, 11 px above a radius of 120, else 9
   QFont shareFont;              // medium, 10 px above a radius of 120, else 8
-  std::vector<TextLine> title;  // the slice label, wrapped within 0.55 * radius
-  TextLine share;               // "41.7%" of the slice total
+  std::vector<ChartTextLine> title;  // the slice label, wrapped within 0.55 * radius
+  ChartTextLine share;               // "41.7%" of the slice total
   QRectF bounds;                // both blocks: centred on the anchor, 2 px between them
   QColor titleColor;            // black at 87 % on a light slice, white on a dark one
   QColor shareColor;            // the title colour at 85 % of its opacity

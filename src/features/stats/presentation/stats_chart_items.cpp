@@ -98,7 +98,7 @@ void PieChartItem::paint(QPainter* painter) {
     if (!s.labelled) continue;
     painter->setFont(s.label.titleFont);
     painter->setPen(s.label.titleColor);
-    for (const TextLine& line : s.label.title) painter->drawText(line.origin, line.text);
+    for (const ChartTextLine& line : s.label.title) painter->drawText(line.origin, line.text);
     painter->setFont(s.label.shareFont);
     painter->setPen(s.label.shareColor);
     painter->drawText(s.label.share.origin, s.label.share.text);
