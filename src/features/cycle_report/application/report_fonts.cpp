@@ -124,17 +124,17 @@ std::shared_ptr<const ReportFonts> ReportFonts::shared() {
   return checked;
 }
 
-QFont ReportFonts::font(const ReportFontSpec& spec) const {
+QFont ReportFonts::font(const ReportFontSpec& fontChoice) const {
   // The face is named by the family that "Noto Sans KR" resolved to: with a substituted family first in the
   // list, the font system would take digits and spaces from the emoji fonts.
   QFont font(kResolvedFamily);
   font.setFamilies(QStringList{kResolvedFamily} + AppTheme::emojiFallbacks());
-  font.setPointSizeF(spec.size);
-  font.setBold(spec.bold);
+  font.setPointSizeF(fontChoice.size);
+  font.setBold(fontChoice.bold);
   font.setItalic(false);
   font.setStyleStrategy(QFont::PreferNoShaping);
   font.setKerning(false);
-  if (spec.letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, spec.letterSpacing);
+  if (fontChoice.letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, fontChoice.letterSpacing);
   return font;
 }
 

@@ -33,8 +33,8 @@ class ReportFonts {
   // The same over the application's font folders, checked once per process.
   static std::shared_ptr<const ReportFonts> shared();
 
-  // The font of a spec for layout: the report face first, then the emoji families.
-  QFont font(const ReportFontSpec& spec) const;
+  // The font chosen for layout: the report face first, then the emoji families.
+  QFont font(const ReportFontSpec& fontChoice) const;
   // Whether the report face has a glyph for the character.
   bool covers(char32_t ucs4) const;
 

@@ -171,17 +171,17 @@ double TextSetter::blockHeight(const std::vector<TextLine>& lines, double lineSp
   return h;
 }
 
-double TextSetter::advance(const QString& text, const ReportFontSpec& spec) const {
-  const std::vector<TextLine> one = lines(text, {spec, Qt::black, 0, Qt::AlignLeft, 0}, 1e6);
+double TextSetter::advance(const QString& text, const ReportFontSpec& fontChoice) const {
+  const std::vector<TextLine> one = lines(text, {fontChoice, Qt::black, 0, Qt::AlignLeft, 0}, 1e6);
   return one.empty() ? 0 : one.front().width;
 }
 
-double TextSetter::ascent(const ReportFontSpec& spec) const {
-  return QFontMetricsF(fonts_.font(spec), device_).ascent();
+double TextSetter::ascent(const ReportFontSpec& fontChoice) const {
+  return QFontMetricsF(fonts_.font(fontChoice), device_).ascent();
 }
 
-double TextSetter::lineHeight(const ReportFontSpec& spec) const {
-  const QFontMetricsF metrics(fonts_.font(spec), device_);
+double TextSetter::lineHeight(const ReportFontSpec& fontChoice) const {
+  const QFontMetricsF metrics(fonts_.font(fontChoice), device_);
   return metrics.ascent() + metrics.descent();
 }
 

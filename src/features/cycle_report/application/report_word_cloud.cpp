@@ -104,9 +104,9 @@ void drawWordCloud(const PackedWordCloud& cloud, QPointF at, const TextSetter& s
     double start;   // where the word begins along its length (at most 0)
     double length;  // to the end of its ink or advance, whichever is further
   };
-  auto measure = [&](const ReportFontSpec& spec, const QString& word) {
+  auto measure = [&](const ReportFontSpec& fontChoice, const QString& word) {
     // Resolved for the document's device (72 dpi): a point is a unit.
-    const QFont font(setter.fonts().font(spec), setter.device());
+    const QFont font(setter.fonts().font(fontChoice), setter.device());
     QPainterPath outline;
     outline.addText(0, 0, font, word);
     const QRectF ink = outline.boundingRect();
@@ -117,16 +117,16 @@ void drawWordCloud(const PackedWordCloud& cloud, QPointF at, const TextSetter& s
   for (const CloudWord& w : cloud.placed) {
     const double boxLength = w.vertical ? w.box.height() : w.box.width();
     const double boxThickness = w.vertical ? w.box.width() : w.box.height();
-    ReportFontSpec spec{w.fontSize, w.bold, 0};
-    Measure m = measure(spec, w.word);
+    ReportFontSpec fontChoice{w.fontSize, w.bold, 0};
+    Measure m = measure(fontChoice, w.word);
     if (m.ink.height() > boxThickness) {
       // Glyphs thicker than the box: the word is set smaller as a whole.
-      spec.size *= boxThickness / m.ink.height();
-      m = measure(spec, w.word);
+      fontChoice.size *= boxThickness / m.ink.height();
+      m = measure(fontChoice, w.word);
     }
     DisplayText item;
     item.text = w.word;
-    item.font = spec;
+    item.font = fontChoice;
     item.color = w.color;
     item.vertical = w.vertical;
     item.scaleX = m.length > boxLength ? boxLength / m.length : 1.0;
