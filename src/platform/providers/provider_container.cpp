@@ -177,10 +177,15 @@ void ProviderContainer::propagateChange(ProviderElement& element) {
                                      QStringLiteral("rebuilding %1").arg(el->provider->name()));
       }
     }
-    std::vector<std::function<void()>> listeners;
-    for (auto& [id, cb] : el->listeners) listeners.push_back(cb);
-    for (auto& cb : listeners) {
-      cb();
+    // A listener may end others (and their owners) while it runs: each one is looked up again just
+    // before it is called, and runs from a copy so that it may end itself.
+    std::vector<quint64> ids;
+    for (const auto& [id, cb] : el->listeners) ids.push_back(id);
+    for (quint64 id : ids) {
+      auto it = el->listeners.find(id);
+      if (it == el->listeners.end()) continue;
+      const std::function<void()> listener = it->second;
+      listener();
       if (alive.expired()) return;
     }
   }

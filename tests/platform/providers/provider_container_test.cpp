@@ -170,5 +170,42 @@ TEST(ProviderContainerTest, DisposalOrderCyclesAndStaleRefs) {
   EXPECT_EQ(log, (QStringList{"top", "base"}));
 }
 
+// A listener may end other listeners (and their owners) while a change is being told: the ended ones are
+// not called any more, on the same provider or on one rebuilt by the same change.
+TEST(ProviderContainerTest, AListenerEndedByAnotherDuringTheSameChangeIsNotCalled) {
+  StateProvider<int> source("source", [](Ref&) { return 0; });
+  Provider<int> derived("derived", [&](Ref& ref) { return ref.watch(source) + 1; });
+
+  // A subscriber that owns its subscription, as a screen does; `calls` outlives it.
+  struct Owner {
+    ProviderSubscription subscription;
+    int* calls = nullptr;
+  };
+  struct Case {
+    const char* what;
+    const ProviderBase* victimListensTo;
+  };
+  for (const Case c : {Case{"same provider", &source}, Case{"rebuilt dependent", &derived}}) {
+    SCOPED_TRACE(c.what);
+    ProviderContainer container;
+    int victimCalls = 0;
+    auto victim = std::make_unique<Owner>();
+    victim->calls = &victimCalls;
+    int firstCalls = 0;
+    // Listens first, so it is told first: it ends the victim, owner and all.
+    ProviderSubscription first = container.listen(source, [&] {
+      ++firstCalls;
+      victim.reset();
+    });
+    Owner* raw = victim.get();
+    victim->subscription = container.listen(*c.victimListensTo, [raw] { ++*raw->calls; });
+
+    container.setState(source, 5);
+    EXPECT_EQ(firstCalls, 1);
+    EXPECT_EQ(victimCalls, 0);
+    EXPECT_EQ(container.read(derived), 6);
+  }
+}
+
 }  // namespace
 }  // namespace tarvo
