@@ -100,7 +100,7 @@ inline std::shared_ptr<WatchChannel> makeWatchChannel() {
   return ch;
 }
 
-// Subscriber side: the callbacks (listen) or the buffer that next() reads. Touched only on the
+// Subscriber side: the callbacks (listen) or the queue that next() reads. Touched only on the
 // subscriber's thread.
 template <typename T>
 struct WatchConsumer {
@@ -109,8 +109,12 @@ struct WatchConsumer {
   std::function<void(std::exception_ptr)> onError;
   std::function<void()> onDone;
 
-  std::deque<T> buffered;
-  std::exception_ptr error;
+  // Values and errors in the order they were delivered (an error holds no value).
+  struct Delivery {
+    std::optional<T> value;
+    std::exception_ptr error;
+  };
+  std::deque<Delivery> queued;
   bool ended = false;
   std::coroutine_handle<> waiter;
 
@@ -119,7 +123,7 @@ struct WatchConsumer {
   }
   void deliverValue(const T& v) {
     if (pull) {
-      buffered.push_back(v);
+      queued.push_back(Delivery{v, nullptr});
       wake();
     } else if (onValue) {
       onValue(v);
@@ -127,7 +131,7 @@ struct WatchConsumer {
   }
   void deliverError(std::exception_ptr e) {
     if (pull) {
-      error = e;
+      queued.push_back(Delivery{std::nullopt, e});
       wake();
     } else if (onError) {
       onError(e);
@@ -153,16 +157,14 @@ class NextValueAwaiter {
   ~NextValueAwaiter() {
     if (c_) c_->waiter = {};
   }
-  bool await_ready() const { return !c_->buffered.empty() || c_->error || c_->ended; }
+  bool await_ready() const { return !c_->queued.empty() || c_->ended; }
   void await_suspend(std::coroutine_handle<> h) { c_->waiter = h; }
   T await_resume() {
-    if (!c_->buffered.empty()) {
-      T v = std::move(c_->buffered.front());
-      c_->buffered.pop_front();
-      return v;
-    }
-    if (c_->error) std::rethrow_exception(std::exchange(c_->error, nullptr));
-    throw WatchEndedError();
+    if (c_->queued.empty()) throw WatchEndedError();
+    auto delivery = std::move(c_->queued.front());
+    c_->queued.pop_front();
+    if (delivery.error) std::rethrow_exception(delivery.error);
+    return std::move(*delivery.value);
   }
 
  private:
@@ -269,9 +271,9 @@ class Watch {
     begin(std::move(consumer));
   }
 
-  // The next delivered value, in order (the first call gives the current value). Throws the producer's
-  // error when one was delivered instead, and WatchEndedError once the watch has ended. Values that
-  // arrive between calls are kept.
+  // The next delivery, in order (the first call gives the current value): a value, or the producer's
+  // error thrown, and WatchEndedError once the watch has ended and everything delivered was read. What
+  // arrives between calls is kept, values and errors in one queue.
   QCoro::Task<T> next() {
     if (!consumer_) {
       auto consumer = std::make_shared<detail::WatchConsumer<T>>();
@@ -281,7 +283,9 @@ class Watch {
     return detail::nextWatchValue<T>(consumer_);
   }
 
-  // Ends the subscription; nothing is delivered afterwards.
+  // Ends the subscription; nothing is delivered afterwards. A next() that is waiting ends with
+  // WatchEndedError, resumed through the event loop: never inside the call (which may be the owner's
+  // destructor, where the owner still looks alive to the waiting code).
   void cancel() {
     if (channel_) {
       auto ch = std::move(channel_);
@@ -289,7 +293,10 @@ class Watch {
       if (consumer_) {
         auto c = consumer_;
         c->ended = true;
-        c->wake();
+        if (c->waiter) {
+          QMetaObject::invokeMethod(
+              detail::watchDeliveryContext(), [c] { c->wake(); }, Qt::QueuedConnection);
+        }
       }
     }
   }

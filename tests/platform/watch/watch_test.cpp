@@ -1,10 +1,12 @@
 #include "platform/watch.h"
 
 #include "support/async.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <thread>
@@ -164,6 +166,66 @@ TEST(WatchTest, ListenCallbacksSeeErrorsAndTheEnd) {
   ASSERT_TRUE(spinUntil([&] { return events.size() == 3; }));
   EXPECT_EQ(events, (QStringList{"value 1", "error boom", "end"}));
   EXPECT_FALSE(w.isActive());
+}
+
+TEST(WatchTest, NextKeepsErrorsAndValuesInTheOrderTheyCame) {
+  ManualSource source;
+  Watch<int> w = source.watch(1);
+  EXPECT_EQ(await(w.next()), 1);
+  source.sink->emitError(std::make_exception_ptr(std::runtime_error("A")));
+  source.sink->emitError(std::make_exception_ptr(std::runtime_error("B")));
+  source.sink->emitValue(2);
+  source.sink->finish();
+  drainPosted();  // all four are waiting before the first read
+
+  QStringList read;
+  for (int i = 0; i < 4; ++i) {
+    try {
+      read << QString::number(await(w.next()));
+    } catch (const WatchEndedError&) {
+      read << "end";
+    } catch (const std::runtime_error& e) {
+      read << QString::fromUtf8(e.what());
+    }
+  }
+  EXPECT_EQ(read, (QStringList{"A", "B", "2", "end"}));
+}
+
+// What a screen does: await the next value, then check that it still exists before touching it.
+class WatchOwner : public QObject {
+ public:
+  Watch<int> watch{[](WatchSink<int>) {}};  // never delivers
+  bool destroying = false;
+  ~WatchOwner() override { destroying = true; }
+};
+
+QCoro::Task<> waitOnOwner(WatchOwner* owner, QString* seen) {
+  QPointer<WatchOwner> self(owner);
+  try {
+    co_await owner->watch.next();
+  } catch (const WatchEndedError&) {
+  }
+  *seen = !self ? "owner gone" : self->destroying ? "owner being destroyed" : "owner alive";
+}
+
+TEST(WatchTest, CancellingResumesAWaitingReaderThroughTheEventLoop) {
+  auto* owner = new WatchOwner;
+  QString seen;
+  auto waiting = waitOnOwner(owner, &seen);
+  EXPECT_TRUE(seen.isEmpty());
+  delete owner;  // its watch is cancelled inside the destructor
+  EXPECT_TRUE(seen.isEmpty()) << "not resumed inside the owner's destructor";
+  ASSERT_TRUE(spinUntil([&] { return !seen.isEmpty(); }));
+  EXPECT_EQ(seen, "owner gone");
+
+  // An explicit cancel ends a waiting read the same way: later, with WatchEndedError.
+  WatchOwner alive;
+  QString seenAlive;
+  auto waitingAlive = waitOnOwner(&alive, &seenAlive);
+  alive.watch.cancel();
+  EXPECT_TRUE(seenAlive.isEmpty());
+  ASSERT_TRUE(spinUntil([&] { return !seenAlive.isEmpty(); }));
+  EXPECT_EQ(seenAlive, "owner alive");
 }
 
 }  // namespace
