@@ -50,6 +50,11 @@ inline void await(QCoro::Task<> task) {
   if (error) std::rethrow_exception(error);
 }
 
+// The same for anything that converts to a task (a database call, for example).
+template <typename A>
+requires requires { typename A::task_type; }
+auto await(A awaitable) { return await(typename A::task_type(std::move(awaitable))); }
+
 // Lets the event loop run until `done()` holds or the deadline (in event-loop time) passes.
 template <typename Pred>
 bool spinUntil(Pred done, int timeoutMs = 5000) {

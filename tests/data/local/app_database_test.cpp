@@ -117,6 +117,62 @@ TEST_F(AppDatabaseTest, AFailedTransactionLeavesNoRowsAndSendsNoNotice) {
   EXPECT_EQ(notices.count(), 1);
 }
 
+// Awaiting a statement of the database itself inside a transaction's body would wait for the end of
+// that same transaction: the call fails at once instead, the transaction rolls back, and the database
+// goes on working.
+TEST_F(AppDatabaseTest, AwaitingTheDatabaseItselfInsideATransactionFailsAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<QCoro::Task<>(DatabaseTransaction&)> body;
+  };
+  const std::vector<Case> cases = {
+      {"first thing in the body",
+       [&](DatabaseTransaction&) -> QCoro::Task<> { co_await db_.insert(sleepRow("d1", 7)); }},
+      {"after a statement of the transaction",
+       [&](DatabaseTransaction& tx) -> QCoro::Task<> {
+         co_await tx.insert(sleepRow("d1", 7));
+         const qint64 rows = co_await db_.count(TableId::LocalSleep);
+         Q_UNUSED(rows);
+       }},
+      {"in a helper the body awaits",
+       [&](DatabaseTransaction& tx) -> QCoro::Task<> {
+         co_await tx.insert(sleepRow("d1", 7));
+         auto helper = [&]() -> QCoro::Task<> { co_await db_.insert(sleepRow("d2", 8)); };
+         co_await helper();
+       }},
+      {"a transaction inside the body",
+       [&](DatabaseTransaction& tx) -> QCoro::Task<> {
+         co_await tx.insert(sleepRow("d1", 7));
+         co_await db_.transaction([](DatabaseTransaction&) -> QCoro::Task<> { co_return; });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<QString> failure;
+    auto attempt = [&]() -> QCoro::Task<> {
+      try {
+        co_await db_.transaction(c.body);
+        failure = QString();
+      } catch (const DatabaseError& e) {
+        failure = e.message();
+      }
+    };
+    auto running = attempt();
+    // Bounded: without the check this would wait for ever.
+    ASSERT_TRUE(spinUntil([&] { return failure.has_value(); }, 3000)) << "the transaction never ended";
+    EXPECT_TRUE(failure->startsWith("A statement of the database itself was awaited inside a transaction"))
+        << failure->toStdString();
+    EXPECT_EQ(await(db_.count(TableId::LocalSleep)), 0) << "rolled back, and the awaited statement never ran";
+  }
+  // Issuing a statement there without awaiting it stays allowed: it runs after the commit.
+  QCoro::Task<qint64> later;
+  await(db_.transaction([&](DatabaseTransaction& tx) -> QCoro::Task<> {
+    co_await tx.insert(sleepRow("d3", 6));
+    later = db_.count(TableId::LocalSleep);
+  }));
+  EXPECT_EQ(await(std::move(later)), 1);
+}
+
 TEST_F(AppDatabaseTest, WatchesDeliverTheCurrentResultAndAgainAfterWritesToTheirTables) {
   Watch<qint64> watch =
       db_.watch<qint64>(TableId::LocalSleep, [](SqlSession& s) { return s.count(TableId::LocalSleep); });

@@ -1,9 +1,11 @@
 // The schema of a new file and of upgraded ones, read straight from the file.
 
 #include "data/local/connection/app_database.h"
+#include "data/local/connection/schema_migrations.h"
 #include "data/local/tables/table_schema.h"
 
 #include "support/async.h"
+#include "support/log_capture.h"
 #include "support/sqlite_file.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +155,56 @@ TEST_F(SchemaTest, AFileAtTheCurrentVersionWithoutTheBlockIndexGetsItAndKeepsIts
   expectCurrentSchema(path());
   EXPECT_EQ(SqliteFile(path()).rows("SELECT id, notes FROM local_time_blocks"),
             (QList<QStringList>{{"b1", "kept note"}}));
+}
+
+// Adding the missing index is a write; a file that cannot take one right now still opens (without the
+// index, reads of a range of blocks are only slower), and a later opening adds it.
+TEST_F(SchemaTest, AFileThatCannotTakeTheMissingIndexNowOpensWithoutItAndGetsItLater) {
+  auto writeFileWithoutIndex = [&](const QString& file) {
+    SqliteFile f(file);
+    f.db().exec(kVersion1Sql);
+    f.db().exec(kVersion2Extra);
+    f.exec(createTableStatement(tableInfo(TableId::LocalExternalSyncQueue)));
+    f.exec(QStringLiteral("PRAGMA user_version = 3"));
+  };
+  auto indexCount = [](const QString& file) {
+    return SqliteFile(file).integer(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                       "name = 'local_time_blocks_start_at_ms'"));
+  };
+
+  // A connection that may only read (a file on a read-only medium).
+  {
+    const QString file = path(QStringLiteral("read-only.sqlite"));
+    writeFileWithoutIndex(file);
+    testing::LogCapture log;
+    SQLite::Database readOnly(file.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_NO_THROW(migrateSchema(readOnly, file));
+    EXPECT_EQ(log.linesStartingWith("AppDatabase: ").size(), 1) << log.lines().join("\n").toStdString();
+    EXPECT_EQ(indexCount(file), 0);
+  }
+
+  // A file that another connection is writing to.
+  const QString file = path();
+  writeFileWithoutIndex(file);
+  {
+    SqliteFile other(file);
+    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    testing::LogCapture log;
+    AppDatabase db(file);
+    EXPECT_EQ(await(db.run(
+                  [](SqlSession& s) { return *s.queryInt(QStringLiteral("SELECT COUNT(*) FROM local_time_blocks")); })),
+              1);
+    await(db.close());
+    const QStringList lines = log.linesStartingWith("AppDatabase: ");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("AppDatabase: the block index was not added this time ("))
+        << lines[0].toStdString();
+    other.exec(QStringLiteral("ROLLBACK"));
+  }
+  EXPECT_EQ(indexCount(file), 0);
+  openThroughApp(file);
+  expectCurrentSchema(file);
 }
 
 TEST_F(SchemaTest, FilesThatCannotBeUsedAreRefusedWithAClearErrorAndLeftUntouched) {

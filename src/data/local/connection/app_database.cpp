@@ -8,6 +8,14 @@
 #include <QThread>
 
 namespace tarvo {
+
+QString detail::awaitedInsideTransactionMessage() {
+  return QStringLiteral(
+      "A statement of the database itself was awaited inside a transaction's body, where it "
+      "would wait for that transaction to end: inside AppDatabase::transaction every statement "
+      "goes through the transaction object");
+}
+
 namespace {
 
 std::exception_ptr translate(std::exception_ptr e) {
@@ -66,12 +74,21 @@ class AppDatabase::GateAwaiter {
   AppDatabase* db_;
 };
 
-void DatabaseTransaction::submit(detail::WorkFn work, detail::DoneFn done, bool) {
+void DatabaseTransaction::submit(detail::WorkFn work, detail::DoneFn done, bool, std::shared_ptr<bool>) {
   if (!active_) {
     done(std::make_exception_ptr(DatabaseError(QStringLiteral("The transaction has already ended"))));
     return;
   }
-  db_->post(std::move(work), std::move(done), false, this);
+  // The body resumes inside `done`: that stretch of the body counts as running (see transaction()).
+  db_->post(
+      std::move(work),
+      [this, state = db_->bodyState_, done = std::move(done)](std::exception_ptr error) {
+        const bool inBody = bodyActive_;
+        if (inBody) ++state->running;
+        done(std::move(error));
+        if (inBody) --state->running;
+      },
+      false, this);
 }
 
 AppDatabase::AppDatabase(QObject* parent) : AppDatabase(QString(), parent) {}
@@ -95,13 +112,16 @@ DatabaseWorker& AppDatabase::worker() {
   return *worker_;
 }
 
-void AppDatabase::submit(detail::WorkFn work, detail::DoneFn done, bool ownTransaction) {
+void AppDatabase::submit(detail::WorkFn work, detail::DoneFn done, bool ownTransaction,
+                         std::shared_ptr<bool> waitingForGate) {
   Q_ASSERT_X(QThread::currentThread() == thread(), "AppDatabase", "used from a thread other than its own");
   if (closeRequested_) {
     done(std::make_exception_ptr(DatabaseClosedError()));
     return;
   }
-  enqueue([this, work = std::move(work), done = std::move(done), ownTransaction]() mutable {
+  if (waitingForGate) *waitingForGate = gateHeld_ || !held_.empty();
+  enqueue([this, work = std::move(work), done = std::move(done), ownTransaction, waitingForGate]() mutable {
+    if (waitingForGate) *waitingForGate = false;
     post(std::move(work), std::move(done), ownTransaction, nullptr);
   });
 }
@@ -147,6 +167,8 @@ void AppDatabase::post(detail::WorkFn work, detail::DoneFn done, bool ownTransac
 
 QCoro::Task<> AppDatabase::transaction(std::function<QCoro::Task<>(DatabaseTransaction&)> body) {
   if (closeRequested_) throw DatabaseClosedError();
+  // Inside another transaction's body this would wait for that transaction's end.
+  if (bodyState_->running > 0) throw DatabaseError(detail::awaitedInsideTransactionMessage());
   GateAwaiter gate(this);
   co_await gate;
 
@@ -159,11 +181,25 @@ QCoro::Task<> AppDatabase::transaction(std::function<QCoro::Task<>(DatabaseTrans
   std::exception_ptr failure;
   try {
     co_await tx.run([](SqlSession& s) { s.begin(); });
-    co_await body(tx);
+    // The body's first stretch runs inside this call; later stretches inside the completions of the
+    // transaction's statements (DatabaseTransaction::submit).
+    tx.bodyActive_ = true;
+    ++bodyState_->running;
+    std::optional<QCoro::Task<>> running;
+    try {
+      running.emplace(body(tx));
+    } catch (...) {
+      --bodyState_->running;
+      throw;
+    }
+    --bodyState_->running;
+    co_await std::move(*running);
+    tx.bodyActive_ = false;
     co_await tx.run([](SqlSession& s) { s.commit(); });
   } catch (...) {
     failure = std::current_exception();
   }
+  tx.bodyActive_ = false;
   if (failure) {
     try {
       co_await tx.run([](SqlSession& s) { s.rollbackQuietly(); });

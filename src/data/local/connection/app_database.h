@@ -24,7 +24,8 @@ class DatabaseTransaction final : public SqlExecutor {
   AppDatabase& database() const { return *db_; }
 
  protected:
-  void submit(detail::WorkFn work, detail::DoneFn done, bool ownTransaction) override;
+  void submit(detail::WorkFn work, detail::DoneFn done, bool ownTransaction,
+              std::shared_ptr<bool> waitingForGate) override;
 
  private:
   friend class AppDatabase;
@@ -32,6 +33,7 @@ class DatabaseTransaction final : public SqlExecutor {
 
   AppDatabase* db_;
   bool active_ = true;
+  bool bodyActive_ = false;  // the body has started and not yet ended
   TableSet changed_;
 };
 
@@ -73,6 +75,11 @@ class AppDatabase final : public QObject, public SqlExecutor {
 
   // Runs `body` inside one transaction that may span several awaited steps (reads from elsewhere
   // included): committed when the body returns, rolled back when it throws (the error is rethrown).
+  // Inside the body every statement goes through the transaction object. Awaiting a statement of the
+  // database itself there (or starting another transaction) fails at once with DatabaseError, since it
+  // would wait for this transaction's end; the check covers the body from its start and after each of
+  // its awaits of the transaction's own statements (not after awaits of other things, such as a cloud
+  // read, where such a mistake still waits for ever).
   QCoro::Task<> transaction(std::function<QCoro::Task<>(DatabaseTransaction&)> body);
 
   // A watched query: delivers query(session) now and again after every change notice of one of
@@ -89,7 +96,9 @@ class AppDatabase final : public QObject, public SqlExecutor {
   void tablesChanged(tarvo::TableSet tables);
 
  protected:
-  void submit(detail::WorkFn work, detail::DoneFn done, bool ownTransaction) override;
+  void submit(detail::WorkFn work, detail::DoneFn done, bool ownTransaction,
+              std::shared_ptr<bool> waitingForGate) override;
+  std::shared_ptr<const detail::TransactionBodyState> transactionBodyState() const override { return bodyState_; }
 
  private:
   friend class DatabaseTransaction;
@@ -122,6 +131,8 @@ class AppDatabase final : public QObject, public SqlExecutor {
   std::shared_ptr<detail::CallState<void>> closeState_;
   std::map<quint64, std::shared_ptr<Watcher>> watchers_;
   quint64 nextWatcherId_ = 1;
+  // Counts the stretches of a transaction's body running right now (see transaction()).
+  std::shared_ptr<detail::TransactionBodyState> bodyState_ = std::make_shared<detail::TransactionBodyState>();
 };
 
 template <typename T>
@@ -146,7 +157,7 @@ Watch<T> AppDatabase::watch(TableSet tables, std::function<T(SqlSession&)> query
                      }
                      finished();
                    },
-                   false);
+                   false, nullptr);
     };
     watcher->end = [sink] { sink.finish(); };
     const quint64 id = self->addWatcher(watcher);

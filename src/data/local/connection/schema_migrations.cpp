@@ -2,6 +2,7 @@
 
 #include "data/local/database_errors.h"
 #include "data/local/tables/table_schema.h"
+#include "platform/log.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
@@ -63,6 +64,31 @@ void createIndexes(SQLite::Database& db) {
   for (const IndexInfo& index : allIndexes()) db.exec(createIndexStatement(index).toStdString());
 }
 
+void rollbackIfOpen(SQLite::Database& db) {
+  if (sqlite3_get_autocommit(db.getHandle()) != 0) return;
+  try {
+    db.exec("ROLLBACK");
+  } catch (...) {
+  }
+}
+
+// Adds the indexes that a file at the current version lacks. They only make reads faster, so a file
+// that cannot take the write right now (read-only, or another connection is writing) opens without
+// them, at once rather than after the busy wait; a later opening tries again.
+void addMissingIndexes(SQLite::Database& db) {
+  sqlite3_busy_timeout(db.getHandle(), 0);
+  try {
+    db.exec("BEGIN IMMEDIATE");
+    createIndexes(db);
+    db.exec("COMMIT");
+  } catch (const SQLite::Exception& e) {
+    rollbackIfOpen(db);
+    logLine(QStringLiteral("AppDatabase: the block index was not added this time (%1); a later start adds it")
+                .arg(describe(e)));
+  }
+  sqlite3_busy_timeout(db.getHandle(), kBusyTimeoutMs);
+}
+
 }  // namespace
 
 QString defaultDatabasePath() {
@@ -80,12 +106,16 @@ void migrateSchema(SQLite::Database& db, const QString& path) {
                         e.getExtendedErrorCode());
   }
   if (version > kSchemaVersion || version < 0) throw newerVersionError(path, version);
-  try {
-    // A file already at the current version is only read, unless it lacks an index.
-    if (version == kSchemaVersion && !missesIndexes(db)) return;
-  } catch (const SQLite::Exception& e) {
-    throw DatabaseError(QStringLiteral("Cannot open the database file %1: %2").arg(path, describe(e)),
-                        e.getExtendedErrorCode());
+  if (version == kSchemaVersion) {
+    try {
+      // A file already at the current version is only read, unless it lacks an index.
+      if (!missesIndexes(db)) return;
+    } catch (const SQLite::Exception& e) {
+      throw DatabaseError(QStringLiteral("Cannot open the database file %1: %2").arg(path, describe(e)),
+                          e.getExtendedErrorCode());
+    }
+    addMissingIndexes(db);
+    return;
   }
 
   // The steps and the new version are written in one transaction, so a file is either at its old
@@ -107,24 +137,14 @@ void migrateSchema(SQLite::Database& db, const QString& path) {
     createIndexes(db);
     db.exec("COMMIT");
   } catch (const SQLite::Exception& e) {
-    if (sqlite3_get_autocommit(db.getHandle()) == 0) {
-      try {
-        db.exec("ROLLBACK");
-      } catch (...) {
-      }
-    }
+    rollbackIfOpen(db);
     throw DatabaseError(QStringLiteral("Cannot upgrade the database file %1 from version %2: %3")
                             .arg(path)
                             .arg(version)
                             .arg(describe(e)),
                         e.getExtendedErrorCode());
   } catch (...) {
-    if (sqlite3_get_autocommit(db.getHandle()) == 0) {
-      try {
-        db.exec("ROLLBACK");
-      } catch (...) {
-      }
-    }
+    rollbackIfOpen(db);
     throw;
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/connection/sql_session.h"
+#include "data/local/database_errors.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -23,6 +24,7 @@ struct CallState {
   std::optional<R> value;
   std::exception_ptr error;
   bool done = false;
+  bool abandoned = false;  // failed before it ran: its work is skipped
   std::vector<std::coroutine_handle<>> waiters;
 
   void complete(std::exception_ptr e) {
@@ -41,6 +43,7 @@ template <>
 struct CallState<void> {
   std::exception_ptr error;
   bool done = false;
+  bool abandoned = false;
   std::vector<std::coroutine_handle<>> waiters;
 
   void complete(std::exception_ptr e) {
@@ -93,7 +96,60 @@ inline QCoro::Task<void> awaitCall(std::shared_ptr<CallState<void>> st) {
 using WorkFn = std::function<void(SqlSession&)>;
 using DoneFn = std::function<void(std::exception_ptr)>;
 
+// Whether a transaction's body is running right now (see AppDatabase::transaction).
+struct TransactionBodyState {
+  int running = 0;
+};
+
+QString awaitedInsideTransactionMessage();
+
 }  // namespace detail
+
+// The result of a statement issued on the database: await it (or convert it to a QCoro::Task). A
+// statement of the database itself that is issued while a transaction is open waits until that
+// transaction ends; awaiting it inside the transaction's own body could only wait for ever, so that
+// await fails at once with DatabaseError (and the statement never runs).
+template <typename R>
+class [[nodiscard]] DatabaseCall {
+ public:
+  using task_type = QCoro::Task<R>;
+
+  DatabaseCall(std::shared_ptr<detail::CallState<R>> st, std::shared_ptr<const detail::TransactionBodyState> body,
+               std::shared_ptr<const bool> waitingForGate)
+      : st_(std::move(st)), body_(std::move(body)), waitingForGate_(std::move(waitingForGate)) {}
+  DatabaseCall(DatabaseCall&&) noexcept = default;
+  DatabaseCall& operator=(DatabaseCall&&) noexcept = default;
+  DatabaseCall(const DatabaseCall&) = delete;
+  DatabaseCall& operator=(const DatabaseCall&) = delete;
+  ~DatabaseCall() {
+    if (handle_) std::erase(st_->waiters, handle_);
+  }
+
+  // The same result as a task (awaited without the check).
+  operator QCoro::Task<R>() && { return detail::awaitCall<R>(std::move(st_)); }
+
+  bool await_ready() const { return st_->done; }
+  bool await_suspend(std::coroutine_handle<> h) {
+    if (body_ && body_->running > 0 && waitingForGate_ && *waitingForGate_) {
+      st_->abandoned = true;
+      st_->complete(std::make_exception_ptr(DatabaseError(detail::awaitedInsideTransactionMessage())));
+      return false;
+    }
+    handle_ = h;
+    st_->waiters.push_back(h);
+    return true;
+  }
+  R await_resume() {
+    handle_ = {};
+    return st_->take();
+  }
+
+ private:
+  std::shared_ptr<detail::CallState<R>> st_;
+  std::shared_ptr<const detail::TransactionBodyState> body_;
+  std::shared_ptr<const bool> waitingForGate_;
+  std::coroutine_handle<> handle_;
+};
 
 // Something that runs work on the database worker: the database itself, or an open transaction of it.
 // Every helper issues its work at once, in call order, and completes on the caller's thread. Arguments
@@ -105,65 +161,75 @@ class SqlExecutor {
   // Runs `work(session)` on the worker after everything issued before it; completes with its result or
   // its error (SQLite errors arrive as DatabaseError).
   template <typename F, typename R = std::invoke_result_t<F&, SqlSession&>>
-  QCoro::Task<R> run(F work) {
+  DatabaseCall<R> run(F work) {
     return call<R>(std::move(work), false);
   }
   // The same inside one transaction: committed when `work` returns, rolled back when it throws. Change
   // notices are sent only after the commit.
   template <typename F, typename R = std::invoke_result_t<F&, SqlSession&>>
-  QCoro::Task<R> runInTransaction(F work) {
+  DatabaseCall<R> runInTransaction(F work) {
     return call<R>(std::move(work), true);
   }
 
   template <typename ChangeSet>
-  QCoro::Task<> insert(ChangeSet c) {
+  DatabaseCall<void> insert(ChangeSet c) {
     return run([c = std::move(c)](SqlSession& s) { s.insert(c); });
   }
   template <typename ChangeSet>
-  QCoro::Task<> upsert(ChangeSet c) {
+  DatabaseCall<void> upsert(ChangeSet c) {
     return run([c = std::move(c)](SqlSession& s) { s.upsert(c); });
   }
   template <typename ChangeSet>
-  QCoro::Task<int> updateByKey(QString key, ChangeSet c) {
+  DatabaseCall<int> updateByKey(QString key, ChangeSet c) {
     return run([key = std::move(key), c = std::move(c)](SqlSession& s) { return s.updateByKey(key, c); });
   }
   template <typename Row>
-  QCoro::Task<std::vector<Row>> select(QString where = {}, std::vector<SqlValue> binds = {}, QString orderBy = {},
-                                       int limit = -1) {
+  DatabaseCall<std::vector<Row>> select(QString where = {}, std::vector<SqlValue> binds = {}, QString orderBy = {},
+                                        int limit = -1) {
     return run([=](SqlSession& s) { return s.select<Row>(where, binds, orderBy, limit); });
   }
   template <typename Row>
-  QCoro::Task<std::optional<Row>> selectByKey(QString key) {
+  DatabaseCall<std::optional<Row>> selectByKey(QString key) {
     return run([key = std::move(key)](SqlSession& s) { return s.selectByKey<Row>(key); });
   }
-  QCoro::Task<int> deleteWhere(TableId table, QString where, std::vector<SqlValue> binds) {
+  DatabaseCall<int> deleteWhere(TableId table, QString where, std::vector<SqlValue> binds) {
     return run([=](SqlSession& s) { return s.deleteWhere(table, where, binds); });
   }
-  QCoro::Task<int> deleteAll(TableId table) {
+  DatabaseCall<int> deleteAll(TableId table) {
     return run([=](SqlSession& s) { return s.deleteAll(table); });
   }
-  QCoro::Task<qint64> count(TableId table) {
+  DatabaseCall<qint64> count(TableId table) {
     return run([=](SqlSession& s) { return s.count(table); });
   }
 
  protected:
-  // Issues work to the worker. `done` runs on the owner's thread with the error, or none.
-  virtual void submit(detail::WorkFn work, detail::DoneFn done, bool ownTransaction) = 0;
+  // Issues work to the worker. `done` runs on the owner's thread with the error, or none. While the work
+  // waits for an open transaction to end, the executor keeps `*waitingForGate` true (when given).
+  virtual void submit(detail::WorkFn work, detail::DoneFn done, bool ownTransaction,
+                      std::shared_ptr<bool> waitingForGate) = 0;
+  // The state of the transaction body in which work waiting for the gate must not be awaited (none: no
+  // check).
+  virtual std::shared_ptr<const detail::TransactionBodyState> transactionBodyState() const { return nullptr; }
 
  private:
   template <typename R, typename F>
-  QCoro::Task<R> call(F work, bool ownTransaction) {
+  DatabaseCall<R> call(F work, bool ownTransaction) {
     auto st = std::make_shared<detail::CallState<R>>();
+    auto waitingForGate = std::make_shared<bool>(false);
     submit(
         [st, work = std::move(work)](SqlSession& s) mutable {
+          if (st->abandoned) return;  // set before the work was handed to the worker
           if constexpr (std::is_void_v<R>) {
             work(s);
           } else {
             st->value.emplace(work(s));
           }
         },
-        [st](std::exception_ptr e) { st->complete(std::move(e)); }, ownTransaction);
-    return detail::awaitCall<R>(std::move(st));
+        [st](std::exception_ptr e) {
+          if (!st->done) st->complete(std::move(e));
+        },
+        ownTransaction, waitingForGate);
+    return DatabaseCall<R>(std::move(st), transactionBodyState(), std::move(waitingForGate));
   }
 };
 
