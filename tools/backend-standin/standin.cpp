@@ -130,10 +130,9 @@ QCoro::Task<HttpResponse> BackendStandin::handle(HttpRequest request) {
   const QStringList parts = request.url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (parts.size() == 3 && parts.at(0) == options_.projectId && parts.at(1) == options_.region) {
     if (request.method == "OPTIONS") {
+      // No cross-origin answer: only the application (not a web page of another origin) calls these.
       HttpResponse r{204, "text/plain", {}, {}};
-      r.headers = {{"Access-Control-Allow-Origin", "*"},
-                   {"Access-Control-Allow-Methods", "POST, OPTIONS"},
-                   {"Access-Control-Allow-Headers", "Authorization, Content-Type"}};
+      r.headers = {{"Allow", "POST, OPTIONS"}};
       co_return r;
     }
     if (request.method != "POST")

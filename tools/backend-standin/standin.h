@@ -26,7 +26,13 @@ struct StandinOptions {
 
 // The local stand-in for the backend project: the five callable functions, the hosted sign-in page and
 // the demo accounts, over the Authentication and Firestore emulators. It answers on 127.0.0.1 only and
-// takes the caller's user id from a verified ID token, never from the request.
+// takes the caller's user id from the ID token, never from the request.
+//
+// Limitation: it cannot really verify a token. The Authentication emulator issues unsigned tokens and
+// accepts unsigned ones, so the checks here (project, issuer, expiry, an account that exists) are all
+// made on claims the caller writes: anyone who can reach the stand-in's port can forge a token for any
+// existing account and act as it. The stand-in is for local development and tests on one machine only;
+// never expose it or put real accounts behind it. (A real backend verifies the token's signature.)
 class BackendStandin final : public QObject {
   Q_OBJECT
 

@@ -9,6 +9,7 @@
 #include "platform/firebase/auth/auth_exception.h"
 #include "platform/firebase/auth/id_token.h"
 #include "platform/firebase/auth/rest_auth_client.h"
+#include "platform/firebase/firestore/firestore_client.h"
 #include "platform/firebase/functions/http_callable_client.h"
 #include "support/async.h"
 #include "support/backend_fixtures.h"
@@ -79,6 +80,7 @@ struct RawReply {
   int status = 0;
   QByteArray body;
   QUrl location;
+  QList<QNetworkReply::RawHeaderPair> headers;
 };
 RawReply raw(const QByteArray& verb, const QString& pathAndQuery, const QByteArray& body = {},
              const QByteArray& contentType = "application/x-www-form-urlencoded",
@@ -94,6 +96,7 @@ RawReply raw(const QByteArray& verb, const QString& pathAndQuery, const QByteArr
   out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   out.body = reply->readAll();
   out.location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+  out.headers = reply->rawHeaderPairs();
   reply->deleteLater();
   return out;
 }
@@ -148,6 +151,71 @@ TEST(BackendStandinTest, DemoAccountsHoldTwelveWeeksOfPlannerDocuments) {
   EXPECT_EQ(countDocuments(QStringLiteral("users/%1/weeklyTemplates").arg(uid)), 12);
   EXPECT_GE(countDocuments(QStringLiteral("users/%1/timeBlocks").arg(uid)), 12 * 7 * 2);
   EXPECT_EQ(countDocuments(QStringLiteral("users/%1/sleep").arg(uid)), 7 * 11 + monday.daysTo(today));
+}
+
+// The sample documents are shared by every visitor of a persona: a genuine demo token reads them, and
+// the store's rules refuse every change it tries, whatever the app does.
+TEST(BackendStandinTest, ADemoTokenReadsItsPersonasDocumentsAndTheRulesRefuseEveryWrite) {
+  auto visitor = makeAuth();
+  auto functions = functionsFor(*visitor);
+  const Json answer = await(functions->call(QStringLiteral("startDemoSession"), Json{{"persona", "kr-academic"}}));
+  const QString uid = await(visitor->signInWithCustomToken(toQ(answer.value("token", std::string())))).user->uid;
+  ASSERT_EQ(await(visitor->getIdTokenResult(true)).claims.value("demoReadOnly", false), true);
+
+  firestore::ClientSettings settings;
+  settings.projectId = testing::kLocalProjectId;
+  settings.emulatorHost = testing::firestoreEmulatorHost();
+  RestAuthClient* auth = visitor.get();
+  firestore::FirestoreClient store(settings, [auth](bool force) { return auth->getIdToken(force); });
+  const firestore::DocumentReference user(QStringLiteral("users/") + uid);
+  const auto blocks = await(store.getCollection(user.collection(QStringLiteral("timeBlocks"))));
+  ASSERT_FALSE(blocks.documents.empty());
+  const firestore::DocumentReference block = blocks.documents.front().reference();
+
+  // The emulator names the refused rule (line 20 of the rules file: the write rule of a user's documents).
+  const std::string createOrUpdate =
+      "[cloud_firestore/permission-denied] \nfalse for 'create' @ L20, false for 'update' @ L20";
+  const std::string createOnly = "[cloud_firestore/permission-denied] \nfalse for 'create' @ L20";
+  struct Case {
+    const char* what;
+    std::function<QCoro::Task<>()> write;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"change a block",
+       [&] {
+         return store.merge(block, Json{{"title", "changed by a visitor"}});
+       },
+       createOrUpdate},
+      {"replace a block",
+       [&] {
+         return store.set(block, Json{{"title", "replaced"}});
+       },
+       createOrUpdate},
+      {"add a block",
+       [&] {
+         return store.create(user.collection(QStringLiteral("timeBlocks")).document("new"), Json{{"title", "x"}});
+       },
+       createOnly},
+      {"change the user document",
+       [&] {
+         return store.merge(user, Json{{"displayName", "visitor"}});
+       },
+       createOrUpdate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      await(c.write());
+      ADD_FAILURE() << "the write was accepted";
+    } catch (const firestore::FirestoreError& e) {
+      EXPECT_EQ(e.code(), firestore::ErrorCode::PermissionDenied);
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+  }
+  EXPECT_EQ(readDocument(block.path())->value("title", std::string()),
+            blocks.documents.front().data().value("title", std::string()));
+  EXPECT_FALSE(readDocument(user.collection(QStringLiteral("timeBlocks")).document("new").path()));
 }
 
 // ---- cycle narrative --------------------------------------------------------------------------------
@@ -266,6 +334,29 @@ TEST(BackendStandinTest, RefusesCallersWithoutAValidTokenAndDemoAccounts) {
     const RawReply reply = raw("POST", path, body, "application/json", authorization);
     EXPECT_EQ(reply.status, 401) << name;
     EXPECT_EQ(Json::parse(reply.body.toStdString()).at("error").at("status"), "UNAUTHENTICATED") << name;
+  }
+
+  // A known limitation, kept visible here: a token made up by the caller for an existing account passes,
+  // since the Authentication emulator neither signs its tokens nor checks signatures. Only a real
+  // backend, which verifies the signature, refuses it.
+  Account victim = newAccount();
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const QByteArray madeUp = "Bearer " + forged(Json{{"user_id", toStd(victim.uid)},
+                                                    {"sub", toStd(victim.uid)},
+                                                    {"email", toStd(victim.email)},
+                                                    {"iat", now},
+                                                    {"auth_time", now}});
+  const RawReply accepted =
+      raw("POST", QStringLiteral("/%1/asia-northeast3/prepareAccountDeletion").arg(testing::kLocalProjectId),
+          R"({"data": {"dryRun": true}})", "application/json", madeUp);
+  EXPECT_EQ(accepted.status, 200) << "limitation: a forged token for an existing account is accepted";
+  EXPECT_EQ(Json::parse(accepted.body.toStdString()).at("result").at("uid"), toStd(victim.uid));
+
+  // No cross-origin access: a preflight gets no Access-Control answer.
+  const RawReply preflight = raw("OPTIONS", path);
+  EXPECT_EQ(preflight.status, 204);
+  for (const auto& [header, value] : preflight.headers) {
+    EXPECT_FALSE(header.toLower().startsWith("access-control-")) << header.toStdString();
   }
   EXPECT_FALSE(readDocument(QStringLiteral("deletionRequests/") + a.uid));
   EXPECT_EQ(raw("POST", path, "{}", "application/json", "Bearer " + good->toUtf8()).status, 400) << "no data field";
