@@ -1,6 +1,9 @@
 // The local repository next to raw SQLite statements doing the same work on the same kind of file, in
 // the same run: creating a block, reading one week among 50,000 blocks, searching 50,000 blocks, and the
-// time from a block write to the delivery of a week watch.
+// time from a block write to the delivery of a week watch. Then the same repository work under each
+// journal mode the store could run in (the rollback journal the store used first, write-ahead logging
+// with full or normal syncing), to choose the mode by figures: creating a block, reading a week, a
+// watch delivery and 1,000 writes one after another.
 
 #include "core/utils/iso8601.h"
 #include "data/local/connection/app_database.h"
@@ -110,6 +113,25 @@ QList<PlannerTimeBlock> rawWeek(SQLite::Statement& st, qint64 from, qint64 to) {
   return out;
 }
 
+// One new half-hour block starting at `start`, as createTimeBlock writes it.
+void rawInsert(SQLite::Statement& st, const QDateTime& start) {
+  const QDateTime end = start.addSecs(1800);
+  const std::string now = toIsoUtc(QDateTime::currentDateTime()).toStdString();
+  st.reset();
+  st.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+  st.bind(2, "Focus");
+  st.bind(3, "growth");
+  st.bind(4, 3);
+  st.bind(5, toIsoUtc(start).toStdString());
+  st.bind(6, toIsoUtc(end).toStdString());
+  st.bind(7, static_cast<int64_t>(start.toMSecsSinceEpoch()));
+  st.bind(8, static_cast<int64_t>(end.toMSecsSinceEpoch()));
+  st.bind(9, "planned");
+  st.bind(10, now);
+  st.bind(11, now);
+  st.exec();
+}
+
 // ---- createTimeBlock -------------------------------------------------------------------------------
 
 void BM_Raw_InsertBlock(benchmark::State& state) {
@@ -118,21 +140,7 @@ void BM_Raw_InsertBlock(benchmark::State& state) {
   SQLite::Statement st(db, kInsertSql);
   QDateTime start(kWeek, QTime(9, 0));
   for (auto _ : state) {
-    const QDateTime end = start.addSecs(1800);
-    const std::string now = toIsoUtc(QDateTime::currentDateTime()).toStdString();
-    st.reset();
-    st.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
-    st.bind(2, "Focus");
-    st.bind(3, "growth");
-    st.bind(4, 3);
-    st.bind(5, toIsoUtc(start).toStdString());
-    st.bind(6, toIsoUtc(end).toStdString());
-    st.bind(7, static_cast<int64_t>(start.toMSecsSinceEpoch()));
-    st.bind(8, static_cast<int64_t>(end.toMSecsSinceEpoch()));
-    st.bind(9, "planned");
-    st.bind(10, now);
-    st.bind(11, now);
-    st.exec();
+    rawInsert(st, start);
     start = start.addSecs(60);
   }
 }
@@ -269,6 +277,129 @@ void BM_Repo_WriteToWeekWatchDelivery(benchmark::State& state) {
   await(db.close());
 }
 BENCHMARK(BM_Repo_WriteToWeekWatchDelivery)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- journal modes -----------------------------------------------------------------------------------
+
+struct JournalMode {
+  const char* label;
+  const char* journal;
+  const char* synchronous;
+};
+const JournalMode kJournalModes[] = {
+    {"rollback journal, synchronous=FULL (first form)", "DELETE", "FULL"},
+    {"WAL, synchronous=FULL", "WAL", "FULL"},
+    {"WAL, synchronous=NORMAL", "WAL", "NORMAL"},
+};
+
+// Puts the database's own connection (and the file, for the journal) into the mode.
+void useJournalMode(AppDatabase& db, benchmark::State& state) {
+  const JournalMode& mode = kJournalModes[state.range(0)];
+  state.SetLabel(mode.label);
+  await(db.run([mode](SqlSession& s) {
+    s.database().exec(std::string("PRAGMA journal_mode = ") + mode.journal);
+    s.database().exec(std::string("PRAGMA synchronous = ") + mode.synchronous);
+  }));
+}
+
+void journalModes(benchmark::internal::Benchmark* b) {
+  for (int i = 0; i < int(std::size(kJournalModes)); ++i) b->Arg(i);
+}
+
+void BM_Journal_CreateTimeBlock(benchmark::State& state) {
+  Fixture f(QStringLiteral("journal-create.sqlite"), false);
+  AppDatabase db(f.path);
+  useJournalMode(db, state);
+  LocalPlannerRepository repo(db);
+  QDateTime start(kWeek, QTime(9, 0));
+  for (auto _ : state) {
+    await(repo.createTimeBlock(QStringLiteral("Focus"), QStringLiteral("growth"), start, start.addSecs(1800), 3));
+    start = start.addSecs(60);
+  }
+  await(db.close());
+}
+BENCHMARK(BM_Journal_CreateTimeBlock)->Apply(journalModes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_Journal_WeekOf50k(benchmark::State& state) {
+  AppDatabase db(filled().path);
+  useJournalMode(db, state);
+  LocalPlannerRepository repo(db);
+  const QDateTime from = kWeek.startOfDay();
+  const QDateTime to = kWeek.addDays(7).startOfDay();
+  for (auto _ : state) {
+    auto blocks = await(repo.getTimeBlocksForRange(from, to));
+    benchmark::DoNotOptimize(blocks);
+  }
+  await(db.run([](SqlSession& s) { s.database().exec("PRAGMA journal_mode = DELETE"); }));
+  await(db.close());
+}
+BENCHMARK(BM_Journal_WeekOf50k)->Apply(journalModes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Journal_WriteToWeekWatchDelivery(benchmark::State& state) {
+  AppDatabase db(filled().path);
+  useJournalMode(db, state);
+  LocalPlannerRepository repo(db);
+  Watch<QList<PlannerTimeBlock>> watch =
+      repo.watchTimeBlocksForRange(kWeek.startOfDay(), kWeek.addDays(7).startOfDay());
+  QEventLoop loop;
+  QString wanted;
+  QString id;
+  watch.listen([&](const QList<PlannerTimeBlock>& blocks) {
+    if (id.isEmpty() && !blocks.isEmpty()) {
+      id = blocks.first().id;
+      loop.quit();
+      return;
+    }
+    for (const auto& b : blocks) {
+      if (b.id == id && b.title == wanted) loop.quit();
+    }
+  });
+  loop.exec();
+  const QDateTime start(kWeek, QTime(6, 0));
+  int n = 0;
+  for (auto _ : state) {
+    wanted = QStringLiteral("Focus %1").arg(n++);
+    auto write = repo.updateTimeBlock(id, wanted, QStringLiteral("growth"), start, start.addSecs(2700), 2);
+    loop.exec();
+    benchmark::DoNotOptimize(write);
+  }
+  watch.cancel();
+  await(db.run([](SqlSession& s) { s.database().exec("PRAGMA journal_mode = DELETE"); }));
+  await(db.close());
+}
+BENCHMARK(BM_Journal_WriteToWeekWatchDelivery)->Apply(journalModes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The baseline of the next one: the same 1,000 inserts as raw statements (rollback journal, full sync).
+void BM_Raw_1000Inserts(benchmark::State& state) {
+  Fixture f(QStringLiteral("raw-1000.sqlite"), false);
+  SQLite::Database db(f.path.toStdString(), SQLite::OPEN_READWRITE);
+  db.exec("PRAGMA journal_mode = DELETE");
+  SQLite::Statement st(db, kInsertSql);
+  QDateTime start(kWeek, QTime(9, 0));
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      rawInsert(st, start);
+      start = start.addSecs(60);
+    }
+  }
+}
+BENCHMARK(BM_Raw_1000Inserts)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1,000 blocks written one after another, each awaited (each its own commit), as a busy session does.
+void BM_Journal_1000Writes(benchmark::State& state) {
+  Fixture f(QStringLiteral("journal-1000.sqlite"), false);
+  AppDatabase db(f.path);
+  useJournalMode(db, state);
+  LocalPlannerRepository repo(db);
+  QDateTime start(kWeek, QTime(9, 0));
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      await(repo.createTimeBlock(QStringLiteral("Focus"), QStringLiteral("growth"), start, start.addSecs(1800), 3));
+      start = start.addSecs(60);
+    }
+  }
+  await(db.close());
+}
+BENCHMARK(BM_Journal_1000Writes)->Apply(journalModes)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

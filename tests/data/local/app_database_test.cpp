@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -236,6 +238,58 @@ TEST_F(AppDatabaseTest, AFailedOpeningStaysFailedAndANewObjectTriesAgain) {
   AppDatabase fresh(file);
   EXPECT_EQ(await(fresh.count(TableId::LocalCycles)), 0);
   await(fresh.close());
+}
+
+// The application's own file lies in its data folder (XDG), not among the user's documents.
+TEST(AppDatabasePlaceTest, TheDefaultFileLiesInTheApplicationDataFolder) {
+  QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("HOME");
+  const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+  const QString oldOrganization = QCoreApplication::organizationName();
+  const QString oldApplication = QCoreApplication::applicationName();
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+  QCoreApplication::setOrganizationName(QStringLiteral("Tarvo"));
+  QCoreApplication::setApplicationName(QStringLiteral("Tarvo Planner"));
+
+  const QString expected = home.filePath(QStringLiteral("data/Tarvo/Tarvo Planner/tarvo_planner.sqlite"));
+  AppDatabase db;
+  EXPECT_EQ(db.filePath(), expected);
+  EXPECT_EQ(await(db.count(TableId::LocalCycles)), 0);
+  await(db.close());
+  EXPECT_TRUE(QFile::exists(expected));
+  EXPECT_FALSE(QDir(home.filePath(QStringLiteral("Documents"))).exists());
+
+  qputenv("HOME", oldHome);
+  if (oldData.isNull()) {
+    qunsetenv("XDG_DATA_HOME");
+  } else {
+    qputenv("XDG_DATA_HOME", oldData);
+  }
+  QCoreApplication::setOrganizationName(oldOrganization);
+  QCoreApplication::setApplicationName(oldApplication);
+}
+
+// The store runs in write-ahead logging with full syncing: a new file, and a file of the first form (rollback
+// journal), which switches at its next opening and keeps its rows.
+TEST_F(AppDatabaseTest, TheFileRunsInWriteAheadLoggingWithFullSyncing) {
+  const QString older = path_ + QStringLiteral(".older");
+  {
+    AppDatabase first(older);
+    await(first.insert(LocalSleepCompanion::insert("2026-03-30", "2026-03-30", "u")));
+    await(first.close());
+    SqliteFile(older).exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    ASSERT_EQ(SqliteFile(older).text(QStringLiteral("PRAGMA journal_mode")), "delete");
+  }
+  for (const QString& file : {path_, older}) {
+    SCOPED_TRACE(file.toStdString());
+    AppDatabase db(file);
+    EXPECT_EQ(await(db.run([](SqlSession& s) { return *s.queryInt(QStringLiteral("PRAGMA synchronous")); })), 2)
+        << "FULL";
+    await(db.close());
+    EXPECT_EQ(SqliteFile(file).text(QStringLiteral("PRAGMA journal_mode")), "wal");
+  }
+  EXPECT_EQ(SqliteFile(older).integer(QStringLiteral("SELECT COUNT(*) FROM local_sleep")), 1);
 }
 
 TEST_F(AppDatabaseTest, TwoConnectionsToOneFileWaitForEachOtherInsteadOfFailing) {

@@ -39,7 +39,7 @@ TEST(ReliabilityTest, AProcessKilledInsideALargeTransactionLeavesAFileWithNoneOf
     child.kill();
     ASSERT_TRUE(spinUntil([&] { return child.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(QFile::exists(file + QStringLiteral("-journal"))) << "the kill left a transaction half-written";
+    EXPECT_TRUE(QFile::exists(file + QStringLiteral("-wal"))) << "the kill left a transaction half-written";
 
     // The app reopens the file (SQLite rolls the half-written transaction back) and works on.
     AppDatabase db(file);

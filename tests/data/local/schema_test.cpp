@@ -196,8 +196,9 @@ TEST_F(SchemaTest, AFileThatCannotTakeTheMissingIndexNowOpensWithoutItAndGetsItL
                   [](SqlSession& s) { return *s.queryInt(QStringLiteral("SELECT COUNT(*) FROM local_time_blocks")); })),
               1);
     await(db.close());
-    const QStringList lines = log.linesStartingWith("AppDatabase: ");
-    ASSERT_EQ(lines.size(), 1);
+    // (The switch to write-ahead logging is put off too, and says so in a line of its own.)
+    const QStringList lines = log.linesStartingWith("AppDatabase: the block index");
+    ASSERT_EQ(lines.size(), 1) << log.lines().join("\n").toStdString();
     EXPECT_TRUE(lines[0].startsWith("AppDatabase: the block index was not added this time ("))
         << lines[0].toStdString();
     other.exec(QStringLiteral("ROLLBACK"));

@@ -37,7 +37,7 @@ class DatabaseTransaction final : public SqlExecutor {
   TableSet changed_;
 };
 
-// The local SQLite database: the file "tarvo_planner.sqlite" in the documents folder (or a given path),
+// The local SQLite database: the file "tarvo_planner.sqlite" in the application data folder (or a given path),
 // reached through a worker thread of its own.
 //
 // - Building it does no disk work. The worker starts and the file is opened, created or upgraded to the
@@ -54,7 +54,7 @@ class AppDatabase final : public QObject, public SqlExecutor {
  public:
   static constexpr int schemaVersion = kSchemaVersion;
 
-  // The database file in the documents folder, looked up at the first statement.
+  // The database file in the application data folder, looked up at the first statement.
   explicit AppDatabase(QObject* parent = nullptr);
   // The database file at `filePath` (tests, background work on a given file).
   explicit AppDatabase(QString filePath, QObject* parent = nullptr);
@@ -62,7 +62,7 @@ class AppDatabase final : public QObject, public SqlExecutor {
   // object's results are not resumed, so owners close() first.
   ~AppDatabase() override;
 
-  // Where the file lies: the given path, or the documents folder's file (empty when there is none).
+  // Where the file lies: the given path, or the application data folder's file (empty when there is none).
   QString filePath() const;
 
   // The table definitions, by the names the rest of the app uses for them.

@@ -25,7 +25,7 @@ class DatabaseWorker final : public QThread {
   // A job gets the session of the open connection, or (session null) the error of the opening.
   using Job = std::function<void(SqlSession* session, std::exception_ptr openError)>;
 
-  // An empty path means the documents folder, looked up when the connection opens.
+  // An empty path means the application data folder's file, looked up when the connection opens.
   explicit DatabaseWorker(QString path);
   // Runs what was posted, closes the connection and joins the thread.
   ~DatabaseWorker() override;

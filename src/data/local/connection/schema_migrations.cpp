@@ -89,10 +89,34 @@ void addMissingIndexes(SQLite::Database& db) {
   sqlite3_busy_timeout(db.getHandle(), kBusyTimeoutMs);
 }
 
+// The store runs in write-ahead logging: readers (sync, later background work on the same file) never wait
+// for the application's writes, and a commit appends to the log instead of writing a journal and the pages.
+// The mode is kept in the file, so it is set once. FULL syncing makes each acknowledged write survive a
+// power loss (it is a connection setting, set at every opening). A file that cannot switch right now
+// (read-only, or another connection is using it) works on in its mode; a later opening tries again.
+void useWriteAheadLog(SQLite::Database& db) {
+  try {
+    db.exec("PRAGMA synchronous = FULL");
+    sqlite3_busy_timeout(db.getHandle(), 0);
+    const std::string mode = db.execAndGet("PRAGMA journal_mode").getString();
+    if (mode != "wal") {
+      const std::string now = db.execAndGet("PRAGMA journal_mode = WAL").getString();
+      if (now != "wal") {
+        logLine(QStringLiteral("AppDatabase: the file stays in journal mode %1 this time; a later start switches it")
+                    .arg(QString::fromStdString(now)));
+      }
+    }
+  } catch (const SQLite::Exception& e) {
+    logLine(QStringLiteral("AppDatabase: the file stays in its journal mode this time (%1); a later start switches it")
+                .arg(describe(e)));
+  }
+  sqlite3_busy_timeout(db.getHandle(), kBusyTimeoutMs);
+}
+
 }  // namespace
 
 QString defaultDatabasePath() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   if (folder.isEmpty()) return {};
   return QDir(folder).filePath(QLatin1String(kDatabaseFileName));
 }
@@ -150,7 +174,8 @@ void migrateSchema(SQLite::Database& db, const QString& path) {
 }
 
 std::unique_ptr<SQLite::Database> openDatabaseFile(const QString& path) {
-  if (path.isEmpty()) throw DatabaseError(QStringLiteral("Cannot open the database: no documents folder was found"));
+  if (path.isEmpty())
+    throw DatabaseError(QStringLiteral("Cannot open the database: no application data folder was found"));
   const QString folder = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(folder)) {
     throw DatabaseError(QStringLiteral("Cannot open the database file %1: the folder cannot be created").arg(path));
@@ -164,6 +189,7 @@ std::unique_ptr<SQLite::Database> openDatabaseFile(const QString& path) {
                         e.getExtendedErrorCode());
   }
   migrateSchema(*db, path);
+  useWriteAheadLog(*db);
   return db;
 }
 

@@ -11,10 +11,11 @@ namespace tarvo {
 // How long a statement waits for another connection to the same file to let go of its lock.
 inline constexpr int kBusyTimeoutMs = 5000;
 
-// The file name of the local database inside the documents folder.
+// The file name of the local database inside the application data folder.
 inline constexpr const char* kDatabaseFileName = "tarvo_planner.sqlite";
 
-// The documents folder joined with the file name; empty when the platform reports no documents folder.
+// The application data folder (QStandardPaths::AppDataLocation: on Linux $XDG_DATA_HOME or ~/.local/share,
+// then organization and application name) joined with the file name; empty when the platform reports none.
 QString defaultDatabasePath();
 
 // Opens the file (creating it and its folder when missing) and brings its schema to the current version.
