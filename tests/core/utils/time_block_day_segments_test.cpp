@@ -137,19 +137,30 @@ TEST(SplitBlockByLocalDay, EveryCalendarDayOnceAcrossClockChanges) {
 }
 
 TEST(SplitBlockByLocalDay, LastDayCountsElapsedMinutes) {
-  // The final day's slots are the minutes elapsed since its midnight: on the 23-hour spring-change day in
-  // Europe/Berlin a block ending at the next midnight covers 92 slots; elsewhere 96.
+  // The final day's slots are the minutes elapsed since its midnight, so the figures differ by zone: the
+  // spring change (29 March) gives Europe/Berlin a 23-hour Sunday and the autumn change (25 October) a
+  // 4-hour stretch from 01:00 to 04:00 wall time.
+  struct Zone {
+    const char* tz;
+    int sundaySlots;  // Saturday 22:00 to Monday 00:00, Sunday's part
+    int autumnSlots;  // 25 October 01:00 to 04:00
+  };
+  const Zone zones[] = {{"UTC", 96, 12}, {"Asia/Seoul", 96, 12}, {"Europe/Berlin", 92, 16}};
+  const QByteArray tz = qgetenv("TZ");
+  const Zone* zone = nullptr;
+  for (const Zone& z : zones) {
+    if (tz == z.tz) zone = &z;
+  }
+  if (!zone) GTEST_SKIP() << "no figures for TZ=" << tz.toStdString();
+
   const QDate sat(2026, 3, 28);
   const QDate sun(2026, 3, 29);
   const auto segments = splitBlockByLocalDay(makeBlock("n", at(sat, 22, 0), at(sun.addDays(1), 0, 0)));
-  const int sundaySlots = int(sun.startOfDay().secsTo(sun.addDays(1).startOfDay()) / 60 / 15);
-  expectSegments(segments, {{sat, 88, 96, false, true}, {sun, 0, sundaySlots, true, false}}, "spring change");
+  expectSegments(segments, {{sat, 88, 96, false, true}, {sun, 0, zone->sundaySlots, true, false}}, "spring change");
 
-  // Autumn: 01:00 to 04:00 wall time on 25 October is 4 elapsed hours in Berlin (16 slots), 3 elsewhere.
   const QDate oct25(2026, 10, 25);
   const auto autumn = splitBlockByLocalDay(makeBlock("a", at(oct25, 1, 0), at(oct25, 4, 0)));
-  const int autumnSlots = int(at(oct25, 1, 0).secsTo(at(oct25, 4, 0)) / 60 / 15);
-  expectSegments(autumn, {{oct25, 4, 4 + autumnSlots, false, false}}, "autumn change");
+  expectSegments(autumn, {{oct25, 4, 4 + zone->autumnSlots, false, false}}, "autumn change");
 }
 
 TEST(SplitBlockByLocalDay, CorruptEndStopsAfterAYearOfDays) {

@@ -51,6 +51,41 @@ void settle(PlannerRepositoryInterface& repo) {
   ASSERT_TRUE(spinUntil([&] { return reached; }));
 }
 
+template <typename T>
+struct Delivery {
+  std::optional<T> value;
+  std::exception_ptr error;
+  bool done = false;
+};
+
+template <typename T>
+QCoro::Task<> readNext(Watch<T>& watch, std::shared_ptr<Delivery<T>> out) {
+  try {
+    out->value = co_await watch.next();
+  } catch (...) {
+    out->error = std::current_exception();
+  }
+  out->done = true;
+}
+
+// The first delivery of `watch` that `wanted` accepts, reading at most five deliveries, each within 5 s of
+// event-loop time: a store that never delivers it fails the test instead of hanging it.
+template <typename T, typename Pred>
+std::optional<T> deliveryWhere(Watch<T>& watch, Pred wanted) {
+  for (int i = 0; i < 5; ++i) {
+    auto delivery = std::make_shared<Delivery<T>>();
+    QCoro::Task<> reading = readNext(watch, delivery);
+    if (!spinUntil([&] { return delivery->done; })) {
+      ADD_FAILURE() << "no delivery within 5 s";
+      return std::nullopt;
+    }
+    if (delivery->error) std::rethrow_exception(delivery->error);
+    if (wanted(*delivery->value)) return delivery->value;
+  }
+  ADD_FAILURE() << "five deliveries, none of them the one expected";
+  return std::nullopt;
+}
+
 class ContractTest : public ::testing::TestWithParam<Kind> {
  protected:
   ContractTest() : harness_(GetParam().make(clock_)), repo_(harness_->repo()) {}
@@ -88,11 +123,9 @@ TEST_P(ContractTest, ADeletedBlockIsHiddenFromEveryReadWatchAndSearchButStaysDel
   EXPECT_EQ(await(watch.next()).size(), 2);
 
   await(repo_.deleteTimeBlock(before[0].id));
-  QList<PlannerTimeBlock> latest;
-  do {
-    latest = await(watch.next());
-  } while (latest.size() != 1);
-  EXPECT_EQ(titles(latest), QStringList{"Deep review"});
+  const auto latest = deliveryWhere(watch, [](const QList<PlannerTimeBlock>& blocks) { return blocks.size() == 1; });
+  ASSERT_TRUE(latest);
+  EXPECT_EQ(titles(*latest), QStringList{"Deep review"});
   EXPECT_EQ(titles(await(repo_.getTimeBlocksForDay(monday_))), QStringList{"Deep review"});
   EXPECT_EQ(titles(await(repo_.getTimeBlocksForRange(at(monday_, 0), at(monday_, 23)))), QStringList{"Deep review"});
   EXPECT_EQ(titles(await(repo_.searchTimeBlocksByText("deep"))), QStringList{"Deep review"});
@@ -221,10 +254,9 @@ TEST_P(ContractTest, EnsureCycleExistsCreatesOnceAndNeverChangesAnExistingCycle)
   EXPECT_EQ(await(byIndex.next()), std::nullopt);
 
   await(repo_.ensureCycleExists(3, QDate(2026, 6, 29)));
-  std::optional<PlannerCycle> delivered;
-  do {
-    delivered = await(byIndex.next());
-  } while (!delivered);
+  const auto found = deliveryWhere(byIndex, [](const std::optional<PlannerCycle>& c) { return c.has_value(); });
+  ASSERT_TRUE(found);
+  const std::optional<PlannerCycle>& delivered = *found;
   EXPECT_EQ(delivered->id, "cycle_3");
   EXPECT_EQ(delivered->title, "Cycle 3");
   EXPECT_EQ(delivered->cycleIndex, 3);
