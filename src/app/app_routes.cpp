@@ -6,7 +6,7 @@
 #include "data/services/firebase_bootstrap_provider.h"
 #include "features/account/application/account_deletion_pending_provider.h"
 #include "features/auth/application/auth_providers.h"
-#include "features/demo/domain/demo_personas.h"
+#include "features/demo/application/demo_persona_table_provider.h"
 
 #include <QSet>
 
@@ -145,7 +145,7 @@ const Provider<std::shared_ptr<AppRouter>> appRouterProvider(QStringLiteral("app
     if (state.backendReady) {
       const std::optional<AuthUser> user = currentAuthUser(ref);
       state.signedIn = user.has_value();
-      state.demoAccount = user && isDemoAccount(user->email, user->uid);
+      state.demoAccount = user && ref.read(demoPersonaTableProvider).isDemoAccount(user->email, user->uid);
       state.migrationGateReady = ref.read(migrationGateReadyProvider);
       state.accountDeletionPending = ref.read(accountDeletionPendingProvider);
     }

@@ -4,7 +4,7 @@
 #include "data/repositories/planner_repository_provider.h"
 #include "data/services/firebase_bootstrap_provider.h"
 #include "features/auth/application/auth_providers.h"
-#include "features/demo/domain/demo_personas.h"
+#include "features/demo/application/demo_persona_table_provider.h"
 
 namespace tarvo {
 
@@ -16,7 +16,7 @@ namespace {
 QCoro::Task<> flushCalendarQueue(Ref ref) {
   if (!ref.read(firebaseBootstrapProvider)->isInitialized()) co_return;
   const auto user = currentAuthUser(ref);
-  if (!user || isDemoAccount(user->email, user->uid)) co_return;
+  if (!user || ref.read(demoPersonaTableProvider).isDemoAccount(user->email, user->uid)) co_return;
   const auto preferences = ref.read(sharedPrefsProvider);
   if (!isUserLocalFirst(*preferences, user->uid)) co_return;
   if (!preferences->getBool(QStringLiteral("google_calendar_connected_") + user->uid).value_or(false)) co_return;

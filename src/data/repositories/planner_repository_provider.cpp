@@ -12,7 +12,7 @@
 #include "data/services/firebase_bootstrap_provider.h"
 #include "data/services/sync_service.h"
 #include "features/auth/application/auth_providers.h"
-#include "features/demo/domain/demo_personas.h"
+#include "features/demo/application/demo_persona_table_provider.h"
 #include "platform/clock_provider.h"
 
 namespace tarvo {
@@ -53,12 +53,15 @@ std::shared_ptr<PlannerRepositoryInterface> newCloudRepository(Ref& ref) {
   });
 }
 
-bool isDemoUser(const std::optional<AuthUser>& user) { return user && isDemoAccount(user->email, user->uid); }
+bool isDemoUser(const DemoPersonaTable& personas, const std::optional<AuthUser>& user) {
+  return user && personas.isDemoAccount(user->email, user->uid);
+}
 
 std::shared_ptr<PlannerRepositoryInterface> protectIfDemo(Ref& ref, const std::optional<AuthUser>& user,
                                                           std::shared_ptr<PlannerRepositoryInterface> repository,
                                                           std::shared_ptr<AppDatabase> localDb) {
-  if (isDemoUser(user)) return std::make_shared<ReadOnlyPlannerRepository>(std::move(repository));
+  const DemoPersonaTable personas = ref.read(demoPersonaTableProvider);
+  if (isDemoUser(personas, user)) return std::make_shared<ReadOnlyPlannerRepository>(std::move(repository));
   if (localDb) {
     const std::shared_ptr<AuthClient> auth = ref.read(firebaseAuthProvider);
     const std::shared_ptr<PreferencesStore> preferences = ref.read(sharedPrefsProvider);
@@ -68,7 +71,7 @@ std::shared_ptr<PlannerRepositoryInterface> protectIfDemo(Ref& ref, const std::o
       const auto u = currentUser();
       return u ? std::optional<QString>(u->uid) : std::nullopt;
     };
-    context.isDemoAccount = [currentUser] { return isDemoUser(currentUser()); };
+    context.isDemoAccount = [currentUser, personas] { return isDemoUser(personas, currentUser()); };
     context.isCalendarConnected = [currentUser, preferences] {
       const auto u = currentUser();
       return u && preferences->getBool(QStringLiteral("google_calendar_connected_") + u->uid).value_or(false);
@@ -84,7 +87,7 @@ QCoro::Task<> refreshWidgetSnapshot(Ref ref) {
   if (!ref.read(firebaseBootstrapProvider)->isInitialized()) co_return;
   const std::shared_ptr<WidgetBridgeService> service = ref.read(widgetBridgeServiceProvider);
   const auto user = currentAuthUser(ref);
-  if (!user || isDemoUser(user)) {
+  if (!user || isDemoUser(ref.read(demoPersonaTableProvider), user)) {
     co_await service->clearSnapshot();
     co_return;
   }
@@ -103,7 +106,9 @@ const Provider<std::shared_ptr<PlannerRepositoryInterface>> plannerRepositoryPro
       const std::optional<AuthUser> user = currentAuthUser(ref);
       if (!user) return newCloudRepository(ref);
       // The demo test comes first: a demo account never gets the local store, whatever its flag says.
-      if (isDemoUser(user)) return std::make_shared<ReadOnlyPlannerRepository>(newCloudRepository(ref));
+      if (isDemoUser(ref.read(demoPersonaTableProvider), user)) {
+        return std::make_shared<ReadOnlyPlannerRepository>(newCloudRepository(ref));
+      }
       if (isUserLocalFirst(*preferences, user->uid)) {
         std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
         auto synced = std::make_shared<SyncedPlannerRepository>(ref.read(localPlannerRepositoryProvider),

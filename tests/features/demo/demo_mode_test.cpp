@@ -10,6 +10,8 @@
 
 #include "support/qt_printers.h"
 
+#include <QProcessEnvironment>
+
 #include <gtest/gtest.h>
 
 namespace tarvo {
@@ -17,8 +19,13 @@ namespace {
 
 using testing::FakeAuthClient;
 
-// The persona table's own accounts (the default deployment's ids and e-mails).
-const DemoPersonaInfo& persona(int row) { return DemoPersonaTable::current().personas()[row]; }
+// The default deployment's persona table, its ids and e-mails.
+const DemoPersonaTable& defaultTable() {
+  static const DemoPersonaTable table =
+      DemoPersonaTable::fromConfig(BackendConfig::fromJson(Json(), QProcessEnvironment()));
+  return table;
+}
+const DemoPersonaInfo& persona(int row) { return defaultTable().personas()[row]; }
 
 TEST(DemoModeTest, TheStateComesFromTheTableAndTheTokensClaims) {
   struct Case {
@@ -49,7 +56,7 @@ TEST(DemoModeTest, TheStateComesFromTheTableAndTheTokensClaims) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DemoModeState s = DemoModeState::evaluate(c.user, c.claims);
+    const DemoModeState s = DemoModeState::evaluate(c.user, c.claims, defaultTable());
     EXPECT_EQ(s.demoReadOnly, c.readOnly);
     EXPECT_EQ(s.persona ? s.persona->slug : QString(), c.personaSlug ? QString(c.personaSlug) : QString());
   }

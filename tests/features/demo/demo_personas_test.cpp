@@ -47,8 +47,8 @@ TEST(DemoPersonasTest, LookupsBySlugUidAndEmail) {
     const auto found = table.forUidOrEmail(c.email, c.uid);
     EXPECT_EQ(found ? found->slug : QString(), c.expected ? QString(c.expected) : QString()) << c.what;
   }
-  EXPECT_FALSE(isDemoAccount(std::nullopt, std::nullopt));
-  EXPECT_TRUE(isDemoAccount(std::nullopt, table.personas()[9].uid));
+  EXPECT_FALSE(table.isDemoAccount(std::nullopt, std::nullopt));
+  EXPECT_TRUE(table.isDemoAccount(std::nullopt, table.personas()[9].uid));
 }
 
 }  // namespace

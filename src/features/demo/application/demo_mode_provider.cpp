@@ -1,6 +1,7 @@
 #include "features/demo/application/demo_mode_provider.h"
 
 #include "features/auth/application/auth_providers.h"
+#include "features/demo/application/demo_persona_table_provider.h"
 #include "platform/run_detached.h"
 
 namespace tarvo {
@@ -16,9 +17,10 @@ QString DemoModeState::readOnlyMessage(bool isKorean) const {
          QStringLiteral("] sample. You can explore, but edits are not saved.");
 }
 
-DemoModeState DemoModeState::evaluate(const std::optional<AuthUser>& user, const Json& claims) {
+DemoModeState DemoModeState::evaluate(const std::optional<AuthUser>& user, const Json& claims,
+                                      const DemoPersonaTable& table) {
   if (!user) return {};
-  const std::optional<DemoPersonaInfo> tablePersona = demoPersonaForUidOrEmail(user->email, user->uid);
+  const std::optional<DemoPersonaInfo> tablePersona = table.forUidOrEmail(user->email, user->uid);
   bool claimReadOnly = false;
   std::optional<QString> claimSlug;
   if (claims.is_object()) {
@@ -27,15 +29,17 @@ DemoModeState DemoModeState::evaluate(const std::optional<AuthUser>& user, const
     const auto slug = claims.find("demoPersona");
     if (slug != claims.end() && slug->is_string()) claimSlug = QString::fromStdString(slug->get<std::string>());
   }
-  const std::optional<DemoPersonaInfo> claimPersona = demoPersonaForSlug(claimSlug);
+  const std::optional<DemoPersonaInfo> claimPersona = table.forSlug(claimSlug);
   DemoModeState state;
   state.demoReadOnly = claimReadOnly || tablePersona.has_value();
   state.persona = claimPersona ? claimPersona : tablePersona;
   return state;
 }
 
-DemoModeNotifier::DemoModeNotifier(std::shared_ptr<AuthClient> auth)
-    : StateNotifier<DemoModeValue>(auth ? DemoModeValue{} : DemoModeValue{true, {}}), auth_(std::move(auth)) {
+DemoModeNotifier::DemoModeNotifier(std::shared_ptr<AuthClient> auth, DemoPersonaTable table)
+    : StateNotifier<DemoModeValue>(auth ? DemoModeValue{} : DemoModeValue{true, {}}),
+      auth_(std::move(auth)),
+      table_(std::move(table)) {
   if (!auth_) return;
   subscription_ = auth_->idTokenChanges([this](const std::optional<AuthUser>& user) {
     events_.push_back(user);
@@ -63,13 +67,13 @@ QCoro::Task<> DemoModeNotifier::drain() {
       }
       if (!*alive) co_return;
     }
-    setState(DemoModeValue{true, DemoModeState::evaluate(user, claims)});
+    setState(DemoModeValue{true, DemoModeState::evaluate(user, claims, table_)});
   }
   if (*alive) draining_ = false;
 }
 
 const NotifierProvider<DemoModeNotifier> demoModeProvider(QStringLiteral("demoModeProvider"), [](Ref& ref) {
-  return std::make_shared<DemoModeNotifier>(ref.watch(firebaseAuthProvider));
+  return std::make_shared<DemoModeNotifier>(ref.watch(firebaseAuthProvider), ref.read(demoPersonaTableProvider));
 });
 
 }  // namespace tarvo

@@ -31,8 +31,9 @@ struct DemoModeState {
   // display name, else "샘플" / "Demo".
   QString readOnlyMessage(bool isKorean) const;
 
-  // The state of a signed-in user (or none) with the custom claims of their ID token.
-  static DemoModeState evaluate(const std::optional<AuthUser>& user, const Json& claims);
+  // The state of a signed-in user (or none) with the custom claims of their ID token, over the persona
+  // table of the deployment.
+  static DemoModeState evaluate(const std::optional<AuthUser>& user, const Json& claims, const DemoPersonaTable& table);
 
   bool operator==(const DemoModeState&) const = default;
 };
@@ -48,13 +49,14 @@ struct DemoModeValue {
 
 class DemoModeNotifier final : public StateNotifier<DemoModeValue> {
  public:
-  explicit DemoModeNotifier(std::shared_ptr<AuthClient> auth);
+  DemoModeNotifier(std::shared_ptr<AuthClient> auth, DemoPersonaTable table);
   ~DemoModeNotifier() override;
 
  private:
   QCoro::Task<> drain();
 
   std::shared_ptr<AuthClient> auth_;
+  DemoPersonaTable table_;
   AuthSubscription subscription_;
   std::deque<std::optional<AuthUser>> events_;
   bool draining_ = false;

@@ -1,9 +1,5 @@
 #include "features/demo/domain/demo_personas.h"
 
-#include "platform/firebase/firebase_app.h"
-
-#include <QProcessEnvironment>
-
 namespace tarvo {
 namespace {
 
@@ -39,16 +35,6 @@ DemoPersonaTable DemoPersonaTable::fromConfig(const BackendConfig& config) {
   return table;
 }
 
-const DemoPersonaTable& DemoPersonaTable::current() {
-  if (FirebaseApp* app = FirebaseApp::app()) {
-    // The app's settings never change once it exists.
-    static const DemoPersonaTable fromApp = fromConfig(app->config());
-    return fromApp;
-  }
-  static const DemoPersonaTable defaults = fromConfig(BackendConfig::fromJson(Json(), QProcessEnvironment()));
-  return defaults;
-}
-
 std::optional<DemoPersonaInfo> DemoPersonaTable::forSlug(const std::optional<QString>& slug) const {
   if (!slug) return std::nullopt;
   const QString key = slug->trimmed().toLower();
@@ -67,19 +53,6 @@ std::optional<DemoPersonaInfo> DemoPersonaTable::forUidOrEmail(const std::option
     if (lowerEmail && !p.email.isEmpty() && *lowerEmail == p.email) return p;
   }
   return std::nullopt;
-}
-
-std::optional<DemoPersonaInfo> demoPersonaForSlug(const std::optional<QString>& slug) {
-  return DemoPersonaTable::current().forSlug(slug);
-}
-
-std::optional<DemoPersonaInfo> demoPersonaForUidOrEmail(const std::optional<QString>& email,
-                                                        const std::optional<QString>& uid) {
-  return DemoPersonaTable::current().forUidOrEmail(email, uid);
-}
-
-bool isDemoAccount(const std::optional<QString>& email, const std::optional<QString>& uid) {
-  return demoPersonaForUidOrEmail(email, uid).has_value();
 }
 
 }  // namespace tarvo

@@ -24,8 +24,6 @@ struct DemoPersonaInfo {
 class DemoPersonaTable {
  public:
   static DemoPersonaTable fromConfig(const BackendConfig& config);
-  // The table of the running backend app, or of the default deployment before the backend has started.
-  static const DemoPersonaTable& current();
 
   const QList<DemoPersonaInfo>& personas() const { return personas_; }
 
@@ -34,15 +32,15 @@ class DemoPersonaTable {
   // First row (table order) whose uid equals `uid` exactly or whose e-mail equals the lower-cased `email`.
   std::optional<DemoPersonaInfo> forUidOrEmail(const std::optional<QString>& email,
                                                const std::optional<QString>& uid) const;
+  // True when a persona has this uid or this e-mail (case-insensitive).
+  bool isDemoAccount(const std::optional<QString>& email, const std::optional<QString>& uid) const {
+    return forUidOrEmail(email, uid).has_value();
+  }
+
+  bool operator==(const DemoPersonaTable&) const = default;
 
  private:
   QList<DemoPersonaInfo> personas_;
 };
-
-std::optional<DemoPersonaInfo> demoPersonaForSlug(const std::optional<QString>& slug);
-std::optional<DemoPersonaInfo> demoPersonaForUidOrEmail(const std::optional<QString>& email,
-                                                        const std::optional<QString>& uid);
-// True when a persona of the current table has this uid or this e-mail (case-insensitive).
-bool isDemoAccount(const std::optional<QString>& email, const std::optional<QString>& uid);
 
 }  // namespace tarvo

@@ -1,5 +1,7 @@
 #include "features/demo/presentation/demo_persona_list_model.h"
 
+#include <QProcessEnvironment>
+
 namespace tarvo {
 namespace {
 
@@ -30,7 +32,9 @@ QList<DemoPersonaRow> DemoPersonaRow::rowsFor(const DemoPersonaTable& table, boo
 }
 
 DemoPersonaListModel::DemoPersonaListModel(QObject* parent)
-    : DemoPersonaListModel(DemoPersonaTable::current(), parent) {}
+    // The list shows slugs and names only, which every deployment shares (its accounts do not matter).
+    : DemoPersonaListModel(DemoPersonaTable::fromConfig(BackendConfig::fromJson(Json(), QProcessEnvironment())),
+                           parent) {}
 
 DemoPersonaListModel::DemoPersonaListModel(const DemoPersonaTable& table, QObject* parent)
     : ValueListModel<DemoPersonaRow>([](const DemoPersonaRow& row) { return row.slug; }, parent), table_(table) {

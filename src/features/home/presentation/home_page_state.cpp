@@ -10,7 +10,7 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/auth/services/auth_service.h"
 #include "features/demo/application/demo_mode_provider.h"
-#include "features/demo/domain/demo_personas.h"
+#include "features/demo/application/demo_persona_table_provider.h"
 #include "features/home/domain/home_content.h"
 #include "features/home/domain/home_layout.h"
 #include "platform/backend_config_provider.h"
@@ -215,7 +215,7 @@ QCoro::Task<> HomePageState::openSampleFlow(QString location) {
   const std::shared_ptr<AuthClient> auth = container().read(firebaseAuthProvider);
   const std::optional<AuthUser> user = auth ? auth->currentUser() : std::nullopt;
   // An account whose token marks it read-only counts as a demo account, as everywhere else.
-  if (user && !isDemoAccount(user->email, user->uid) && !demoReadOnly_) {
+  if (user && !container().read(demoPersonaTableProvider).isDemoAccount(user->email, user->uid) && !demoReadOnly_) {
     const bool confirmed = co_await askSampleConfirmation();
     if (!self) co_return;
     if (!confirmed) {

@@ -11,6 +11,8 @@
 #include "data/services/firebase_bootstrap_provider.h"
 #include "data/services/sync_service.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/demo/application/demo_mode_provider.h"
+#include "platform/backend_config_provider.h"
 #include "platform/clock_provider.h"
 #include "support/async.h"
 #include "support/fake_auth_client.h"
@@ -86,7 +88,8 @@ class CompositionTest : public ::testing::Test {
   }
 
   // `withWidget` false: the real bridge of this host, which has no widget.
-  ProviderContainer& make(FirebaseBootstrap* startUp = nullptr, bool withWidget = true) {
+  ProviderContainer& make(FirebaseBootstrap* startUp = nullptr, bool withWidget = true,
+                          std::vector<ProviderOverride> extra = {}) {
     std::vector<ProviderOverride> overrides{
         sharedPrefsProvider.overrideWithValue(preferences),
         appDatabaseProvider.overrideWithValue(database),
@@ -95,6 +98,7 @@ class CompositionTest : public ::testing::Test {
         clockProvider.overrideWithValue(clock),
     };
     if (withWidget) overrides.push_back(homeWidgetBridgeProvider.overrideWithValue(bridge));
+    for (ProviderOverride& o : extra) overrides.push_back(std::move(o));
     container = std::make_unique<ProviderContainer>(std::move(overrides));
     return *container;
   }
@@ -160,6 +164,37 @@ TEST_F(CompositionTest, EachSituationGetsItsStack) {
       EXPECT_EQ(synced->syncService().get(), providers.read(syncServiceProvider).get());
       EXPECT_EQ(synced->inner().get(), providers.read(localPlannerRepositoryProvider).get());
     }
+  }
+}
+
+// The demo accounts are those of the deployment the container runs with: another deployment's own
+// accounts are read-only (stack and demo mode), and the default deployment's ids are ordinary users there.
+TEST_F(CompositionTest, TheDemoAccountsAreThoseOfTheDeploymentInTheContainer) {
+  BackendConfig staging = BackendConfig::fromJson(Json(), QProcessEnvironment());
+  for (DemoAccountSetting& account : staging.demoAccounts) {
+    account.uid = "staging-" + account.slug;
+    account.email = account.slug + "@staging.example.org";
+  }
+  struct Case {
+    const char* what;
+    AuthUser user;
+    bool demo;
+  };
+  const std::vector<Case> cases = {
+      {"this deployment's developer", FakeAuthClient::user("staging-developer"), true},
+      {"this deployment's account by e-mail", FakeAuthClient::user("x", "KR-Academic@staging.example.org"), true},
+      {"the default deployment's developer", FakeAuthClient::user(kDemoUid), false},
+      {"the default deployment's e-mail", FakeAuthClient::user("y", "developer@demo.tarvoplanner.app"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auth = std::make_shared<FakeAuthClient>();
+    auth->signIn(c.user);
+    ProviderContainer& providers =
+        make(nullptr, true, {backendConfigProvider.overrideWithValue(std::make_shared<const BackendConfig>(staging))});
+    EXPECT_EQ(layers(providers.read(plannerRepositoryProvider)).first() == "ReadOnlyPlannerRepository", c.demo);
+    ASSERT_TRUE(testing::spinUntil([&] { return providers.read(demoModeProvider).hasValue; }));
+    EXPECT_EQ(providers.read(demoModeProvider).state.demoReadOnly, c.demo);
   }
 }
 
