@@ -9,6 +9,7 @@
 #include "data/services/firebase_bootstrap.h"
 #include "platform/firebase/auth/auth_client.h"
 #include "platform/firebase/firebase_app.h"
+#include "platform/firebase/firestore_clients.h"
 #include "platform/log.h"
 #include "platform/run_detached.h"
 #include "platform/runtime/error_hook.h"
@@ -22,11 +23,13 @@ std::optional<AuthUser> defaultAppUser() {
 }
 
 QCoro::Task<> migrateWithCloudRepository() {
-  PlannerRepository repository([]() -> std::optional<QString> {
-    const auto user = defaultAppUser();
-    return user ? std::optional<QString>(user->uid) : std::nullopt;
-  });
-  co_await repository.migrateTimeBlocksStartAtMs();
+  FirebaseApp* app = FirebaseApp::app();
+  if (!app) co_return;
+  // The app keeps its clients for the rest of the process.
+  PlannerRepository repository(std::shared_ptr<AuthClient>(std::shared_ptr<void>(), &app->auth()),
+                               std::shared_ptr<FirestoreClients>(std::shared_ptr<void>(), &app->firestore()));
+  QCoro::Task<> conversion = repository.migrateTimeBlocksStartAtMs();
+  co_await conversion;
 }
 
 QCoro::Task<std::shared_ptr<PreferencesStore>> openUserPreferences() {

@@ -1,5 +1,7 @@
 #include "support/fake_auth_client.h"
 
+#include "support/emulator_hosts.h"
+
 #include <QMetaObject>
 
 namespace tarvo::testing {
@@ -101,12 +103,13 @@ QCoro::Task<> FakeAuthClient::signOut() {
   co_return;
 }
 QCoro::Task<std::optional<QString>> FakeAuthClient::getIdToken(bool) {
-  co_return user_ ? std::optional<QString>(QStringLiteral("fake-token")) : std::nullopt;
+  if (!user_) co_return std::nullopt;
+  co_return emulatorIdToken(user_->uid, tokenProject_, user_->email.value_or(QString()));
 }
 QCoro::Task<IdTokenResult> FakeAuthClient::getIdTokenResult(bool) {
   if (!user_) throw unsupported("token results with nobody signed in");
   IdTokenResult result;
-  result.token = QStringLiteral("fake-token");
+  result.token = emulatorIdToken(user_->uid, tokenProject_, user_->email.value_or(QString()));
   result.claims = claims_;
   co_return result;
 }

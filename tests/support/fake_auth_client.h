@@ -14,6 +14,8 @@ namespace tarvo::testing {
 // An authentication client for tests of code that follows the signed-in user. signIn/signOut change the
 // current user at once and deliver the event to every listener through the event loop, as the real client
 // does; a new listener first receives the current user the same way. Claims of the ID token can be set.
+// ID tokens are unsigned tokens of the signed-in user in the emulators' form (for the project given to
+// setTokenProject, "demo-tarvo-planner" by default), so the Firestore emulator takes them.
 // Account operations that the tests do not need fail with std::logic_error.
 class FakeAuthClient final : public AuthClient {
  public:
@@ -28,6 +30,7 @@ class FakeAuthClient final : public AuthClient {
   void setClaims(Json claims) { claims_ = std::move(claims); }
   // While set, signOut() fails with this text and the user stays signed in.
   void failSignOutWith(std::optional<QString> error) { signOutError_ = std::move(error); }
+  void setTokenProject(QString projectId) { tokenProject_ = std::move(projectId); }
   int listenerCount() const { return static_cast<int>(listeners_.size()); }
 
   std::optional<AuthUser> currentUser() const override { return user_; }
@@ -53,6 +56,7 @@ class FakeAuthClient final : public AuthClient {
   std::optional<AuthUser> user_;
   Json claims_ = Json::object();
   std::optional<QString> signOutError_;
+  QString tokenProject_ = QStringLiteral("demo-tarvo-planner");
   std::map<int, UserListener> listeners_;
   int nextId_ = 1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -37,6 +37,11 @@ void TcpProxy::cut() {
 
 void TcpProxy::hold() { held_ = true; }
 
+void TcpProxy::stall() {
+  held_ = true;
+  while (!pairs_.empty()) drop(pairs_.front().get());
+}
+
 void TcpProxy::restore() {
   cut_ = false;
   held_ = false;

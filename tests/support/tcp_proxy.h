@@ -29,6 +29,8 @@ class TcpProxy final : public QObject {
   // Until restore(), accepts new connections and keeps them open without forwarding a byte either way: a
   // server that takes the request and never answers. Connections already open keep forwarding.
   void hold();
+  // hold(), with the connections already open reset too: every request from now on goes unanswered.
+  void stall();
   // Ends a cut or a hold; held connections are reset.
   void restore();
   bool isCut() const { return cut_; }

@@ -273,9 +273,12 @@ QCoro::Task<> LocalPlannerRepository::mergeTemplate(QDate weekStart, Json entrie
       return;
     }
     Json data = decodeJsonMap(row->data);
+    // The bookkeeping keys are the store's own: a given "createdAt" never rewrites when the week was made.
+    const Json created = data.contains("createdAt") ? data["createdAt"] : Json(row->createdAt.toStdString());
     for (auto it = entries.begin(); it != entries.end(); ++it) data[it.key()] = it.value();
     data["weekKey"] = k;
     data["updatedAt"] = stamp;
+    data["createdAt"] = created;
     LocalWeeklyTemplatesCompanion c;
     c.data = jsonText(data);
     c.updatedAt = now;
@@ -328,14 +331,25 @@ Watch<QList<PlannerTimeBlock>> LocalPlannerRepository::watchTimeBlocksForRange(Q
 
 QCoro::Task<> LocalPlannerRepository::createTimeBlock(QString title, QString category, QDateTime startAt,
                                                       QDateTime endAt, int priority) {
+  QCoro::Task<QString> insert =
+      insertTimeBlock(std::move(title), std::move(category), std::move(startAt), std::move(endAt), priority);
+  co_await insert;
+}
+
+QCoro::Task<QString> LocalPlannerRepository::insertTimeBlock(QString title, QString category, QDateTime startAt,
+                                                             QDateTime endAt, int priority) {
   const QString now = nowIso(clock_);
-  auto row = LocalTimeBlocksCompanion::insert(newBlockId(), toIsoUtc(startAt), toIsoUtc(endAt), epochMs(startAt),
-                                              epochMs(endAt), now, now);
+  const QString id = newBlockId();
+  auto row = LocalTimeBlocksCompanion::insert(id, toIsoUtc(startAt), toIsoUtc(endAt), epochMs(startAt), epochMs(endAt),
+                                              now, now);
   row.title = std::move(title);
   row.category = std::move(category);
   row.priority = clampPriority(priority);
   row.status = kPlanned;
-  return db_.insert(std::move(row));
+  // Issued before the first suspension, so writes keep the order of the calls.
+  QCoro::Task<> insert = db_.insert(std::move(row));
+  co_await insert;
+  co_return id;
 }
 
 QCoro::Task<> LocalPlannerRepository::updateTimeBlock(QString blockId, QString title, QString category,

@@ -66,6 +66,11 @@ class LocalPlannerRepository final : public PlannerRepositoryInterface, public P
   PlannerTextIndex* textIndex() override { return this; }
   QCoro::Task<PlannerTextMatches> matchText(QString normalizedQuery) override;
 
+  // createTimeBlock that tells the new block's id (the contract's create does not).
+  QCoro::Task<QString> insertTimeBlock(QString title, QString category, QDateTime startAt, QDateTime endAt,
+                                       int priority);
+  AppDatabase& database() const { return db_; }
+
   // Row conversions, shared with the code that reads these tables directly. A date or time text that
   // does not parse gives `clock.now()`.
   static PlannerCycle cycleFromRow(const LocalCycle& row, const Clock& clock);

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "data/repositories/planner_repository_interface.h"
+#include "platform/clock.h"
 
 #include <QString>
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 namespace tarvo {
+
+class AuthClient;
+class FirestoreClients;
 
 // A write that needs a signed-in user was made with nobody signed in.
 class NotAuthenticatedError : public std::logic_error {
@@ -16,24 +20,39 @@ class NotAuthenticatedError : public std::logic_error {
   NotAuthenticatedError() : std::logic_error("User is not authenticated.") {}
 };
 
-// The cloud store is not reachable from this repository (its document work is not part of this build).
+// A user is signed in but this process has no cloud store (the backend did not start).
 class CloudRepositoryUnavailableError : public std::runtime_error {
  public:
   CloudRepositoryUnavailableError()
-      : std::runtime_error("The cloud planner repository is not available in this build.") {}
+      : std::runtime_error("The cloud store is not available: the backend has not started.") {}
 };
 
-// The cloud planner repository. Here it has only its behaviour for nobody signed in: reads and watches
-// give empty results (no cycle, empty lists and maps) and writes fail with "User is not authenticated.".
-// With a user signed in, every operation fails with CloudRepositoryUnavailableError until the cloud
-// document work lands. Building it does no input or output.
+// The planner repository directly on the cloud document store, in the layout of cloud_document_layout.h.
+//
+// - Every operation works on the user signed in at the moment of the call, through that user's client
+//   (FirestoreClients::clientFor); nothing is cached and every value is built fresh from the documents.
+//   With nobody signed in, reads give empty results (no cycle, empty lists and maps), the four time-block
+//   writes fail with NotAuthenticatedError and the other writes do nothing.
+// - A watch follows the authentication events one after another: nobody signed in delivers the empty value;
+//   the first signed-in user gets a live listener, and the watch stays on that user for good (the
+//   repository provider builds a new repository, with new watches, at every sign-in and sign-out).
+//   Cancelling the watch, or destroying the repository, removes its listener; the latter also ends it.
+// - Writes complete when the service has accepted them (the client's ordered pipeline waits while the
+//   service cannot be reached). When the store reports an error, a write logs "<operation> failed: " with
+//   the error and fails with it; the block reads by day and range and getWeeklyTemplate log the same way
+//   and give an empty result instead; every other error reaches the caller unchanged.
+// - Building it does no input or output.
 class PlannerRepository final : public PlannerRepositoryInterface {
  public:
-  // Tells the id of the user signed in at the time of the call, or none.
-  using CurrentUid = std::function<std::optional<QString>()>;
-  explicit PlannerRepository(CurrentUid currentUid);
+  // `clients` may be null (no backend): then a signed-in user's operations fail with
+  // CloudRepositoryUnavailableError. `clock` must outlive the repository.
+  PlannerRepository(std::shared_ptr<AuthClient> auth, std::shared_ptr<FirestoreClients> clients,
+                    const Clock& clock = systemClock());
+  ~PlannerRepository() override;
 
-  // Adds epoch milliseconds to the user's old time-block documents; nothing with nobody signed in.
+  // Adds "startAtMs"/"endAtMs" to the signed-in user's block documents that lack "startAtMs", from their
+  // "startAt"/"endAt" text (without a zone: local time), in batches of at most 500 writes. Documents whose
+  // start does not parse are left out. Nothing with nobody signed in.
   QCoro::Task<> migrateTimeBlocksStartAtMs();
 
   QCoro::Task<QList<PlannerCycle>> getAllCycles() override;
@@ -71,13 +90,20 @@ class PlannerRepository final : public PlannerRepositoryInterface {
   QCoro::Task<Json> getUserSettings() override;
   QCoro::Task<> saveUserSettings(Json settings) override;
 
- private:
-  // Throws CloudRepositoryUnavailableError when a user is signed in; true when nobody is.
-  bool signedOut() const;
-  // For writes: NotAuthenticatedError with nobody signed in, CloudRepositoryUnavailableError otherwise.
-  void requireWritable() const;
+  struct Session;
+  struct LiveWatches;
 
-  CurrentUid currentUid_;
+ private:
+  // The signed-in user and that user's client; none with nobody signed in. Throws
+  // CloudRepositoryUnavailableError for a signed-in user without a cloud store.
+  std::optional<Session> session() const;
+  // As session(), but NotAuthenticatedError with nobody signed in.
+  Session requireSession() const;
+
+  std::shared_ptr<AuthClient> auth_;
+  std::shared_ptr<FirestoreClients> clients_;
+  const Clock& clock_;
+  std::shared_ptr<LiveWatches> watches_;
 };
 
 }  // namespace tarvo

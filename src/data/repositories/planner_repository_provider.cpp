@@ -10,6 +10,7 @@
 #include "data/repositories/synced_planner_repository.h"
 #include "data/repositories/widget_bridging_planner_repository.h"
 #include "data/services/firebase_bootstrap_provider.h"
+#include "data/services/firestore_clients_provider.h"
 #include "data/services/sync_service.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/demo/application/demo_persona_table_provider.h"
@@ -45,12 +46,7 @@ QCoro::Task<> setUserLocalFirst(std::shared_ptr<PreferencesStore> preferences, Q
 namespace {
 
 std::shared_ptr<PlannerRepositoryInterface> newCloudRepository(Ref& ref) {
-  const std::shared_ptr<AuthClient> auth = ref.read(firebaseAuthProvider);
-  return std::make_shared<PlannerRepository>([auth]() -> std::optional<QString> {
-    if (!auth) return std::nullopt;
-    const auto user = auth->currentUser();
-    return user ? std::optional<QString>(user->uid) : std::nullopt;
-  });
+  return std::make_shared<PlannerRepository>(ref.read(firebaseAuthProvider), ref.read(firestoreClientsProvider));
 }
 
 bool isDemoUser(const DemoPersonaTable& personas, const std::optional<AuthUser>& user) {
@@ -111,8 +107,9 @@ const Provider<std::shared_ptr<PlannerRepositoryInterface>> plannerRepositoryPro
       }
       if (isUserLocalFirst(*preferences, user->uid)) {
         std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
-        auto synced = std::make_shared<SyncedPlannerRepository>(ref.read(localPlannerRepositoryProvider),
-                                                                ref.read(syncServiceProvider), user->uid);
+        auto local = std::dynamic_pointer_cast<LocalPlannerRepository>(ref.read(localPlannerRepositoryProvider));
+        auto synced =
+            std::make_shared<SyncedPlannerRepository>(std::move(local), ref.read(syncServiceProvider), user->uid);
         return protectIfDemo(ref, user, std::move(synced), std::move(db));
       }
       return protectIfDemo(ref, user, newCloudRepository(ref), nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/utils/iso8601.h"
 #include "core/utils/planner_date_utils.h"
+#include "data/local/tables/local_tables.h"
 #include "data/models/app_user_profile.h"
 #include "data/models/cycle_document.h"
 #include "data/models/map_fields.h"
@@ -224,6 +225,78 @@ CloudWrite displayName(const QString& uid, const std::optional<QString>& name, c
   return merge(userDocument(uid), std::move(m));
 }
 
+namespace {
+
+Json listFromText(const QString& text) {
+  Json v = Json::parse(text.toStdString(), nullptr, false);
+  return v.is_array() ? v : Json::array();
+}
+
+std::optional<Json> mapFromText(const QString& text) {
+  Json v = Json::parse(text.toStdString(), nullptr, false);
+  if (!v.is_object()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+CloudWrite cycleFromRow(const QString& uid, const LocalCycle& row) {
+  Json m = Json::object();
+  m["cycleId"] = toStd(row.id);
+  m["title"] = toStd(row.title);
+  m["cycleIndex"] = row.cycleIndex;
+  m["startDate"] = toStd(row.startDate);
+  m["endDate"] = toStd(row.endDate);
+  m["status"] = toStd(row.status);
+  m["goal"] = toStd(row.goal);
+  m["goalTodos"] = listFromText(row.goalTodos);
+  m["habitItems"] = listFromText(row.habitItems);
+  m["createdAt"] = toStd(row.createdAt);
+  m["updatedAt"] = toStd(row.updatedAt);
+  return merge(cycleDocument(uid, row.id), std::move(m));
+}
+
+CloudWrite timeBlockFromRow(const QString& uid, const LocalTimeBlock& row) {
+  Json m = Json::object();
+  m["blockId"] = toStd(row.id);
+  m["title"] = toStd(row.title);
+  m["category"] = toStd(row.category);
+  m["priority"] = row.priority;
+  m["startAt"] = toStd(row.startAt);
+  m["endAt"] = toStd(row.endAt);
+  m["startAtMs"] = row.startAtMs;
+  m["endAtMs"] = row.endAtMs;
+  m["status"] = toStd(row.status);
+  m["createdAt"] = toStd(row.createdAt);
+  m["updatedAt"] = toStd(row.updatedAt);
+  if (row.status == QStringLiteral("deleted")) m["deletedAt"] = toStd(row.updatedAt);
+  return merge(timeBlockDocument(uid, row.id), std::move(m));
+}
+
+CloudWrite sleepFromRow(const QString& uid, const LocalSleepData& row) {
+  return merge(userCollection(uid, kSleep).document(row.id),
+               Json{{"date", toStd(row.date)}, {"hours", row.hours}, {"updatedAt", toStd(row.updatedAt)}});
+}
+
+std::optional<CloudWrite> weeklyTemplateFromRow(const QString& uid, const LocalWeeklyTemplate& row) {
+  std::optional<Json> data = mapFromText(row.data);
+  if (!data) return std::nullopt;
+  return CloudWrite{userCollection(uid, kWeeklyTemplates).document(row.id), WriteKind::Set, std::move(*data)};
+}
+
+std::optional<CloudWrite> reviewFromRow(const QString& uid, const LocalReview& row) {
+  std::optional<Json> data = mapFromText(row.data);
+  if (!data) return std::nullopt;
+  return CloudWrite{userCollection(uid, kReviews).document(row.id), WriteKind::Set, std::move(*data)};
+}
+
+std::optional<QString> stampOf(const CloudWrite& write) {
+  if (!write.data.is_object()) return std::nullopt;
+  auto it = write.data.find("updatedAt");
+  if (it == write.data.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
 QDate seedCycleStart(const QDateTime& now) { return now.toUTC().date(); }
 
 QString starterBlockId(const QDateTime& start) { return QStringLiteral("starter_") + localDateTimeText(start); }
@@ -237,8 +310,13 @@ std::vector<CloudWrite> seed(const QString& uid, const QString& email, const Jso
   AppUserProfile profile;
   profile.uid = uid;
   profile.email = email;
-  profile.createdAt = mapfield::text(existingUserDocument, "createdAt");
-  writes.push_back(merge(userDocument(uid), profile.toMap(clock)));
+  // A store timestamp (written by another client of the account) is left as it is.
+  const bool storedTimestamp = existingUserDocument.is_object() && existingUserDocument.contains("createdAt") &&
+                               firestore::isTimestamp(existingUserDocument["createdAt"]);
+  if (!storedTimestamp) profile.createdAt = mapfield::text(existingUserDocument, "createdAt");
+  Json userFields = profile.toMap(clock);
+  if (storedTimestamp) userFields.erase("createdAt");
+  writes.push_back(merge(userDocument(uid), std::move(userFields)));
 
   const QDate start = seedCycleStart(now);
   CycleDocument cycle;

@@ -29,6 +29,14 @@
 #include <optional>
 #include <vector>
 
+namespace tarvo {
+struct LocalCycle;
+struct LocalTimeBlock;
+struct LocalWeeklyTemplate;
+struct LocalSleepData;
+struct LocalReview;
+}  // namespace tarvo
+
 namespace tarvo::cloudlayout {
 
 // Collection names.
@@ -129,11 +137,25 @@ CloudWrite userSettings(const QString& uid, const Json& settings);
 // Display name: "updatedAt" and "displayName", or the field-delete marker when there is none.
 CloudWrite displayName(const QString& uid, const std::optional<QString>& name, const QDateTime& now);
 
+// A local row as its whole cloud document, with the row's own stamps, for the sync service's pushes.
+// Cycles, blocks and sleep are merges of every field the apply rule reads: a block never carries the
+// calendar link fields (timeBlockExternalSync writes those), a deleted block is its tombstone ("deletedAt"
+// = its "updatedAt"), lists stored as JSON text go as lists (an unreadable text as an empty list).
+// Templates and reviews, kept whole, are whole writes of their stored map; nothing when that map does not
+// read as one.
+CloudWrite cycleFromRow(const QString& uid, const LocalCycle& row);
+CloudWrite timeBlockFromRow(const QString& uid, const LocalTimeBlock& row);
+CloudWrite sleepFromRow(const QString& uid, const LocalSleepData& row);
+std::optional<CloudWrite> weeklyTemplateFromRow(const QString& uid, const LocalWeeklyTemplate& row);
+std::optional<CloudWrite> reviewFromRow(const QString& uid, const LocalReview& row);
+// The "updatedAt" text of a write, if it has one.
+std::optional<QString> stampOf(const CloudWrite& write);
+
 // The cloud seed of a new account, all merges, for one batch: the user document ("uid", "email", "createdAt"
 // (the stored text when the existing document has one, else now), "updatedAt", "seedVersion" 1,
 // "totalCyclesCreated" 0), the first cycle ("active"), its 13 week records and the starter block. The cycle
-// starts at local midnight of the UTC calendar date of now. Throws MapTypeError when the existing user
-// document's "createdAt" is neither text nor missing.
+// starts at local midnight of the UTC calendar date of now. A store timestamp in the existing "createdAt" is
+// left as it is (not written); anything else that is neither text nor missing throws MapTypeError.
 std::vector<CloudWrite> seed(const QString& uid, const QString& email, const Json& existingUserDocument,
                              const QDateTime& now);
 // The first cycle's start date for a seed made at `now`: the calendar date of now in UTC.

@@ -1,21 +1,617 @@
 #include "data/services/sync_service.h"
 
+#include "data/local/connection/app_database.h"
+#include "data/repositories/planner_repository.h"
 #include "data/repositories/planner_repository_provider.h"
+#include "data/services/cloud_document_layout.h"
+#include "data/services/firestore_clients_provider.h"
+#include "data/services/sync_apply.h"
+#include "platform/firebase/firestore_clients.h"
 #include "platform/log.h"
+#include "platform/run_detached.h"
 
 namespace tarvo {
 
-const Provider<std::shared_ptr<SyncService>> syncServiceProvider(QStringLiteral("syncServiceProvider"), [](Ref& ref) {
-  auto service = std::make_shared<SyncService>(ref.watch(appDatabaseProvider));
-  ref.onDispose([service] {
-    service->stopRealtimeSync();
-    logLine(QStringLiteral("SyncService: realtime sync stopped"));
+using firestore::ErrorCode;
+using firestore::FirestoreError;
+using syncapply::ApplyOutcome;
+using syncapply::ApplyResult;
+using syncapply::IncomingDocument;
+
+struct SyncService::ApplyBatch {
+  quint64 generation = 0;
+  QString uid;
+  std::vector<IncomingDocument> documents;
+  bool fromListener = false;
+  std::function<void(std::vector<ApplyResult>)> done;
+};
+
+namespace {
+
+const QString kSettingsRow = QStringLiteral("__settings__");
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+QString documentPath(const QString& uid, const QString& collection, const QString& id) {
+  return cloudlayout::userCollection(uid, collection).document(id).path();
+}
+
+std::optional<QString> stampIn(const Json& fields) {
+  auto it = fields.find("updatedAt");
+  if (it == fields.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+// A debounced write, running on its own; a refusal for good is logged and forgets the pushed path.
+QCoro::Task<> sendPush(std::weak_ptr<SyncService> service, std::shared_ptr<firestore::FirestoreClient> client,
+                       firestore::WriteBatch batch, QString failureLine, std::function<void(SyncService&)> onFailure) {
+  try {
+    QCoro::Task<> commit = client->commit(std::move(batch));
+    co_await commit;
+  } catch (const std::exception& e) {
+    logLine(failureLine + errorText(e));
+    if (auto self = service.lock(); self && onFailure) onFailure(*self);
+  }
+}
+
+std::vector<IncomingDocument> incomingOf(const QString& collection,
+                                         const std::vector<firestore::DocumentSnapshot>& docs) {
+  std::vector<IncomingDocument> out;
+  out.reserve(docs.size());
+  for (const auto& doc : docs) {
+    IncomingDocument in;
+    in.collection = collection;
+    in.id = doc.id();
+    try {
+      in.data = doc.data();
+    } catch (const std::exception& e) {
+      in.readError = errorText(e);
+    }
+    out.push_back(std::move(in));
+  }
+  return out;
+}
+
+}  // namespace
+
+SyncService::SyncService(std::shared_ptr<AppDatabase> database, std::shared_ptr<FirestoreClients> clients,
+                         const Clock& clock, Options options)
+    : database_(std::move(database)), clients_(std::move(clients)), clock_(clock), options_(options) {}
+
+SyncService::~SyncService() = default;
+
+QString SyncService::nowStamp() const { return cloudlayout::utcStamp(clock_.now()); }
+
+std::shared_ptr<firestore::FirestoreClient> SyncService::clientFor(const QString& uid) const {
+  return clients_ ? clients_->clientFor(uid) : nullptr;
+}
+
+// ---- pushes ----------------------------------------------------------------------------------------
+
+void SyncService::pushToFirestore(const QString& uid, const QString& collection, const QString& documentId, Json fields,
+                                  WriteMode mode) {
+  if (!isActiveForUid(uid) || !clients_) return;
+  schedulePush(uid + QLatin1Char('/') + collection + QLatin1Char('/') + documentId, uid, collection, documentId,
+               std::move(fields), mode);
+}
+
+void SyncService::pushUserDocToFirestore(const QString& uid, Json fields) {
+  if (!isActiveForUid(uid) || !clients_) return;
+  schedulePush(uid + QStringLiteral("/__user_doc__"), uid, QString(), QString(), std::move(fields), WriteMode::Merge);
+}
+
+void SyncService::schedulePush(const QString& slot, const QString& uid, const QString& collection,
+                               const QString& documentId, Json fields, WriteMode mode) {
+  PendingPush& push = pending_[slot];
+  if (!push.timer) {
+    push.uid = uid;
+    push.collection = collection;
+    push.documentId = documentId;
+    push.fields = Json::object();
+    push.timer = std::make_unique<QTimer>();
+    push.timer->setSingleShot(true);
+    QObject::connect(push.timer.get(), &QTimer::timeout, push.timer.get(), [this, slot] { flushPush(slot); });
+  }
+  if (mode == WriteMode::Replace) {
+    push.fields = std::move(fields);
+    push.mode = WriteMode::Replace;
+  } else {
+    // Top-level fields only: a field given again replaces its earlier value whole.
+    for (auto it = fields.begin(); it != fields.end(); ++it) push.fields[it.key()] = it.value();
+  }
+  push.timer->start(options_.pushDelay);
+}
+
+void SyncService::flushPush(const QString& slot) {
+  auto it = pending_.find(slot);
+  if (it == pending_.end()) return;
+  PendingPush push = std::move(it->second);
+  pending_.erase(it);
+  push.timer.release()->deleteLater();  // this runs inside the timer's own signal
+  std::shared_ptr<firestore::FirestoreClient> client = clientFor(push.uid);
+  if (!client) return;
+  firestore::WriteBatch batch;
+  if (push.collection.isEmpty()) {
+    batch.merge(cloudlayout::userDocument(push.uid), push.fields);
+    runDetached(sendPush(weak_from_this(), client, std::move(batch),
+                         QStringLiteral("SyncService: pushUserDocToFirestore failed: "), {}),
+                QStringLiteral("SyncService: pushUserDocToFirestore"));
+    return;
+  }
+  const QString path = documentPath(push.uid, push.collection, push.documentId);
+  const std::optional<QString> stamp = stampIn(push.fields);
+  notePushed(path, stamp);
+  const firestore::DocumentReference document(path);
+  if (push.mode == WriteMode::Replace) {
+    batch.set(document, push.fields);
+  } else {
+    batch.merge(document, push.fields);
+  }
+  runDetached(sendPush(weak_from_this(), client, std::move(batch),
+                       QStringLiteral("SyncService: pushToFirestore failed for ") + slot + QStringLiteral(": "),
+                       [path, stamp](SyncService& self) { self.forgetPushed(path, stamp); }),
+              QStringLiteral("SyncService: pushToFirestore"));
+}
+
+QCoro::Task<> SyncService::pushToFirestoreNow(QString uid, QString blockId, Json fields) {
+  if (!isActiveForUid(uid) || !clients_) co_return;
+  const QString slot = uid + QLatin1Char('/') + cloudlayout::kTimeBlocks + QLatin1Char('/') + blockId;
+  Json payload = Json::object();
+  if (auto it = pending_.find(slot); it != pending_.end()) {
+    payload = std::move(it->second.fields);
+    it->second.timer.release()->deleteLater();
+    pending_.erase(it);
+  }
+  for (auto it = fields.begin(); it != fields.end(); ++it) payload[it.key()] = it.value();
+  const QString path = documentPath(uid, cloudlayout::kTimeBlocks, blockId);
+  const std::optional<QString> stamp = stampIn(payload);
+  notePushed(path, stamp);
+  std::shared_ptr<SyncService> self = shared_from_this();
+  std::shared_ptr<firestore::FirestoreClient> client = clientFor(uid);
+  std::exception_ptr failure;
+  try {
+    QCoro::Task<> write = client->merge(firestore::DocumentReference(path), std::move(payload));
+    co_await write;
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("SyncService: pushToFirestoreNow failed for ") + slot + QStringLiteral(": ") + errorText(e));
+    failure = std::current_exception();
+  }
+  if (failure) {
+    self->forgetPushed(path, stamp);
+    std::rethrow_exception(failure);
+  }
+}
+
+void SyncService::pushNewCycle(const QString& uid, LocalCycle row) {
+  if (!isActiveForUid(uid) || !clients_) return;
+  const cloudlayout::CloudWrite write = cloudlayout::cycleFromRow(uid, row);
+  const QString path = write.document.path();
+  const QString slot = uid + QLatin1Char('/') + cloudlayout::kCycles + QLatin1Char('/') + row.id;
+  notePushed(path, row.updatedAt);
+  std::weak_ptr<SyncService> weak = weak_from_this();
+  const quint64 generation = generation_;
+  std::shared_ptr<firestore::FirestoreClient> client = clientFor(uid);
+  auto create = [](std::weak_ptr<SyncService> weak, std::shared_ptr<firestore::FirestoreClient> client,
+                   quint64 generation, QString uid, cloudlayout::CloudWrite write, QString slot,
+                   QString stamp) -> QCoro::Task<> {
+    const QString path = write.document.path();
+    bool exists = false;
+    try {
+      QCoro::Task<> created = client->create(write.document, write.data);
+      co_await created;
+    } catch (const FirestoreError& e) {
+      exists = e.code() == ErrorCode::AlreadyExists;
+      if (!exists)
+        logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + slot + QStringLiteral(": ") +
+                errorText(e));
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + slot + QStringLiteral(": ") + errorText(e));
+    }
+    if (!exists) {
+      if (auto self = weak.lock()) self->forgetPushed(path, stamp);
+      co_return;
+    }
+    // The cloud has this cycle already (another device made it): the apply rule lets the local default row
+    // give way to it.
+    std::optional<firestore::DocumentSnapshot> cloud;
+    try {
+      QCoro::Task<firestore::DocumentSnapshot> read = client->getDocument(write.document);
+      cloud = co_await read;
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + slot + QStringLiteral(": ") + errorText(e));
+    }
+    auto self = weak.lock();
+    if (!self) co_return;
+    self->forgetPushed(path, stamp);
+    if (!cloud || !cloud->exists() || generation != self->generation_) co_return;
+    self->enqueueApply(generation, uid, incomingOf(cloudlayout::kCycles, {*cloud}), true, {});
+  };
+  runDetached(create(weak, client, generation, uid, write, slot, row.updatedAt),
+              QStringLiteral("SyncService: pushNewCycle"));
+}
+
+void SyncService::notePushed(const QString& path, std::optional<QString> stamp) {
+  pushed_.insert(path, std::move(stamp));
+}
+
+void SyncService::forgetPushed(const QString& path, const std::optional<QString>& stamp) {
+  auto it = pushed_.find(path);
+  if (it != pushed_.end() && *it == stamp) pushed_.erase(it);
+}
+
+// ---- real-time sync --------------------------------------------------------------------------------
+
+void SyncService::startRealtimeSync(const QString& uid) {
+  if (active_ && activeUid_ == uid) return;
+  if (active_) stopRealtimeSync();
+  active_ = true;
+  paused_ = false;
+  activeUid_ = uid;
+  ++generation_;
+  attachListeners(uid);
+  logLine(QStringLiteral("SyncService: realtime sync started for uid=") + uid);
+  if (downloadedUid_ == uid && clients_) {
+    std::map<QString, std::set<QString>> ids = std::move(downloadedIds_);
+    downloadedIds_.clear();
+    downloadedUid_.clear();
+    runDetached(pushMissingRows(generation_, uid, std::move(ids)), QStringLiteral("SyncService: start push"));
+  }
+}
+
+void SyncService::stopRealtimeSync() {
+  listeners_.clear();
+  pending_.clear();
+  pushed_.clear();
+  downloadedIds_.clear();
+  downloadedUid_.clear();
+  active_ = false;
+  paused_ = false;
+  activeUid_.reset();
+  ++generation_;
+  logLine(QStringLiteral("SyncService: realtime sync stopped"));
+}
+
+void SyncService::pauseRealtimeListeners() {
+  if (!active_ || paused_) return;
+  listeners_.clear();
+  paused_ = true;
+  logLine(QStringLiteral("SyncService: realtime listeners paused"));
+}
+
+void SyncService::resumeRealtimeListeners() {
+  if (!active_ || !paused_ || !activeUid_) return;
+  paused_ = false;
+  attachListeners(*activeUid_);
+  logLine(QStringLiteral("SyncService: realtime listeners resumed for uid=") + *activeUid_);
+}
+
+void SyncService::attachListeners(const QString& uid) {
+  std::shared_ptr<firestore::FirestoreClient> client = clientFor(uid);
+  if (!client) return;
+  const quint64 generation = generation_;
+  std::weak_ptr<SyncService> weak = weak_from_this();
+  for (const QString& collection : cloudlayout::plannerCollections()) {
+    const firestore::CollectionReference ref = cloudlayout::userCollection(uid, collection);
+    try {
+      listeners_.push_back(client->listen(
+          firestore::Query(ref),
+          [weak, generation, uid, collection](const firestore::QuerySnapshot& snapshot) {
+            if (auto self = weak.lock()) self->onSnapshot(generation, uid, collection, snapshot);
+          },
+          [path = ref.path()](const FirestoreError& error) {
+            logLine(QStringLiteral("SyncService: listener error on ") + path + QStringLiteral(": ") + errorText(error));
+          }));
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("SyncService: listener error on ") + ref.path() + QStringLiteral(": ") + errorText(e));
+    }
+  }
+}
+
+void SyncService::onSnapshot(quint64 generation, const QString& uid, const QString& collection,
+                             const firestore::QuerySnapshot& snapshot) {
+  if (generation != generation_ || !isActiveForUid(uid) || snapshot.changes.empty()) return;
+  std::vector<IncomingDocument> docs;
+  docs.reserve(snapshot.changes.size());
+  for (const auto& change : snapshot.changes) {
+    IncomingDocument in;
+    in.collection = collection;
+    in.id = change.document.id();
+    const QString path = change.document.reference().path();
+    if (change.type != firestore::ChangeType::Removed) {
+      try {
+        in.data = change.document.data();
+      } catch (const std::exception& e) {
+        in.readError = errorText(e);
+      }
+      if (in.data) {
+        auto pushed = pushed_.constFind(path);
+        if (pushed != pushed_.constEnd()) {
+          const std::optional<QString> remote = stampIn(*in.data);
+          in.echoCandidate = !pushed->has_value() || (remote && syncapply::compareStamps(**pushed, *remote) == 0);
+        }
+      }
+    }
+    docs.push_back(std::move(in));
+  }
+  const std::size_t size = static_cast<std::size_t>(std::max(1, options_.batchSize));
+  for (std::size_t first = 0; first < docs.size(); first += size) {
+    const auto last = docs.begin() + static_cast<std::ptrdiff_t>(std::min(docs.size(), first + size));
+    enqueueApply(generation, uid,
+                 std::vector<IncomingDocument>(docs.begin() + static_cast<std::ptrdiff_t>(first), last), true, {});
+  }
+}
+
+// ---- applies ---------------------------------------------------------------------------------------
+
+void SyncService::enqueueApply(quint64 generation, QString uid, std::vector<IncomingDocument> documents,
+                               bool fromListener, std::function<void(std::vector<ApplyResult>)> done) {
+  auto batch = std::make_unique<ApplyBatch>();
+  batch->generation = generation;
+  batch->uid = std::move(uid);
+  batch->documents = std::move(documents);
+  batch->fromListener = fromListener;
+  batch->done = std::move(done);
+  applyQueue_.push_back(std::move(batch));
+  if (!applying_) {
+    applying_ = true;
+    runDetached(drainApplies(), QStringLiteral("SyncService: applies"));
+  }
+}
+
+QCoro::Task<> SyncService::drainApplies() {
+  std::shared_ptr<SyncService> self = shared_from_this();
+  while (!self->applyQueue_.empty()) {
+    std::unique_ptr<ApplyBatch> batch = std::move(self->applyQueue_.front());
+    self->applyQueue_.pop_front();
+    std::vector<ApplyResult> results;
+    // Nothing of a listener is applied after a stop (or a restart).
+    if (!batch->fromListener || batch->generation == self->generation_) {
+      QCoro::Task<std::vector<ApplyResult>> work = self->applyNow(batch->uid, batch->documents);
+      results = co_await work;
+      self->afterApply(batch->generation, batch->uid, batch->documents, results, batch->fromListener);
+    }
+    if (batch->done) batch->done(std::move(results));
+  }
+  self->applying_ = false;
+}
+
+QCoro::Task<std::vector<ApplyResult>> SyncService::applyNow(QString uid, std::vector<IncomingDocument> documents) {
+  const QString now = nowStamp();
+  std::shared_ptr<AppDatabase> database = database_;
+  QString batchError;
+  try {
+    QCoro::Task<std::vector<ApplyResult>> all = database->runInTransaction(
+        [uid, documents, now](SqlSession& s) { return syncapply::applyAll(s, uid, documents, now); });
+    std::vector<ApplyResult> results = co_await all;
+    co_return results;
+  } catch (const std::exception& e) {
+    batchError = errorText(e);
+  }
+  // The batch failed as a whole (a storage error): each document on its own, so only its own apply fails.
+  std::vector<ApplyResult> results;
+  results.reserve(documents.size());
+  for (const IncomingDocument& doc : documents) {
+    if (documents.size() == 1) {
+      results.push_back(ApplyResult{ApplyOutcome::Failed, batchError, std::nullopt});
+      break;
+    }
+    QString error;
+    try {
+      QCoro::Task<ApplyResult> one =
+          database->runInTransaction([uid, doc, now](SqlSession& s) { return syncapply::apply(s, uid, doc, now); });
+      ApplyResult result = co_await one;
+      results.push_back(std::move(result));
+      continue;
+    } catch (const std::exception& e) {
+      error = errorText(e);
+    }
+    results.push_back(ApplyResult{ApplyOutcome::Failed, error, std::nullopt});
+  }
+  co_return results;
+}
+
+void SyncService::afterApply(quint64 generation, const QString& uid, const std::vector<IncomingDocument>& documents,
+                             const std::vector<ApplyResult>& results, bool fromListener) {
+  for (std::size_t i = 0; i < results.size() && i < documents.size(); ++i) {
+    const IncomingDocument& doc = documents[i];
+    const ApplyResult& result = results[i];
+    switch (result.outcome) {
+      case ApplyOutcome::Failed:
+        if (fromListener) {
+          logLine((doc.data ? QStringLiteral("SyncService: realtime upsert failed for ")
+                            : QStringLiteral("SyncService: realtime delete failed for ")) +
+                  doc.id + QStringLiteral(": ") + result.error);
+        }
+        break;
+      case ApplyOutcome::SkippedEcho: {
+        // One push, one skipped notice: the path waits no more, unless a later push of it waits meanwhile.
+        const QString path = documentPath(uid, doc.collection, doc.id);
+        auto pushed = pushed_.find(path);
+        const std::optional<QString> remote = doc.data ? stampIn(*doc.data) : std::nullopt;
+        if (generation == generation_ && pushed != pushed_.end() &&
+            (!pushed->has_value() || (remote && syncapply::compareStamps(**pushed, *remote) == 0))) {
+          pushed_.erase(pushed);
+        }
+        break;
+      }
+      case ApplyOutcome::KeptNewer:
+        // The newer side wins in the cloud too.
+        if (result.localDocument && isActiveForUid(uid)) {
+          pushToFirestore(
+              uid, doc.collection, doc.id, result.localDocument->data,
+              result.localDocument->mode == firestore::WriteKind::Set ? WriteMode::Replace : WriteMode::Merge);
+        }
+        break;
+      case ApplyOutcome::Written:
+      case ApplyOutcome::Kept: break;
+    }
+  }
+}
+
+QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid,
+                                           std::map<QString, std::set<QString>> cloudIds) {
+  std::shared_ptr<SyncService> self = shared_from_this();
+  // Counted as waiting pushes until every batch has been handed to the client.
+  self->startPushes_ += 1;
+  struct Done {
+    SyncService* service;
+    ~Done() { service->startPushes_ -= 1; }
+  } done{self.get()};
+  QCoro::Task<std::vector<cloudlayout::CloudWrite>> read = database_->run([uid, cloudIds](SqlSession& s) {
+    std::vector<cloudlayout::CloudWrite> writes;
+    auto absent = [&cloudIds](const QString& collection, const QString& id) {
+      auto it = cloudIds.find(collection);
+      return it == cloudIds.end() || it->second.count(id) == 0;
+    };
+    for (const auto& row : s.select<LocalCycle>()) {
+      if (absent(cloudlayout::kCycles, row.id)) writes.push_back(cloudlayout::cycleFromRow(uid, row));
+    }
+    for (const auto& row : s.select<LocalWeeklyTemplate>()) {
+      if (!absent(cloudlayout::kWeeklyTemplates, row.id)) continue;
+      if (auto w = cloudlayout::weeklyTemplateFromRow(uid, row)) writes.push_back(std::move(*w));
+    }
+    for (const auto& row : s.select<LocalTimeBlock>()) {
+      if (absent(cloudlayout::kTimeBlocks, row.id)) writes.push_back(cloudlayout::timeBlockFromRow(uid, row));
+    }
+    for (const auto& row : s.select<LocalSleepData>()) {
+      if (absent(cloudlayout::kSleep, row.id)) writes.push_back(cloudlayout::sleepFromRow(uid, row));
+    }
+    for (const auto& row : s.select<LocalReview>()) {
+      if (row.id == kSettingsRow || !absent(cloudlayout::kReviews, row.id)) continue;
+      if (auto w = cloudlayout::reviewFromRow(uid, row)) writes.push_back(std::move(*w));
+    }
+    return writes;
   });
+  const std::vector<cloudlayout::CloudWrite> writes = co_await read;
+  const std::size_t size = static_cast<std::size_t>(std::max(1, self->options_.batchSize));
+  for (std::size_t first = 0; first < writes.size(); first += size) {
+    if (generation != self->generation_ || !self->isActiveForUid(uid)) co_return;
+    std::shared_ptr<firestore::FirestoreClient> client = self->clientFor(uid);
+    const std::size_t last = std::min(writes.size(), first + size);
+    firestore::WriteBatch batch;
+    for (std::size_t i = first; i < last; ++i) {
+      batch.create(writes[i].document, writes[i].data);
+      self->notePushed(writes[i].document.path(), cloudlayout::stampOf(writes[i]));
+    }
+    bool oneByOne = false;
+    try {
+      QCoro::Task<> commit = client->commit(std::move(batch));
+      co_await commit;
+    } catch (const FirestoreError& e) {
+      // Some of them exist by now (made elsewhere meanwhile): the others go one by one.
+      oneByOne = e.code() == ErrorCode::AlreadyExists;
+      if (!oneByOne)
+        logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + uid + QStringLiteral(": ") + errorText(e));
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + uid + QStringLiteral(": ") + errorText(e));
+    }
+    if (!oneByOne) continue;
+    for (std::size_t i = first; i < last; ++i) {
+      if (generation != self->generation_) co_return;
+      const cloudlayout::CloudWrite& w = writes[i];
+      try {
+        QCoro::Task<> created = client->create(w.document, w.data);
+        co_await created;
+      } catch (const FirestoreError& e) {
+        self->forgetPushed(w.document.path(), cloudlayout::stampOf(w));
+        if (e.code() != ErrorCode::AlreadyExists) {
+          logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + w.document.path() +
+                  QStringLiteral(": ") + errorText(e));
+        }
+      }
+    }
+  }
+}
+
+// ---- download --------------------------------------------------------------------------------------
+
+QCoro::Task<FirestoreToLocalSyncResult> SyncService::downloadFirestoreToLocal(QString uid, Progress progress,
+                                                                              std::function<bool()> isCurrent) {
+  std::shared_ptr<SyncService> self = shared_from_this();
+  if (!clients_) throw CloudRepositoryUnavailableError();
+  std::shared_ptr<firestore::FirestoreClient> client = clientFor(uid);
+  std::shared_ptr<AppDatabase> database = database_;
+  const auto started = std::chrono::steady_clock::now();
+  const auto elapsed = [](std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+  };
+  auto stillCurrent = [&isCurrent] {
+    if (isCurrent && !isCurrent()) throw SyncDownloadAbandoned();
+  };
+
+  FirestoreToLocalSyncResult result;
+  result.uid = uid;
+  result.operation = QStringLiteral("sync_download");
+  QCoro::Task<PlannerDataCounts> before = readLocalPlannerCounts(database);
+  result.localBefore = co_await before;
+  int handled = 0;
+  int total = 0;
+  std::map<QString, std::set<QString>> cloudIds;
+  const std::size_t size = static_cast<std::size_t>(std::max(1, options_.batchSize));
+  for (const QString& collection : cloudlayout::plannerCollections()) {
+    const auto collectionStarted = std::chrono::steady_clock::now();
+    QCoro::Task<firestore::QuerySnapshot> fetch = client->getCollection(cloudlayout::userCollection(uid, collection));
+    const firestore::QuerySnapshot snapshot = co_await fetch;
+    total += static_cast<int>(snapshot.documents.size());
+    SyncCollectionResult part;
+    part.collection = collection;
+    part.serverCount = static_cast<qint64>(snapshot.documents.size());
+    std::set<QString>& ids = cloudIds[collection];
+    for (const auto& doc : snapshot.documents) ids.insert(doc.id());
+    const std::vector<IncomingDocument> docs = incomingOf(collection, snapshot.documents);
+    for (std::size_t first = 0; first < docs.size(); first += size) {
+      stillCurrent();
+      std::vector<IncomingDocument> chunk(
+          docs.begin() + static_cast<std::ptrdiff_t>(first),
+          docs.begin() + static_cast<std::ptrdiff_t>(std::min(docs.size(), first + size)));
+      auto state = std::make_shared<detail::CallState<std::vector<ApplyResult>>>();
+      self->enqueueApply(0, uid, chunk, false, [state](std::vector<ApplyResult> results) {
+        state->value = std::move(results);
+        state->complete(nullptr);
+      });
+      QCoro::Task<std::vector<ApplyResult>> applied = detail::awaitCall(state);
+      const std::vector<ApplyResult> results = co_await applied;
+      for (std::size_t i = 0; i < chunk.size(); ++i) {
+        const ApplyResult& r = i < results.size() ? results[i] : ApplyResult{};
+        if (r.outcome == ApplyOutcome::Written) part.localWritten += 1;
+        if (r.outcome == ApplyOutcome::Failed) part.failures << chunk[i].id + QStringLiteral(": ") + r.error;
+        handled += 1;
+        if (progress) progress(handled, total);
+      }
+    }
+    part.duration = elapsed(collectionStarted);
+    result.collections.push_back(std::move(part));
+  }
+
+  // The cloud settings always replace the local ones here.
+  QCoro::Task<firestore::DocumentSnapshot> readUser = client->getDocument(cloudlayout::userDocument(uid));
+  const firestore::DocumentSnapshot user = co_await readUser;
+  if (user.exists()) {
+    const Json data = user.data();
+    auto settings = data.find("settings");
+    if (settings != data.end() && settings->is_object()) {
+      stillCurrent();
+      const QString now = nowStamp();
+      auto row = LocalReviewsCompanion::insert(kSettingsRow, kSettingsRow, now);
+      row.data = QString::fromStdString(Json{{"settings", *settings}}.dump());
+      QCoro::Task<> store = database->upsert(std::move(row));
+      co_await store;
+    }
+  }
+  result.duration = elapsed(started);
+  QCoro::Task<PlannerDataCounts> after = readLocalPlannerCounts(database);
+  result.localAfter = co_await after;
+  logLine(QStringLiteral("[SyncDownload] ") + result.toLogLine());
+  self->downloadedUid_ = uid;
+  self->downloadedIds_ = std::move(cloudIds);
+  if (result.hasFailures()) throw SyncDownloadException(result);
+  co_return result;
+}
+
+const Provider<std::shared_ptr<SyncService>> syncServiceProvider(QStringLiteral("syncServiceProvider"), [](Ref& ref) {
+  auto service = std::make_shared<SyncService>(ref.watch(appDatabaseProvider), ref.watch(firestoreClientsProvider));
+  ref.onDispose([service] { service->stopRealtimeSync(); });
   return service;
 });
-
-SyncService::SyncService(std::shared_ptr<AppDatabase> database) : database_(std::move(database)) {}
-
-void SyncService::stopRealtimeSync() { realtimeUid_.reset(); }
 
 }  // namespace tarvo

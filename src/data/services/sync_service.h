@@ -1,36 +1,192 @@
 #pragma once
 
+#include "core/sync/sync_snapshots.h"
+#include "data/local/tables/local_cycles.h"
+#include "platform/clock.h"
+#include "platform/firebase/firestore/firestore_client.h"
+#include "platform/json.h"
 #include "platform/providers/provider_container.h"
 
-#include <QString>
+#include <qcoro/qcorotask.h>
 
+#include <QHash>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace tarvo {
 
 class AppDatabase;
+class FirestoreClients;
 
-// The one service that mirrors a signed-in user's data between the cloud store and the local store.
-// Here it holds only what the rest of the application already relies on: which user it mirrors (none
-// yet: the mirroring comes with the cloud sync work) and stopping real-time sync.
-class SyncService {
+namespace syncapply {
+struct IncomingDocument;
+struct ApplyResult;
+}  // namespace syncapply
+
+// The download was given up because the start that ran it is no longer current (sign-out, another user, a
+// stop); what it wrote before stays.
+class SyncDownloadAbandoned : public std::runtime_error {
  public:
-  explicit SyncService(std::shared_ptr<AppDatabase> database);
-
-  // The user whose data is mirrored in real time, or none.
-  std::optional<QString> realtimeUid() const { return realtimeUid_; }
-  void stopRealtimeSync();
-
-  const std::shared_ptr<AppDatabase>& database() const { return database_; }
-
- private:
-  std::shared_ptr<AppDatabase> database_;
-  std::optional<QString> realtimeUid_;
+  SyncDownloadAbandoned() : std::runtime_error("the download was given up: its sync start is no longer current") {}
 };
 
-// The one SyncService, over the database of appDatabaseProvider (watched); disposing it stops real-time
-// sync and logs "SyncService: realtime sync stopped".
+// The one service that mirrors a signed-in user's planner data between the local store and the cloud
+// document store, for at most one user at a time. All of it runs on the thread that made it.
+//
+// Pushes. The synced repository hands over each local write as the document it makes (the local row as it
+// is after the write, with the row's own "updatedAt"). pushToFirestore merges successive pushes of one
+// document and writes them 500 ms after the last one through the user's client, whose ordered pipeline
+// keeps a write that cannot be delivered until it can; so "SyncService: pushToFirestore failed for ..." is
+// logged only when the store refuses a write for good. Pushes are taken only while real-time sync runs for
+// that user; otherwise they are dropped (the change stays local and reaches the cloud at the next start,
+// see below). A stop drops pushes still waiting for their timer.
+//
+// Listeners. startRealtimeSync attaches one listener to each of the user's five collections and applies
+// every changed document to the local tables straight through the database (no repository, no decorator),
+// under the rule of sync_apply.h, in the order the changes arrive: one piece of work on the database worker
+// per document, or batches of up to 500 (a batch that fails is redone document by document). A document
+// with a value the records do not read fails only its own apply ("SyncService: realtime upsert failed for
+// <id>: <error>"). The change notice of this device's own push is skipped (unless the local row has since
+// taken another stamp). When the rule keeps a local row because it is strictly newer, the row is pushed
+// again, so the newer side wins in the cloud too. pause/resume detach and attach the listeners; pushes go
+// on meanwhile. After a stop, no apply is issued any more.
+//
+// Start. After the download that precedes it, startRealtimeSync pushes the local rows that have no cloud
+// document (as the download found), in batches of up to 500 create-only writes: a change cut off by a
+// kill, a stop or a session without sync reaches the cloud this way or through the newer-side rule.
+//
+// Download. downloadFirestoreToLocal copies every planner document of the user into the local store under
+// the same rule, collection by collection in batches of up to 500 documents (progress after every
+// document), then the cloud settings, logs "[SyncDownload] " + the result's line, and fails with
+// SyncDownloadException when a document could not be applied.
+struct SyncServiceOptions {
+  std::chrono::milliseconds pushDelay{500};
+  // Largest piece of work of an apply, and of a create-only batch at the start.
+  int batchSize = 500;
+};
+
+class SyncService : public std::enable_shared_from_this<SyncService> {
+ public:
+  using Options = SyncServiceOptions;
+  using Progress = std::function<void(int handled, int total)>;
+
+  // `clients` may be null (no backend): then nothing is pushed, listened to or downloaded. `clock` must
+  // outlive the service.
+  SyncService(std::shared_ptr<AppDatabase> database, std::shared_ptr<FirestoreClients> clients,
+              const Clock& clock = systemClock(), Options options = {});
+  ~SyncService();
+  SyncService(const SyncService&) = delete;
+  SyncService& operator=(const SyncService&) = delete;
+
+  // --- pushes -----------------------------------------------------------------------------------------
+  // How a push writes its document: merging its fields, or replacing the document whole.
+  enum class WriteMode { Merge, Replace };
+  // Merges `fields` into the document's waiting payload (a Replace push replaces it) and writes it 500 ms
+  // after the last push of that document. Nothing while real-time sync does not run for `uid`.
+  void pushToFirestore(const QString& uid, const QString& collection, const QString& documentId, Json fields,
+                       WriteMode mode = WriteMode::Merge);
+  // Writes a time block document at once, with any waiting payload of it folded in, and completes when the
+  // store has accepted it (it waits while the store cannot be reached); fails with the store's refusal.
+  // Nothing while real-time sync does not run for `uid`.
+  QCoro::Task<> pushToFirestoreNow(QString uid, QString blockId, Json fields);
+  // Merges `fields` into the user document after 500 ms (user settings: {"settings": map}).
+  void pushUserDocToFirestore(const QString& uid, Json fields);
+  // Creates the cycle document from the local default row the caller has just made, only when the cloud has
+  // none. When it has one, that cloud cycle replaces the local row as long as the row is still that default
+  // (syncapply::isUnchangedDefaultCycle).
+  void pushNewCycle(const QString& uid, LocalCycle row);
+
+  // --- real-time sync ---------------------------------------------------------------------------------
+  void startRealtimeSync(const QString& uid);
+  // Detaches the listeners, drops waiting pushes and what it knows of its own pushes, and logs
+  // "SyncService: realtime sync stopped" (also when it was not running).
+  void stopRealtimeSync();
+  void pauseRealtimeListeners();
+  void resumeRealtimeListeners();
+  bool isActiveForUid(const QString& uid) const { return active_ && activeUid_ == uid; }
+  std::optional<QString> activeUid() const { return activeUid_; }
+  bool isPaused() const { return paused_; }
+
+  // --- download ---------------------------------------------------------------------------------------
+  // `isCurrent`, when given, is asked before each batch of local writes; once it says no, the download
+  // stops with SyncDownloadAbandoned. A failed read of a collection or of the user document fails the call
+  // with the store's error (no summary line).
+  QCoro::Task<FirestoreToLocalSyncResult> downloadFirestoreToLocal(QString uid, Progress progress,
+                                                                   std::function<bool()> isCurrent = {});
+
+  const std::shared_ptr<AppDatabase>& database() const { return database_; }
+  const std::shared_ptr<FirestoreClients>& clients() const { return clients_; }
+
+  // Pushes not yet handed to the client (waiting for their timer, or the start's push of missing rows), and
+  // applies issued but not finished (for tests and diagnostics).
+  int pendingPushCount() const { return static_cast<int>(pending_.size()) + startPushes_; }
+  int pendingApplyCount() const { return static_cast<int>(applyQueue_.size()) + (applying_ ? 1 : 0); }
+
+ private:
+  struct PendingPush {
+    QString uid;
+    QString collection;  // empty for the user document
+    QString documentId;
+    Json fields;
+    WriteMode mode = WriteMode::Merge;
+    std::unique_ptr<QTimer> timer;
+  };
+  struct ApplyBatch;
+
+  QString nowStamp() const;
+  std::shared_ptr<firestore::FirestoreClient> clientFor(const QString& uid) const;
+  void schedulePush(const QString& slot, const QString& uid, const QString& collection, const QString& documentId,
+                    Json fields, WriteMode mode);
+  void flushPush(const QString& slot);
+  void notePushed(const QString& path, std::optional<QString> stamp);
+  void forgetPushed(const QString& path, const std::optional<QString>& stamp);
+
+  void attachListeners(const QString& uid);
+  void onSnapshot(quint64 generation, const QString& uid, const QString& collection,
+                  const firestore::QuerySnapshot& snapshot);
+  // Applies documents strictly in the order they were handed over; `done` receives one result each.
+  void enqueueApply(quint64 generation, QString uid, std::vector<syncapply::IncomingDocument> documents,
+                    bool fromListener, std::function<void(std::vector<syncapply::ApplyResult>)> done);
+  QCoro::Task<> drainApplies();
+  QCoro::Task<std::vector<syncapply::ApplyResult>> applyNow(QString uid,
+                                                            std::vector<syncapply::IncomingDocument> documents);
+  void afterApply(quint64 generation, const QString& uid, const std::vector<syncapply::IncomingDocument>& documents,
+                  const std::vector<syncapply::ApplyResult>& results, bool fromListener);
+  QCoro::Task<> pushMissingRows(quint64 generation, QString uid, std::map<QString, std::set<QString>> cloudIds);
+
+  std::shared_ptr<AppDatabase> database_;
+  std::shared_ptr<FirestoreClients> clients_;
+  const Clock& clock_;
+  Options options_;
+
+  bool active_ = false;
+  bool paused_ = false;
+  std::optional<QString> activeUid_;
+  // Raised by every start and stop: work of an earlier generation issues nothing more.
+  quint64 generation_ = 0;
+  std::vector<firestore::ListenerRegistration> listeners_;
+  std::map<QString, PendingPush> pending_;  // by push slot
+  // Paths of this device's pushes whose change notice has not come back, with the pushed stamp.
+  QHash<QString, std::optional<QString>> pushed_;
+  // The cloud documents the last download found, by collection, for the start that follows it.
+  QString downloadedUid_;
+  std::map<QString, std::set<QString>> downloadedIds_;
+
+  std::deque<std::unique_ptr<ApplyBatch>> applyQueue_;
+  bool applying_ = false;
+  int startPushes_ = 0;
+};
+
+// The one SyncService, over the database of appDatabaseProvider (watched) and the clients of
+// firestoreClientsProvider; disposing it stops real-time sync.
 extern const Provider<std::shared_ptr<SyncService>> syncServiceProvider;
 
 }  // namespace tarvo

@@ -3,6 +3,7 @@
 #include "platform/firebase/auth/auth_client.h"
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "platform/firebase/firebase_exception.h"
+#include "platform/firebase/firestore_clients.h"
 #include "platform/firebase/functions/http_callable_client.h"
 #include "platform/secrets/secret_store.h"
 
@@ -68,6 +69,16 @@ AuthClient& FirebaseApp::auth() {
 }
 
 void FirebaseApp::setAuthForTesting(std::unique_ptr<AuthClient> auth) { auth_ = std::move(auth); }
+
+FirestoreClients& FirebaseApp::firestore() {
+  if (!firestore_) {
+    // The app keeps its authentication client for the rest of the process.
+    std::shared_ptr<AuthClient> auth(std::shared_ptr<void>(), &this->auth());
+    firestore_ = std::make_unique<FirestoreClients>(
+        FirestoreClients::optionsFor(config_, firestoreSettings_.persistenceEnabled), std::move(auth));
+  }
+  return *firestore_;
+}
 
 CallableClient& FirebaseApp::functions(const QString& region) {
   auto it = functions_.find(region);

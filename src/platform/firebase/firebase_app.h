@@ -12,6 +12,7 @@ namespace tarvo {
 
 class AuthClient;
 class CallableClient;
+class FirestoreClients;
 
 struct FirestoreSettings {
   bool persistenceEnabled = false;
@@ -53,6 +54,11 @@ class FirebaseApp {
   const FirestoreSettings& firestoreSettings() const { return firestoreSettings_; }
   void setFirestoreSettings(const FirestoreSettings& settings) { firestoreSettings_ = settings; }
 
+  // The document store clients of this app's users (FirestoreClients), made on first use with the
+  // deployment's settings; the write queues are files in the application's data folder when persistence
+  // is on, else in memory.
+  FirestoreClients& firestore();
+
  private:
   FirebaseApp(QString name, BackendConfig config);
 
@@ -61,6 +67,7 @@ class FirebaseApp {
   std::unique_ptr<AuthClient> auth_;
   QHash<QString, std::shared_ptr<CallableClient>> functions_;
   FirestoreSettings firestoreSettings_;
+  std::unique_ptr<FirestoreClients> firestore_;
 };
 
 }  // namespace tarvo

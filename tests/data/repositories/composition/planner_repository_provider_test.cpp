@@ -318,9 +318,12 @@ TEST_F(CompositionTest, WithoutAWidgetOnThisHostTheRefreshLogsAndSucceeds) {
   EXPECT_TRUE(log.lines()[0].startsWith(
       "WidgetBridgeService.clearSnapshot failed: No native handler on channel tarvo/home_widget\n"));
 
-  // A signed-in user whose stack cannot read today's blocks: the refresh itself fails.
+  // A signed-in user whose stack cannot read today's blocks (the local store is closed): the refresh itself
+  // fails.
+  preferences->setBool(localFirstKeyForUid("u9"), true);
   auth->signIn(FakeAuthClient::user("u9"));
-  EXPECT_THROW(testing::await(providers.read(widgetBridgeRefreshProvider)()), CloudRepositoryUnavailableError);
+  testing::await(database->close());
+  EXPECT_THROW(testing::await(providers.read(widgetBridgeRefreshProvider)()), DatabaseClosedError);
 }
 
 TEST_F(CompositionTest, InjectedProvidersNeedTheStartUpAndTheSyncServiceStopsWithTheContainer) {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/sync/sync_snapshots.h"
+#include "core/sync/sync_state.h"
+#include "platform/json.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include <optional>
+
+namespace tarvo {
+
+class ProviderContainer;
+
+// Everything needed to understand a user's sync situation, gathered for one line of the debug log.
+struct SyncDiagnostics {
+  QString reason;
+  std::optional<QString> uid;
+  std::optional<QString> email;
+  std::optional<QString> databaseOwner;  // preference "current_db_owner_uid"
+  bool localFirst = false;
+  QString migrationCompleteKey;  // "firestore_to_local_migration_complete_" + uid (no uid with nobody)
+  bool migrationComplete = false;
+  bool migrationGateReady = false;
+  PlannerDataCounts localCounts;
+  PlannerDataCounts serverCounts;  // all zero with nobody signed in or when the read failed
+  std::optional<QString> serverCountError;
+  SyncState sync;
+  std::optional<QString> realtimeActiveUid;
+  Json platform;  // readWebBuildDiagnostics()
+
+  // "[SyncDiagnostics] reason=… uid=… email=… prefs={…} localCounts={…} serverCounts={…}
+  // serverCountError=… sync={status=…,progress=…,total=…,error=…,realtimeActiveUid=…} web={platform: native}";
+  // a missing value is written "null". Holds no token and no document content.
+  QString toLogLine() const;
+};
+
+// On this desktop build always {"platform": "native"}.
+Json readWebBuildDiagnostics();
+
+// Collects the diagnostics from the container's providers (the preferences, the local database, the sync
+// state and service, the gate flag) and the user's cloud counts (each collection limited to 10 s; their
+// failure goes into serverCountError). `container` must outlive the call.
+QCoro::Task<SyncDiagnostics> collectSyncDiagnostics(ProviderContainer& container, QString reason);
+// Collects and logs the line; when collecting fails, logs "[SyncDiagnostics] failed reason=… error=…".
+// Never fails.
+QCoro::Task<> logSyncDiagnostics(ProviderContainer& container, QString reason);
+
+}  // namespace tarvo

@@ -1,0 +1,284 @@
+#include "data/services/sync_apply.h"
+
+#include "core/utils/iso8601.h"
+#include "data/local/connection/sql_session.h"
+#include "data/local/database_errors.h"
+#include "data/models/map_fields.h"
+
+#include <SQLiteCpp/Exception.h>
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace tarvo::syncapply {
+
+namespace {
+
+const QString kDeleted = QStringLiteral("deleted");
+
+QString jsonText(const Json& value) { return QString::fromStdString(value.dump()); }
+
+// A text field: none when missing or null, MapTypeError for another type.
+std::optional<QString> text(const Json& data, const char* key) { return mapfield::text(data, key); }
+
+// A number as an integer (a real number truncated toward zero); `fallback` when missing or null.
+std::optional<qint64> integerOr(const Json& data, const char* key) {
+  auto it = data.find(key);
+  if (it == data.end() || it->is_null()) return std::nullopt;
+  if (it->is_number_integer() || it->is_number_unsigned()) return it->get<qint64>();
+  if (it->is_number_float()) return static_cast<qint64>(std::trunc(it->get<double>()));
+  throw MapTypeError(QString::fromLatin1(key), QStringLiteral("a number"), *it);
+}
+
+std::optional<double> realOr(const Json& data, const char* key) {
+  auto it = data.find(key);
+  if (it == data.end() || it->is_null()) return std::nullopt;
+  if (it->is_number()) return it->get<double>();
+  throw MapTypeError(QString::fromLatin1(key), QStringLiteral("a number"), *it);
+}
+
+qint64 epochMsOf(const QString& text) {
+  const std::optional<QDateTime> t = parseIso8601(text);
+  return t ? t->toMSecsSinceEpoch() : 0;
+}
+
+// The list of a field as JSON text when it is a list; none otherwise.
+std::optional<QString> listText(const Json& data, const char* key) {
+  auto it = data.find(key);
+  if (it == data.end() || !it->is_array()) return std::nullopt;
+  return jsonText(*it);
+}
+
+ApplyResult written() { return ApplyResult{ApplyOutcome::Written, {}, std::nullopt}; }
+ApplyResult kept() { return ApplyResult{ApplyOutcome::Kept, {}, std::nullopt}; }
+ApplyResult keptNewer(cloudlayout::CloudWrite local) {
+  return ApplyResult{ApplyOutcome::KeptNewer, {}, std::move(local)};
+}
+ApplyResult keptNewer(std::optional<cloudlayout::CloudWrite> local) {
+  if (!local) return kept();
+  return keptNewer(std::move(*local));
+}
+
+bool isEcho(const IncomingDocument& doc, const QString& localStamp, const QString& remoteStamp) {
+  return doc.echoCandidate && compareStamps(localStamp, remoteStamp) == 0;
+}
+
+// The rule for an existing row with the stamp `localStamp`: nothing when the document is to be written;
+// else the result: this device's echo skipped, a tie kept, or a strictly newer row kept with its document.
+template <typename LocalDocument>
+std::optional<ApplyResult> keepLocal(const IncomingDocument& doc, const QString& localStamp, const QString& remote,
+                                     LocalDocument localDocument) {
+  if (isEcho(doc, localStamp, remote)) return ApplyResult{ApplyOutcome::SkippedEcho, {}, std::nullopt};
+  const int order = compareStamps(localStamp, remote);
+  if (order > 0) return keptNewer(localDocument());
+  if (order == 0) return kept();
+  return std::nullopt;
+}
+
+ApplyResult applyTimeBlock(SqlSession& s, const QString& uid, const IncomingDocument& doc, const QString& now) {
+  const Json& d = *doc.data;
+  const QString remote = text(d, "updatedAt").value_or(now);
+  const QString status = text(d, "status").value_or(QStringLiteral("planned"));
+  LocalTimeBlocksCompanion c;
+  c.id = doc.id;
+  c.title = text(d, "title").value_or(QString());
+  c.category = text(d, "category").value_or(QString());
+  c.priority = integerOr(d, "priority").value_or(5);
+  const QString startAt = text(d, "startAt").value_or(now);
+  const QString endAt = text(d, "endAt").value_or(now);
+  c.startAt = startAt;
+  c.endAt = endAt;
+  c.startAtMs = integerOr(d, "startAtMs").value_or(epochMsOf(startAt));
+  c.endAtMs = integerOr(d, "endAtMs").value_or(epochMsOf(endAt));
+  c.status = status;
+  c.createdAt = text(d, "createdAt").value_or(now);
+  c.updatedAt = remote;
+
+  // A cloud tombstone replaces a live block whatever the stamps; otherwise the later stamp wins.
+  if (const auto local = s.selectByKey<LocalTimeBlock>(doc.id);
+      local && (status != kDeleted || local->status == kDeleted)) {
+    if (auto keep =
+            keepLocal(doc, local->updatedAt, remote, [&] { return cloudlayout::timeBlockFromRow(uid, *local); })) {
+      return *keep;
+    }
+  }
+  // Inserts, or updates the named columns; the note and the calendar link stay as the row has them.
+  s.upsert(c);
+  return written();
+}
+
+ApplyResult applyCycle(SqlSession& s, const QString& uid, const IncomingDocument& doc, const QString& now) {
+  const Json& d = *doc.data;
+  const QString remote = text(d, "updatedAt").value_or(now);
+  const std::optional<LocalCycle> local = s.selectByKey<LocalCycle>(doc.id);
+  LocalCyclesCompanion c;
+  c.id = doc.id;
+  c.cycleIndex = integerOr(d, "cycleIndex").value_or(1);
+  c.title = text(d, "title").value_or(QStringLiteral("Cycle"));
+  c.startDate = text(d, "startDate").value_or(now);
+  c.endDate = text(d, "endDate").value_or(now);
+  c.status = text(d, "status").value_or(QStringLiteral("planned"));
+  if (d.contains("goal")) {
+    c.goal = text(d, "goal").value_or(QString());
+  } else {
+    c.goal = local ? local->goal : QString();
+  }
+  c.goalTodos = listText(d, "goalTodos").value_or(local ? local->goalTodos : QStringLiteral("[]"));
+  c.habitItems = listText(d, "habitItems").value_or(local ? local->habitItems : QStringLiteral("[]"));
+  c.createdAt = text(d, "createdAt").value_or(now);
+  c.updatedAt = remote;
+
+  if (local) {
+    if (!isUnchangedDefaultCycle(*local)) {
+      if (auto keep =
+              keepLocal(doc, local->updatedAt, remote, [&] { return cloudlayout::cycleFromRow(uid, *local); })) {
+        return *keep;
+      }
+    }
+  }
+  s.upsert(c);
+  return written();
+}
+
+ApplyResult applyWeeklyTemplate(SqlSession& s, const QString& uid, const IncomingDocument& doc, const QString& now) {
+  const Json& d = *doc.data;
+  const QString remote = text(d, "updatedAt").value_or(now);
+  const QString data = jsonText(d);
+  const std::optional<LocalWeeklyTemplate> local = s.selectByKey<LocalWeeklyTemplate>(doc.id);
+  if (!local) {
+    auto c = LocalWeeklyTemplatesCompanion::insert(doc.id, text(d, "weekKey").value_or(doc.id),
+                                                   text(d, "createdAt").value_or(now), remote);
+    c.data = data;
+    s.insert(c);
+    return written();
+  }
+  if (auto keep =
+          keepLocal(doc, local->updatedAt, remote, [&] { return cloudlayout::weeklyTemplateFromRow(uid, *local); })) {
+    return *keep;
+  }
+  const Json stored = Json::parse(local->data.toStdString(), nullptr, false);
+  if (sameJson(stored, d)) return kept();
+  LocalWeeklyTemplatesCompanion c;
+  c.data = data;
+  c.updatedAt = remote;
+  s.updateByKey(doc.id, c);
+  return written();
+}
+
+ApplyResult applySleep(SqlSession& s, const QString& uid, const IncomingDocument& doc, const QString& now) {
+  const Json& d = *doc.data;
+  const QString remote = text(d, "updatedAt").value_or(now);
+  const double hours = realOr(d, "hours").value_or(0.0);
+  const std::optional<LocalSleepData> local = s.selectByKey<LocalSleepData>(doc.id);
+  if (!local) {
+    auto c = LocalSleepCompanion::insert(doc.id, text(d, "date").value_or(doc.id), remote);
+    c.hours = hours;
+    s.insert(c);
+    return written();
+  }
+  if (auto keep = keepLocal(doc, local->updatedAt, remote, [&] { return cloudlayout::sleepFromRow(uid, *local); })) {
+    return *keep;
+  }
+  LocalSleepCompanion c;
+  c.hours = hours;
+  c.updatedAt = remote;
+  s.updateByKey(doc.id, c);
+  return written();
+}
+
+ApplyResult applyReview(SqlSession& s, const QString& uid, const IncomingDocument& doc, const QString& now) {
+  const Json& d = *doc.data;
+  const QString remote = text(d, "updatedAt").value_or(now);
+  const QString data = jsonText(d);
+  const std::optional<LocalReview> local = s.selectByKey<LocalReview>(doc.id);
+  if (!local) {
+    auto c = LocalReviewsCompanion::insert(doc.id, text(d, "cycleKey").value_or(doc.id), remote);
+    c.data = data;
+    s.insert(c);
+    return written();
+  }
+  if (auto keep = keepLocal(doc, local->updatedAt, remote, [&] { return cloudlayout::reviewFromRow(uid, *local); })) {
+    return *keep;
+  }
+  LocalReviewsCompanion c;
+  c.data = data;
+  c.updatedAt = remote;
+  s.updateByKey(doc.id, c);
+  return written();
+}
+
+TableId tableOf(const QString& collection) {
+  if (collection == cloudlayout::kCycles) return TableId::LocalCycles;
+  if (collection == cloudlayout::kWeeklyTemplates) return TableId::LocalWeeklyTemplates;
+  if (collection == cloudlayout::kTimeBlocks) return TableId::LocalTimeBlocks;
+  if (collection == cloudlayout::kSleep) return TableId::LocalSleep;
+  if (collection == cloudlayout::kReviews) return TableId::LocalReviews;
+  throw std::invalid_argument("not a planner collection: " + collection.toStdString());
+}
+
+}  // namespace
+
+bool isUnchangedDefaultCycle(const LocalCycle& row) {
+  return row.createdAt == row.updatedAt && row.goal.isEmpty() && row.goalTodos == QStringLiteral("[]") &&
+         row.habitItems == QStringLiteral("[]") && row.status == QStringLiteral("planned");
+}
+
+std::optional<qint64> stampMicros(const QString& text) {
+  const std::optional<QDateTime> instant = parseIso8601(text);
+  if (!instant) return std::nullopt;
+  qint64 micros = instant->toMSecsSinceEpoch() * 1000;
+  // The reader keeps milliseconds; the three digits after them are the microseconds.
+  static const QRegularExpression fraction(QStringLiteral(R"(\d{2}:?\d{2}:?\d{2}[.,](\d+))"));
+  const QRegularExpressionMatch m = fraction.match(text);
+  if (m.hasMatch()) {
+    const QString digits = m.captured(1);
+    if (digits.size() > 3) micros += digits.mid(3, 3).leftJustified(3, QLatin1Char('0')).toLongLong();
+  }
+  return micros;
+}
+
+int compareStamps(const QString& a, const QString& b) {
+  const std::optional<qint64> x = stampMicros(a);
+  const std::optional<qint64> y = stampMicros(b);
+  if (!x || !y) return (x ? 1 : 0) - (y ? 1 : 0);
+  return *x < *y ? -1 : (*x > *y ? 1 : 0);
+}
+
+ApplyResult apply(SqlSession& session, const QString& uid, const IncomingDocument& document, const QString& now) {
+  if (!document.readError.isEmpty()) return ApplyResult{ApplyOutcome::Failed, document.readError, std::nullopt};
+  const TableId table = tableOf(document.collection);
+  if (!document.data) {
+    // Removed in the cloud: the row goes, whatever its stamp (no row is no error).
+    session.deleteWhere(table, QStringLiteral("\"id\" = ?"), {document.id});
+    return written();
+  }
+  try {
+    mapfield::requireMap(*document.data);
+    switch (table) {
+      case TableId::LocalCycles: return applyCycle(session, uid, document, now);
+      case TableId::LocalWeeklyTemplates: return applyWeeklyTemplate(session, uid, document, now);
+      case TableId::LocalTimeBlocks: return applyTimeBlock(session, uid, document, now);
+      case TableId::LocalSleep: return applySleep(session, uid, document, now);
+      case TableId::LocalReviews: return applyReview(session, uid, document, now);
+      case TableId::LocalExternalSyncQueue: break;
+    }
+  } catch (const DatabaseError&) {
+    throw;
+  } catch (const SQLite::Exception&) {
+    throw;  // storage errors end the whole piece of work
+  } catch (const std::exception& e) {
+    return ApplyResult{ApplyOutcome::Failed, QString::fromUtf8(e.what()), std::nullopt};
+  }
+  return kept();
+}
+
+std::vector<ApplyResult> applyAll(SqlSession& session, const QString& uid,
+                                  const std::vector<IncomingDocument>& documents, const QString& now) {
+  std::vector<ApplyResult> results;
+  results.reserve(documents.size());
+  for (const auto& doc : documents) results.push_back(apply(session, uid, doc, now));
+  return results;
+}
+
+}  // namespace tarvo::syncapply

@@ -1,0 +1,77 @@
+#pragma once
+
+// The rule by which a cloud document replaces a local row (or not), and the code that applies documents to
+// the local tables inside one piece of work on the database worker. The sync service's listeners and its
+// download both apply documents through here.
+//
+// Conflicts: the later "updatedAt" wins; stamps are compared as instants to the microsecond (UTC stamps,
+// offsets and local texts alike), never as text; equal instants keep the local row; a stamp that does not
+// parse is older than any that does; a document without a stamp carries "now". For time blocks a cloud
+// tombstone replaces a live local block whatever the stamps, while a live document over a deleted row
+// follows the stamps. A template whose content equals the row's (compared as JSON values) is kept too. A
+// cycle row that is still the untouched default gives way to the cloud's cycle (isUnchangedDefaultCycle).
+
+#include "data/services/cloud_document_layout.h"
+#include "platform/json.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tarvo {
+
+class SqlSession;
+
+namespace syncapply {
+
+// The instant of a stamp in microseconds since the epoch, or none when the text does not parse. Text
+// without a zone is local time.
+std::optional<qint64> stampMicros(const QString& text);
+// Negative, zero or positive as `a` is earlier than, the same instant as, or later than `b`.
+int compareStamps(const QString& a, const QString& b);
+
+// One cloud document on its way to the local store.
+struct IncomingDocument {
+  QString collection;  // one of the five planner collections
+  QString id;
+  std::optional<Json> data;  // none: the document was removed in the cloud
+  QString readError;         // not empty: the document could not be read; it fails without being applied
+  // Set when this device pushed the document and the push's stamp is the document's (or the push had
+  // none): the document is this device's echo and skipped, unless the local row has since taken another
+  // stamp.
+  bool echoCandidate = false;
+};
+
+// A cycle row exactly as ensureCycleExists makes it and never changed since (creation and change stamps
+// equal, no goal, empty lists, "planned"). Such a row gives way to the cloud's cycle whatever the stamps:
+// a default made on one device never wipes a cycle that another device filled.
+bool isUnchangedDefaultCycle(const LocalCycle& row);
+
+enum class ApplyOutcome {
+  Written,      // the local row was inserted, replaced or deleted
+  Kept,         // the local row stays (tie, same content, or newer local tombstone)
+  KeptNewer,    // the local row stays because it is strictly newer: the cloud should get it back
+  SkippedEcho,  // this device's own push came back
+  Failed,       // a value the records do not read; nothing written
+};
+
+struct ApplyResult {
+  ApplyOutcome outcome = ApplyOutcome::Failed;
+  QString error;  // for Failed
+  // For KeptNewer: the local row as its cloud document.
+  std::optional<cloudlayout::CloudWrite> localDocument;
+};
+
+// Applies one document inside the caller's piece of work (a transaction). `now` is the UTC stamp written
+// where the document has no value. A value of the wrong type gives a Failed result before anything is
+// written; storage errors are thrown.
+ApplyResult apply(SqlSession& session, const QString& uid, const IncomingDocument& document, const QString& now);
+
+// Applies documents one after the other inside the caller's piece of work; storage errors are thrown (the
+// caller rolls back and applies the documents one by one instead).
+std::vector<ApplyResult> applyAll(SqlSession& session, const QString& uid,
+                                  const std::vector<IncomingDocument>& documents, const QString& now);
+
+}  // namespace syncapply
+}  // namespace tarvo

@@ -1,0 +1,102 @@
+#include "platform/firebase/firestore_clients.h"
+
+#include "platform/backend_config.h"
+#include "platform/firebase/auth/id_token.h"
+#include "platform/firebase/firebase_exception.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QPointer>
+#include <QStandardPaths>
+
+namespace tarvo {
+
+namespace {
+
+// The user a token was issued to, from its unchecked payload.
+std::optional<QString> tokenSubject(const QString& token) {
+  const std::optional<Json> payload = decodeJwtPayload(token);
+  if (!payload || !payload->is_object()) return std::nullopt;
+  for (const char* key : {"user_id", "sub"}) {
+    auto it = payload->find(key);
+    if (it != payload->end() && it->is_string()) return QString::fromStdString(it->get<std::string>());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+firestore::TokenSource userTokenSource(std::shared_ptr<AuthClient> auth, QString uid) {
+  return [auth, uid](bool forceRefresh) -> QCoro::Task<std::optional<QString>> {
+    const std::optional<AuthUser> user = auth->currentUser();
+    if (!user || user->uid != uid) {
+      throw firestore::TokenUnavailableError(QStringLiteral("the user of these writes is not signed in"));
+    }
+    std::optional<QString> token;
+    try {
+      QCoro::Task<std::optional<QString>> fetch = auth->getIdToken(forceRefresh);
+      token = co_await fetch;
+    } catch (const FirebaseException& e) {
+      throw firestore::TokenUnavailableError(QStringLiteral("the ID token could not be had (") + e.code() +
+                                             QStringLiteral(")"));
+    }
+    if (!token || tokenSubject(*token) != uid) {
+      throw firestore::TokenUnavailableError(QStringLiteral("the user of these writes is not signed in"));
+    }
+    co_return token;
+  };
+}
+
+FirestoreClients::FirestoreClients(Options options, std::shared_ptr<AuthClient> auth)
+    : options_(std::move(options)), auth_(std::move(auth)) {
+  // The client of a user who signs in goes at once with whatever waited for that user.
+  signIns_ = auth_->authStateChanges([this](const std::optional<AuthUser>& user) {
+    if (!user) return;
+    try {
+      clientFor(user->uid)->resumeNow();
+    } catch (const std::exception&) {
+      // Unusable settings: every call through the client reports it.
+    }
+  });
+}
+
+FirestoreClients::~FirestoreClients() = default;
+
+FirestoreClients::Options FirestoreClients::optionsFor(const BackendConfig& config, bool durableQueue) {
+  Options options;
+  options.settings.projectId = config.firebase.projectId;
+  options.settings.emulatorHost = config.firestoreEmulatorHost;
+  if (durableQueue) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!data.isEmpty()) options.queueFolder = QDir(data).filePath(QStringLiteral("firestore"));
+  }
+  return options;
+}
+
+QString FirestoreClients::queueFileName(const QString& uid) {
+  return QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha256).toHex()) +
+         QStringLiteral(".sqlite");
+}
+
+std::shared_ptr<firestore::FirestoreClient> FirestoreClients::clientFor(const QString& uid) {
+  auto it = clients_.constFind(uid);
+  if (it != clients_.constEnd()) return *it;
+  firestore::ClientSettings settings = options_.settings;
+  settings.writeQueuePath =
+      options_.queueFolder.isEmpty() ? QString() : QDir(options_.queueFolder).filePath(queueFileName(uid));
+  auto client = std::make_shared<firestore::FirestoreClient>(settings, userTokenSource(auth_, uid));
+  clients_.insert(uid, client);
+  return client;
+}
+
+std::optional<QString> FirestoreClients::currentUid() const {
+  const std::optional<AuthUser> user = auth_->currentUser();
+  return user ? std::optional<QString>(user->uid) : std::nullopt;
+}
+
+std::shared_ptr<firestore::FirestoreClient> FirestoreClients::currentClient() {
+  const std::optional<QString> uid = currentUid();
+  return uid ? clientFor(*uid) : nullptr;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/firebase/auth/auth_client.h"
+#include "platform/firebase/firestore/firestore_client.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tarvo {
+
+struct BackendConfig;
+
+// The document store clients of the users who work on this device: one FirestoreClient per user id, each
+// with a durable write queue file of its own and a token source that gives only that user's ID token.
+//
+// - The queue file of a user is "<queue folder>/<SHA-256 of the uid in hexadecimal>.sqlite". Sign-out and
+//   the local data reset keep it.
+// - While another user or nobody is signed in, a user's token source has no token (TokenUnavailableError):
+//   that user's writes wait in the file, never sent with someone else's credentials or none, and reads
+//   through that client fail with "unavailable".
+// - When a user signs in, that user's client is made (restoring what its file holds) or woken, so whatever
+//   waited goes out at once.
+// - Clients live as long as the registry. Everything happens on the thread that made the registry.
+class FirestoreClients {
+ public:
+  struct Options {
+    // Project, service host or emulator, time limits and back-offs of every client. Its writeQueuePath is
+    // not used: each user gets the file named above.
+    firestore::ClientSettings settings;
+    // Folder of the queue files; empty: the queues live in memory only.
+    QString queueFolder;
+  };
+
+  FirestoreClients(Options options, std::shared_ptr<AuthClient> auth);
+  ~FirestoreClients();
+  FirestoreClients(const FirestoreClients&) = delete;
+  FirestoreClients& operator=(const FirestoreClients&) = delete;
+
+  // The settings of the deployment (project id, FIRESTORE_EMULATOR_HOST), with the queue files in the
+  // application's data folder when `durableQueue` is set.
+  static Options optionsFor(const BackendConfig& config, bool durableQueue);
+  // "<SHA-256 of the uid in hexadecimal>.sqlite".
+  static QString queueFileName(const QString& uid);
+
+  // The client of this user, made on first use. Throws firestore::FirestoreError(InvalidArgument) for
+  // unusable settings (an emulator host that is not a loopback address).
+  std::shared_ptr<firestore::FirestoreClient> clientFor(const QString& uid);
+  // The id of the user signed in now, or none.
+  std::optional<QString> currentUid() const;
+  // The client of the user signed in now, or null when nobody is.
+  std::shared_ptr<firestore::FirestoreClient> currentClient();
+
+  AuthClient& auth() const { return *auth_; }
+  const std::shared_ptr<AuthClient>& authClient() const { return auth_; }
+  const Options& options() const { return options_; }
+
+ private:
+  Options options_;
+  std::shared_ptr<AuthClient> auth_;
+  QHash<QString, std::shared_ptr<firestore::FirestoreClient>> clients_;
+  AuthSubscription signIns_;
+};
+
+// The token source of one user's client: that user's ID token while that user is signed in, else
+// TokenUnavailableError; a token that turns out to belong to someone else (the user changed while it was
+// fetched) is refused the same way.
+firestore::TokenSource userTokenSource(std::shared_ptr<AuthClient> auth, QString uid);
+
+}  // namespace tarvo

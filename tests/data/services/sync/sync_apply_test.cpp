@@ -1,0 +1,359 @@
+// The rule by which a cloud document replaces a local row, over the five collections and a real SQLite file:
+// the cases of the listeners and the download, stamps compared as instants, echoes and default cycles.
+
+#include "data/services/sync_apply.h"
+#include "data/local/connection/app_database.h"
+#include "support/async.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace tarvo::syncapply {
+namespace {
+
+using testing::await;
+
+const QString kUid = QStringLiteral("u1");
+const QString kNow = QStringLiteral("2026-03-02T12:00:00.000Z");
+const QString kT1 = QStringLiteral("2026-03-02T01:15:07.250Z");
+const QString kT1Micros = QStringLiteral("2026-03-02T01:15:07.250113Z");
+const QString kT2 = QStringLiteral("2026-03-02T02:00:00.000Z");
+
+TEST(SyncStamps, AreComparedAsInstantsToTheMicrosecond) {
+  // Local wall time of the same instant as kT1, in whatever zone the test runs.
+  const QString localT1 =
+      QDateTime::fromMSecsSinceEpoch(QDateTime::fromString(kT1, Qt::ISODateWithMs).toMSecsSinceEpoch())
+          .toLocalTime()
+          .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+  struct Case {
+    QString a;
+    QString b;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {kT1, kT1, 0},
+      {kT1, kT1Micros, -1},  // as text "…250Z" sorts after "…250113Z"
+      {kT1Micros, kT1, 1},
+      {kT1, QStringLiteral("2026-03-02T10:15:07.250+09:00"), 0},  // offsets count
+      {kT1, QStringLiteral("2026-03-02T02:15:07.250+01:00"), 0},
+      {kT1, localT1, 0},  // no zone: local time
+      {QStringLiteral("2026-03-02T01:15:07.2501Z"), QStringLiteral("2026-03-02T01:15:07.250100Z"), 0},
+      {QStringLiteral("yesterday"), kT1, -1},  // a stamp that does not parse is older than any that does
+      {kT1, QString(), 1},
+      {QStringLiteral("yesterday"), QString(), 0},
+      {QStringLiteral("1969-12-31T23:59:59.999500Z"), QStringLiteral("1970-01-01T00:00:00.000Z"), -1},
+  };
+  for (const Case& c : cases) {
+    const int order = compareStamps(c.a, c.b);
+    EXPECT_EQ((order > 0) - (order < 0), c.expected) << c.a.toStdString() << " vs " << c.b.toStdString();
+  }
+  EXPECT_EQ(stampMicros(QStringLiteral("1969-12-31T23:59:59.999500Z")), -500);
+}
+
+// A local table state, one incoming document, and what the apply must give and leave.
+struct Case {
+  const char* what;
+  QString collection;
+  std::function<void(SqlSession&)> local;  // rows before the apply
+  std::optional<Json> document;            // none: removed in the cloud
+  ApplyOutcome outcome;
+  Json expectedRow;  // the row's columns afterwards (a subset), or null when the row must be gone
+  bool echoCandidate = false;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+LocalTimeBlocksCompanion block(const QString& id, const QString& status, const QString& updatedAt) {
+  auto c = LocalTimeBlocksCompanion::insert(id, "2026-03-02T09:00:00.000Z", "2026-03-02T10:00:00.000Z", 1772442000000,
+                                            1772445600000, kT1, updatedAt);
+  c.title = QStringLiteral("local");
+  c.category = QStringLiteral("growth");
+  c.priority = 3;
+  c.status = status;
+  c.notes = std::optional<QString>(QStringLiteral("a note"));
+  c.externalEventId = std::optional<QString>(QStringLiteral("evt"));
+  return c;
+}
+
+Json remoteBlock(const QString& status, const QString& updatedAt) {
+  return Json{{"blockId", "b1"},
+              {"title", "remote"},
+              {"category", "life"},
+              {"priority", 7},
+              {"startAt", "2026-03-02T11:00:00.000Z"},
+              {"endAt", "2026-03-02T12:00:00.000Z"},
+              {"startAtMs", 1772449200000LL},
+              {"endAtMs", 1772452800000LL},
+              {"status", toStd(status)},
+              {"createdAt", toStd(kT1)},
+              {"updatedAt", toStd(updatedAt)}};
+}
+
+LocalCyclesCompanion cycle(const QString& goal, const QString& updatedAt) {
+  auto c =
+      LocalCyclesCompanion::insert("cycle_2", 2, "2026-03-30T00:00:00.000", "2026-06-28T00:00:00.000", kT1, updatedAt);
+  c.title = QStringLiteral("Cycle 2");
+  c.status = QStringLiteral("planned");
+  c.goal = goal;
+  c.goalTodos = QStringLiteral(R"([{"id":"t1"}])");
+  c.habitItems = QStringLiteral("[]");
+  return c;
+}
+
+// A cycle as ensureCycleExists makes it; edited when the two stamps differ.
+LocalCyclesCompanion defaultCycle(const QString& createdAt, const QString& updatedAt) {
+  auto c = LocalCyclesCompanion::insert("cycle_2", 2, "2026-03-30T00:00:00.000", "2026-06-28T00:00:00.000", createdAt,
+                                        updatedAt);
+  c.title = QStringLiteral("Cycle 2");
+  c.status = QStringLiteral("planned");
+  c.goal = QString();
+  c.goalTodos = QStringLiteral("[]");
+  c.habitItems = QStringLiteral("[]");
+  return c;
+}
+
+LocalWeeklyTemplatesCompanion weekRow(const QString& data, const QString& updatedAt) {
+  auto c = LocalWeeklyTemplatesCompanion::insert("2026-03-30", "2026-03-30", kT1, updatedAt);
+  c.data = data;
+  return c;
+}
+
+class SyncApplyTest : public ::testing::TestWithParam<Case> {
+ protected:
+  ~SyncApplyTest() override { await(db.close()); }
+  QTemporaryDir dir;
+  AppDatabase db{dir.filePath("tarvo_planner.sqlite")};
+};
+
+const Case kCases[] = {
+    // --- time blocks
+    {"block: equal stamps keep the local row", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); }, remoteBlock("planned", kT1), ApplyOutcome::Kept,
+     Json{{"title", "local"}, {"updatedAt", toStd(kT1)}}},
+    {"block: the same instant with an offset is a tie", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); },
+     remoteBlock("planned", "2026-03-02T10:15:07.250+09:00"), ApplyOutcome::Kept, Json{{"title", "local"}}},
+    {"block: microseconds make the remote later", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); }, remoteBlock("planned", kT1Micros),
+     ApplyOutcome::Written,
+     Json{{"title", "remote"},
+          {"priority", 7},
+          {"startAtMs", 1772449200000LL},
+          {"updatedAt", toStd(kT1Micros)},
+          {"notes", "a note"},
+          {"externalEventId", "evt"}}},
+    {"block: a strictly newer local row stays and goes back to the cloud", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT1Micros)); }, remoteBlock("planned", kT1),
+     ApplyOutcome::KeptNewer, Json{{"title", "local"}}},
+    {"block: a local stamp that does not parse is older", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", "not a time")); }, remoteBlock("planned", kT1),
+     ApplyOutcome::Written, Json{{"title", "remote"}}},
+    {"block: a remote stamp that does not parse is older", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); }, remoteBlock("planned", "garbage"),
+     ApplyOutcome::KeptNewer, Json{{"title", "local"}}},
+    {"block: an older tombstone still replaces a live row", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT2)); }, remoteBlock("deleted", kT1), ApplyOutcome::Written,
+     Json{{"status", "deleted"}, {"title", "remote"}, {"updatedAt", toStd(kT1)}}},
+    {"block: a tombstone over a later local tombstone changes nothing", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "deleted", kT2)); }, remoteBlock("deleted", kT1), ApplyOutcome::KeptNewer,
+     Json{{"status", "deleted"}, {"title", "local"}}},
+    {"block: a later live document brings a deleted block back", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "deleted", kT1)); }, remoteBlock("planned", kT2), ApplyOutcome::Written,
+     Json{{"status", "planned"}, {"title", "remote"}}},
+    {"block: an earlier live document leaves a deleted block deleted", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "deleted", kT2)); }, remoteBlock("planned", kT1), ApplyOutcome::KeptNewer,
+     Json{{"status", "deleted"}}},
+    {"block: missing fields take their defaults; milliseconds from the start text",
+     "timeBlocks",
+     {},
+     Json{{"startAt", "2026-03-02T09:00:00.000Z"}, {"updatedAt", toStd(kT1)}, {"priority", 3.7}},
+     ApplyOutcome::Written,
+     Json{{"title", ""},
+          {"category", ""},
+          {"priority", 3},
+          {"status", "planned"},
+          {"startAtMs", 1772442000000LL},
+          {"endAt", toStd(kNow)},
+          {"createdAt", toStd(kNow)},
+          {"notes", nullptr}}},
+    {"block: no priority gives 5, no stamp gives now",
+     "timeBlocks",
+     {},
+     Json{{"title", "t"}},
+     ApplyOutcome::Written,
+     Json{{"priority", 5}, {"updatedAt", toStd(kNow)}, {"startAt", toStd(kNow)}, {"startAtMs", 1772452800000LL}}},
+    {"block: a stamp that is no text fails only this document", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); }, Json{{"title", "x"}, {"updatedAt", 5}},
+     ApplyOutcome::Failed, Json{{"title", "local"}}},
+    {"block: removed in the cloud, the row goes outright", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT2)); }, std::nullopt, ApplyOutcome::Written, Json()},
+    {"block: this device's echo is skipped", "timeBlocks", [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); },
+     remoteBlock("planned", kT1), ApplyOutcome::SkippedEcho, Json{{"title", "local"}}, true},
+    {"block: an echo after the row took another stamp goes through the rule", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT2)); }, remoteBlock("planned", kT1), ApplyOutcome::KeptNewer,
+     Json{{"title", "local"}}, true},
+    // --- cycles
+    {"cycle: a document without a goal keeps the local goal", "cycles",
+     [](SqlSession& s) { s.insert(cycle("Ship", kT1)); },
+     Json{{"cycleIndex", 2}, {"title", "Cycle 2"}, {"updatedAt", toStd(kT2)}, {"habitItems", Json::array({"h"})}},
+     ApplyOutcome::Written,
+     Json{{"goal", "Ship"}, {"goalTodos", R"([{"id":"t1"}])"}, {"habitItems", R"(["h"])"}, {"startDate", toStd(kNow)}}},
+    {"cycle: a new row without a goal gets the empty text and defaults",
+     "cycles",
+     {},
+     Json{{"updatedAt", toStd(kT1)}},
+     ApplyOutcome::Written,
+     Json{{"goal", ""}, {"title", "Cycle"}, {"cycleIndex", 1}, {"status", "planned"}, {"goalTodos", "[]"}}},
+    {"cycle: a goal without a value is the empty text", "cycles", [](SqlSession& s) { s.insert(cycle("Ship", kT1)); },
+     Json{{"goal", nullptr}, {"updatedAt", toStd(kT2)}}, ApplyOutcome::Written, Json{{"goal", ""}}},
+    {"cycle: a later local row stays", "cycles", [](SqlSession& s) { s.insert(cycle("Ship", kT2)); },
+     Json{{"goal", "Old"}, {"updatedAt", toStd(kT1)}}, ApplyOutcome::KeptNewer, Json{{"goal", "Ship"}}},
+    {"cycle: a newer but untouched default row gives way to the cloud's cycle", "cycles",
+     [](SqlSession& s) { s.insert(defaultCycle(kT2, kT2)); }, Json{{"goal", "Theirs"}, {"updatedAt", toStd(kT1)}},
+     ApplyOutcome::Written, Json{{"goal", "Theirs"}, {"updatedAt", toStd(kT1)}}},
+    {"cycle: a default row edited since follows the rule", "cycles",
+     [](SqlSession& s) { s.insert(defaultCycle(kT1, kT2)); }, Json{{"goal", "Theirs"}, {"updatedAt", toStd(kT1)}},
+     ApplyOutcome::KeptNewer, Json{{"goal", ""}}},
+    // --- weekly templates
+    {"template: a new week keeps the whole document",
+     "weeklyTemplates",
+     {},
+     Json{{"weekKey", "2026-03-30"}, {"dontForget", "keys"}, {"createdAt", toStd(kT1)}, {"updatedAt", toStd(kT1)}},
+     ApplyOutcome::Written,
+     Json{
+         {"weekKey", "2026-03-30"},
+         {"createdAt", toStd(kT1)},
+         {"updatedAt", toStd(kT1)},
+         {"data",
+          R"({"weekKey":"2026-03-30","dontForget":"keys","createdAt":"2026-03-02T01:15:07.250Z","updatedAt":"2026-03-02T01:15:07.250Z"})"}}},
+    {"template: the same content in another key order is kept", "weeklyTemplates",
+     [](SqlSession& s) { s.insert(weekRow(R"({"a":1,"b":[1,2],"updatedAt":"2026-03-02T02:00:00.000Z"})", kT1)); },
+     Json{{"updatedAt", toStd(kT2)}, {"b", Json::array({1.0, 2})}, {"a", 1}}, ApplyOutcome::Kept,
+     Json{{"data", R"({"a":1,"b":[1,2],"updatedAt":"2026-03-02T02:00:00.000Z"})"}, {"updatedAt", toStd(kT1)}}},
+    {"template: other content with a later stamp replaces data and stamp only", "weeklyTemplates",
+     [](SqlSession& s) { s.insert(weekRow(R"({"a":1})", kT1)); }, Json{{"a", 2}, {"updatedAt", toStd(kT2)}},
+     ApplyOutcome::Written,
+     Json{{"data", R"({"a":2,"updatedAt":"2026-03-02T02:00:00.000Z"})"},
+          {"updatedAt", toStd(kT2)},
+          {"createdAt", toStd(kT1)},
+          {"weekKey", "2026-03-30"}}},
+    // --- sleep
+    {"sleep: a new day",
+     "sleep",
+     {},
+     Json{{"date", "2026-03-02"}, {"hours", 7.5}, {"updatedAt", toStd(kT1)}},
+     ApplyOutcome::Written,
+     Json{{"date", "2026-03-02"}, {"hours", 7.5}}},
+    {"sleep: hours stored as text fail this document",
+     "sleep",
+     {},
+     Json{{"date", "2026-03-02"}, {"hours", "8"}, {"updatedAt", toStd(kT1)}},
+     ApplyOutcome::Failed,
+     Json()},
+    {"sleep: a later document updates hours and stamp", "sleep",
+     [](SqlSession& s) {
+       auto c = LocalSleepCompanion::insert("2026-03-02", "2026-03-02", kT1);
+       c.hours = 6.0;
+       s.insert(c);
+     },
+     Json{{"date", "elsewhere"}, {"hours", 8}, {"updatedAt", toStd(kT2)}}, ApplyOutcome::Written,
+     Json{{"date", "2026-03-02"}, {"hours", 8.0}, {"updatedAt", toStd(kT2)}}},
+    // --- reviews
+    {"review: a later document replaces the data without comparing", "reviews",
+     [](SqlSession& s) {
+       auto c = LocalReviewsCompanion::insert("2026-03-02", "2026-03-02", kT1);
+       c.data = QStringLiteral(R"({"q1":"mine"})");
+       s.insert(c);
+     },
+     Json{{"q2", "theirs"}, {"updatedAt", toStd(kT2)}}, ApplyOutcome::Written,
+     Json{{"data", R"({"q2":"theirs","updatedAt":"2026-03-02T02:00:00.000Z"})"}, {"cycleKey", "2026-03-02"}}},
+    {"review: a tie keeps the local row", "reviews",
+     [](SqlSession& s) {
+       auto c = LocalReviewsCompanion::insert("2026-03-02", "2026-03-02", kT1);
+       c.data = QStringLiteral(R"({"q1":"mine"})");
+       s.insert(c);
+     },
+     Json{{"q2", "theirs"}, {"updatedAt", toStd(kT1)}}, ApplyOutcome::Kept, Json{{"data", R"({"q1":"mine"})"}}},
+};
+
+QString idFor(const QString& collection) {
+  if (collection == "timeBlocks") return QStringLiteral("b1");
+  if (collection == "cycles") return QStringLiteral("cycle_2");
+  if (collection == "weeklyTemplates") return QStringLiteral("2026-03-30");
+  return QStringLiteral("2026-03-02");
+}
+
+// The row with that id, in its table, as JSON of its record; null when there is none.
+Json rowOf(SqlSession& s, const QString& collection, const QString& id) {
+  if (collection == "timeBlocks") {
+    auto r = s.selectByKey<LocalTimeBlock>(id);
+    return r ? r->toJson() : Json();
+  }
+  if (collection == "cycles") {
+    auto r = s.selectByKey<LocalCycle>(id);
+    return r ? r->toJson() : Json();
+  }
+  if (collection == "weeklyTemplates") {
+    auto r = s.selectByKey<LocalWeeklyTemplate>(id);
+    return r ? r->toJson() : Json();
+  }
+  if (collection == "sleep") {
+    auto r = s.selectByKey<LocalSleepData>(id);
+    return r ? r->toJson() : Json();
+  }
+  auto r = s.selectByKey<LocalReview>(id);
+  return r ? r->toJson() : Json();
+}
+
+TEST_P(SyncApplyTest, OneDocument) {
+  const Case& c = GetParam();
+  const QString id = idFor(c.collection);
+  if (c.local) await(db.run([&](SqlSession& s) { c.local(s); }));
+  IncomingDocument doc;
+  doc.collection = c.collection;
+  doc.id = id;
+  doc.data = c.document;
+  doc.echoCandidate = c.echoCandidate;
+  const ApplyResult result = await(db.runInTransaction([&](SqlSession& s) { return apply(s, kUid, doc, kNow); }));
+  EXPECT_EQ(int(result.outcome), int(c.outcome)) << result.error.toStdString();
+  EXPECT_EQ(result.outcome == ApplyOutcome::Failed, !result.error.isEmpty());
+  const Json row = await(db.run([&](SqlSession& s) { return rowOf(s, c.collection, id); }));
+  if (c.expectedRow.is_null()) {
+    EXPECT_TRUE(row.is_null()) << row.dump();
+  } else {
+    for (auto it = c.expectedRow.begin(); it != c.expectedRow.end(); ++it) {
+      EXPECT_TRUE(sameJson(row[it.key()], it.value())) << it.key() << ": " << row.dump();
+    }
+  }
+  // A local row kept for being newer comes back as its whole document, to be pushed again.
+  EXPECT_EQ(result.localDocument.has_value(), c.outcome == ApplyOutcome::KeptNewer);
+  if (result.localDocument) {
+    EXPECT_EQ(result.localDocument->document.path(), QStringLiteral("users/u1/") + c.collection + "/" + id);
+    EXPECT_EQ(result.localDocument->data["updatedAt"], row["updatedAt"]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, SyncApplyTest, ::testing::ValuesIn(kCases));
+
+TEST(SyncApplyBatch, AFailingDocumentLeavesTheOthersOfItsBatchApplied) {
+  QTemporaryDir dir;
+  AppDatabase db(dir.filePath("tarvo_planner.sqlite"));
+  std::vector<IncomingDocument> docs;
+  for (int i = 0; i < 3; ++i) {
+    IncomingDocument d;
+    d.collection = QStringLiteral("sleep");
+    d.id = QStringLiteral("2026-03-0%1").arg(i + 1);
+    d.data = Json{{"hours", i == 1 ? Json("bad") : Json(7)}, {"updatedAt", toStd(kT1)}};
+    docs.push_back(d);
+  }
+  const auto results = await(db.runInTransaction([&](SqlSession& s) { return applyAll(s, kUid, docs, kNow); }));
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(int(results[1].outcome), int(ApplyOutcome::Failed));
+  EXPECT_EQ(await(db.count(TableId::LocalSleep)), 2);
+  await(db.close());
+}
+
+}  // namespace
+}  // namespace tarvo::syncapply

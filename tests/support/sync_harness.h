@@ -1,0 +1,67 @@
+#pragma once
+
+// One device of the sync tests: its own SQLite file, local and synced repositories, sync service and
+// document store clients for a FakeAuthClient, against the Firestore emulator.
+
+#include "data/local/connection/app_database.h"
+#include "data/repositories/local_planner_repository.h"
+#include "data/repositories/synced_planner_repository.h"
+#include "data/services/sync_service.h"
+#include "platform/firebase/firestore_clients.h"
+#include "support/async.h"
+#include "support/fake_auth_client.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tarvo::testing {
+
+// Runs the event loop in steps until `check()` holds (it may await) or `timeoutMs` of event-loop time
+// pass.
+template <typename F>
+bool eventually(F check, int timeoutMs = 20000) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (;;) {
+    if (check()) return true;
+    if (elapsed.elapsed() > timeoutMs) return false;
+    spinUntil([] { return false; }, 50);
+  }
+}
+
+// A FirestoreClient that passes the security rules (the emulator's owner), to look at and change the
+// cloud as another party would.
+std::unique_ptr<firestore::FirestoreClient> ownerClient(const QString& projectId, const QString& host = QString());
+// Deletes a document outright (the REST interface of the emulator, as its owner).
+void ownerDeleteDocument(const QString& projectId, const QString& documentPath);
+
+class SyncDevice {
+ public:
+  // `clock` null: the system clock. `queueFolder` empty: the device's own temporary folder.
+  SyncDevice(const QString& projectId, std::shared_ptr<FakeAuthClient> auth, const Clock* clock = nullptr,
+             SyncService::Options options = {}, const QString& host = QString());
+  ~SyncDevice();
+
+  const Clock& clock() const { return *clock_; }
+  std::shared_ptr<FakeAuthClient> auth;
+  std::shared_ptr<FirestoreClients> clients;
+  std::shared_ptr<AppDatabase> db;
+  std::shared_ptr<LocalPlannerRepository> local;
+  std::shared_ptr<SyncService> service;
+
+  // The synced repository of `uid` over this device's store and service.
+  std::shared_ptr<SyncedPlannerRepository> synced(const QString& uid) const;
+  // Downloads, then starts real-time sync for `uid` (as the sync notifier does).
+  void downloadAndStart(const QString& uid);
+  // Lets pushes, writes and applies settle: no push waits for its timer, every write of `uid`'s client has
+  // been accepted, nothing is applied.
+  void settle(const QString& uid);
+
+ private:
+  QTemporaryDir dir_;
+  const Clock* clock_;
+};
+
+}  // namespace tarvo::testing
