@@ -484,38 +484,75 @@ QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid,
   });
   const std::vector<cloudlayout::CloudWrite> writes = co_await read;
   const std::size_t size = static_cast<std::size_t>(std::max(1, self->options_.batchSize));
+  // Refused for good: logged, and their echoes are no longer waited for.
+  const auto failed = [&uid, &self](const std::vector<const cloudlayout::CloudWrite*>& refused, const std::exception& e) {
+    logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + uid + QStringLiteral(": ") + errorText(e));
+    for (const cloudlayout::CloudWrite* w : refused) self->forgetPushed(w->document.path(), cloudlayout::stampOf(*w));
+  };
   for (std::size_t first = 0; first < writes.size(); first += size) {
     if (generation != self->generation_ || !self->isActiveForUid(uid)) co_return;
     std::shared_ptr<firestore::FirestoreClient> client = self->clientFor(uid);
-    const std::size_t last = std::min(writes.size(), first + size);
-    firestore::WriteBatch batch;
-    for (std::size_t i = first; i < last; ++i) {
-      batch.create(writes[i].document, writes[i].data);
+    std::vector<const cloudlayout::CloudWrite*> batchWrites;
+    for (std::size_t i = first; i < std::min(writes.size(), first + size); ++i) {
+      batchWrites.push_back(&writes[i]);
       self->notePushed(writes[i].document.path(), cloudlayout::stampOf(writes[i]));
     }
+    // A batch is refused whole when one of its documents exists by now (made elsewhere meanwhile): the
+    // existing ones are read and left out, and the rest goes again as one batch. Documents that keep
+    // appearing in between end in one create each.
     bool oneByOne = false;
-    try {
-      QCoro::Task<> commit = client->commit(std::move(batch));
-      co_await commit;
-    } catch (const FirestoreError& e) {
-      // Some of them exist by now (made elsewhere meanwhile): the others go one by one.
-      oneByOne = e.code() == ErrorCode::AlreadyExists;
-      if (!oneByOne)
-        logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + uid + QStringLiteral(": ") + errorText(e));
-    } catch (const std::exception& e) {
-      logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + uid + QStringLiteral(": ") + errorText(e));
+    for (int attempt = 0;; ++attempt) {
+      if (batchWrites.empty()) break;
+      firestore::WriteBatch batch;
+      for (const cloudlayout::CloudWrite* w : batchWrites) batch.create(w->document, w->data);
+      try {
+        QCoro::Task<> commit = client->commit(std::move(batch));
+        co_await commit;
+        break;
+      } catch (const FirestoreError& e) {
+        if (e.code() != ErrorCode::AlreadyExists) {
+          failed(batchWrites, e);
+          break;
+        }
+      } catch (const std::exception& e) {
+        failed(batchWrites, e);
+        break;
+      }
+      if (generation != self->generation_) co_return;
+      if (attempt == 2) {
+        oneByOne = true;
+        break;
+      }
+      std::vector<firestore::DocumentReference> references;
+      for (const cloudlayout::CloudWrite* w : batchWrites) references.push_back(w->document);
+      std::vector<firestore::DocumentSnapshot> found;
+      try {
+        QCoro::Task<std::vector<firestore::DocumentSnapshot>> read = client->getDocuments(std::move(references));
+        found = co_await read;
+      } catch (const std::exception&) {
+        oneByOne = true;
+        break;
+      }
+      std::vector<const cloudlayout::CloudWrite*> absent;
+      for (std::size_t i = 0; i < batchWrites.size(); ++i) {
+        if (i < found.size() && found[i].exists()) {
+          self->forgetPushed(batchWrites[i]->document.path(), cloudlayout::stampOf(*batchWrites[i]));
+        } else {
+          absent.push_back(batchWrites[i]);
+        }
+      }
+      batchWrites = std::move(absent);
     }
     if (!oneByOne) continue;
-    for (std::size_t i = first; i < last; ++i) {
+    for (const cloudlayout::CloudWrite* w : batchWrites) {
       if (generation != self->generation_) co_return;
-      const cloudlayout::CloudWrite& w = writes[i];
       try {
-        QCoro::Task<> created = client->create(w.document, w.data);
+        QCoro::Task<> created = client->create(w->document, w->data);
         co_await created;
       } catch (const FirestoreError& e) {
-        self->forgetPushed(w.document.path(), cloudlayout::stampOf(w));
+        self->forgetPushed(w->document.path(), cloudlayout::stampOf(*w));
         if (e.code() != ErrorCode::AlreadyExists) {
-          logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + w.document.path() +
+          logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + w->document.path() +
                   QStringLiteral(": ") + errorText(e));
         }
       }

@@ -215,7 +215,7 @@ TEST_F(SyncServiceTest, TheStartPushesLocalRowsTheCloudLacksCreateOnly) {
   }));
   await(owner->set(blockDoc("cloudonly"), Json{{"title", "c"}, {"updatedAt", "2026-03-30T00:00:00.000Z"}}));
   (void)await(device.service->downloadFirestoreToLocal(uid, {}));
-  // Made in the cloud after the download: its batch is refused, then each write goes alone.
+  // Made in the cloud after the download: its batch is refused, then goes again without it.
   await(owner->set(blockDoc("local0007"), Json{{"title", "theirs"}, {"updatedAt", "2026-03-30T00:00:00.000Z"}}));
   device.service->startRealtimeSync(uid);
   device.settle(uid);
@@ -223,8 +223,8 @@ TEST_F(SyncServiceTest, TheStartPushesLocalRowsTheCloudLacksCreateOnly) {
   EXPECT_EQ(blocks.documents.size(), 1201u);
   EXPECT_EQ(cloud(blockDoc("local0007"))["title"], "theirs") << "create-only never overwrites";
   EXPECT_EQ(cloud(cloudlayout::cycleDocument(uid, "cycle_1"))["goal"], "mine");
-  // The cycle and local0000..local0498 made the first batch (refused for local0007, then sent one by one);
-  // local0499..local0998 and local0999..local1199 went as two batches.
+  // The cycle and local0000..local0498 made the first batch; refused for local0007, it went again without
+  // it (the cycle and 498 blocks); local0499..local0998 and local0999..local1199 went as two batches.
   std::map<Timestamp, int> perCommit;
   for (const auto& doc : blocks.documents) {
     if (doc.id().startsWith("local") && doc.id() != "local0007") perCommit[*doc.updateTime()] += 1;
@@ -232,10 +232,7 @@ TEST_F(SyncServiceTest, TheStartPushesLocalRowsTheCloudLacksCreateOnly) {
   std::vector<int> sizes;
   for (const auto& [time, count] : perCommit) sizes.push_back(count);
   std::sort(sizes.rbegin(), sizes.rend());
-  ASSERT_EQ(sizes.size(), 2u + 498u);
-  EXPECT_EQ(sizes[0], 500);
-  EXPECT_EQ(sizes[1], 201);
-  EXPECT_EQ(sizes[2], 1);
+  EXPECT_EQ(sizes, (std::vector<int>{500, 498, 201}));
 }
 
 TEST_F(SyncServiceTest, TheDownloadAppliesEveryDocumentReportsProgressAndTakesTheCloudSettings) {
