@@ -1,0 +1,644 @@
+#include "features/weekly/presentation/weekly_page_state.h"
+
+#include "core/services/category_names_service.h"
+#include "core/services/section_items.h"
+#include "core/utils/planner_date_utils.h"
+#include "data/repositories/planner_repository_provider.h"
+#include "platform/log.h"
+#include "platform/run_detached.h"
+#include "platform/runtime/error_hook.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace tarvo {
+
+namespace {
+
+constexpr int kRefreshIntervalMs = 30'000;
+const QString kHabitKey = QStringLiteral("checkHabit");
+
+std::optional<QDate> dateParam(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return std::nullopt;
+  if (value.metaType().id() == QMetaType::QDate) return value.toDate();
+  if (value.metaType().id() == QMetaType::QDateTime) return PlannerDateUtils::toLocalCalendarDate(value.toDateTime());
+  return PlannerDateUtils::parseRouteDate(value.toString());
+}
+
+std::optional<int> intParam(const QVariant& value) {
+  if (!value.isValid() || value.isNull()) return std::nullopt;
+  bool ok = false;
+  const int n = value.toInt(&ok);
+  return ok ? std::optional<int>(n) : std::nullopt;
+}
+
+QString textParam(const QVariant& value) { return value.isValid() && !value.isNull() ? value.toString() : QString(); }
+
+// A cycle counts for the shown week only when its dates reach into that week.
+bool cycleHoldsWeek(const PlannerCycle& cycle, const QDate& weekStart) {
+  const QDate start = PlannerDateUtils::toLocalCalendarDate(cycle.startDate);
+  const QDate end = PlannerDateUtils::toLocalCalendarDate(cycle.endDate);
+  return start.isValid() && end.isValid() && start <= weekStart.addDays(6) && end >= weekStart;
+}
+
+// The write of one section save: holds the repository and the values, never the page.
+QCoro::Task<> writeSection(std::shared_ptr<PlannerRepositoryInterface> repo, QDate weekStart, QString key, Json items) {
+  co_await repo->saveWeeklyTemplateSection(weekStart, key, items);
+}
+
+// The "text" of a cycle's habit entry, as text (empty when the entry is not a map or has none).
+QString habitName(const Json& habit) {
+  if (!habit.is_object()) return {};
+  return sectionItemText(readSectionItems(Json{{"h", Json::array({habit})}}, QStringLiteral("h"), 1)[0], "text");
+}
+
+Json paddedItems(Json items, int index) {
+  if (!items.is_array()) items = Json::array();
+  while (int(items.size()) <= index) items.push_back(emptySectionItem());
+  return items;
+}
+
+}  // namespace
+
+WeeklyPageState::WeeklyPageState(QObject* parent)
+    : PageState(parent), saver_(std::make_shared<SectionSaver>()), days_(this), objectiveBoxes_(this) {
+  refreshTimer_.setInterval(kRefreshIntervalMs);
+  connect(&refreshTimer_, &QTimer::timeout, this, &WeeklyPageState::tick);
+}
+
+WeeklyPageState::~WeeklyPageState() {
+  refreshTimer_.stop();
+  cycleWatch_.stop();
+  // What waits is written now, on the repository each edit was made on.
+  if (saver_->hasPending()) runDetached(saver_->flush(), QStringLiteral("WeeklyPage.flushPendingSectionSaves"));
+}
+
+int WeeklyPageState::sectionItemCount(const QString& sectionKey, int habitCount) {
+  if (sectionKey == QLatin1String("dontForget")) return 1;
+  if (sectionKey == QLatin1String("weeklyMeeting")) return 9;
+  if (sectionKey == kHabitKey) return habitCount;
+  if (sectionKey.startsWith(QLatin1String("day_"))) return sectionKey.endsWith(QLatin1String("_event")) ? 1 : 6;
+  return 3;
+}
+
+void WeeklyPageState::onReady() {
+  const WeekPosition today = weekOfToday(this->today());
+  position_ = today;
+  weekOneStart_ = today.cycleStart;
+  if (startApplied_) applyStart(routeParams_);
+  refreshTimer_.start();
+
+  auto saver = saver_;
+  pendingRegistration_ =
+      container().read(pendingWritesProvider)->add(QStringLiteral("WeeklyPage"), [saver]() -> QCoro::Task<> {
+        co_await saver->flush();
+      });
+
+  runGuarded(loadPrefs(), QStringLiteral("WeeklyPage.loadPrefs"));
+  loadSleepHours();
+
+  PageWatchOptions cycleOptions;
+  cycleOptions.label = QStringLiteral("WeeklyPage.cycle");
+  cycleOptions.follows = {&plannerRepositoryProviderBase()};
+  cycleOptions.onError = [](std::exception_ptr error) {
+    logLine(QStringLiteral("WeeklyPage: watchCycleByIndex stream error: ") + runtime::describeError(error));
+  };
+  cycleIndex_ = PlannerDateUtils::cycleIndexForStart(position_.cycleStart);
+  cycleWatch_ = watch<std::optional<PlannerCycle>>(
+      [this] {
+        cycleRepo_ = repository();
+        currentCycle_.reset();
+        ensureRequested_ = false;
+        return cycleRepo_->watchCycleByIndex(cycleIndex_);
+      },
+      [this](const std::optional<PlannerCycle>& cycle) { onCycle(cycle); }, cycleOptions);
+
+  templateWeek_ = weekStart();
+  templateWatch_ =
+      watchRepository([this](PlannerRepositoryInterface& repo) { return repo.watchWeeklyTemplate(templateWeek_); },
+                      [this](const Json& map) { onTemplate(map); }, QStringLiteral("WeeklyPage.template"));
+  blocksRange_ = blockRange();
+  blocksWatch_ = watchRepository(
+      [this](PlannerRepositoryInterface& repo) {
+        return repo.watchTimeBlocksForRange(blocksRange_.first, blocksRange_.second);
+      },
+      [this](const QList<PlannerTimeBlock>& blocks) { onBlocks(blocks); }, QStringLiteral("WeeklyPage.blocks"));
+
+  refreshDays();
+  refreshObjectiveBoxes();
+  refreshSections();
+  emit weekChanged();
+  emit modeChanged();
+  // The narrow-window mode is chosen once the route and the width have arrived.
+  QTimer::singleShot(0, this, [this] { resolveNarrowMode(); });
+}
+
+void WeeklyPageState::onCovered() { flushPendingSaves(); }
+
+// ---- route and layout
+
+void WeeklyPageState::setRouteParams(const QVariantMap& params) {
+  if (!startApplied_) {
+    if (params.isEmpty()) return;  // the binding's first value, before the router's
+    startApplied_ = true;
+    routeParams_ = params;
+    if (isReady()) applyStart(params);
+    emit routeParamsChanged();
+    return;
+  }
+  const QVariantMap previous = routeParams_;
+  routeParams_ = params;
+  if (isReady()) applyRouteUpdate(previous, params);
+  emit routeParamsChanged();
+}
+
+void WeeklyPageState::applyStart(const QVariantMap& params) {
+  runSafely(QStringLiteral("WeeklyPage.route"), [&] {
+    if (const auto mode = weeklyModeFromText(textParam(params.value(QStringLiteral("mode"))))) {
+      modeResolved_ = true;
+      setPosition(position_, *mode);
+    }
+    if (const auto week = intParam(params.value(QStringLiteral("week")))) setPosition({position_.cycleStart, *week});
+    if (const auto date = dateParam(params.value(QStringLiteral("weekStart")))) {
+      const QDate day = *date;
+      QTimer::singleShot(0, this, [this, day] {
+        runGuarded(applyInitialWeekStart(day), QStringLiteral("WeeklyPage.applyInitialWeekStart"));
+      });
+    }
+  });
+}
+
+void WeeklyPageState::applyRouteUpdate(const QVariantMap& previous, const QVariantMap& params) {
+  loadSleepHours();
+  const QString next = textParam(params.value(QStringLiteral("mode")));
+  const auto mode = weeklyModeFromText(next);
+  if (mode && next != textParam(previous.value(QStringLiteral("mode")))) setPosition(position_, *mode);
+}
+
+void WeeklyPageState::setAvailableWidth(double width) {
+  if (width == availableWidth_) return;
+  const bool wasNarrow = narrow();
+  availableWidth_ = width;
+  if (wasNarrow != narrow()) refreshObjectiveBoxes();
+  emit layoutChanged();
+}
+
+bool WeeklyPageState::narrow() const { return availableWidth_ > 0 && availableWidth_ < kWeeklyNarrowWidth; }
+
+bool WeeklyPageState::showBack() const {
+  const QString from = textParam(routeParams_.value(QStringLiteral("from")));
+  return from == QLatin1String("weekly") || from == QLatin1String("search");
+}
+
+void WeeklyPageState::resolveNarrowMode() {
+  if (modeResolved_ || availableWidth_ <= 0) return;
+  modeResolved_ = true;
+  if (narrow()) setPosition(position_, this->today().dayOfWeek() > 3 ? WeeklyMode::second : WeeklyMode::first);
+}
+
+// ---- week and mode
+
+QString WeeklyPageState::weekKey() const { return tarvo::weekKey(weekStart()); }
+QString WeeklyPageState::cycleStartKey() const { return tarvo::weekKey(position_.cycleStart); }
+QString WeeklyPageState::weekOneStartKey() const { return tarvo::weekKey(weekOneStart_); }
+
+std::pair<QDateTime, QDateTime> WeeklyPageState::blockRange() const {
+  const auto [start, end] = blockRangeDays(weekStart(), mode_);
+  return {start.startOfDay(), end.startOfDay()};
+}
+
+void WeeklyPageState::setPosition(const WeekPosition& position, std::optional<WeeklyMode> mode) {
+  const WeekPosition before = position_;
+  const WeeklyMode modeBefore = mode_;
+  position_ = position;
+  if (mode) mode_ = *mode;
+  if (!isReady()) return;
+  const bool weekMoved = before != position_;
+  const bool modeMoved = modeBefore != mode_;
+  if (!weekMoved && !modeMoved) return;
+  if (before.cycleStart != position_.cycleStart) subscribeToCycle();
+  if (weekMoved) loadSleepHours();
+  restartDataWatches();
+  refreshDays();
+  if (modeMoved) refreshObjectiveBoxes();
+  refreshSections();
+  if (weekMoved) emit weekChanged();
+  if (modeMoved) emit modeChanged();
+}
+
+void WeeklyPageState::restartDataWatches() {
+  bool loadingMoved = false;
+  if (templateWeek_ != weekStart()) {
+    templateWeek_ = weekStart();
+    template_ = Json::object();
+    loadingMoved |= templateLoaded_;
+    templateLoaded_ = false;
+    templateWatch_.restart();
+    emit templateChanged();
+  }
+  if (blocksRange_ != blockRange()) {
+    blocksRange_ = blockRange();
+    blocks_.clear();
+    loadingMoved |= blocksLoaded_;
+    blocksLoaded_ = false;
+    blocksWatch_.restart();
+    emit blocksChanged();
+  }
+  if (loadingMoved) emit loadingChanged();
+}
+
+void WeeklyPageState::moveWeek(int delta) {
+  runSafely(QStringLiteral("WeeklyPage.moveWeek"), [&] { setPosition(tarvo::moveWeek(position_, delta)); });
+}
+
+void WeeklyPageState::pickWeekNumber(int week) {
+  runSafely(QStringLiteral("WeeklyPage.pickWeekNumber"), [&] { setPosition({position_.cycleStart, week}); });
+}
+
+void WeeklyPageState::goToday() {
+  runSafely(QStringLiteral("WeeklyPage.goToday"),
+            [&] { setPosition(todayPosition(weekOneStart_, this->today()), WeeklyMode::all); });
+}
+
+void WeeklyPageState::setMode(const QString& mode) {
+  if (const auto m = weeklyModeFromText(mode)) {
+    modeResolved_ = true;
+    runSafely(QStringLiteral("WeeklyPage.setMode"), [&] { setPosition(position_, *m); });
+  }
+}
+
+QString WeeklyPageState::dailyLocation() const {
+  return QStringLiteral("/daily?date=") + PlannerDateUtils::formatRouteDate(this->today()) +
+         QStringLiteral("&from=weekly");
+}
+
+void WeeklyPageState::setDialogOpen(bool open) {
+  if (open == dialogOpen_) return;
+  dialogOpen_ = open;
+  emit dialogOpenChanged();
+}
+
+QCoro::Task<> WeeklyPageState::applyInitialWeekStart(QDate date) {
+  QPointer<PageState> self = guardedSelf();
+  try {
+    std::shared_ptr<PlannerRepositoryInterface> repo = repository();
+    Watch<std::optional<PlannerCycle>> cycles = repo->watchCycleForDate(date);
+    const std::optional<PlannerCycle> cycle = co_await cycles.next();
+    cycles.cancel();
+    if (!self || !cycle) co_return;
+    const WeekPosition position = weekInCycle(PlannerDateUtils::toLocalCalendarDate(cycle->startDate), date);
+    weekOneStart_ = position.cycleStart;
+    const QDate cycleBefore = position_.cycleStart;
+    setPosition(position, WeeklyMode::all);
+    if (cycleBefore == position_.cycleStart) subscribeToCycle();
+    emit weekChanged();
+  } catch (...) {
+    logLine(QStringLiteral("WeeklyPage: _applyInitialWeekStart failed: ") +
+            runtime::describeError(std::current_exception()));
+  }
+}
+
+// ---- cycle
+
+void WeeklyPageState::subscribeToCycle() {
+  cycleIndex_ = PlannerDateUtils::cycleIndexForStart(position_.cycleStart);
+  currentCycle_.reset();
+  ensureRequested_ = false;
+  cycleWatch_.restart();
+  refreshSections();
+  emit cycleChanged();
+}
+
+void WeeklyPageState::onCycle(const std::optional<PlannerCycle>& cycle) {
+  if (cycle && cycleHoldsWeek(*cycle, weekStart())) {
+    currentCycle_ = cycle;
+  } else {
+    currentCycle_.reset();
+    if (!ensureRequested_) {
+      ensureRequested_ = true;
+      runGuarded(ensureCycle(cycleIndex_, position_.cycleStart), QStringLiteral("WeeklyPage.ensureCycleExists"));
+    }
+  }
+  refreshSections();
+  emit cycleChanged();
+}
+
+QCoro::Task<> WeeklyPageState::ensureCycle(int index, QDate start) {
+  QPointer<PageState> self = guardedSelf();
+  std::shared_ptr<PlannerRepositoryInterface> repo = repository();
+  try {
+    co_await repo->ensureCycleExists(index, start);
+  } catch (...) {
+    logLine(QStringLiteral("WeeklyPage: ensureCycleExists failed: ") +
+            runtime::describeError(std::current_exception()));
+    if (self && index == cycleIndex_) ensureRequested_ = false;  // the next empty value tries again
+  }
+}
+
+std::optional<PlannerCycle> WeeklyPageState::currentCycle() const {
+  if (currentCycle_ && cycleHoldsWeek(*currentCycle_, weekStart())) return currentCycle_;
+  return std::nullopt;
+}
+
+QString WeeklyPageState::currentCycleId() const {
+  const auto cycle = currentCycle();
+  return cycle ? cycle->id : QString();
+}
+
+int WeeklyPageState::habitCount() const {
+  const auto cycle = currentCycle();
+  const int n = cycle && cycle->habitItems.is_array() ? int(cycle->habitItems.size()) : 0;
+  return n == 0 ? 5 : n;
+}
+
+// ---- data
+
+void WeeklyPageState::onTemplate(const Json& map) {
+  const bool wasLoading = loading();
+  template_ = map.is_object() ? map : Json::object();
+  templateLoaded_ = true;
+  refreshSections();
+  emit templateChanged();
+  if (wasLoading != loading()) emit loadingChanged();
+}
+
+void WeeklyPageState::onBlocks(const QList<PlannerTimeBlock>& blocks) {
+  const bool wasLoading = loading();
+  blocks_ = blocks;
+  blocksLoaded_ = true;
+  emit blocksChanged();
+  if (wasLoading != loading()) emit loadingChanged();
+}
+
+QCoro::Task<> WeeklyPageState::loadPrefs() {
+  QPointer<PageState> self = guardedSelf();
+  std::shared_ptr<PlannerRepositoryInterface> repo = repository();
+  try {
+    const Json settings = co_await repo->getUserSettings();
+    if (!self || dialogOpen_ || !settings.is_object()) co_return;
+    int start = visibleStartHour_;
+    int end = visibleEndHour_;
+    if (const auto it = settings.find("visibleStartHour"); it != settings.end() && it->is_number_integer())
+      start = int(std::clamp<long long>(it->get<long long>(), -1000, 1000));
+    if (const auto it = settings.find("visibleEndHour"); it != settings.end() && it->is_number_integer())
+      end = int(std::clamp<long long>(it->get<long long>(), -1000, 1000));
+    std::tie(visibleStartHour_, visibleEndHour_) = clampVisibleHours(start, end);
+    categoryLabels_.clear();
+    for (const QString& key : categoryKeys()) {
+      const auto it = settings.find(toStd(QStringLiteral("categoryLabel_") + key));
+      if (it != settings.end() && it->is_string() && !it->get<std::string>().empty())
+        categoryLabels_.insert(key, toQ(it->get<std::string>()));
+    }
+    emit settingsChanged();
+  } catch (...) {
+    logLine(QStringLiteral("Error loading preferences: ") + runtime::describeError(std::current_exception()));
+  }
+}
+
+void WeeklyPageState::loadSleepHours() {
+  if (!isReady()) return;
+  runGuarded(loadSleepHoursFor(weekStart(), ++sleepSerial_), QStringLiteral("WeeklyPage.loadSleepHours"));
+}
+
+QCoro::Task<> WeeklyPageState::loadSleepHoursFor(QDate weekStart, quint64 serial) {
+  QPointer<PageState> self = guardedSelf();
+  std::shared_ptr<PlannerRepositoryInterface> repo = repository();
+  // The week and the following Monday (its night may start on the shown Sunday).
+  const SleepHours hours = co_await repo->getSleepHoursForRange(weekStart, weekStart.addDays(8));
+  if (!self || serial != sleepSerial_) co_return;
+  sleepHoursByDay_ = hours;
+  emit sleepHoursChanged();
+}
+
+// ---- periodic redraw
+
+bool WeeklyPageState::textInputFocused() const {
+  for (QObject* o = parent(); o; o = o->parent()) {
+    if (auto* item = qobject_cast<QQuickItem*>(o)) {
+      QQuickWindow* window = item->window();
+      QQuickItem* focus = window ? window->activeFocusItem() : nullptr;
+      return focus && (focus->inherits("QQuickTextInput") || focus->inherits("QQuickTextEdit"));
+    }
+  }
+  return false;
+}
+
+void WeeklyPageState::tick() {
+  if (!isReady() || !isOnTop() || dialogOpen_ || textInputFocused()) return;
+  const QDateTime now = this->now();
+  if (now >= weekStart().startOfDay() && now < weekStart().addDays(7).startOfDay()) emit clockTick();
+}
+
+// ---- days, boxes and sections
+
+void WeeklyPageState::refreshDays() {
+  QList<WeeklyDayRow> rows;
+  const QDate today = this->today();
+  for (const QDate& day : shownDays()) {
+    const QString w = QString::number(day.dayOfWeek());
+    rows.append({tarvo::weekKey(day), weeklyDayLabel(day), day.dayOfWeek(), day == today,
+                 QStringLiteral("day_") + w + QStringLiteral("_event"),
+                 QStringLiteral("day_") + w + QStringLiteral("_todo")});
+  }
+  days_.setItems(rows);
+}
+
+void WeeklyPageState::refreshObjectiveBoxes() {
+  struct Box {
+    const char* key;
+    const char* title;
+    double units;
+    bool first;
+    bool second;
+  };
+  static const Box boxes[] = {
+      {"businessObjectiveFirstHalf", "Work Goals (Mon-Wed)", 1.5, true, false},
+      {"personalObjectiveFirstHalf", "Life Goals (Mon-Wed)", 1.5, true, false},
+      {"businessObjectiveSecondHalf", "Work Goals (Thu-Sun)", 1.5, false, true},
+      {"personalObjectiveSecondHalf", "Life Goals (Thu-Sun)", 1.5, false, true},
+      {"studyBook", "Learning & Growth", 1.0, false, true},
+  };
+  const double total = mode_ == WeeklyMode::first ? 3 : (mode_ == WeeklyMode::second ? 4 : 7);
+  QList<ObjectiveBoxRow> rows;
+  for (const Box& box : boxes) {
+    const bool shown = mode_ == WeeklyMode::all || (mode_ == WeeklyMode::first ? box.first : box.second);
+    if (shown) rows.append({QString::fromLatin1(box.key), QString::fromLatin1(box.title), box.units / total});
+  }
+  objectiveBoxes_.setItems(rows);
+}
+
+SectionItemListModel* WeeklyPageState::section(const QString& sectionKey) {
+  auto& slot = sections_[sectionKey];
+  if (!slot) {
+    slot = std::make_unique<SectionItemListModel>();
+    QQmlEngine::setObjectOwnership(slot.get(), QQmlEngine::CppOwnership);
+    if (isReady()) refreshSection(sectionKey, *slot);
+  }
+  return slot.get();
+}
+
+void WeeklyPageState::refreshSections() {
+  for (auto& [key, model] : sections_) refreshSection(key, *model);
+}
+
+void WeeklyPageState::refreshSection(const QString& sectionKey, SectionItemListModel& model) {
+  const int count = sectionItemCount(sectionKey, habitCount());
+  Json items = readSectionItems(Json{{toStd(sectionKey), latestItems(sectionKey)}}, sectionKey, count);
+  const bool habits = sectionKey == kHabitKey;
+  const auto cycle = habits ? currentCycle() : std::nullopt;
+  const QString week = weekKey();
+  QList<SectionItemRow> rows;
+  for (int i = 0; i < count; ++i) {
+    const Json& item = items[size_t(i)];
+    SectionItemRow row{week + QLatin1Char('/') + QString::number(i),
+                       week,
+                       i,
+                       sectionItemText(item, "text"),
+                       sectionItemText(item, "status"),
+                       {}};
+    if (habits) {
+      for (int k = 1; k <= 7; ++k)
+        row.checks.append(sectionItemText(item, ("d" + std::to_string(k)).c_str()) == QLatin1String("x"));
+      if (cycle && i < int(cycle->habitItems.size())) {
+        const QString name = habitName(cycle->habitItems[size_t(i)]);
+        if (!name.isEmpty()) row.text = name;
+      }
+    }
+    rows.append(std::move(row));
+  }
+  model.setItems(rows);
+}
+
+Json WeeklyPageState::latestItems(const QString& sectionKey) const {
+  if (const Json* pending = saver_->pendingValue(weeklySectionSaveTimerKey(weekStart(), sectionKey))) return *pending;
+  return readSectionItems(template_, sectionKey, sectionItemCount(sectionKey, habitCount()));
+}
+
+QString WeeklyPageState::itemStatus(const QString& sectionKey, int index) const {
+  const Json items = latestItems(sectionKey);
+  if (index < 0 || index >= int(items.size())) return QStringLiteral("none");
+  const QString status = sectionItemText(items[size_t(index)], "status");
+  return status.isEmpty() ? QStringLiteral("none") : status;
+}
+
+void WeeklyPageState::scheduleSave(const QDate& weekStart, const QString& sectionKey, Json items) {
+  std::shared_ptr<PlannerRepositoryInterface> repo = repository();
+  const Json value = items;
+  saver_->schedule(
+      weeklySectionSaveTimerKey(weekStart, sectionKey), std::move(items),
+      [repo, weekStart, sectionKey, value] { return writeSection(repo, weekStart, sectionKey, value); },
+      [sectionKey](std::exception_ptr error) {
+        logLine(QStringLiteral("WeeklyPage: saveWeeklyTemplateSection failed for ") + sectionKey +
+                QStringLiteral(": ") + runtime::describeError(error));
+      });
+  if (weekStart == this->weekStart()) {
+    if (auto it = sections_.find(sectionKey); it != sections_.end()) refreshSection(sectionKey, *it->second);
+  }
+}
+
+void WeeklyPageState::saveItemText(const QString& weekKey, const QString& sectionKey, int index, const QString& text) {
+  runSafely(QStringLiteral("WeeklyPage.saveSection"), [&] {
+    const auto week = PlannerDateUtils::parseRouteDate(weekKey);
+    if (!week || index < 0) return;
+    const QDate weekStart = *week;
+    if (weekStart != this->weekStart()) {
+      // A field of a week no longer shown: merged with that week's own stored items.
+      const Json* pending = saver_->pendingValue(weeklySectionSaveTimerKey(weekStart, sectionKey));
+      Json items = pending ? *pending : Json();
+      auto self = guardedSelf();
+      std::shared_ptr<PlannerRepositoryInterface> repo = repository();
+      const int count = sectionItemCount(sectionKey, habitCount());
+      auto late = [](QPointer<PageState> self, std::shared_ptr<PlannerRepositoryInterface> repo, QDate weekStart,
+                     QString sectionKey, int index, QString text, Json items, int count) -> QCoro::Task<> {
+        if (items.is_null()) {
+          const Json stored = co_await repo->getWeeklyTemplate(weekStart);
+          items = readSectionItems(stored, sectionKey, count);
+        }
+        items = paddedItems(std::move(items), index);
+        Json item = Json::object();
+        item["text"] = toStd(text);
+        const QString status = sectionItemText(items[size_t(index)], "status");
+        item["status"] = status.isEmpty() ? "none" : toStd(status);
+        items[size_t(index)] = item;
+        if (auto* page = qobject_cast<WeeklyPageState*>(self.data())) {
+          page->scheduleSave(weekStart, sectionKey, items);
+        } else {
+          co_await repo->saveWeeklyTemplateSection(weekStart, sectionKey, items);
+        }
+      };
+      runGuarded(late(self, repo, weekStart, sectionKey, index, text, std::move(items), count),
+                 QStringLiteral("WeeklyPage.saveSection"));
+      return;
+    }
+    Json items = paddedItems(latestItems(sectionKey), index);
+    Json item = Json::object();
+    item["text"] = toStd(text);
+    const QString status = sectionItemText(items[size_t(index)], "status");
+    item["status"] = status.isEmpty() ? "none" : toStd(status);
+    items[size_t(index)] = item;
+    scheduleSave(weekStart, sectionKey, std::move(items));
+  });
+}
+
+void WeeklyPageState::setItemStatus(const QString& sectionKey, int index, const QString& status) {
+  runSafely(QStringLiteral("WeeklyPage.setItemStatus"), [&] {
+    if (index < 0) return;
+    Json items = paddedItems(latestItems(sectionKey), index);
+    items[size_t(index)]["status"] = toStd(status);
+    scheduleSave(weekStart(), sectionKey, std::move(items));
+  });
+}
+
+void WeeklyPageState::toggleHabitDay(int row, int weekday) {
+  runSafely(QStringLiteral("WeeklyPage.toggleHabitDay"), [&] {
+    if (row < 0 || weekday < 1 || weekday > 7) return;
+    Json items = paddedItems(latestItems(kHabitKey), row);
+    Json& item = items[size_t(row)];
+    const std::string day = "d" + std::to_string(weekday);
+    const bool checked = sectionItemText(item, day.c_str()) == QLatin1String("x");
+    item[day] = checked ? "" : "x";
+    scheduleSave(weekStart(), kHabitKey, std::move(items));
+  });
+}
+
+void WeeklyPageState::saveHabitText(const QString& weekKey, int row, const QString& text) {
+  runSafely(QStringLiteral("WeeklyPage.saveHabitText"), [&] {
+    const auto week = PlannerDateUtils::parseRouteDate(weekKey);
+    if (!week || row < 0) return;
+    if (*week != weekStart()) {
+      saveItemText(weekKey, kHabitKey, row, text);
+      return;
+    }
+    Json items = paddedItems(latestItems(kHabitKey), row);
+    items[size_t(row)]["text"] = toStd(text);
+    scheduleSave(weekStart(), kHabitKey, std::move(items));
+    const auto cycle = currentCycle();
+    if (!cycle) return;
+    Json habits = cycle->habitItems.is_array() ? cycle->habitItems : Json::array();
+    while (int(habits.size()) < 5 || int(habits.size()) < row + 1)
+      habits.push_back(Json{{"id", toStd(newHabitId())}, {"text", ""}});
+    if (habits[size_t(row)].is_object()) {
+      habits[size_t(row)]["text"] = toStd(text);
+    } else {
+      habits[size_t(row)] = Json{{"id", toStd(newHabitId())}, {"text", toStd(text)}};
+    }
+    runDetached(saveCycleHabits(cycle->id, habits), QStringLiteral("WeeklyPage.saveCycleHabitItems"));
+  });
+}
+
+QCoro::Task<> WeeklyPageState::saveCycleHabits(QString cycleId, Json habits) {
+  std::shared_ptr<PlannerRepositoryInterface> repo = repository();
+  co_await repo->saveCycleHabitItems(cycleId, habits);
+}
+
+void WeeklyPageState::flushPendingSaves() {
+  if (saver_->hasPending()) runDetached(saver_->flush(), QStringLiteral("WeeklyPage.flushPendingSectionSaves"));
+}
+
+QCoro::Task<> WeeklyPageState::whenSavesIdle() {
+  std::shared_ptr<SectionSaver> saver = saver_;
+  co_await saver->whenIdle();
+}
+
+}  // namespace tarvo

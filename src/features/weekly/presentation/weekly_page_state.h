@@ -1,0 +1,208 @@
+#pragma once
+
+// The weekly planner's state: the shown cycle, week and mode, the week's template and blocks, the
+// display settings, the sections with their debounced saves and the habit rows. WeeklyPage.qml binds to
+// it and forwards every gesture to it.
+//
+//   WeeklyPageState {
+//       routeParams: page.routeParams       // week, weekStart, mode, from (as the router hands them)
+//       availableWidth: page.width          // narrow layout below 740 px
+//   }
+//   Repeater { model: pageState.section("day_1_todo") ... onSave: (t) => pageState.saveItemText(weekKey, "day_1_todo",
+//   index, t) }
+
+#include "app/page_state.h"
+#include "app/pending_writes.h"
+#include "core/services/section_saver.h"
+#include "features/weekly/domain/weekly_calendar.h"
+#include "features/weekly/presentation/weekly_rows.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QDate>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace tarvo {
+
+class WeeklyPageState : public PageState {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QVariantMap routeParams READ routeParams WRITE setRouteParams NOTIFY routeParamsChanged)
+  Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY layoutChanged)
+  Q_PROPERTY(bool narrow READ narrow NOTIFY layoutChanged)
+  Q_PROPERTY(bool showBack READ showBack NOTIFY routeParamsChanged)
+  Q_PROPERTY(int week READ week NOTIFY weekChanged)
+  Q_PROPERTY(QString weekChip READ weekChip NOTIFY weekChanged)
+  Q_PROPERTY(QString weekKey READ weekKey NOTIFY weekChanged)
+  Q_PROPERTY(QString cycleStartKey READ cycleStartKey NOTIFY weekChanged)
+  Q_PROPERTY(QString weekOneStartKey READ weekOneStartKey NOTIFY weekChanged)
+  Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
+  Q_PROPERTY(bool dialogOpen READ dialogOpen WRITE setDialogOpen NOTIFY dialogOpenChanged)
+  Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+  Q_PROPERTY(int visibleStartHour READ visibleStartHour NOTIFY settingsChanged)
+  Q_PROPERTY(int visibleEndHour READ visibleEndHour NOTIFY settingsChanged)
+  Q_PROPERTY(QString currentCycleId READ currentCycleId NOTIFY cycleChanged)
+  Q_PROPERTY(int habitCount READ habitCount NOTIFY cycleChanged)
+  // False while a block is being resized: the page does not scroll under the pointer then.
+  Q_PROPERTY(bool scrollEnabled READ scrollEnabled NOTIFY resizeChanged)
+  Q_PROPERTY(tarvo::WeeklyDayListModel* days READ days CONSTANT)
+  Q_PROPERTY(tarvo::ObjectiveBoxListModel* objectiveBoxes READ objectiveBoxes CONSTANT)
+
+ public:
+  explicit WeeklyPageState(QObject* parent = nullptr);
+  ~WeeklyPageState() override;
+
+  // Sections and their sizes on this page.
+  static int sectionItemCount(const QString& sectionKey, int habitCount);
+
+  QVariantMap routeParams() const { return routeParams_; }
+  void setRouteParams(const QVariantMap& params);
+  double availableWidth() const { return availableWidth_; }
+  void setAvailableWidth(double width);
+  bool narrow() const;
+  bool showBack() const;
+  int week() const { return position_.week; }
+  QString weekChip() const { return QStringLiteral("W") + QString::number(position_.week); }
+  QDate weekStart() const { return position_.weekStart(); }
+  QString weekKey() const;
+  QDate cycleStart() const { return position_.cycleStart; }
+  QString cycleStartKey() const;
+  QDate weekOneStart() const { return weekOneStart_; }
+  QString weekOneStartKey() const;
+  QString mode() const { return weeklyModeText(mode_); }
+  WeeklyMode modeValue() const { return mode_; }
+  bool dialogOpen() const { return dialogOpen_; }
+  void setDialogOpen(bool open);
+  bool loading() const { return !templateLoaded_ || !blocksLoaded_; }
+  int visibleStartHour() const { return visibleStartHour_; }
+  int visibleEndHour() const { return visibleEndHour_; }
+  QMap<QString, QString> categoryLabels() const { return categoryLabels_; }
+  // The loaded cycle when it holds the shown week, else none.
+  std::optional<PlannerCycle> currentCycle() const;
+  QString currentCycleId() const;
+  int habitCount() const;
+  QList<QDate> shownDays() const { return tarvo::shownDays(weekStart(), mode_); }
+  std::pair<QDateTime, QDateTime> blockRange() const;
+  const Json& templateMap() const { return template_; }
+  const QList<PlannerTimeBlock>& blocks() const { return blocks_; }
+  const SleepHours& sleepHoursByDay() const { return sleepHoursByDay_; }
+
+  WeeklyDayListModel* days() { return &days_; }
+  ObjectiveBoxListModel* objectiveBoxes() { return &objectiveBoxes_; }
+  // The rows of a section of the shown week (the model lives as long as the page).
+  Q_INVOKABLE tarvo::SectionItemListModel* section(const QString& sectionKey);
+
+  bool scrollEnabled() const { return resizingBlockId_.isEmpty(); }
+  // The settings icon: asks for the settings dialog.
+  Q_INVOKABLE void requestSettings() { emit settingsRequested(); }
+
+  // Week navigation.
+  Q_INVOKABLE void moveWeek(int delta);
+  Q_INVOKABLE void pickWeekNumber(int week);
+  Q_INVOKABLE void goToday();
+  Q_INVOKABLE void setMode(const QString& mode);
+  // The location "Daily" opens: today's day view, from the weekly page.
+  Q_INVOKABLE QString dailyLocation() const;
+
+  // Sections. `weekKey` is the week the edited row belongs to (its row's weekKey).
+  // The items an edit starts from: the pending save of the shown week, else the stored items.
+  Json latestItems(const QString& sectionKey) const;
+  Q_INVOKABLE QString itemStatus(const QString& sectionKey, int index) const;
+  Q_INVOKABLE void saveItemText(const QString& weekKey, const QString& sectionKey, int index, const QString& text);
+  Q_INVOKABLE void setItemStatus(const QString& sectionKey, int index, const QString& status);
+  Q_INVOKABLE void toggleHabitDay(int row, int weekday);
+  Q_INVOKABLE void saveHabitText(const QString& weekKey, int row, const QString& text);
+  // Writes every waiting section save now (the page is covered, left or closed).
+  Q_INVOKABLE void flushPendingSaves();
+  bool hasPendingSaves() const { return saver_->hasPending(); }
+  // Completes when no section write of the page is running.
+  QCoro::Task<> whenSavesIdle();
+
+ signals:
+  void routeParamsChanged();
+  void layoutChanged();
+  void weekChanged();
+  void modeChanged();
+  void dialogOpenChanged();
+  void loadingChanged();
+  void settingsChanged();
+  void cycleChanged();
+  void templateChanged();
+  void blocksChanged();
+  void sleepHoursChanged();
+  void resizeChanged();
+  void settingsRequested();
+  // The 30-second redraw (moves the current-time line).
+  void clockTick();
+
+ protected:
+  void onReady() override;
+  void onCovered() override;
+
+ private:
+  void applyStart(const QVariantMap& params);
+  void applyRouteUpdate(const QVariantMap& previous, const QVariantMap& params);
+  void resolveNarrowMode();
+  void setPosition(const WeekPosition& position, std::optional<WeeklyMode> mode = std::nullopt);
+  void subscribeToCycle();
+  void onCycle(const std::optional<PlannerCycle>& cycle);
+  void onTemplate(const Json& map);
+  void onBlocks(const QList<PlannerTimeBlock>& blocks);
+  void restartDataWatches();
+  void refreshDays();
+  void refreshObjectiveBoxes();
+  void refreshSections();
+  void refreshSection(const QString& sectionKey, SectionItemListModel& model);
+  void scheduleSave(const QDate& weekStart, const QString& sectionKey, Json items);
+  void tick();
+  bool textInputFocused() const;
+  QCoro::Task<> loadPrefs();
+  QCoro::Task<> applyInitialWeekStart(QDate date);
+  QCoro::Task<> ensureCycle(int index, QDate start);
+  QCoro::Task<> saveCycleHabits(QString cycleId, Json habits);
+  void loadSleepHours();
+  QCoro::Task<> loadSleepHoursFor(QDate weekStart, quint64 serial);
+
+  QString resizingBlockId_;
+  QVariantMap routeParams_;
+  bool startApplied_ = false;
+  double availableWidth_ = 0;
+  WeekPosition position_;
+  QDate weekOneStart_;
+  WeeklyMode mode_ = WeeklyMode::all;
+  bool modeResolved_ = false;
+  bool dialogOpen_ = false;
+  int visibleStartHour_ = 5;
+  int visibleEndHour_ = 23;
+  QMap<QString, QString> categoryLabels_;
+
+  std::optional<PlannerCycle> currentCycle_;
+  int cycleIndex_ = 0;
+  bool ensureRequested_ = false;
+  PageWatch cycleWatch_;
+  PageWatch templateWatch_;
+  QDate templateWeek_;
+  PageWatch blocksWatch_;
+  std::pair<QDateTime, QDateTime> blocksRange_;
+  Json template_ = Json::object();
+  bool templateLoaded_ = false;
+  QList<PlannerTimeBlock> blocks_;
+  bool blocksLoaded_ = false;
+  SleepHours sleepHoursByDay_;
+  quint64 sleepSerial_ = 0;
+
+  std::shared_ptr<SectionSaver> saver_;
+  PendingWrites::Registration pendingRegistration_;
+  std::shared_ptr<PlannerRepositoryInterface> cycleRepo_;
+  QTimer refreshTimer_;
+  WeeklyDayListModel days_;
+  ObjectiveBoxListModel objectiveBoxes_;
+  std::map<QString, std::unique_ptr<SectionItemListModel>> sections_;
+};
+
+}  // namespace tarvo
