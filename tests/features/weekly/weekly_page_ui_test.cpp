@@ -1,6 +1,7 @@
 // The weekly page on the real QML scene over the local store on a temporary file: mouse and key input,
 // then the stored rows.
 
+#include "core/utils/iso8601.h"
 #include "support/async.h"
 #include "support/qt_printers.h"
 #include "support/ui_harness.h"
@@ -11,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QSignalSpy>
+#include <QStandardPaths>
 
 namespace tarvo {
 namespace {
@@ -54,9 +57,35 @@ struct WeeklyUi {
     const QList<QQuickItem*> fields = testing::itemsNamed(row, QStringLiteral("sectionTextField"));
     return fields.isEmpty() ? nullptr : fields.first();
   }
+  // The grid and its geometry in window coordinates.
+  QQuickItem* grid() { return ui.find(QStringLiteral("timeGrid")); }
+  QObject* gridModel() { return state()->property("grid").value<QObject*>(); }
+  double columnWidth() { return gridModel()->property("columnWidth").toDouble(); }
+  int startSlot() { return gridModel()->property("startSlot").toInt(); }
+  QPointF cell(int column, int slot, double dy = 5) {
+    return ui.toWindow(grid(), QPointF((column + 0.5) * columnWidth(), (slot - startSlot()) * 11 + dy));
+  }
+  // Scrolls with the wheel until the slot's row is in the upper part of the window.
+  void scrollTo(int slot) {
+    for (int i = 0; i < 40 && cell(0, slot).y() > 300; ++i) ui.wheel(QPointF(640, 500), -120);
+  }
+  void addBlock(const QString& title, const QDateTime& start, const QDateTime& end,
+                const QString& category = "growth") {
+    testing::await(ui.repository()->createTimeBlock(title, category, start, end, 2));
+  }
+  QString blockId(const QString& title) {
+    return ui.file().text(QStringLiteral("SELECT id FROM local_time_blocks WHERE title = ?"), {title});
+  }
+  // The segment item of a block on a day ("block-<id>@2026-3-24").
+  QQuickItem* segment(const QString& title, const QDate& day) {
+    return ui.find(
+        QStringLiteral("block-%1@%2-%3-%4").arg(blockId(title)).arg(day.year()).arg(day.month()).arg(day.day()));
+  }
   UiHarness ui;
   bool logged_ = false;
 };
+
+QDateTime at(const QDate& day, int hour, int minute = 0) { return localDateTime(day, QTime(hour, minute)); }
 
 TEST(WeeklyPageUiTest, AnActionsEditIsWrittenOnceHalfASecondAfterLeavingTheField) {
   WeeklyUi w;
@@ -183,6 +212,203 @@ TEST(WeeklyPageUiTest, At739PixelsTheBoxesMoveIntoThePanelSheet) {
   EXPECT_EQ(wide.state()->property("mode").toString(), QStringLiteral("all"));
   EXPECT_TRUE(wide.ui.find(QStringLiteral("habitBox")) != nullptr);
   EXPECT_TRUE(wide.ui.find(QStringLiteral("panelButton")) == nullptr);
+}
+
+TEST(WeeklyPageUiTest, TapsAndCreateByDragInAScrolledViewReachTheRightDaySlotAndLength) {
+  WeeklyUi w;
+  ASSERT_TRUE(w.open());
+  w.scrollTo(40);
+  QObject* scroll = w.ui.find(QStringLiteral("weeklyScroll"));
+  ASSERT_GT(scroll->property("contentY").toDouble(), 100) << "the wheel scrolls the page";
+  QSignalSpy create(w.state(), SIGNAL(createRequested(QDate, int, int)));
+  // A tap on Wednesday 10:00.
+  w.ui.click(w.grid(), w.grid()->mapFromScene(w.cell(2, 40)));
+  ASSERT_EQ(create.count(), 1);
+  EXPECT_EQ(create[0][0].toDate(), QDate(2026, 3, 25));
+  EXPECT_EQ(create[0][1].toInt(), 40);
+  EXPECT_EQ(create[0][2].toInt(), 1);
+  // Press on Friday 09:15 and drag down to 10:00 (its row): four slots; the page does not scroll.
+  const double contentY = scroll->property("contentY").toDouble();
+  w.ui.drag(w.cell(4, 37), w.cell(4, 40));
+  ASSERT_EQ(create.count(), 2);
+  EXPECT_EQ(create[1][0].toDate(), QDate(2026, 3, 27));
+  EXPECT_EQ(create[1][1].toInt(), 37);
+  EXPECT_EQ(create[1][2].toInt(), 4);
+  EXPECT_EQ(scroll->property("contentY").toDouble(), contentY);
+}
+
+TEST(WeeklyPageUiTest, ADragShowsItsTargetsAndDropsWithTheCopyKeyReadAtPressOrRelease) {
+  WeeklyUi w;
+  const QDate tue(2026, 3, 24);
+  w.addBlock(QStringLiteral("Deep work"), at(tue, 9), at(tue, 10));
+  ASSERT_TRUE(w.open());
+  w.scrollTo(36);
+  QSignalSpy place(w.state(), SIGNAL(placeRequested(QString, bool, QDate, int)));
+  const QString id = w.blockId(QStringLiteral("Deep work"));
+  struct Case {
+    Qt::KeyboardModifiers atPress, atRelease;
+    bool copy;
+  } cases[] = {{{}, {}, false}, {Qt::AltModifier, {}, true}, {{}, Qt::AltModifier, true}, {Qt::MetaModifier, {}, true}};
+  for (const Case& c : cases) {
+    QQuickItem* block = w.segment(QStringLiteral("Deep work"), tue);
+    ASSERT_TRUE(block);
+    const QPointF from = w.ui.toWindow(block);
+    w.ui.press(from, c.atPress);
+    w.ui.move(from + QPointF(10, 10), c.atPress);
+    w.ui.move(w.cell(4, 50), c.atPress);
+    EXPECT_TRUE(w.state()->property("draggingBlock").toBool());
+    EXPECT_TRUE(w.ui.find(QStringLiteral("dropTarget")) != nullptr) << "the hovered target is filled";
+    EXPECT_TRUE(w.ui.find(QStringLiteral("dragImage")) != nullptr);
+    EXPECT_TRUE(block->isVisible()) << "the block stays in place while dragged";
+    w.ui.release(w.cell(4, 50), c.atRelease);
+    EXPECT_FALSE(w.state()->property("draggingBlock").toBool());
+    EXPECT_TRUE(w.ui.find(QStringLiteral("dropTarget")) == nullptr);
+  }
+  ASSERT_EQ(place.count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(place[i][0].toString(), id);
+    EXPECT_EQ(place[i][1].toBool(), cases[i].copy) << i;
+    EXPECT_EQ(place[i][2].toDate(), QDate(2026, 3, 27));
+    EXPECT_EQ(place[i][3].toInt(), 50);
+  }
+}
+
+TEST(WeeklyPageUiTest, SecondDaySegmentsAndManagedSleepAreNotDraggedButTapped) {
+  WeeklyUi w;
+  const QDate mon(2026, 3, 23);
+  testing::await(w.ui.repository()->saveUserSettings(Json{{"visibleStartHour", 0}, {"visibleEndHour", 24}}));
+  w.addBlock(QStringLiteral("Late"), at(mon, 22), at(mon.addDays(1), 2));
+  w.addBlock(QStringLiteral("Night"), at(mon.addDays(2), 0), at(mon.addDays(2), 6), QStringLiteral("_managed_sleep_"));
+  ASSERT_TRUE(w.open());
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.startSlot() == 0; }));
+  w.ui.runFor(50);
+  QSignalSpy place(w.state(), SIGNAL(placeRequested(QString, bool, QDate, int)));
+  QSignalSpy edit(w.state(), SIGNAL(editRequested(QString)));
+  QSignalSpy sleep(w.state(), SIGNAL(sleepEditRequested(QDate)));
+  for (QQuickItem* block :
+       {w.segment(QStringLiteral("Late"), mon.addDays(1)), w.segment(QStringLiteral("Night"), mon.addDays(2))}) {
+    ASSERT_TRUE(block);
+    const QPointF from = w.ui.toWindow(block);
+    w.ui.drag(from, w.cell(5, 4));
+    EXPECT_FALSE(w.state()->property("draggingBlock").toBool());
+    w.ui.click(block);
+  }
+  EXPECT_EQ(place.count(), 0);
+  ASSERT_EQ(edit.count(), 2) << "a press-drag that is no drag is a tap";
+  EXPECT_EQ(edit[0][0].toString(), w.blockId(QStringLiteral("Late")));
+  ASSERT_EQ(sleep.count(), 2);
+  EXPECT_EQ(sleep[0][0].toDate(), mon.addDays(2));
+}
+
+TEST(WeeklyPageUiTest, TheResizePreviewFollowsThePointerWithScrollingLockedAndCancelRestoresIt) {
+  WeeklyUi w;
+  const QDate wed(2026, 3, 25);
+  w.addBlock(QStringLiteral("Focus"), at(wed, 9), at(wed, 10));
+  ASSERT_TRUE(w.open());
+  w.scrollTo(36);
+  QSignalSpy ended(w.state(), SIGNAL(resizeEndRequested(QString, int, int)));
+  QQuickItem* block = w.segment(QStringLiteral("Focus"), wed);
+  ASSERT_TRUE(block);
+  QObject* scroll = w.ui.find(QStringLiteral("weeklyScroll"));
+  auto bottomStrip = [&] {
+    return testing::itemsNamed(w.segment(QStringLiteral("Focus"), wed), "resizeBottom").first();
+  };
+  auto topStrip = [&] { return testing::itemsNamed(w.segment(QStringLiteral("Focus"), wed), "resizeTop").first(); };
+
+  // The bottom edge three slots down: the preview grows; the wheel does not scroll meanwhile.
+  QPointF p = w.ui.toWindow(bottomStrip());
+  w.ui.press(p);
+  w.ui.move(p + QPointF(0, 16));
+  w.ui.move(p + QPointF(0, 33));
+  EXPECT_FALSE(w.state()->property("resizingBlockId").toString().isEmpty());
+  EXPECT_DOUBLE_EQ(w.segment(QStringLiteral("Focus"), wed)->height(), 7 * 11);
+  const double contentY = scroll->property("contentY").toDouble();
+  w.ui.wheel(QPointF(640, 500), -240);
+  EXPECT_EQ(scroll->property("contentY").toDouble(), contentY);
+  // Cancel: the block is drawn from its own times again and nothing is asked.
+  QMetaObject::invokeMethod(w.state(), "cancelResize");
+  w.ui.settle();
+  EXPECT_DOUBLE_EQ(w.segment(QStringLiteral("Focus"), wed)->height(), 4 * 11);
+  w.ui.release(p + QPointF(0, 33));
+  EXPECT_EQ(ended.count(), 0);
+
+  // The top edge two slots up, released: asks for 08:30 with six slots.
+  p = w.ui.toWindow(topStrip());
+  w.ui.press(p);
+  w.ui.move(p - QPointF(0, 22));
+  EXPECT_DOUBLE_EQ(w.segment(QStringLiteral("Focus"), wed)->height(), 6 * 11);
+  w.ui.release(p - QPointF(0, 22));
+  ASSERT_EQ(ended.count(), 1);
+  EXPECT_EQ(ended[0][1].toInt(), 34);
+  EXPECT_EQ(ended[0][2].toInt(), 6);
+  EXPECT_TRUE(w.state()->property("resizingBlockId").toString().isEmpty());
+}
+
+// Screenshots for a person to look at: set TARVO_SCREENSHOT_DIR to write them.
+TEST(WeeklyPageUiTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "TARVO_SCREENSHOT_DIR is not set";
+  const QDate mon(2026, 3, 23);
+  for (const bool dark : {false, true}) {
+    for (const QSize size : {QSize(720, 900), QSize(1600, 1000)}) {
+      for (const QString locale : {QStringLiteral("en"), QStringLiteral("ko")}) {
+        UiHarnessOptions options{.now = QDateTime(QDate(2026, 3, 25), QTime(10, 20)), .windowSize = size};
+        options.dark = dark;
+        options.locale = locale;
+        UiHarness ui(options);
+        auto repo = ui.repository();
+        const char* statuses[] = {"planned",  "done",     "important",  "important_done",
+                                  "canceled", "deferred", "in_progress"};
+        const char* categories[] = {"impact_direct", "impact_indirect", "growth",     "life",
+                                    "relationship",  "dream",           "brown_mocha"};
+        for (int i = 0; i < 7; ++i)
+          testing::await(repo->createTimeBlock(QString::fromLatin1(statuses[i]), QString::fromLatin1(categories[i]),
+                                               at(mon.addDays(i), 9), at(mon.addDays(i), 10, 30), 2));
+        testing::await(repo->createTimeBlock("Overlap A", "growth", at(mon, 13), at(mon, 15), 2));
+        testing::await(repo->createTimeBlock("Overlap B", "life", at(mon, 14), at(mon, 16), 2));
+        testing::await(repo->createTimeBlock("Late", "dream", at(mon.addDays(1), 21), at(mon.addDays(2), 1), 2));
+        testing::await(repo->createTimeBlock("Sleep", "_managed_sleep_", at(mon.addDays(3), 22, 30),
+                                             at(mon.addDays(4), 6, 30), 2));
+        testing::await(
+            repo->createTimeBlock("Write report", "impact_direct", at(mon.addDays(2), 7), at(mon.addDays(2), 8), 2));
+        testing::await(repo->setSleepHoursForDay(mon.addDays(2), 7.5));
+        testing::await(
+            repo->saveWeeklyTemplateSection(mon, "day_3_event", Json::array({Json{{"text", "Write report"}}})));
+        testing::await(repo->saveWeeklyTemplateSection(
+            mon, "studyBook", Json::array({Json{{"text", "Read a chapter"}, {"status", "important"}}})));
+        // Every status class, written beside the store (the titles name them).
+        ui.file().exec(
+            QStringLiteral("UPDATE local_time_blocks SET status = title WHERE title IN ('done', 'important', "
+                           "'important_done', 'canceled', 'deferred', 'in_progress')"));
+        QQuickItem* page = ui.loadPage(QStringLiteral("WeeklyPage"), {{"from", "none"}});
+        ASSERT_TRUE(page);
+        ui.waitFor([&] { return !page->property("pageState").value<QObject*>()->property("loading").toBool(); });
+        ui.runFor(100);
+        QObject* state = page->property("pageState").value<QObject*>();
+        for (int i = 0; i < 40; ++i) ui.wheel(QPointF(size.width() / 2.0, size.height() / 2.0), -120);
+        ui.runFor(50);
+        const QString name = QStringLiteral("%1/weekly_%2_%3x%4_%5.png")
+                                 .arg(dir, dark ? "dark" : "light")
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(locale);
+        EXPECT_TRUE(ui.view().grabWindow().save(name));
+        if (size.width() < 740) {
+          ui.click(ui.find(QStringLiteral("panelButton")));
+          ui.runFor(400);
+          ui.view().grabWindow().save(QString(name).replace(".png", "_panel.png"));
+        } else {
+          for (int i = 0; i < 40; ++i) ui.wheel(QPointF(size.width() / 2.0, size.height() / 2.0), 120);
+          QQuickItem* marker =
+              testing::itemsNamed(ui.find(QStringLiteral("sectionRow_studyBook_0")), "statusMarker").first();
+          ui.click(marker);
+          ui.runFor(400);
+          ui.view().grabWindow().save(QString(name).replace(".png", "_picker.png"));
+        }
+        Q_UNUSED(state);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ import TarvoApp
 Page {
     id: page
     objectName: "weeklyPage"
+    title: "Weekly Planner"
     property var routeParams: ({})
     readonly property alias pageState: pageState
 
@@ -18,6 +19,7 @@ Page {
         objectName: "weeklyPageState"
         routeParams: page.routeParams
         availableWidth: page.width
+        korean: Shell.isKorean
     }
 
     function openStatusPicker(marker, sectionKey, index) {
@@ -313,12 +315,24 @@ Page {
                         Layout.rightMargin: 10
                         onMarkerClicked: (m, k, i) => page.openStatusPicker(m, k, i)
                     }
-                    Item {
-                        id: gridHost
-                        objectName: "gridHost"
+                    TimeGrid {
+                        id: timeGrid
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignTop
-                        implicitHeight: (pageState.visibleEndHour - pageState.visibleStartHour) * 4 * 11
+                        implicitHeight: pageState.grid.gridHeight
+                        model: pageState.grid
+                        dragging: pageState.draggingBlock
+                        onWidthChanged: pageState.gridWidth = width
+                        Component.onCompleted: pageState.gridWidth = width
+                        onCellTapped: (column, slot, length) => pageState.openCell(column, slot, length)
+                        onBlockTapped: (key) => pageState.openBlock(key)
+                        onDragStarted: (key, copy) => pageState.startDrag(key, copy)
+                        onDragFinished: (key, dropped, column, slot, copyAtDrop) =>
+                                        pageState.finishDrag(key, dropped, column, slot, copyAtDrop)
+                        onResizeStarted: (key, topEdge, y) => pageState.onResizeStart(key, topEdge, y)
+                        onResizeMoved: (y) => pageState.onResizeUpdate(y)
+                        onResizeEnded: (key) => pageState.onResizeEnd(key)
+                        onResizeCancelled: pageState.cancelResize()
                     }
                 }
             }

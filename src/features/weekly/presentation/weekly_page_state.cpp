@@ -3,7 +3,9 @@
 #include "core/services/category_names_service.h"
 #include "core/services/section_items.h"
 #include "core/utils/planner_date_utils.h"
+#include "core/utils/time_block_day_segments.h"
 #include "data/repositories/planner_repository_provider.h"
+#include "features/weekly/domain/weekly_grid_rules.h"
 #include "platform/log.h"
 #include "platform/run_detached.h"
 #include "platform/runtime/error_hook.h"
@@ -128,6 +130,7 @@ void WeeklyPageState::onReady() {
   refreshDays();
   refreshObjectiveBoxes();
   refreshSections();
+  refreshGrid();
   emit weekChanged();
   emit modeChanged();
   // The narrow-window mode is chosen once the route and the width have arrived.
@@ -180,7 +183,10 @@ void WeeklyPageState::setAvailableWidth(double width) {
   if (width == availableWidth_) return;
   const bool wasNarrow = narrow();
   availableWidth_ = width;
-  if (wasNarrow != narrow()) refreshObjectiveBoxes();
+  if (wasNarrow != narrow()) {
+    refreshObjectiveBoxes();
+    refreshGrid();
+  }
   emit layoutChanged();
 }
 
@@ -223,6 +229,7 @@ void WeeklyPageState::setPosition(const WeekPosition& position, std::optional<We
   refreshDays();
   if (modeMoved) refreshObjectiveBoxes();
   refreshSections();
+  refreshGrid();
   if (weekMoved) emit weekChanged();
   if (modeMoved) emit modeChanged();
 }
@@ -359,6 +366,7 @@ void WeeklyPageState::onTemplate(const Json& map) {
   template_ = map.is_object() ? map : Json::object();
   templateLoaded_ = true;
   refreshSections();
+  refreshGrid();
   emit templateChanged();
   if (wasLoading != loading()) emit loadingChanged();
 }
@@ -367,6 +375,7 @@ void WeeklyPageState::onBlocks(const QList<PlannerTimeBlock>& blocks) {
   const bool wasLoading = loading();
   blocks_ = blocks;
   blocksLoaded_ = true;
+  refreshGrid();
   emit blocksChanged();
   if (wasLoading != loading()) emit loadingChanged();
 }
@@ -390,6 +399,7 @@ QCoro::Task<> WeeklyPageState::loadPrefs() {
       if (it != settings.end() && it->is_string() && !it->get<std::string>().empty())
         categoryLabels_.insert(key, toQ(it->get<std::string>()));
     }
+    refreshGrid();
     emit settingsChanged();
   } catch (...) {
     logLine(QStringLiteral("Error loading preferences: ") + runtime::describeError(std::current_exception()));
@@ -408,6 +418,7 @@ QCoro::Task<> WeeklyPageState::loadSleepHoursFor(QDate weekStart, quint64 serial
   const SleepHours hours = co_await repo->getSleepHoursForRange(weekStart, weekStart.addDays(8));
   if (!self || serial != sleepSerial_) co_return;
   sleepHoursByDay_ = hours;
+  refreshGrid();
   emit sleepHoursChanged();
 }
 
@@ -427,7 +438,10 @@ bool WeeklyPageState::textInputFocused() const {
 void WeeklyPageState::tick() {
   if (!isReady() || !isOnTop() || dialogOpen_ || textInputFocused()) return;
   const QDateTime now = this->now();
-  if (now >= weekStart().startOfDay() && now < weekStart().addDays(7).startOfDay()) emit clockTick();
+  if (now >= weekStart().startOfDay() && now < weekStart().addDays(7).startOfDay()) {
+    refreshGrid();
+    emit clockTick();
+  }
 }
 
 // ---- days, boxes and sections
@@ -630,6 +644,115 @@ void WeeklyPageState::saveHabitText(const QString& weekKey, int row, const QStri
 QCoro::Task<> WeeklyPageState::saveCycleHabits(QString cycleId, Json habits) {
   std::shared_ptr<PlannerRepositoryInterface> repo = repository();
   co_await repo->saveCycleHabitItems(cycleId, habits);
+}
+
+// ---- the grid
+
+void WeeklyPageState::setGridWidth(double width) {
+  if (width == gridWidth_) return;
+  gridWidth_ = width;
+  refreshGrid();
+  emit gridWidthChanged();
+}
+
+void WeeklyPageState::setKorean(bool korean) {
+  if (korean == korean_) return;
+  korean_ = korean;
+  refreshGrid();
+  emit koreanChanged();
+}
+
+void WeeklyPageState::refreshGrid() {
+  if (!isReady()) return;
+  TimeGridInput in;
+  in.blocks = blocks_;
+  in.days = shownDays();
+  in.startSlot = visibleStartHour_ * 4;
+  in.endSlot = visibleEndHour_ * 4;
+  in.width = gridWidth_;
+  in.narrow = narrow();
+  in.isKorean = korean_;
+  if (resize_.active()) in.preview = resize_.preview();
+  in.overlays = weeklySleepOverlays(blocks_, in.days, sleepHoursByDay_, in.startSlot, in.endSlot,
+                                    korean_ ? QStringLiteral("수면") : QStringLiteral("Sleep"));
+  const Json tpl = template_;
+  in.badgeFor = [&tpl](const PlannerTimeBlock& b) { return resolvePriorityBadge(tpl, b); };
+  in.now = now();
+  grid_.update(in);
+}
+
+void WeeklyPageState::openCell(int column, int slot, int length) {
+  const QList<QDate> days = shownDays();
+  if (column < 0 || column >= days.size()) return;
+  emit createRequested(days[column], slot, std::max(1, length));
+}
+
+void WeeklyPageState::openBlock(const QString& segmentKey) {
+  const TimeGridBlock* b = grid_.blockOfKey(segmentKey);
+  if (!b) return;
+  if (b->kind == TimeGridBlockKind::sleep) {
+    emit sleepEditRequested(b->blockDay);
+  } else {
+    emit editRequested(b->block.id);
+  }
+}
+
+void WeeklyPageState::startDrag(const QString& segmentKey, bool copy) {
+  const TimeGridBlock* b = grid_.blockOfKey(segmentKey);
+  if (!b || b->kind != TimeGridBlockKind::draggable) return;
+  draggingBlock_ = true;
+  dragCopyMode_ = copy;
+  emit dragChanged();
+}
+
+void WeeklyPageState::finishDrag(const QString& segmentKey, bool dropped, int column, int slot, bool copyAtDrop) {
+  const bool wasDragging = draggingBlock_;
+  const bool copy = dragCopyMode_ || copyAtDrop;
+  draggingBlock_ = false;
+  dragCopyMode_ = false;
+  if (wasDragging) emit dragChanged();
+  const TimeGridBlock* b = grid_.blockOfKey(segmentKey);
+  const QList<QDate> days = shownDays();
+  if (!wasDragging || !dropped || !b || column < 0 || column >= days.size()) return;
+  emit placeRequested(b->block.id, copy, days[column], slot);
+}
+
+void WeeklyPageState::onResizeStart(const QString& segmentKey, bool topEdge, double pointerY) {
+  const TimeGridBlock* b = grid_.blockOfKey(segmentKey);
+  if (!b) return;
+  const QList<QDate> days = shownDays();
+  const QDate segmentDay = b->column >= 0 && b->column < days.size() ? days[b->column] : b->blockDay;
+  const bool continues = segmentDay != b->blockDay;
+  resize_ = beginTimeGridResize(b->block, topEdge, segmentDay, continues, pointerY, visibleEndHour_ * 4);
+  refreshGrid();
+  emit resizeChanged();
+}
+
+void WeeklyPageState::onResizeUpdate(double pointerY) {
+  if (!resize_.active()) return;
+  if (updateTimeGridResize(resize_, pointerY, visibleStartHour_ * 4, grid_.options())) refreshGrid();
+}
+
+void WeeklyPageState::onResizeEnd(const QString& segmentKey) {
+  const TimeGridBlock* b = grid_.blockOfKey(segmentKey);
+  if (!resize_.active() || !b || b->block.id != resize_.blockId) return;
+  const TimeGridResize done = resize_;
+  resize_.blockId.clear();
+  resize_.topEdge = false;
+  const QTime start = b->block.startAt.toLocalTime().time();
+  const int startSlot = start.hour() * 4 + start.minute() / 15;
+  const bool changed = done.previewStart != startSlot || done.previewDuration != b->block.durationSlots();
+  emit resizeChanged();
+  if (changed) emit resizeEndRequested(done.blockId, done.previewStart, done.previewDuration);
+  refreshGrid();
+}
+
+void WeeklyPageState::cancelResize() {
+  if (!resize_.active()) return;
+  resize_ = TimeGridResize{};
+  resize_.previewStart = resize_.originalStart = 0;
+  refreshGrid();
+  emit resizeChanged();
 }
 
 void WeeklyPageState::flushPendingSaves() {

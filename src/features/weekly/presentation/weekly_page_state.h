@@ -14,6 +14,7 @@
 #include "app/page_state.h"
 #include "app/pending_writes.h"
 #include "core/services/section_saver.h"
+#include "core/widgets/time_grid_model.h"
 #include "features/weekly/domain/weekly_calendar.h"
 #include "features/weekly/presentation/weekly_rows.h"
 
@@ -50,6 +51,13 @@ class WeeklyPageState : public PageState {
   Q_PROPERTY(int habitCount READ habitCount NOTIFY cycleChanged)
   // False while a block is being resized: the page does not scroll under the pointer then.
   Q_PROPERTY(bool scrollEnabled READ scrollEnabled NOTIFY resizeChanged)
+  // The time grid: its segments, overlays and time line, laid out for gridWidth.
+  Q_PROPERTY(tarvo::TimeGridModel* grid READ grid CONSTANT)
+  Q_PROPERTY(double gridWidth READ gridWidth WRITE setGridWidth NOTIFY gridWidthChanged)
+  Q_PROPERTY(bool korean READ korean WRITE setKorean NOTIFY koreanChanged)
+  Q_PROPERTY(bool draggingBlock READ draggingBlock NOTIFY dragChanged)
+  Q_PROPERTY(bool dragCopyMode READ dragCopyMode NOTIFY dragChanged)
+  Q_PROPERTY(QString resizingBlockId READ resizingBlockId NOTIFY resizeChanged)
   Q_PROPERTY(tarvo::WeeklyDayListModel* days READ days CONSTANT)
   Q_PROPERTY(tarvo::ObjectiveBoxListModel* objectiveBoxes READ objectiveBoxes CONSTANT)
 
@@ -97,7 +105,30 @@ class WeeklyPageState : public PageState {
   // The rows of a section of the shown week (the model lives as long as the page).
   Q_INVOKABLE tarvo::SectionItemListModel* section(const QString& sectionKey);
 
-  bool scrollEnabled() const { return resizingBlockId_.isEmpty(); }
+  bool scrollEnabled() const { return !resize_.active(); }
+  TimeGridModel* grid() { return &grid_; }
+  double gridWidth() const { return gridWidth_; }
+  void setGridWidth(double width);
+  bool korean() const { return korean_; }
+  void setKorean(bool korean);
+  bool draggingBlock() const { return draggingBlock_; }
+  bool dragCopyMode() const { return dragCopyMode_; }
+  QString resizingBlockId() const { return resize_.blockId; }
+  const TimeGridResize& resize() const { return resize_; }
+
+  // Grid gestures (columns and slots of the grid; keys of its segment rows).
+  // A tap on an empty cell, or a press dragged down within the day: asks to create a block there.
+  Q_INVOKABLE void openCell(int column, int slot, int length);
+  // A tap on a block: its edit dialog, or for a managed sleep block the night's sleep dialog.
+  Q_INVOKABLE void openBlock(const QString& segmentKey);
+  // A drag of a block's first segment began; copy: Alt or Meta held at the press.
+  Q_INVOKABLE void startDrag(const QString& segmentKey, bool copy);
+  // The drag ended: dropped on (column, slot) or not; copyAtDrop: Alt or Meta held at the release.
+  Q_INVOKABLE void finishDrag(const QString& segmentKey, bool dropped, int column, int slot, bool copyAtDrop);
+  Q_INVOKABLE void onResizeStart(const QString& segmentKey, bool topEdge, double pointerY);
+  Q_INVOKABLE void onResizeUpdate(double pointerY);
+  Q_INVOKABLE void onResizeEnd(const QString& segmentKey);
+  Q_INVOKABLE void cancelResize();
   // The settings icon: asks for the settings dialog.
   Q_INVOKABLE void requestSettings() { emit settingsRequested(); }
 
@@ -137,6 +168,15 @@ class WeeklyPageState : public PageState {
   void sleepHoursChanged();
   void resizeChanged();
   void settingsRequested();
+  void gridWidthChanged();
+  void koreanChanged();
+  void dragChanged();
+  // Gesture requests that the block editing answers.
+  void createRequested(const QDate& day, int slot, int length);
+  void editRequested(const QString& blockId);
+  void sleepEditRequested(const QDate& day);
+  void placeRequested(const QString& blockId, bool copy, const QDate& day, int slot);
+  void resizeEndRequested(const QString& blockId, int startSlot, int durationSlots);
   // The 30-second redraw (moves the current-time line).
   void clockTick();
 
@@ -168,7 +208,14 @@ class WeeklyPageState : public PageState {
   void loadSleepHours();
   QCoro::Task<> loadSleepHoursFor(QDate weekStart, quint64 serial);
 
-  QString resizingBlockId_;
+  void refreshGrid();
+
+  TimeGridModel grid_;
+  double gridWidth_ = 0;
+  bool korean_ = false;
+  bool draggingBlock_ = false;
+  bool dragCopyMode_ = false;
+  TimeGridResize resize_;
   QVariantMap routeParams_;
   bool startApplied_ = false;
   double availableWidth_ = 0;

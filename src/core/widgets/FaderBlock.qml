@@ -1,0 +1,66 @@
+import QtQuick
+import TarvoApp
+
+// One time block as both grids draw it: the painted card (FaderBlockItem, glow in a margin around it),
+// the title at its top left and the priority badge "P1"-"P3" in its top right corner. Ignores the pointer.
+//   FaderBlock { width: w; height: h; color: c; status: s; title: t; textColor: Shell.theme.colors.blockText
+//                maxLines: 2; badge: "P1" }
+Item {
+    id: block
+    property color color: "#607D8B"
+    property string status: "planned"
+    property string title: ""
+    property color textColor: Shell.theme.colors.blockText
+    property int maxLines: 1
+    property string badge: ""
+    readonly property bool badgeShown: badge === "P1" || badge === "P2" || badge === "P3"
+
+    FaderBlockItem {
+        id: card
+        x: -glowMargin
+        y: -glowMargin
+        width: block.width + 2 * glowMargin
+        height: block.height + 2 * glowMargin
+        color: block.color
+        status: block.status
+        dark: Shell.theme.dark
+    }
+    Text {
+        objectName: "blockTitle"
+        x: 8
+        y: 2
+        width: Math.max(0, block.width - 8 - (block.badgeShown ? 18 : 4))
+        height: Math.max(0, block.height - 4)
+        text: block.title
+        color: Qt.rgba(block.textColor.r, block.textColor.g, block.textColor.b, block.textColor.a * card.labelAlpha)
+        font.family: Shell.theme.fontFamily
+        font.pixelSize: 11  // whole pixels: 10.5 rounded up
+        font.weight: 600
+        font.strikeout: card.labelStruck
+        lineHeight: 1.2
+        wrapMode: Text.Wrap
+        maximumLineCount: block.maxLines
+        elide: Text.ElideRight
+    }
+    Rectangle {
+        objectName: "blockBadge"
+        visible: block.badgeShown
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 2
+        anchors.rightMargin: 2
+        radius: 3
+        color: block.badge === "P1" ? "#FF5722" : (block.badge === "P2" ? "#FFC107" : "#4CAF50")
+        width: badgeText.implicitWidth + 6
+        height: badgeText.implicitHeight + 2
+        Text {
+            id: badgeText
+            anchors.centerIn: parent
+            text: block.badge
+            color: "white"
+            font.pixelSize: 8
+            font.weight: 900
+            lineHeight: 1.0
+        }
+    }
+}

@@ -1,0 +1,320 @@
+import QtQuick
+import TarvoApp
+
+// A time grid of 15-minute slots over a TimeGridModel (the weekly grid and the day grid; the model holds
+// the constants): painted cells, overlays, block segments (FaderBlock), the current-time line and the
+// gestures. Every gesture is reported with the grid's own columns and slots; the page state acts on it.
+//
+//   TimeGrid {
+//       model: pageState.grid
+//       dragging: pageState.draggingBlock          // the page's drag state (shows drop targets)
+//       onCellTapped: (column, slot, length) => pageState.openCreate(column, slot, length)
+//       onBlockTapped: (key) => pageState.openBlock(key)
+//       onDragStarted: (key, copy) => pageState.startDrag(key, copy)
+//       onDragFinished: (key, dropped, column, slot, copyAtDrop) => pageState.finishDrag(...)
+//       onResizeStarted: (key, top, y) => pageState.onResizeStart(key, top, y) ...
+//   }
+// Copy is read from the pointer events' modifiers (Alt or Meta) at the press and at the release.
+Item {
+    id: grid
+    objectName: "timeGrid"
+    property var model: null
+    property bool dragging: false
+    property color textColor: Shell.theme.colors.blockText
+    readonly property int copyModifiers: Qt.AltModifier | Qt.MetaModifier
+
+    signal cellTapped(int column, int slot, int length)
+    signal blockTapped(string key)
+    signal dragStarted(string key, bool copy)
+    signal dragFinished(string key, bool dropped, int column, int slot, bool copyAtDrop)
+    signal resizeStarted(string key, bool topEdge, real pointerY)
+    signal resizeMoved(real pointerY)
+    signal resizeEnded(string key)
+    signal resizeCancelled()
+
+    implicitHeight: model ? model.gridHeight : 0
+
+    // The drag in progress (internal and pointer-driven).
+    property string dragKey: ""
+    property real dragOffsetX: 0
+    property real dragOffsetY: 0
+    property point dragPoint: Qt.point(0, 0)
+    property var hoverCell: null
+    property string dragTitle: ""
+    property color dragColor: "transparent"
+    property real dragWidth: 0
+
+    TimeGridCells {
+        anchors.fill: parent
+        columns: grid.model ? grid.model.columns : 1
+        startSlot: grid.model ? grid.model.startSlot : 0
+        endSlot: grid.model ? grid.model.endSlot : 1
+        slotHeight: grid.model ? grid.model.slotHeight : 11
+        mutedColor: Shell.theme.colors.surfaceMuted
+        evenColor: Shell.theme.colors.overlaySurface
+        oddColor: Shell.theme.colors.pageBackground
+        strongLineColor: Shell.theme.colors.inputBorder
+        lineColor: Shell.theme.colors.cardBorder
+        labelColor: Shell.theme.colors.textSecondary
+        fontFamily: Shell.theme.fontFamily
+    }
+
+    // Taps and create-by-drag on empty cells: press a cell and drag down within its day.
+    MouseArea {
+        id: cellArea
+        objectName: "gridCellArea"
+        anchors.fill: parent
+        property var pressCell: null
+        property int pressLength: 1
+        onPressed: (mouse) => {
+            pressCell = grid.model.cellAt(mouse.x, mouse.y)
+            pressLength = 1
+        }
+        onPositionChanged: (mouse) => {
+            if (!pressCell)
+                return
+            const cell = grid.model.cellAt(mouse.x, mouse.y)
+            pressLength = Math.max(1, cell.slot - pressCell.slot + 1)
+        }
+        onReleased: (mouse) => {
+            if (pressCell)
+                grid.cellTapped(pressCell.column, pressCell.slot, pressLength)
+            pressCell = null
+        }
+        onCanceled: pressCell = null
+    }
+    Rectangle {
+        objectName: "createPreview"
+        visible: cellArea.pressCell !== null && cellArea.pressLength > 1
+        x: cellArea.pressCell ? grid.model.columnX(cellArea.pressCell.column) + grid.model.bandLeft : 0
+        y: cellArea.pressCell ? grid.model.slotY(cellArea.pressCell.slot) : 0
+        width: grid.model ? grid.model.columnWidth - grid.model.bandLeft - grid.model.bandRight : 0
+        height: cellArea.pressLength * (grid.model ? grid.model.slotHeight : 11)
+        radius: 4
+        color: Qt.rgba(0.23, 0.51, 0.96, 0.25)
+        border.color: Qt.rgba(0.23, 0.51, 0.96, 0.8)
+    }
+
+    Repeater {
+        model: grid.model ? grid.model.overlays : null
+        delegate: Rectangle {
+            required property real boxX
+            required property real boxY
+            required property real boxWidth
+            required property real boxHeight
+            required property string label
+            x: boxX
+            y: boxY
+            width: boxWidth
+            height: boxHeight
+            objectName: "sleepOverlay"
+            radius: 5
+            color: Qt.rgba(Shell.theme.colors.sleepAccent.r, Shell.theme.colors.sleepAccent.g,
+                           Shell.theme.colors.sleepAccent.b, 0.35)
+            border.width: 0.5
+            border.color: Shell.theme.colors.sleepAccent
+            Text {
+                x: 7
+                y: 2
+                text: parent.label
+                color: Shell.theme.colors.sleepText
+                font.pixelSize: 9
+                font.weight: 600
+            }
+        }
+    }
+
+    Repeater {
+        model: grid.model
+        delegate: Item {
+            id: seg
+            required property string key
+            required property string title
+            required property string status
+            required property color color
+            required property string badge
+            required property int maxLines
+            required property string kind
+            required property real boxX
+            required property real boxY
+            required property real boxWidth
+            required property real boxHeight
+            required property real topHandle
+            required property real bottomHandle
+            objectName: key
+            x: boxX
+            y: boxY
+            width: boxWidth
+            height: boxHeight
+
+            FaderBlock {
+                anchors.fill: parent
+                color: seg.color
+                status: seg.status
+                title: seg.title
+                maxLines: seg.maxLines
+                badge: seg.badge
+                textColor: grid.textColor
+            }
+            // Tap and drag layer, inset by the handles.
+            MouseArea {
+                id: tapArea
+                objectName: "blockTapArea"
+                anchors.fill: parent
+                anchors.topMargin: seg.topHandle
+                anchors.bottomMargin: seg.bottomHandle
+                property point pressPoint
+                property bool dragStarted: false
+                property bool copyAtPress: false
+                onPressed: (mouse) => {
+                    pressPoint = Qt.point(mouse.x, mouse.y)
+                    dragStarted = false
+                    copyAtPress = (mouse.modifiers & grid.copyModifiers) !== 0
+                }
+                onPositionChanged: (mouse) => {
+                    if (seg.kind !== "draggable")
+                        return
+                    const p = mapToItem(grid, mouse.x, mouse.y)
+                    if (!dragStarted && Math.abs(mouse.x - pressPoint.x) + Math.abs(mouse.y - pressPoint.y) < 6)
+                        return
+                    if (!dragStarted) {
+                        dragStarted = true
+                        grid.dragKey = seg.key
+                        grid.dragTitle = seg.title
+                        grid.dragColor = seg.color
+                        grid.dragWidth = seg.width
+                        const origin = mapToItem(seg, pressPoint.x, pressPoint.y)
+                        grid.dragOffsetX = origin.x
+                        grid.dragOffsetY = origin.y
+                        grid.dragStarted(seg.key, copyAtPress)
+                    }
+                    grid.dragPoint = p
+                    grid.hoverCell = (p.x >= 0 && p.y >= 0 && p.x < grid.width && p.y < grid.height)
+                                     ? grid.model.cellAt(p.x, p.y) : null
+                }
+                onReleased: (mouse) => {
+                    if (dragStarted) {
+                        const cell = grid.hoverCell
+                        const key = grid.dragKey
+                        grid.dragKey = ""
+                        grid.hoverCell = null
+                        grid.dragFinished(key, cell !== null, cell ? cell.column : 0, cell ? cell.slot : 0,
+                                          (mouse.modifiers & grid.copyModifiers) !== 0)
+                    } else {
+                        grid.blockTapped(seg.key)
+                    }
+                    dragStarted = false
+                }
+                onCanceled: {
+                    if (dragStarted) {
+                        const key = grid.dragKey
+                        grid.dragKey = ""
+                        grid.hoverCell = null
+                        grid.dragFinished(key, false, 0, 0, false)
+                    }
+                    dragStarted = false
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    visible: grid.dragging && grid.dragKey === seg.key
+                    color: "transparent"
+                    radius: 6
+                    border.width: 1
+                    border.color: Shell.theme.colors.cardBorder
+                }
+            }
+            component ResizeStrip: MouseArea {
+                required property bool topEdge
+                cursorShape: Qt.SizeVerCursor
+                hoverEnabled: true
+                preventStealing: true
+                onPressed: (mouse) => grid.resizeStarted(seg.key, topEdge, mapToItem(null, mouse.x, mouse.y).y)
+                onPositionChanged: (mouse) => {
+                    if (pressed)
+                        grid.resizeMoved(mapToItem(null, mouse.x, mouse.y).y)
+                }
+                onReleased: grid.resizeEnded(seg.key)
+                onCanceled: grid.resizeCancelled()
+            }
+            ResizeStrip {
+                objectName: "resizeTop"
+                topEdge: true
+                visible: seg.topHandle > 0
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                height: seg.topHandle
+            }
+            ResizeStrip {
+                objectName: "resizeBottom"
+                topEdge: false
+                visible: seg.bottomHandle > 0
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: seg.bottomHandle
+            }
+        }
+    }
+
+    // The current-time line: a dot at the left and a 2 px line to the column's right edge.
+    Item {
+        objectName: "timeLine"
+        visible: grid.model !== null && grid.model.timeLineVisible
+        x: grid.model ? grid.model.timeLineX : 0
+        y: grid.model ? grid.model.timeLineY : 0
+        width: grid.model ? grid.model.timeLineWidth : 0
+        height: grid.model ? grid.model.timeLineHeight : 13
+        readonly property color lineColor: Shell.theme.dark ? "white" : "#F43F5E"
+        Rectangle {
+            width: 11
+            height: 11
+            radius: 5.5
+            anchors.verticalCenter: parent.verticalCenter
+            color: parent.lineColor
+        }
+        Rectangle {
+            x: 11
+            width: parent.width - 11
+            height: 2
+            anchors.verticalCenter: parent.verticalCenter
+            color: parent.lineColor
+        }
+    }
+
+    // While a block is dragged: the hovered target's fill and the drag image under the pointer.
+    Rectangle {
+        objectName: "dropTarget"
+        visible: grid.dragging && grid.hoverCell !== null
+        x: grid.hoverCell ? grid.model.columnX(grid.hoverCell.column) : 0
+        y: grid.hoverCell ? grid.model.slotY(grid.hoverCell.slot) : 0
+        width: grid.model ? grid.model.columnWidth : 0
+        height: grid.model ? grid.model.slotHeight : 11
+        color: "#663B82F6"
+    }
+    Rectangle {
+        objectName: "dragImage"
+        visible: grid.dragging && grid.dragKey !== ""
+        x: grid.dragPoint.x - grid.dragOffsetX
+        y: grid.dragPoint.y - grid.dragOffsetY
+        width: grid.dragWidth
+        height: dragLabel.implicitHeight + 12
+        radius: 6
+        color: Qt.rgba(grid.dragColor.r, grid.dragColor.g, grid.dragColor.b, 0.22)
+        border.width: 1
+        border.color: Qt.rgba(grid.dragColor.r, grid.dragColor.g, grid.dragColor.b, 0.8)
+        Text {
+            id: dragLabel
+            x: 6
+            y: 6
+            width: parent.width - 12
+            text: grid.dragTitle
+            font.pixelSize: 10
+            font.weight: 700
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            color: Shell.theme.colors.textPrimary
+        }
+    }
+}

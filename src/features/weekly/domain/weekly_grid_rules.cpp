@@ -1,0 +1,89 @@
+#include "features/weekly/domain/weekly_grid_rules.h"
+
+#include "core/services/section_items.h"
+#include "core/utils/managed_sleep_rules.h"
+#include "core/utils/planner_date_utils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo {
+
+QString resolvePriorityBadge(const Json& templateMap, const PlannerTimeBlock& block) {
+  const QString w = QString::number(block.startAt.toLocalTime().date().dayOfWeek());
+  const QString title = block.title.trimmed();
+  const QString focus =
+      sectionItemText(readSectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_event"), 1)[0],
+                      "text")
+          .trimmed();
+  if (!focus.isEmpty() && focus == title) return QStringLiteral("P1");
+  QStringList important;
+  for (const Json& item : readSectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_todo"), 6)) {
+    const QString status = sectionItemText(item, "status");
+    if (status == QLatin1String("important") || status == QLatin1String("important_done"))
+      important.append(sectionItemText(item, "text").trimmed());
+  }
+  if (!important.isEmpty() && important[0] == title) return QStringLiteral("P2");
+  if (important.size() >= 2 && important[1] == title) return QStringLiteral("P3");
+  return {};
+}
+
+namespace {
+
+// The first ordinary block of the day, when it starts between 01:00 and 12:59: its start slot.
+std::optional<int> wakeSlot(const QList<PlannerTimeBlock>& blocks, const QDate& day) {
+  QList<PlannerTimeBlock> ordinary;
+  for (const PlannerTimeBlock& b : blocksForLocalDay(blocks, day))
+    if (isRealScheduleBlock(b.category)) ordinary.append(b);
+  if (ordinary.isEmpty()) return std::nullopt;
+  std::stable_sort(ordinary.begin(), ordinary.end(),
+                   [](const PlannerTimeBlock& a, const PlannerTimeBlock& b) { return a.startAt < b.startAt; });
+  const QTime start = ordinary.first().startAt.toLocalTime().time();
+  if (start.hour() < 1 || start.hour() > 12) return std::nullopt;
+  return start.hour() * 4 + start.minute() / 15;
+}
+
+std::optional<double> storedHours(const SleepHours& hours, const QDate& day) {
+  const auto it = hours.constFind(weekKey(day));
+  if (it == hours.constEnd() || !std::isfinite(it.value()) || it.value() <= 0) return std::nullopt;
+  return it.value();
+}
+
+}  // namespace
+
+QList<TimeGridOverlaySpan> weeklySleepOverlays(const QList<PlannerTimeBlock>& blocks, const QList<QDate>& days,
+                                               const SleepHours& sleepHours, int S, int E, const QString& label) {
+  QList<TimeGridOverlaySpan> spans;
+  for (int i = 0; i < days.size(); ++i) {
+    const QDate& day = days[i];
+    if (hasVoreManagedSleepOnDay(blocksForLocalDay(blocks, day))) continue;
+    const auto h = storedHours(sleepHours, day);
+    if (!h) continue;
+    const auto wake = wakeSlot(blocks, day);
+    if (!wake) continue;
+    const int k = int(std::lround(*h * 60 / 15));
+    const int bed = *wake - k;
+    const int from = std::max({bed, 0, S});
+    const int to = std::min(*wake, E);
+    if (to > from) spans.append({i, from, to, label});
+    if (bed < 0 && i >= 1) {
+      const int eveningFrom = std::max(bed + 96, S);
+      if (eveningFrom < E) spans.append({i - 1, eveningFrom, E, label});
+    }
+  }
+  if (!days.isEmpty()) {
+    const QDate next = days.last().addDays(1);
+    const auto h = storedHours(sleepHours, next);
+    const auto wake = h ? wakeSlot(blocks, next) : std::nullopt;
+    if (h && wake) {
+      const int bed = *wake - int(std::lround(*h * 60 / 15));
+      if (bed < 0) {
+        const int from = std::max(bed + 96, S);
+        if (from < E) spans.append({int(days.size()) - 1, from, E, label});
+      }
+    }
+  }
+  return spans;
+}
+
+}  // namespace tarvo

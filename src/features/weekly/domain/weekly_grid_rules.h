@@ -1,0 +1,28 @@
+#pragma once
+
+// What the weekly grid adds to the shared time grid: the priority badges taken from the week's Focus and
+// important Actions, and the sleep overlays drawn from the stored sleep hours of the shown days.
+
+#include "core/widgets/time_grid_layout.h"
+#include "data/models/planner_time_block.h"
+#include "data/repositories/planner_repository_interface.h"
+#include "platform/json.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace tarvo {
+
+// "P1" when the trimmed title equals the trimmed Focus text of the weekday of the block's local start,
+// "P2" / "P3" when it equals the first / second important Action of that day, else empty. Exact after
+// trimming.
+QString resolvePriorityBadge(const Json& templateMap, const PlannerTimeBlock& block);
+
+// The sleep overlays of the shown days (and the carry-over of the day after the last one into the last
+// column) between slots startSlot and endSlot.
+QList<TimeGridOverlaySpan> weeklySleepOverlays(const QList<PlannerTimeBlock>& blocks, const QList<QDate>& days,
+                                               const SleepHours& sleepHours, int startSlot, int endSlot,
+                                               const QString& label);
+
+}  // namespace tarvo
