@@ -101,6 +101,15 @@ void SectionSaver::schedule(const QString& key, Json value, Write write, Failure
   p.timer->start(impl_->debounceMs);
 }
 
+void SectionSaver::restore(const QString& key, Json value, Write write) {
+  if (impl_->pending.contains(key)) return;
+  Impl::Pending p;
+  p.value = std::move(value);
+  p.write = std::move(write);
+  impl_->pending.insert(key, std::move(p));
+  impl_->order.push_back(key);
+}
+
 const Json* SectionSaver::pendingValue(const QString& key) const {
   const auto it = impl_->pending.constFind(key);
   return it == impl_->pending.constEnd() ? nullptr : &it.value().value;
@@ -112,14 +121,14 @@ bool SectionSaver::hasPending() const { return !impl_->order.empty(); }
 
 int SectionSaver::runningWrites() const { return impl_->running; }
 
-QCoro::Task<> SectionSaver::flush() {
+QCoro::Task<> SectionSaver::flush(FailureHandler onFailure) {
   const std::shared_ptr<Impl> impl = impl_;
   const std::vector<QString> order = std::exchange(impl->order, {});
   QHash<QString, Impl::Pending> pending = std::exchange(impl->pending, {});
   for (const QString& key : order) {
     Impl::Pending& p = pending[key];
     impl->dropTimer(p);
-    start(impl, std::move(p.write), {}, key);
+    start(impl, std::move(p.write), onFailure, key);
   }
   co_await waitIdle(impl);
 }

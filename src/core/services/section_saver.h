@@ -6,7 +6,7 @@
 //
 // Usage (a page state):
 //   SectionSaver saver_;   // one per page
-//   saver_.schedule(weeklySectionSaveTimerKey(weekStart, key), items,
+//   saver_.schedule(sectionSaveKey(weekStart, key), items,
 //                   [repo, weekStart, key, items] { return repo->saveWeeklyTemplateSection(weekStart, key, items); },
 //                   [key](std::exception_ptr e) { logLine("... failed for " + key + ...); });
 //   if (const Json* items = saver_.pendingValue(saveKey)) ...   // the latest items an edit starts from
@@ -46,6 +46,10 @@ class SectionSaver {
   // one, to the uncaught-error hook) and is not retried.
   void schedule(const QString& key, Json value, Write write, FailureHandler onTimerFailure = {});
 
+  // Puts a save whose write failed back as pending, without a timer: the next schedule() of the key builds
+  // on its value and the next flush() writes it again. Does nothing when a newer save of the key waits.
+  void restore(const QString& key, Json value, Write write);
+
   // The value of the pending save of `key`, or null.
   const Json* pendingValue(const QString& key) const;
   // Keys of the pending saves in the order they were first stored.
@@ -55,9 +59,10 @@ class SectionSaver {
   int runningWrites() const;
 
   // Cancels every timer and starts every pending write at once, in the order first stored, none waiting
-  // for another; their failures go to the uncaught-error hook. The task completes when these writes, and
-  // those already running, have ended; callers that need not wait may drop it.
-  QCoro::Task<> flush();
+  // for another; their failures go to `onFailure` (without one, to the uncaught-error hook). The task
+  // completes when these writes, and those already running, have ended; callers that need not wait may
+  // drop it.
+  QCoro::Task<> flush(FailureHandler onFailure = {});
 
   // Completes when no write of this saver is running.
   QCoro::Task<> whenIdle();

@@ -12,6 +12,7 @@ import TarvoApp
 //       text: model.text                 // the stored text
 //       maxLines: 1                      // 2 for the weekly Focus cells, 4 for the ONE THING
 //       onSave: (t) => pageState.saveItemText(key, index, t)
+//       onEdited: (t) => pageState.keepDraft(key, index, t)   // optional: every edit as it is typed
 //   }
 // The editable field inside has the object name "sectionTextField".
 Item {
@@ -27,6 +28,8 @@ Item {
     readonly property bool editing: field !== null && field.activeFocus
 
     signal save(string text)
+    // Every change the user makes, with the field's whole text (a page that keeps drafts listens).
+    signal edited(string text)
 
     implicitWidth: 120
     implicitHeight: maxLines === 1 ? itemHeight : (field ? field.implicitHeight : itemHeight)
@@ -96,7 +99,10 @@ Item {
             selectByMouse: true
             placeholderText: sectionItem.placeholderText
             background: Underline { focused: lineField.activeFocus }
-            onTextEdited: rules.edited()
+            onTextEdited: {
+                rules.edited()
+                sectionItem.edited(text)
+            }
             onAccepted: rules.submitted(text)
             onActiveFocusChanged: {
                 if (!activeFocus)
@@ -133,8 +139,10 @@ Item {
                 font.bold: sectionItem.bold
             }
             onTextChanged: {
-                if (activeFocus)
+                if (activeFocus) {
                     rules.edited()
+                    sectionItem.edited(text)
+                }
             }
             onActiveFocusChanged: {
                 if (!activeFocus)

@@ -94,6 +94,31 @@ TEST(SectionSaverTest, FailuresGoToTheHandlerOnTimersAndToTheHookOnFlushes) {
   runtime::setUncaughtErrorHook({});
 }
 
+TEST(SectionSaverTest, AFlushCanHandleItsOwnFailuresAndARestoredSaveWaitsForTheNextFlushOrEdit) {
+  auto store = std::make_shared<Store>();
+  SectionSaver saver(10'000);
+  QStringList handled;
+  store->failNext = 1;
+  saver.schedule("M", 1, writeOf(store, "M"));
+  testing::await(saver.flush([&](std::exception_ptr e) { handled << runtime::describeError(e); }));
+  EXPECT_EQ(handled, QStringList({"disk full"}));
+
+  // Put back after a failure: no timer of its own, written by the next flush.
+  saver.restore("M", 1, writeOf(store, "M again"));
+  EXPECT_EQ(saver.pendingKeys(), QStringList({"M"}));
+  ASSERT_TRUE(saver.pendingValue("M"));
+  EXPECT_EQ(*saver.pendingValue("M"), Json(1));
+  testing::await(saver.flush());
+  EXPECT_EQ(store->ended, QStringList({"M again"}));
+
+  // A newer edit of the key wins over a late restore.
+  saver.schedule("N", 2, writeOf(store, "N new"));
+  saver.restore("N", 1, writeOf(store, "N old"));
+  EXPECT_EQ(*saver.pendingValue("N"), Json(2));
+  testing::await(saver.flush());
+  EXPECT_EQ(store->ended.last(), "N new");
+}
+
 TEST(SectionSaverTest, WritesOutliveTheSaverAndWhatWaitsIsWrittenWhenItGoes) {
   auto store = std::make_shared<Store>();
   {

@@ -95,18 +95,18 @@ TEST(SectionItems, ReadingCutsPadsAndNormalises) {
                         {"two", Json::array({Json{{"text", "a"}}, Json{{"status", "important"}}})},
                         {"mixed", Json::array({1, "x", Json{{"text", 5}, {"d3", "x"}, {"note", nullptr}}})},
                         {"notList", "text"}};
-  EXPECT_EQ(readSectionItems(tpl, QStringLiteral("weeklyMeeting"), 9).size(), 9u);
-  EXPECT_EQ(readSectionItems(tpl, QStringLiteral("weeklyMeeting"), 9)[8]["text"], "m8");
-  const Json two = readSectionItems(tpl, QStringLiteral("two"), 9);
+  EXPECT_EQ(sectionItems(tpl, QStringLiteral("weeklyMeeting"), 9).size(), 9u);
+  EXPECT_EQ(sectionItems(tpl, QStringLiteral("weeklyMeeting"), 9)[8]["text"], "m8");
+  const Json two = sectionItems(tpl, QStringLiteral("two"), 9);
   ASSERT_EQ(two.size(), 9u);
   EXPECT_EQ(two[0], (Json{{"text", "a"}, {"status", "none"}}));
   EXPECT_EQ(two[1], (Json{{"status", "important"}, {"text", ""}}));
   EXPECT_EQ(two[8], emptySectionItem());
-  const Json mixed = readSectionItems(tpl, QStringLiteral("mixed"), 2);
+  const Json mixed = sectionItems(tpl, QStringLiteral("mixed"), 2);
   EXPECT_EQ(mixed[0], (Json{{"text", "5"}, {"d3", "x"}, {"note", ""}, {"status", "none"}}));
   EXPECT_EQ(mixed[1], emptySectionItem());
-  EXPECT_EQ(readSectionItems(tpl, QStringLiteral("notList"), 1)[0], emptySectionItem());
-  EXPECT_EQ(weeklySectionSaveTimerKey(QDate(2026, 1, 5), QStringLiteral("studyBook")),
+  EXPECT_EQ(sectionItems(tpl, QStringLiteral("notList"), 1)[0], emptySectionItem());
+  EXPECT_EQ(sectionSaveKey(QDate(2026, 1, 5), QStringLiteral("studyBook")),
             QStringLiteral("2026-01-05T00:00:00.000_studyBook"));
 }
 

@@ -13,12 +13,12 @@ QString resolvePriorityBadge(const Json& templateMap, const PlannerTimeBlock& bl
   const QString w = QString::number(block.startAt.toLocalTime().date().dayOfWeek());
   const QString title = block.title.trimmed();
   const QString focus =
-      sectionItemText(readSectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_event"), 1)[0],
+      sectionItemText(sectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_event"), 1)[0],
                       "text")
           .trimmed();
   if (!focus.isEmpty() && focus == title) return QStringLiteral("P1");
   QStringList important;
-  for (const Json& item : readSectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_todo"), 6)) {
+  for (const Json& item : sectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_todo"), 6)) {
     const QString status = sectionItemText(item, "status");
     if (status == QLatin1String("important") || status == QLatin1String("important_done"))
       important.append(sectionItemText(item, "text").trimmed());

@@ -52,7 +52,7 @@ QCoro::Task<> writeSection(std::shared_ptr<PlannerRepositoryInterface> repo, QDa
 // The "text" of a cycle's habit entry, as text (empty when the entry is not a map or has none).
 QString habitName(const Json& habit) {
   if (!habit.is_object()) return {};
-  return sectionItemText(readSectionItems(Json{{"h", Json::array({habit})}}, QStringLiteral("h"), 1)[0], "text");
+  return sectionItemText(sectionItems(Json{{"h", Json::array({habit})}}, QStringLiteral("h"), 1)[0], "text");
 }
 
 Json paddedItems(Json items, int index) {
@@ -498,7 +498,7 @@ void WeeklyPageState::refreshSections() {
 
 void WeeklyPageState::refreshSection(const QString& sectionKey, SectionItemListModel& model) {
   const int count = sectionItemCount(sectionKey, habitCount());
-  Json items = readSectionItems(Json{{toStd(sectionKey), latestItems(sectionKey)}}, sectionKey, count);
+  Json items = sectionItems(Json{{toStd(sectionKey), latestItems(sectionKey)}}, sectionKey, count);
   const bool habits = sectionKey == kHabitKey;
   const auto cycle = habits ? currentCycle() : std::nullopt;
   const QString week = weekKey();
@@ -525,8 +525,8 @@ void WeeklyPageState::refreshSection(const QString& sectionKey, SectionItemListM
 }
 
 Json WeeklyPageState::latestItems(const QString& sectionKey) const {
-  if (const Json* pending = saver_->pendingValue(weeklySectionSaveTimerKey(weekStart(), sectionKey))) return *pending;
-  return readSectionItems(template_, sectionKey, sectionItemCount(sectionKey, habitCount()));
+  if (const Json* pending = saver_->pendingValue(sectionSaveKey(weekStart(), sectionKey))) return *pending;
+  return sectionItems(template_, sectionKey, sectionItemCount(sectionKey, habitCount()));
 }
 
 QString WeeklyPageState::itemStatus(const QString& sectionKey, int index) const {
@@ -540,7 +540,7 @@ void WeeklyPageState::scheduleSave(const QDate& weekStart, const QString& sectio
   std::shared_ptr<PlannerRepositoryInterface> repo = repository();
   const Json value = items;
   saver_->schedule(
-      weeklySectionSaveTimerKey(weekStart, sectionKey), std::move(items),
+      sectionSaveKey(weekStart, sectionKey), std::move(items),
       [repo, weekStart, sectionKey, value] { return writeSection(repo, weekStart, sectionKey, value); },
       [sectionKey](std::exception_ptr error) {
         logLine(QStringLiteral("WeeklyPage: saveWeeklyTemplateSection failed for ") + sectionKey +
@@ -558,7 +558,7 @@ void WeeklyPageState::saveItemText(const QString& weekKey, const QString& sectio
     const QDate weekStart = *week;
     if (weekStart != this->weekStart()) {
       // A field of a week no longer shown: merged with that week's own stored items.
-      const Json* pending = saver_->pendingValue(weeklySectionSaveTimerKey(weekStart, sectionKey));
+      const Json* pending = saver_->pendingValue(sectionSaveKey(weekStart, sectionKey));
       Json items = pending ? *pending : Json();
       auto self = guardedSelf();
       std::shared_ptr<PlannerRepositoryInterface> repo = repository();
@@ -567,7 +567,7 @@ void WeeklyPageState::saveItemText(const QString& weekKey, const QString& sectio
                      QString sectionKey, int index, QString text, Json items, int count) -> QCoro::Task<> {
         if (items.is_null()) {
           const Json stored = co_await repo->getWeeklyTemplate(weekStart);
-          items = readSectionItems(stored, sectionKey, count);
+          items = sectionItems(stored, sectionKey, count);
         }
         items = paddedItems(std::move(items), index);
         Json item = Json::object();
