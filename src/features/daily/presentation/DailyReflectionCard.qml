@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import TarvoApp
+
+// The Daily Reflection card: five evening questions and a sixth behind the toggle. Every change of an
+// answer goes to the page state (saved 500 ms after the last one); a stored answer that arrives while the
+// field is in use or composing leaves the typed text alone.
+DailyCard {
+    id: card
+    objectName: "dailyReflectionCard"
+    required property DailyPageState pageState
+    title: pageState.texts.reflectionTitle
+
+    Text {
+        objectName: "dailyReflectionSubtitle"
+        width: parent.width
+        text: card.pageState.texts.reflectionSubtitle
+        elide: Text.ElideRight
+        font.family: Shell.theme.fontFamily
+        font.pixelSize: 10
+        color: Shell.theme.colors.textSecondary
+    }
+
+    Repeater {
+        model: [card.pageState.dateLabel]
+        delegate: Column {
+            id: dayColumn
+            required property string modelData
+            readonly property string day: modelData
+            width: parent.width
+            topPadding: 4
+            spacing: 12
+            Repeater {
+                model: card.pageState.reflections
+                delegate: Column {
+                    id: question
+                    required property string name
+                    required property string label
+                    required property string epigraph
+                    required property string text
+                    required property bool deep
+                    width: parent.width
+                    visible: !deep || card.pageState.showDeepReflection
+                    spacing: 0
+                    Text {
+                        visible: question.epigraph.length > 0
+                        width: parent.width
+                        bottomPadding: 2
+                        text: question.epigraph
+                        font.family: Shell.theme.fontFamily
+                        font.pixelSize: 10  // 9.5, rounded: pixel sizes are whole
+                        font.italic: true
+                        color: Qt.rgba(Shell.theme.scheme.primary.r, Shell.theme.scheme.primary.g,
+                                       Shell.theme.scheme.primary.b, 0.75)
+                    }
+                    Text {
+                        width: parent.width
+                        bottomPadding: 6
+                        text: question.label
+                        wrapMode: Text.Wrap
+                        font.family: Shell.theme.fontFamily
+                        font.pixelSize: 10
+                        font.weight: Font.Medium
+                        color: Shell.theme.colors.textSecondary
+                    }
+                    TextArea {
+                        id: answer
+                        objectName: "dailyReflection_" + question.name
+                        width: parent.width
+                        property string initial: ""
+                        property bool applying: false
+                        wrapMode: TextEdit.Wrap
+                        selectByMouse: true
+                        font.family: Shell.theme.fontFamily
+                        font.pixelSize: 12
+                        color: Shell.theme.colors.textPrimary
+                        leftPadding: 10
+                        rightPadding: 10
+                        topPadding: 8
+                        bottomPadding: 8
+                        implicitHeight: Math.max(contentHeight, 2 * answerMetrics.height) + topPadding + bottomPadding
+                        FontMetrics {
+                            id: answerMetrics
+                            font: answer.font
+                        }
+                        background: Rectangle {
+                            radius: 8
+                            color: Shell.theme.colors.cardBackground
+                            border.width: answer.activeFocus ? 1.5 : 1
+                            border.color: answer.activeFocus ? Shell.theme.scheme.primary : Shell.theme.colors.cardBorder
+                        }
+                        Component.onCompleted: {
+                            initial = question.text
+                            applying = true
+                            text = question.text
+                            applying = false
+                        }
+                        onTextChanged: {
+                            if (!applying)
+                                card.pageState.editReflection(dayColumn.day, question.name, text)
+                        }
+                        Connections {
+                            target: question
+                            function onTextChanged() {
+                                const r = card.pageState.reflectionTakeOver(answer.initial, question.text, answer.activeFocus,
+                                                                          answer.inputMethodComposing, answer.text,
+                                                                          answer.cursorPosition)
+                                answer.initial = question.text
+                                if (!r.apply)
+                                    return
+                                answer.applying = true
+                                answer.text = r.text
+                                answer.cursorPosition = r.caret
+                                answer.applying = false
+                            }
+                        }
+                    }
+                    Item {
+                        visible: question.name === "next"
+                        width: parent.width
+                        height: visible ? toggle.implicitHeight + 8 : 0
+                        Row {
+                            id: toggle
+                            objectName: "dailyDeeperToggle"
+                            y: 8
+                            spacing: 4
+                            AppIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: card.pageState.showDeepReflection ? "keyboard_arrow_up" : "keyboard_arrow_down"
+                                size: 14
+                                color: Shell.theme.scheme.primary
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: card.pageState.showDeepReflection ? card.pageState.texts.deeperClose
+                                                                        : card.pageState.texts.deeperOpen
+                                font.family: Shell.theme.fontFamily
+                                font.pixelSize: 11
+                                font.weight: Font.DemiBold
+                                color: Shell.theme.scheme.primary
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: toggle
+                            anchors.margins: -4
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: card.pageState.toggleDeepReflection()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,293 @@
+// The day page on a real QML scene over a real SQLite file: typing, the chevrons, the picker, habit
+// boxes, outside text, failures, the application going to the background and the window closing, at
+// both sides of the 660 px layout rule, on 29 March 2026 (the clock change in Berlin).
+#include "app/app_routes.h"
+#include "app/pending_writes.h"
+#include "app/window_close_guard.h"
+#include "core/widgets/message_bar.h"
+#include "data/repositories/planner_repository_provider.h"
+#include "features/daily/presentation/daily_page_state.h"
+#include "platform/router/app_router.h"
+#include "support/async.h"
+#include "support/fake_planner_repository.h"
+#include "support/qt_printers.h"
+#include "support/ui_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QtGui/qpa/qwindowsysteminterface.h>
+#include <QQmlProperty>
+#include <QSignalSpy>
+
+#include <algorithm>
+
+namespace tarvo {
+namespace {
+
+using testing::UiHarness;
+using testing::UiHarnessOptions;
+
+const QDate kShown(2026, 3, 29);  // a Sunday: weekday 7 of the week of 23 March
+
+class DailyPageUiTest : public ::testing::TestWithParam<int> {
+ protected:
+  // Opens "/daily" for the shown day in a window of the parameter's width.
+  std::unique_ptr<UiHarness> openPage(std::vector<ProviderOverride> overrides = {}, QString locale = "en") {
+    auto ui = std::make_unique<UiHarness>(UiHarnessOptions{.now = QDateTime(kShown, QTime(21, 0)),
+                                                           .windowSize = QSize(GetParam(), 820),
+                                                           .locale = locale,
+                                                           .overrides = std::move(overrides)});
+    page = ui->loadPage("DailyPage", {{"date", QVariant(kShown.startOfDay())}, {"from", "none"}});
+    state = page ? page->findChild<DailyPageState*>() : nullptr;
+    EXPECT_TRUE(state);
+    if (state) EXPECT_TRUE(ui->waitFor([&] { return state->selectedDate() == kShown; }));
+    ui->settle();
+    return ui;
+  }
+  // The stored week of 23 March, as the file holds it.
+  Json storedWeek(UiHarness& ui) {
+    const QString data =
+        ui.file().text("SELECT data FROM local_weekly_templates WHERE week_key = ?", {QStringLiteral("2026-03-23")});
+    return data.isEmpty() ? Json::object() : Json::parse(data.toStdString());
+  }
+  QString storedText(UiHarness& ui, const char* key, int row) {
+    const Json week = storedWeek(ui);
+    if (!week.contains(key) || !week[key].is_array() || week[key].size() <= size_t(row))
+      return QStringLiteral("<none>");
+    return QString::fromStdString(week[key][row].value("text", std::string("<none>")));
+  }
+  QQuickItem* fieldOf(UiHarness& ui, const QString& name, int index = 0) {
+    const QList<QQuickItem*> all = ui.findAll(name);
+    QList<QQuickItem*> shown;
+    for (QQuickItem* item : all) {
+      if (item->isVisible()) shown << item;
+    }
+    return index < shown.size() ? shown[index] : nullptr;
+  }
+  // Scrolls the scroll view that holds the item so that the item is in sight (the narrow layout scrolls).
+  void reveal(UiHarness& ui, QQuickItem* item) {
+    for (QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+      if (!p->inherits("QQuickFlickable")) continue;
+      auto* content = p->property("contentItem").value<QQuickItem*>();
+      const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
+      const qreal room = p->height() - item->height() - 20;
+      const qreal maxY = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+      p->setProperty("contentY", std::clamp<qreal>(y - std::max<qreal>(0, room / 2), 0, maxY));
+      break;
+    }
+    ui.settle();
+  }
+  void clickShown(UiHarness& ui, QQuickItem* item) {
+    ASSERT_TRUE(item);
+    reveal(ui, item);
+    ui.click(item);
+  }
+  void typeInto(UiHarness& ui, QQuickItem* item, const QString& text) {
+    ASSERT_TRUE(item);
+    reveal(ui, item);
+    ui.click(item);
+    ui.key(Qt::Key_End);
+    ui.typeText(text);
+  }
+
+  QQuickItem* page = nullptr;
+  DailyPageState* state = nullptr;
+};
+
+TEST_P(DailyPageUiTest, TheLayoutSwitchesAt660PixelsAndTheBarShowsTheDay) {
+  auto ui = openPage();
+  const bool wide = GetParam() >= 660;
+  ui->settle();
+  EXPECT_EQ(ui->find("dailyWideLayout") != nullptr, wide);
+  EXPECT_EQ(ui->find("dailyNarrowLayout") != nullptr, !wide);
+  EXPECT_EQ(ui->find("dailyTitle")->property("text").toString(), QStringLiteral("Daily Planner · 2026-03-29"));
+  EXPECT_TRUE(ui->find("dailyTodayButton"));
+  EXPECT_FALSE(ui->find("dailyBackButton"));
+  EXPECT_TRUE(ui->screen().warningTexts().isEmpty()) << ui->screen().warningTexts().join('\n').toStdString();
+}
+
+TEST_P(DailyPageUiTest, AnActionTypedAndLeftWithTheWeeklyButtonIsStored) {
+  auto ui = openPage();
+  typeInto(*ui, fieldOf(*ui, "dailyActionField", 1), "Pay rent");
+  ui->click(ui->find("dailyWeeklyButton"));
+  ASSERT_TRUE(ui->waitFor([&] { return storedText(*ui, "day_7_todo", 1) == "Pay rent"; }, 400));
+}
+
+TEST_P(DailyPageUiTest, AReflectionIsWrittenAtOnceWhenTheApplicationBecomesInactive) {
+  auto ui = openPage();
+  QQuickItem* answer = ui->find("dailyReflection_thanks");
+  ASSERT_TRUE(answer);
+  clickShown(*ui, answer);
+  ui->typeText("Tea with a friend ");
+  QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationInactive, true);
+  QWindowSystemInterface::flushWindowSystemEvents();
+  ASSERT_TRUE(ui->waitFor(
+      [&] { return storedWeek(*ui).value("day_7_reflection_thanks", std::string()) == "Tea with a friend"; }, 400));
+  QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive, true);
+  QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+TEST_P(DailyPageUiTest, TheFocusTypedBeforeTheNextDayChevronIsStoredForTheDayItWasTypedOn) {
+  auto ui = openPage();
+  typeInto(*ui, fieldOf(*ui, "dailyFocusField"), "Finish the draft");
+  ui->click(ui->find("dailyNextDay"));
+  EXPECT_EQ(state->selectedDate(), kShown.addDays(1));
+  ASSERT_TRUE(ui->waitFor([&] { return storedText(*ui, "day_7_event", 0) == "Finish the draft"; }));
+  ui->runFor(600);
+  const QString monday =
+      ui->file().text("SELECT data FROM local_weekly_templates WHERE week_key = ?", {QStringLiteral("2026-03-30")});
+  EXPECT_FALSE(monday.contains("Finish the draft")) << monday.toStdString();
+  ui->settle();
+  EXPECT_EQ(fieldOf(*ui, "dailyFocusField")->property("text").toString(), QString()) << "Monday has its own field";
+  ui->click(ui->find("dailyPreviousDay"));
+  ASSERT_TRUE(ui->waitFor([&] { return state->focusText() == "Finish the draft"; }));
+}
+
+TEST_P(DailyPageUiTest, APickedStatusIsStoredAndADismissedPickerWritesNothing) {
+  auto ui = openPage();
+  QQuickItem* marker = fieldOf(*ui, "dailyActionMarker", 0);
+  ASSERT_TRUE(marker);
+  clickShown(*ui, marker);
+  ASSERT_TRUE(ui->waitFor([&] { return ui->find("statusOption_important") != nullptr; }));
+  EXPECT_TRUE(state->dialogOpen());
+  ui->click(ui->find("statusOption_important"));
+  ASSERT_TRUE(ui->waitFor([&] { return !state->dialogOpen(); }));
+  ASSERT_TRUE(ui->waitFor([&] { return storedWeek(*ui).contains("day_7_todo"); }));
+  EXPECT_EQ(storedWeek(*ui)["day_7_todo"][0]["status"], "important");
+  ASSERT_TRUE(ui->waitFor([&] { return state->actions()->get(0)["badge"] == "P2"; }));
+
+  const QString before = ui->file().text("SELECT updated_at FROM local_weekly_templates WHERE week_key = '2026-03-23'");
+  clickShown(*ui, fieldOf(*ui, "dailyActionMarker", 1));
+  ASSERT_TRUE(ui->waitFor([&] { return ui->find("statusOption_done") != nullptr; }));
+  ui->key(Qt::Key_Escape);
+  ASSERT_TRUE(ui->waitFor([&] { return !state->dialogOpen(); }));
+  ui->runFor(600);
+  EXPECT_EQ(ui->file().text("SELECT updated_at FROM local_weekly_templates WHERE week_key = '2026-03-23'"), before);
+  EXPECT_TRUE(state->pendingSectionKeys().isEmpty());
+}
+
+TEST_P(DailyPageUiTest, TwoHabitsMarkedWithinTheDebounceAreBothStored) {
+  auto ui = openPage();
+  clickShown(*ui, fieldOf(*ui, "dailyHabitBox", 0));
+  clickShown(*ui, fieldOf(*ui, "dailyHabitBox", 3));
+  ASSERT_TRUE(ui->waitFor([&] {
+    const Json week = storedWeek(*ui);
+    return week.contains("checkHabit") && week["checkHabit"][0].value("d7", "") == "x" &&
+           week["checkHabit"][3].value("d7", "") == "x";
+  }));
+  ASSERT_TRUE(ui->waitFor([&] { return state->habits()->get(3)["marked"].toBool(); }));
+}
+
+TEST_P(DailyPageUiTest, OutsideTextLeavesWhatIsBeingTypedOrComposedInPlace) {
+  auto ui = openPage({}, "ko");
+  auto repo = ui->repository();
+  // Typed, still focused: a change from elsewhere does not replace it.
+  QQuickItem* answer = ui->find("dailyReflection_wins");
+  clickShown(*ui, answer);
+  ui->typeText("mine");
+  testing::await(repo->saveWeeklyTemplateField(QDate(2026, 3, 23), "day_7_reflection_wins", "from elsewhere"));
+  ASSERT_TRUE(ui->waitFor([&] { return state->reflections()->get(2)["text"] == "from elsewhere"; }));
+  ui->settle();
+  EXPECT_EQ(answer->property("text").toString(), "mine");
+
+  // Composing Korean in the Focus: the stored Focus changes underneath, the composition and text stay.
+  QQuickItem* focusField = fieldOf(*ui, "dailyFocusField");
+  typeInto(*ui, focusField, "오늘 ");
+  ui->composeKorean({"ㅎ", "하"}, "");
+  testing::await(repo->saveWeeklyTemplateSection(QDate(2026, 3, 23), "day_7_event",
+                                                 Json::array({Json{{"text", "remote"}, {"status", "none"}}})));
+  ASSERT_TRUE(ui->waitFor([&] { return state->focusText() == "remote"; }));
+  QQuickItem* inner = focusField->findChild<QQuickItem*>("sectionTextField");
+  EXPECT_TRUE(inner->property("inputMethodComposing").toBool());
+  ui->composeKorean({"한"}, "한");
+  EXPECT_EQ(inner->property("text").toString(), QStringLiteral("오늘 한"));
+  ui->key(Qt::Key_Return);
+  ASSERT_TRUE(ui->waitFor([&] { return storedText(*ui, "day_7_event", 0) == QStringLiteral("오늘 한"); }));
+
+  // Once the user has left the field, the next delivered answer replaces it.
+  clickShown(*ui, fieldOf(*ui, "dailyActionField", 0));
+  ui->runFor(600);
+  testing::await(repo->saveWeeklyTemplateField(QDate(2026, 3, 23), "day_7_reflection_wins", "synced"));
+  ASSERT_TRUE(ui->waitFor([&] { return answer->property("text").toString() == "synced"; }));
+}
+
+TEST_P(DailyPageUiTest, AWriteThatFailsOnceShowsTheMessageAndIsWrittenByTheNextFlush) {
+  auto fake = std::make_shared<testing::FakePlannerRepository>();
+  auto ui = openPage({plannerRepositoryProvider.overrideWith(
+      [fake](Ref&) -> std::shared_ptr<PlannerRepositoryInterface> { return fake; })});
+  fake->failNext("saveWeeklyTemplateSection", std::make_exception_ptr(std::runtime_error("disk I/O error")));
+  typeInto(*ui, fieldOf(*ui, "dailyActionField", 0), "Retry me");
+  ui->key(Qt::Key_Return);
+  auto bar = ui->container().read(messageBarProvider);
+  ASSERT_TRUE(ui->waitFor([&] { return bar->showing(); }));
+  EXPECT_EQ(bar->text(), QStringLiteral("Save failed. Please try again."));
+  EXPECT_EQ(
+      fieldOf(*ui, "dailyActionField", 0)->findChild<QQuickItem*>("sectionTextField")->property("text").toString(),
+      "Retry me");
+  EXPECT_EQ(state->pendingSectionKeys().size(), 1);
+  QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationInactive, true);
+  QWindowSystemInterface::flushWindowSystemEvents();
+  ASSERT_TRUE(ui->waitFor([&] { return fake->callCount("saveWeeklyTemplateSection") == 2; }));
+  EXPECT_EQ(fake->calls().last().args["items"][0]["text"], "Retry me");
+  QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive, true);
+  QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+TEST_P(DailyPageUiTest, ClosingTheWindowWithAPendingEditStoresTheRowBeforeItCloses) {
+  auto ui = openPage();
+  WindowCloseGuard guard(ui->window(), ui->container().read(pendingWritesProvider));
+  typeInto(*ui, fieldOf(*ui, "dailyHabitField", 2), "Stretch");
+  QSignalSpy ended(&guard, &WindowCloseGuard::holdEnded);
+  ui->window()->close();
+  ASSERT_TRUE(ended.count() > 0 || ended.wait(3000));
+  EXPECT_EQ(storedText(*ui, "checkHabit", 2), "Stretch");
+}
+
+// Screenshots for people (run by hand under Xvfb with TARVO_SCREENSHOT_DIR set and QT_QPA_PLATFORM=xcb):
+// light and dark, narrow and wide, Korean and English, over a day with data.
+TEST(DailyPageScreenshots, LightDarkNarrowWideKoreanEnglish) {
+  const QString dir = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "TARVO_SCREENSHOT_DIR is not set";
+  for (bool dark : {false, true}) {
+    for (int width : {600, 1280}) {
+      for (const char* locale : {"ko", "en"}) {
+        UiHarness ui(
+            {.now = QDateTime(kShown, QTime(21, 0)), .windowSize = QSize(width, 900), .locale = locale, .dark = dark});
+        auto repo = ui.repository();
+        const QDate week(2026, 3, 23);
+        testing::await(repo->ensureCycleExists(1, QDate(2026, 1, 5)));
+        testing::await(
+            repo->saveCycleHabitItems("cycle_1", Json::array({Json{{"id", "[#0a001]"}, {"text", "물 2L 마시기"}},
+                                                              Json{{"id", "[#0a002]"}, {"text", "Read 20 pages"}},
+                                                              Json{{"id", "[#0a003]"}, {"text", "Stretch"}}})));
+        testing::await(repo->saveWeeklyTemplateSection(
+            week, "day_7_event", Json::array({Json{{"text", "주간 리뷰 끝내기"}, {"status", "none"}}})));
+        testing::await(
+            repo->saveWeeklyTemplateSection(week, "day_7_todo",
+                                            Json::array({Json{{"text", "Plan next week"}, {"status", "important"}},
+                                                         Json{{"text", "장보기"}, {"status", "done"}},
+                                                         Json{{"text", "Call mom"}, {"status", "important_done"}}})));
+        testing::await(repo->saveWeeklyTemplateSection(
+            week, "checkHabit", Json::array({Json{{"d7", "x"}}, Json{{"d7", ""}}, Json{{"d7", "x"}}})));
+        testing::await(repo->saveWeeklyTemplateField(week, "day_7_reflection_thanks",
+                                                     "따뜻한 차 한 잔과 조용한 아침에 감사합니다."));
+        testing::await(
+            repo->saveWeeklyTemplateField(week, "day_7_reflection_wins", "Finished the weekly review before dinner."));
+        QQuickItem* page = ui.loadPage("DailyPage", {{"date", QVariant(kShown.startOfDay())}});
+        ASSERT_TRUE(page);
+        auto* st = page->findChild<DailyPageState*>();
+        ASSERT_TRUE(ui.waitFor([&] { return st->loaded() && st->habits()->rowCount() == 3; }));
+        ui.runFor(300);
+        const QString name = QStringLiteral("%1/daily_%2_%3_%4.png")
+                                 .arg(dir, dark ? "dark" : "light", width < 660 ? "narrow" : "wide", locale);
+        EXPECT_TRUE(ui.window()->grabWindow().save(name)) << name.toStdString();
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, DailyPageUiTest, ::testing::Values(659, 660),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "px"; });
+
+}  // namespace
+}  // namespace tarvo
