@@ -5,4 +5,7 @@ namespace tarvo {
 const Provider<FirebaseBootstrap*> firebaseBootstrapProvider(QStringLiteral("firebaseBootstrapProvider"),
                                                              [](Ref&) { return &FirebaseBootstrap::shared(); });
 
+const Provider<CallableClient*> backendFunctionsProvider(QStringLiteral("backendFunctionsProvider"),
+                                                         [](Ref&) { return &functionsForBackendRegion(); });
+
 }  // namespace tarvo
