@@ -466,6 +466,7 @@ TEST(CycleReportPage, Screenshots) {
           screen.repository().holdSleep = &gate;
           screen.open();
           ASSERT_TRUE(spinUntil([&] { return screen.repository().reads.contains("getSleepHoursForRange"); }));
+          screen.ui().runFor(500);
           shoot(screen, "loading");
           gate.open();
           ASSERT_TRUE(screen.waitForDocument());

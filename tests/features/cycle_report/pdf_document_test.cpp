@@ -161,7 +161,13 @@ TEST(ReportDocument, AFullSampleCycle) {
       EXPECT_EQ(pdf.pageOf(t("AI 시간 패턴 인사이트", "AI time-pattern insight")), c.narrative ? 1 : -1);
 
       // The file as other readers see it: two embedded faces, A4, text that extracts, nothing slanted.
-      const QString path = store.dir.filePath(QStringLiteral("report.pdf"));
+      // With TARVO_SCREENSHOT_DIR set the documents are kept there, for a person to look at their pages.
+      const QString shots = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
+      const QString path = shots.isEmpty()
+                               ? store.dir.filePath(QStringLiteral("report.pdf"))
+                               : QStringLiteral("%1/report-%2-%3.pdf")
+                                     .arg(shots, QString::fromLatin1(c.persona),
+                                          c.narrative ? QStringLiteral("narrative") : QStringLiteral("stats"));
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write(document.pdf);

@@ -232,7 +232,9 @@ Page {
             Button {
                 objectName: "consentAgree"
                 highlighted: true
-                text: page.ko ? "동의하고 생성" : "Agree & generate"
+                // "&&": a single "&" would mark the next letter as the button's shortcut.
+                text: page.ko ? "동의하고 생성" : "Agree && generate"
+                Accessible.name: page.ko ? "동의하고 생성" : "Agree & generate"
                 onClicked: {
                     report.answerConsent(true)
                     consentDialog.close()
