@@ -1,0 +1,305 @@
+// The cycle screen on the real QML scene over a real SQLite file: the shown cycle's record created once,
+// the hours and labels saved by Save into both stores, the habit list's timing and list operations, the
+// week tiles, and what a failed settings load or a demo account may write.
+
+#include "app/app_routes.h"
+#include "core/services/category_names_service.h"
+#include "core/sync/migration_gate_ready_provider.h"
+#include "core/widgets/message_bar.h"
+#include "data/repositories/planner_repository_provider.h"
+#include "features/cycle/presentation/cycle_page_state.h"
+#include "platform/json.h"
+#include "platform/router/app_router.h"
+#include "support/async.h"
+#include "support/fake_planner_repository.h"
+#include "support/ui_harness.h"
+
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlProperty>
+
+namespace tarvo {
+namespace {
+
+using testing::await;
+using testing::FakePlannerRepository;
+using testing::UiHarness;
+using testing::UiHarnessOptions;
+
+// Wednesday of week 2 of the cycle starting Monday 2026-01-05 (index 1).
+const QDateTime kNow(QDate(2026, 1, 14), QTime(10, 0));
+const QSize kTall(1280, 2400);
+
+CyclePageState* stateOf(QQuickItem* page) { return page->findChild<CyclePageState*>(); }
+
+Json habitsStored(UiHarness& ui, const QString& cycleId = QStringLiteral("cycle_1")) {
+  const QString text = ui.file().text(QStringLiteral("SELECT habit_items FROM local_cycles WHERE id = ?"), {cycleId});
+  return text.isEmpty() ? Json() : Json::parse(text.toStdString());
+}
+
+QStringList habitTexts(const Json& list) {
+  QStringList out;
+  if (!list.is_array()) return out;
+  for (const Json& row : list) out << QString::fromStdString(row.value("text", std::string()));
+  return out;
+}
+
+struct CycleUi {
+  // Tall enough for the whole page.
+  explicit CycleUi(UiHarnessOptions options = {.now = kNow, .windowSize = kTall}) : ui(std::move(options)) {
+    page = ui.loadPage(QStringLiteral("CyclePage"));
+    state = page ? stateOf(page) : nullptr;
+  }
+  // Waits until the habit list of the record has arrived and its padding was written.
+  bool habitsReady() {
+    return ui.waitFor([&] { return state->hasCycle() && habitsStored(ui).size() >= 5; });
+  }
+  QQuickItem* habitField(int row) {
+    const QList<QQuickItem*> rows = ui.findAll(QStringLiteral("habitRow"));
+    if (row >= rows.size()) return nullptr;
+    const QString key = rows[row]->property("key").toString();
+    return ui.find(key);
+  }
+  UiHarness ui;
+  QQuickItem* page = nullptr;
+  CyclePageState* state = nullptr;
+};
+
+TEST(CyclePageUiTest, AMissingRecordIsCreatedOnceAndItsHabitListPaddedToFiveAfterTheFirstFrame) {
+  CycleUi c;
+  ASSERT_TRUE(c.state);
+  EXPECT_EQ(c.ui.find("cycleTitle")->property("text").toString(), "2026 Cycle 1");
+  EXPECT_EQ(c.ui.find("cycleRange")->property("text").toString(), QStringLiteral("1/5 \u2013 4/5"));
+  EXPECT_EQ(c.ui.find("cycleWeekLabel")->property("text").toString(), "W2 / 13");
+  ASSERT_TRUE(c.habitsReady());
+  EXPECT_EQ(c.ui.file().integer(QStringLiteral("SELECT COUNT(*) FROM local_cycles")), 1);
+  EXPECT_EQ(c.ui.file().text(QStringLiteral("SELECT start_date FROM local_cycles WHERE id = 'cycle_1'")).left(10),
+            "2026-01-05");
+  const Json stored = habitsStored(c.ui);
+  ASSERT_EQ(stored.size(), 5u);
+  for (const Json& row : stored) {
+    EXPECT_TRUE(
+        QString::fromStdString(row["id"].get<std::string>()).contains(QRegularExpression("^\\[#[0-9a-f]{5}\\]$")));
+  }
+  EXPECT_EQ(c.ui.findAll("habitRow").size(), 5);
+  // The written list came back: nothing more is written.
+  const QString updated = c.ui.file().text(QStringLiteral("SELECT updated_at FROM local_cycles"));
+  c.ui.runFor(100);
+  EXPECT_EQ(c.ui.file().text(QStringLiteral("SELECT updated_at FROM local_cycles")), updated);
+}
+
+TEST(CyclePageUiTest, TypedHabitIsWrittenOnce300msAfterTheLastEnterAndLeavingEarlyStillWritesIt) {
+  CycleUi c;
+  ASSERT_TRUE(c.state);
+  ASSERT_TRUE(c.habitsReady());
+  QQuickItem* field = c.habitField(1);
+  ASSERT_TRUE(field);
+  c.ui.click(field);
+  c.ui.typeText(" Run  ");
+  c.ui.key(Qt::Key_Return);
+  c.ui.runFor(200);
+  c.ui.key(Qt::Key_Return);  // again within 300 ms: one write, 300 ms after this press
+  c.ui.runFor(200);
+  EXPECT_EQ(habitTexts(habitsStored(c.ui))[1], "") << "not before 300 ms after the second Enter";
+  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui))[1] == " Run  "; }, 1000));
+
+  // Leaving within 300 ms of Enter.
+  c.ui.click(c.habitField(2));
+  c.ui.typeText("Read");
+  c.ui.key(Qt::Key_Return);
+  c.ui.unloadPage();
+  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui))[2] == "Read"; }, 1000));
+}
+
+TEST(CyclePageUiTest, LeavingWithTypingNotYetEnteredWritesIt) {
+  CycleUi c;
+  ASSERT_TRUE(c.state);
+  ASSERT_TRUE(c.habitsReady());
+  c.ui.click(c.habitField(0));
+  c.ui.typeText("Walk");
+  c.ui.unloadPage();
+  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui))[0] == "Walk"; }, 1000));
+}
+
+TEST(CyclePageUiTest, DeleteAddAndDragRewriteTheListAtOnceWithTheTypedText) {
+  CycleUi c;
+  ASSERT_TRUE(c.state);
+  ASSERT_TRUE(c.habitsReady());
+  const QStringList names{"A", "B", "C", "D", "E"};
+  for (int i = 0; i < 5; ++i) {
+    c.ui.click(c.habitField(i));
+    c.ui.typeText(names[i]);
+  }
+  // Dragging row 1 below row 3 gives 2, 3, 1, 4, 5 (the typed texts go with the write).
+  QQuickItem* handle = c.ui.findAll("habitDragHandle")[0];
+  QQuickItem* third = c.ui.findAll("habitRow")[2];
+  const QPointF to = c.ui.toWindow(third, QPointF(third->width() - 10, third->height() * 0.75));
+  c.ui.drag(c.ui.toWindow(handle), QPointF(c.ui.toWindow(handle).x(), to.y()));
+  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui)) == QStringList({"B", "C", "A", "D", "E"}); }));
+  ASSERT_TRUE(
+      c.ui.waitFor([&] { return c.state->workingList().size() == 5 && habitTexts(c.state->workingList())[0] == "B"; }));
+  c.ui.settle();
+
+  // Deleting one of five leaves five rows, the last empty.
+  c.ui.click(c.ui.findAll("deleteHabitButton")[0]);
+  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui)) == QStringList({"C", "A", "D", "E", ""}); }));
+  ASSERT_TRUE(c.ui.waitFor([&] {
+    return habitTexts(c.state->workingList()) == QStringList({"C", "A", "D", "E", ""});
+  }));
+  c.ui.settle();
+  EXPECT_EQ(c.ui.findAll("habitRow").size(), 5);
+
+  c.ui.click(c.ui.find("addHabitButton"));
+  ASSERT_TRUE(c.ui.waitFor([&] { return habitsStored(c.ui).size() == 6; }));
+  ASSERT_TRUE(c.ui.waitFor([&] { return c.state->habits()->rowCount() == 6; }));
+  c.ui.settle();
+  EXPECT_EQ(c.ui.findAll("habitRow").size(), 6);
+}
+
+TEST(CyclePageUiTest, HoursAreTakenOnlyInOrderAndSaveWritesSettingsAndPreferences) {
+  CycleUi c;
+  ASSERT_TRUE(c.state);
+  ASSERT_TRUE(c.ui.waitFor([&] { return !c.state->loading(); }));
+  struct Case {
+    bool start;
+    int hour;
+    bool taken;
+    int startAfter;
+    int endAfter;
+  };
+  // From 5..23: start 23 refused; end 24 then start 23 taken; end 5 at start 5 refused.
+  const Case cases[] = {{true, 23, false, 5, 23}, {false, 24, true, 5, 24}, {true, 23, true, 23, 24},
+                        {true, 5, true, 5, 24},   {false, 5, false, 5, 24}, {false, 23, true, 5, 23}};
+  for (const Case& k : cases) {
+    const bool taken = k.start ? c.state->chooseStartHour(k.hour) : c.state->chooseEndHour(k.hour);
+    EXPECT_EQ(taken, k.taken) << (k.start ? "start " : "end ") << k.hour;
+    EXPECT_EQ(c.state->startHour(), k.startAfter);
+    EXPECT_EQ(c.state->endHour(), k.endAfter);
+  }
+  c.state->chooseStartHour(7);
+  c.state->chooseEndHour(22);
+
+  // Labels typed with blanks are trimmed; an emptied field stores the empty text.
+  QQuickItem* life = c.ui.find("category_custom_name_life");
+  ASSERT_TRUE(life);
+  c.ui.click(life);
+  c.ui.typeText("  Family ");
+  c.ui.click(c.ui.find("category_custom_name_dream"));
+  c.ui.typeText("x");
+  c.ui.key(Qt::Key_Backspace);
+  c.ui.click(c.ui.find("saveLabelsButton"));
+  ASSERT_TRUE(c.ui.waitFor([&] { return c.ui.preferences().getString("categoryCustomName_life") == "Family"; }));
+  const Json settings = await(c.ui.repository()->getUserSettings());
+  EXPECT_EQ(settings["visibleStartHour"], 7);
+  EXPECT_EQ(settings["visibleEndHour"], 22);
+  EXPECT_EQ(settings["categoryLabel_life"], "Family");
+  EXPECT_EQ(settings["categoryLabel_dream"], "");
+  EXPECT_EQ(c.ui.preferences().getString("categoryCustomName_dream"), std::optional<QString>(""));
+  ASSERT_TRUE(c.ui.container().read(messageBarProvider)->current());
+  EXPECT_EQ(c.ui.container().read(messageBarProvider)->current()->text, "Settings saved.");
+}
+
+TEST(CyclePageUiTest, StoredSettingsAreShownAndLegacyOrMistypedValuesLeftOut) {
+  struct Case {
+    Json settings;
+    int start;
+    int end;
+    QString growth;
+    QString life;
+  };
+  const Case cases[] = {
+      {Json{{"visibleStartHour", 7},
+            {"visibleEndHour", 22},
+            {"categoryLabel_growth", "Sage"},
+            {"categoryLabel_life", "Family"}},
+       7, 22, "", "Family"},
+      {Json{{"visibleStartHour", "7"}, {"visibleEndHour", 22.5}}, 5, 23, "", ""},
+      {Json{{"visibleStartHour", 24}, {"visibleEndHour", 0}}, 24, 0, "", ""},
+  };
+  for (const Case& k : cases) {
+    CycleUi c;
+    await(c.ui.repository()->saveUserSettings(k.settings));
+    c.ui.unloadPage();
+    c.page = c.ui.loadPage("CyclePage");
+    c.state = stateOf(c.page);
+    ASSERT_TRUE(c.ui.waitFor([&] { return !c.state->loading(); }));
+    EXPECT_EQ(c.state->startHour(), k.start);
+    EXPECT_EQ(c.state->endHour(), k.end);
+    EXPECT_EQ(c.ui.find("category_custom_name_growth")->property("text").toString(), k.growth);
+    EXPECT_EQ(c.ui.find("category_custom_name_life")->property("text").toString(), k.life);
+    // A stored hour outside the lists chooses no item and shows its text.
+    QQuickItem* start = c.ui.find("startHourList");
+    EXPECT_EQ(start->property("currentIndex").toInt(), k.start >= 0 && k.start <= 23 ? k.start : -1);
+    EXPECT_EQ(start->property("displayText").toString(), QString::number(k.start) + ":00");
+  }
+}
+
+TEST(CyclePageUiTest, TilesMarkTheCurrentWeekAndOpenTheWeekOfTodaysCycle) {
+  CycleUi c;
+  ASSERT_TRUE(c.state);
+  c.ui.container().setState(migrationGateReadyProvider, true);
+  ASSERT_TRUE(c.ui.find("weekTile13"));
+  QList<QQuickItem*> badges;
+  for (QQuickItem* b : c.ui.findAll("nowBadge")) {
+    if (b->isVisible()) badges << b;
+  }
+  ASSERT_EQ(badges.size(), 1);
+  EXPECT_TRUE(c.ui.find("weekTile2")->isAncestorOf(badges[0]));
+  EXPECT_TRUE(c.ui.find("weekTile13")->property("strategy").toBool());
+
+  // A step back shows no current week, and a tap opens the week of today's cycle.
+  c.ui.click(c.ui.find("previousCycleButton"));
+  EXPECT_EQ(c.ui.find("cycleTitle")->property("text").toString(), "2025 Cycle 4");
+  EXPECT_EQ(c.ui.find("cycleWeekLabel"), nullptr);
+  for (QQuickItem* b : c.ui.findAll("nowBadge")) EXPECT_FALSE(b->isVisible());
+  c.ui.click(c.ui.find("weekTile13"));
+  const std::shared_ptr<AppRouter> router = c.ui.container().read(appRouterProvider);
+  EXPECT_EQ(router->location(), "/weekly?week=13");
+}
+
+TEST(CyclePageUiTest, AFailedSettingsLoadWritesNothingUntilRetryLoads) {
+  auto fake = std::make_shared<FakePlannerRepository>();
+  fake->failNext(QStringLiteral("getUserSettings"), std::make_exception_ptr(std::runtime_error("disk")));
+  fake->putCycle([] {
+    PlannerCycle c;
+    c.id = "cycle_1";
+    c.cycleIndex = 1;
+    c.startDate = QDate(2026, 1, 5).startOfDay();
+    c.endDate = QDate(2026, 4, 5).startOfDay();
+    c.habitItems = Json::array();
+    for (int i = 0; i < 5; ++i) c.habitItems.push_back(Json{{"id", "[#0000" + std::to_string(i) + "]"}, {"text", ""}});
+    return c;
+  }());
+  CycleUi c({.now = kNow,
+             .windowSize = kTall,
+             .overrides = {plannerRepositoryProvider.overrideWithValue(
+                 std::static_pointer_cast<PlannerRepositoryInterface>(fake))}});
+  ASSERT_TRUE(c.state);
+  ASSERT_TRUE(c.ui.waitFor([&] { return c.state->loadFailed(); }));
+  EXPECT_TRUE(c.ui.find("settingsLoadError"));
+  EXPECT_EQ(c.ui.find("saveLabelsButton"), nullptr);
+  EXPECT_EQ(c.ui.find("saveHoursButton"), nullptr);
+  c.state->saveSettings();  // whatever is pressed
+  c.ui.runFor(50);
+  EXPECT_EQ(fake->callCount("saveUserSettings"), 0);
+
+  c.ui.click(c.ui.find("retryButton"));
+  ASSERT_TRUE(c.ui.waitFor([&] { return !c.state->loading() && !c.state->loadFailed(); }));
+  c.ui.click(c.ui.find("saveHoursButton"));
+  ASSERT_TRUE(c.ui.waitFor([&] { return fake->callCount("saveUserSettings") == 1; }));
+}
+
+TEST(CyclePageUiTest, ADemoAccountSeesTheNoticeAndNothingIsStored) {
+  CycleUi c({.now = kNow, .windowSize = kTall, .claims = Json{{"demoReadOnly", true}}});
+  ASSERT_TRUE(c.state);
+  ASSERT_TRUE(c.ui.waitFor([&] { return !c.state->loading(); }));
+  c.ui.click(c.ui.find("saveHoursButton"));
+  ASSERT_TRUE(c.ui.waitFor([&] { return c.ui.container().read(messageBarProvider)->current().has_value(); }));
+  EXPECT_NE(c.ui.container().read(messageBarProvider)->current()->text, "Settings saved.");
+  EXPECT_EQ(c.ui.file().integer(QStringLiteral("SELECT COUNT(*) FROM local_reviews")), 0);
+}
+
+}  // namespace
+}  // namespace tarvo

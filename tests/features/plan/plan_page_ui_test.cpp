@@ -1,0 +1,200 @@
+// The twelve-week plan on the real QML scene over a real SQLite file: the key goal and the action to-dos
+// with their 500 ms delay, the table's fields saved as whole sections with status "none", a focused field
+// against changes from elsewhere, the two layouts, the stepped cycle index and weeks across a change of
+// daylight saving time (run under the TZ matrix).
+
+#include "app/app_routes.h"
+#include "features/plan/presentation/plan_page_state.h"
+#include "platform/json.h"
+#include "support/async.h"
+#include "support/ui_harness.h"
+
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvo {
+namespace {
+
+using testing::await;
+using testing::UiHarness;
+using testing::UiHarnessOptions;
+
+const QDateTime kNow(QDate(2026, 1, 14), QTime(10, 0));
+const QDate kStart(2026, 1, 5);
+
+PlanPageState* stateOf(QQuickItem* page) { return page ? page->findChild<PlanPageState*>() : nullptr; }
+
+Json todosStored(UiHarness& ui, const QString& id = QStringLiteral("cycle_1")) {
+  const QString text = ui.file().text(QStringLiteral("SELECT goal_todos FROM local_cycles WHERE id = ?"), {id});
+  return text.isEmpty() ? Json() : Json::parse(text.toStdString());
+}
+
+Json weekStored(UiHarness& ui, const QDate& monday) { return await(ui.repository()->getWeeklyTemplate(monday)); }
+
+QStringList todoTexts(const Json& list) {
+  QStringList out;
+  if (list.is_array()) {
+    for (const Json& row : list) out << QString::fromStdString(row.value("text", std::string()));
+  }
+  return out;
+}
+
+struct PlanUi {
+  // Tall enough for the whole table.
+  explicit PlanUi(UiHarnessOptions options = {.now = kNow, .windowSize = QSize(1400, 2600)}) : ui(std::move(options)) {}
+  bool open() {
+    page = ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
+    state = stateOf(page);
+    return state && ui.waitFor([&] { return state->hasCycle() && todosStored(ui).size() >= 3; });
+  }
+  QQuickItem* field(const QString& key) { return ui.find(key); }
+  QQuickItem* todoField(int row) { return field(state->todos()->items().value(row).key); }
+  // Leaves the focused field by clicking the goal field (which then saves nothing: it is unchanged).
+  void leaveField() { ui.click(field(state->goalKey())); }
+  UiHarness ui;
+  QQuickItem* page = nullptr;
+  PlanPageState* state = nullptr;
+};
+
+TEST(PlanPageUiTest, ThreeToDoRowsAreWrittenAfterTheFirstFrameAndOfferDeleteByTheirText) {
+  PlanUi p;
+  ASSERT_TRUE(p.open());
+  const Json stored = todosStored(p.ui);
+  ASSERT_EQ(stored.size(), 3u);
+  for (const Json& row : stored) EXPECT_EQ(row["done"], false);
+  QList<QQuickItem*> deletes = p.ui.findAll("deleteTodoButton");
+  int shown = 0;
+  for (QQuickItem* d : deletes) shown += d->isVisible() ? 1 : 0;
+  EXPECT_EQ(shown, 0) << "three empty rows: no delete button";
+
+  // A row with text has one; deleting it draws a new empty third row at once, written 500 ms later.
+  p.ui.click(p.todoField(0));
+  p.ui.typeText("Plan");
+  p.leaveField();
+  p.ui.settle();
+  EXPECT_TRUE(p.state->todos()->items()[0].deletable);
+  ASSERT_TRUE(p.ui.waitFor([&] { return todoTexts(todosStored(p.ui))[0] == "Plan"; }, 1500));
+  p.ui.click(p.ui.findAll("deleteTodoButton")[0]);
+  EXPECT_EQ(p.state->todos()->rowCount(), 3);
+  EXPECT_EQ(todoTexts(p.state->drawnTodos()), QStringList({"", "", ""}));
+  p.ui.runFor(300);
+  EXPECT_EQ(todoTexts(todosStored(p.ui))[0], "Plan");
+  ASSERT_TRUE(p.ui.waitFor([&] { return todoTexts(todosStored(p.ui))[0] == ""; }, 1000));
+
+  // Four or more rows: every row can be deleted.
+  p.ui.click(p.ui.find("addTodoButton"));
+  for (const GoalTodoRow& row : p.state->todos()->items()) EXPECT_TRUE(row.deletable);
+}
+
+TEST(PlanPageUiTest, TickAndTextTogetherTwoAddsAndADragAreAllWrittenAndLeavingEarlyStillWrites) {
+  PlanUi p;
+  ASSERT_TRUE(p.open());
+  p.ui.click(p.todoField(1));
+  p.ui.typeText("Write");
+  p.ui.click(p.ui.findAll("todoCheck")[1]);  // leaves the field and ticks the row
+  p.ui.click(p.ui.find("addTodoButton"));
+  p.ui.click(p.ui.find("addTodoButton"));
+  ASSERT_TRUE(p.ui.waitFor([&] { return todosStored(p.ui).size() == 5; }, 1500));
+  const Json stored = todosStored(p.ui);
+  EXPECT_EQ(stored[1]["text"], "Write");
+  EXPECT_EQ(stored[1]["done"], true);
+
+  // The second row dragged onto the last position goes to index 4 (removed at 1, inserted at 5 - 1).
+  p.ui.settle();
+  QQuickItem* handle = p.ui.findAll("todoDragHandle")[1];
+  QQuickItem* last = p.ui.findAll("todoRow")[4];
+  const QPointF from = p.ui.toWindow(handle);
+  p.ui.drag(from, QPointF(from.x(), p.ui.toWindow(last, QPointF(0, last->height() - 2)).y()));
+  EXPECT_EQ(todoTexts(p.state->drawnTodos())[4], "Write");
+
+  p.ui.unloadPage();  // within 500 ms of the drag
+  ASSERT_TRUE(p.ui.waitFor([&] { return todoTexts(todosStored(p.ui)).value(4) == "Write"; }, 1000));
+}
+
+TEST(PlanPageUiTest, TableFieldsSaveWholeSectionsWithStatusNone) {
+  PlanUi p;
+  ASSERT_TRUE(p.open());
+  await(p.ui.repository()->saveWeeklyTemplateSection(kStart, "dontForget",
+                                                     Json{{{"text", "old"}, {"status", "important"}}}));
+  ASSERT_TRUE(p.ui.waitFor([&] { return p.state->table()->items()[0].oneThing == "old"; }));
+  p.ui.settle();
+
+  p.ui.click(p.field("one_2026-01-05"));
+  p.ui.key(Qt::Key_End);
+  p.ui.typeText(" new ");
+  p.ui.click(p.field("sub_2026-01-05_1"));  // leaving the ONE THING saves it
+  p.ui.typeText("second");
+  p.ui.click(p.field("appt_2026-01-07"));
+  p.ui.typeText("dentist");
+  p.leaveField();
+  ASSERT_TRUE(p.ui.waitFor([&] { return weekStored(p.ui, kStart).contains("day_3_event"); }));
+  const Json week = weekStored(p.ui, kStart);
+  EXPECT_EQ(week["dontForget"], Json({{{"text", "old new"}, {"status", "none"}}}));
+  EXPECT_EQ(week["plan_subgoals"], Json({{{"text", ""}, {"status", "none"}},
+                                         {{"text", "second"}, {"status", "none"}},
+                                         {{"text", ""}, {"status", "none"}}}));
+  EXPECT_EQ(week["day_3_event"], Json({{{"text", "dentist"}, {"status", "none"}}}));
+}
+
+TEST(PlanPageUiTest, AFocusedFieldKeepsItsTextWhenTheSameWeekChangesElsewhere) {
+  PlanUi p;
+  ASSERT_TRUE(p.open());
+  p.ui.click(p.field("one_2026-01-12"));
+  p.ui.typeText("mine");
+  await(p.ui.repository()->saveWeeklyTemplateSection(kStart.addDays(7), "dontForget",
+                                                     Json{{{"text", "theirs"}, {"status", "none"}}}));
+  ASSERT_TRUE(p.ui.waitFor([&] { return p.state->table()->items()[1].oneThing == "theirs"; }));
+  p.ui.settle();
+  EXPECT_EQ(p.field("one_2026-01-12")->property("text").toString(), "mine");
+  p.leaveField();
+  ASSERT_TRUE(p.ui.waitFor([&] { return weekStored(p.ui, kStart.addDays(7))["dontForget"][0]["text"] == "mine"; }));
+}
+
+TEST(PlanPageUiTest, TheTableHasItsDayColumnsFrom618PixelsOn) {
+  PlanUi p;
+  ASSERT_TRUE(p.open());
+  QQuickItem* table = p.ui.find("planTable");
+  ASSERT_TRUE(table);
+  const double chrome = p.ui.view().width() - table->width();
+  for (const auto& [width, compact] : {std::pair{617.0, true}, std::pair{618.0, false}}) {
+    p.ui.resize(QSize(int(width + chrome), 900));
+    ASSERT_DOUBLE_EQ(table->width(), width);
+    EXPECT_EQ(p.state->table()->compact(), compact) << width;
+    EXPECT_EQ(p.ui.findAll("planDayCell").isEmpty(), compact) << width;
+  }
+}
+
+TEST(PlanPageUiTest, TheIndexIsSteppedFromTheCycleOfToday) {
+  PlanUi p({.now = QDateTime(QDate(2026, 1, 1), QTime(12, 0)), .windowSize = QSize(1400, 2600)});
+  p.page = p.ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
+  p.state = stateOf(p.page);
+  ASSERT_TRUE(p.state);
+  ASSERT_TRUE(p.ui.waitFor([&] { return p.state->cycleId() == "cycle_5"; }));
+  EXPECT_EQ(p.ui.find("cycleTitle")->property("text").toString(), "2025 Cycle 5");
+  p.ui.click(p.ui.find("nextCycleButton"));
+  ASSERT_TRUE(p.ui.waitFor([&] { return p.state->cycleId() == "cycle_6"; }));
+  EXPECT_EQ(p.ui.file().text("SELECT substr(start_date, 1, 10) FROM local_cycles WHERE id = 'cycle_6'"), "2026-03-30");
+  EXPECT_EQ(p.ui.find("cycleTitle")->property("text").toString(), "2026 Cycle 2");
+}
+
+TEST(PlanPageUiTest, WeeksAcrossADaylightSavingChangeKeepTheirMondays) {
+  // The cycle from 2026-01-05 holds the change of 29 March in Europe; its week 13 starts on 30 March.
+  PlanUi p;
+  ASSERT_TRUE(p.open());
+  const QList<PlanWeekRow> rows = p.state->table()->items();
+  ASSERT_EQ(rows.size(), 13);
+  EXPECT_EQ(rows[11].weekKey, "2026-03-23");
+  EXPECT_EQ(rows[12].weekKey, "2026-03-30");
+  const QVariantList days = rows[11].days;
+  EXPECT_EQ(days[6].toMap()["key"].toString(), "2026-03-29");
+  EXPECT_EQ(days[0].toMap()["label"].toString(), "3/23");
+  p.ui.click(p.field("appt_2026-03-29"));
+  p.ui.typeText("clocks");
+  p.leaveField();
+  ASSERT_TRUE(p.ui.waitFor([&] { return weekStored(p.ui, QDate(2026, 3, 23)).contains("day_7_event"); }));
+  EXPECT_EQ(p.ui.file().integer("SELECT COUNT(*) FROM local_weekly_templates WHERE id = '2026-03-23'"), 1);
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -1,0 +1,248 @@
+// The strategy-week review on the real QML scene over a real SQLite file: what is loaded into it, the
+// 800 ms autosave of sliders and texts, moving and leaving with a save waiting, a slow load of a cycle
+// that was left, Korean input-method composition, and what failed loads and demo accounts may write.
+
+#include "app/app_routes.h"
+#include "core/sync/migration_gate_ready_provider.h"
+#include "core/widgets/message_bar.h"
+#include "data/repositories/forwarding_planner_repository.h"
+#include "data/repositories/planner_repository_provider.h"
+#include "features/review/presentation/review_page_state.h"
+#include "platform/router/app_router.h"
+#include "support/async.h"
+#include "support/fake_planner_repository.h"
+#include "support/ui_harness.h"
+
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
+
+namespace tarvo {
+namespace {
+
+using testing::await;
+using testing::FakePlannerRepository;
+using testing::UiHarness;
+using testing::UiHarnessOptions;
+
+// Monday of week 13 of the cycle starting 2026-01-05.
+const QDateTime kNow(QDate(2026, 3, 30), QTime(10, 0));
+const QDate kStart(2026, 1, 5);
+const QSize kTall(1280, 3400);
+const QDate kNextStart(2026, 4, 6);
+
+ReviewPageState* stateOf(QQuickItem* page) { return page ? page->findChild<ReviewPageState*>() : nullptr; }
+
+Json storedReview(UiHarness& ui, const QDate& start) { return await(ui.repository()->getReviewData(start)); }
+
+QString fieldText(UiHarness& ui, const QString& name) { return ui.find(name)->property("text").toString(); }
+
+// Holds getReviewData of one cycle until opened.
+class SlowReviewRepository final : public ForwardingPlannerRepository {
+ public:
+  using ForwardingPlannerRepository::ForwardingPlannerRepository;
+  QDate held;
+  QObject gate;
+  int waiting = 0;
+
+  QCoro::Task<Json> getReviewData(QDate cycleStart) override {
+    if (cycleStart == held) {
+      ++waiting;
+      co_await qCoro(&gate, &QObject::objectNameChanged);
+      --waiting;
+    }
+    QCoro::Task<Json> read = inner()->getReviewData(cycleStart);
+    co_return co_await std::move(read);
+  }
+};
+
+struct ReviewUi {
+  // Tall enough for the whole page.
+  explicit ReviewUi(UiHarnessOptions options = {.now = kNow, .windowSize = kTall}) : ui(std::move(options)) {}
+  bool open() {
+    page = ui.loadPage(QStringLiteral("ReviewWeekPage"));
+    state = stateOf(page);
+    return state && ui.waitFor([&] { return !state->loading(); });
+  }
+  UiHarness ui;
+  QQuickItem* page = nullptr;
+  ReviewPageState* state = nullptr;
+};
+
+TEST(ReviewPageUiTest, StoredValuesAreShownAndNothingIsWrittenUntilTheUserChangesSomething) {
+  ReviewUi r;
+  await(
+      r.ui.repository()->saveReviewData(kStart, Json{{"weeklyAchievement", {100, 80, 72.9, "x", nullptr}},
+                                                     {"reflections", {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"}},
+                                                     {"overallAchievement", 42},
+                                                     {"nextCycleGoal", "goal"}}));
+  await(
+      r.ui.repository()->saveWeeklyTemplateSection(kStart, "dontForget", Json{{{"text", "Ship"}, {"status", "done"}}}));
+  await(r.ui.repository()->saveWeeklyTemplateSection(kStart.addDays(7), "dontForget", Json{"bare"}));
+  const QString stamp = r.ui.file().text("SELECT updated_at FROM local_reviews");
+  ASSERT_TRUE(r.open());
+  const QList<ReviewWeekRow> weeks = r.state->weeks()->items();
+  EXPECT_EQ(weeks[0].oneThing, "Ship");
+  EXPECT_EQ(weeks[1].oneThing, QStringLiteral("\u2014"));
+  EXPECT_EQ(weeks[2].value, 72);
+  EXPECT_EQ(weeks[2].sliderValue, 70);  // the slider stands at the nearest step, the value stays
+  EXPECT_EQ(weeks[3].value, 0) << "an entry that is not a number reads as 0";
+  EXPECT_TRUE(weeks[12].current && weeks[12].strategy);
+  EXPECT_EQ(r.ui.find("overallAverage")->property("text").toString(), "84.0%");
+  EXPECT_EQ(fieldText(r.ui, "answerField6"), "a6");
+  EXPECT_EQ(fieldText(r.ui, "impressionsField"), "42");
+  EXPECT_EQ(fieldText(r.ui, "nextGoalField"), "goal");
+  r.ui.runFor(900);
+  EXPECT_EQ(r.ui.file().text("SELECT updated_at FROM local_reviews"), stamp);
+}
+
+TEST(ReviewPageUiTest, SlidersAndTextsAreSaved800msAfterTheLastChangeTrimmed) {
+  ReviewUi r;
+  ASSERT_TRUE(r.open());
+  QQuickItem* slider = r.ui.find("achievementSlider1");
+  ASSERT_TRUE(slider);
+  r.ui.click(slider, QPointF(slider->width() - 4, slider->height() / 2));
+  r.ui.click(r.ui.find("answerField2"));
+  r.ui.typeText("  learned  ");
+  r.ui.runFor(500);
+  r.ui.click(r.ui.find("nextActionsField"));
+  r.ui.typeText("read");
+  r.ui.runFor(600);
+  EXPECT_TRUE(storedReview(r.ui, kStart).empty()) << "800 ms after the last change, not the first";
+  ASSERT_TRUE(r.ui.waitFor([&] { return !storedReview(r.ui, kStart).empty(); }, 1000));
+  const Json saved = storedReview(r.ui, kStart);
+  EXPECT_EQ(saved["weeklyAchievement"][0], 100);
+  EXPECT_EQ(saved["reflections"][1], "learned");
+  EXPECT_EQ(saved["nextCycleActions"], "read");
+  EXPECT_EQ(saved["overallAchievement"], "");
+  EXPECT_EQ(fieldText(r.ui, "answerField2"), "  learned  ") << "the field keeps what was typed";
+}
+
+TEST(ReviewPageUiTest, MovingWithinTheDelaySavesTheLeftCycleOnlyAndBackSavesBeforeHome) {
+  ReviewUi r;
+  ASSERT_TRUE(r.open());
+  r.ui.container().setState(migrationGateReadyProvider, true);
+  r.ui.click(r.ui.find("impressionsField"));
+  r.ui.typeText("old cycle");
+  r.ui.click(r.ui.find("nextCycleButton"));
+  ASSERT_TRUE(r.ui.waitFor([&] { return storedReview(r.ui, kStart)["overallAchievement"] == "old cycle"; }));
+  ASSERT_TRUE(r.ui.waitFor([&] { return !r.state->loading(); }));
+  EXPECT_EQ(fieldText(r.ui, "impressionsField"), "");
+  r.ui.runFor(900);
+  EXPECT_TRUE(storedReview(r.ui, kNextStart).empty()) << "the move writes nothing into the new cycle";
+
+  r.ui.click(r.ui.find("impressionsField"));
+  r.ui.typeText("next");
+  r.ui.click(r.ui.find("backButton"));
+  ASSERT_TRUE(r.ui.waitFor([&] { return r.ui.container().read(appRouterProvider)->location() == "/home"; }));
+  EXPECT_EQ(storedReview(r.ui, kNextStart)["overallAchievement"], "next");
+}
+
+TEST(ReviewPageUiTest, ASlowLoadOfALeftCycleNeverFillsTheNewOne) {
+  std::shared_ptr<SlowReviewRepository> slow;
+  ReviewUi r({.now = kNow, .windowSize = kTall, .overrides = {plannerRepositoryProvider.overrideWith([&slow](Ref& ref) {
+                                                  slow = std::make_shared<SlowReviewRepository>(
+                                                      ref.watch(localPlannerRepositoryProvider));
+                                                  slow->held = kStart;
+                                                  return std::static_pointer_cast<PlannerRepositoryInterface>(slow);
+                                                })}});
+  await(r.ui.repository()->saveReviewData(kStart, Json{{"overallAchievement", "old"}, {"weeklyAchievement", {50}}}));
+  r.page = r.ui.loadPage("ReviewWeekPage");
+  r.state = stateOf(r.page);
+  ASSERT_TRUE(r.state);
+  ASSERT_TRUE(r.ui.waitFor([&] { return slow->waiting == 1; }));
+  r.state->moveCycle(1);
+  ASSERT_TRUE(r.ui.waitFor([&] { return !r.state->loading(); }));
+  slow->gate.setObjectName("open");
+  r.ui.runFor(50);
+  EXPECT_EQ(fieldText(r.ui, "impressionsField"), "");
+  EXPECT_EQ(r.state->achievements()[0], 0);
+  r.ui.runFor(900);
+  EXPECT_TRUE(storedReview(r.ui, kNextStart).empty());
+}
+
+TEST(ReviewPageUiTest, AKoreanCompositionSchedulesNothingUntilItsCommitAndKeepsLoadsOut) {
+  ReviewUi r({.now = kNow, .windowSize = kTall, .locale = "ko"});
+  ASSERT_TRUE(r.open());
+  r.ui.click(r.ui.find("answerField1"));
+  r.ui.preedit(QStringLiteral("하"));
+  r.ui.preedit(QStringLiteral("한"));
+  EXPECT_TRUE(r.state->answers()[0]->property("composing").toBool());
+  EXPECT_FALSE(r.state->autoSaveWaiting());
+  r.ui.runFor(900);
+  EXPECT_TRUE(storedReview(r.ui, kStart).empty());
+
+  // Text from the store (what a load puts into the fields) leaves a composing field alone.
+  auto* first = static_cast<ReviewTextField*>(r.state->answers()[0]);
+  auto* second = static_cast<ReviewTextField*>(r.state->answers()[1]);
+  first->applySafeText(QStringLiteral("stored"));
+  second->applySafeText(QStringLiteral("two"));
+  r.ui.settle();
+  EXPECT_EQ(fieldText(r.ui, "answerField2"), "two");
+  EXPECT_EQ(fieldText(r.ui, "answerField1"), "");
+  EXPECT_TRUE(first->composing());
+
+  r.ui.commit(QStringLiteral("한"));
+  r.ui.settle();
+  EXPECT_TRUE(r.state->autoSaveWaiting());
+  r.ui.runFor(500);
+  EXPECT_TRUE(storedReview(r.ui, kStart).empty());
+  ASSERT_TRUE(r.ui.waitFor([&] { return storedReview(r.ui, kStart)["reflections"][0] == "한"; }, 1000));
+}
+
+TEST(ReviewPageUiTest, AFailedLoadWritesNothingWhateverIsTypedUntilRetryLoads) {
+  auto fake = std::make_shared<FakePlannerRepository>();
+  fake->failNext(QStringLiteral("getReviewData"), std::make_exception_ptr(std::runtime_error("disk")));
+  ReviewUi r({.now = kNow,
+              .windowSize = kTall,
+              .overrides = {plannerRepositoryProvider.overrideWithValue(
+                  std::static_pointer_cast<PlannerRepositoryInterface>(fake))}});
+  ASSERT_TRUE(r.open());
+  ASSERT_TRUE(r.state->loadFailed());
+  EXPECT_TRUE(r.ui.find("reviewLoadError"));
+  EXPECT_EQ(r.ui.find("impressionsField"), nullptr) << "no fields instead of the stored ones";
+  r.state->setAchievement(1, 50);
+  r.state->impressions()->edited("typed", 5, false);
+  r.ui.runFor(900);
+  EXPECT_EQ(fake->callCount("saveReviewData"), 0);
+
+  r.ui.click(r.ui.find("retryButton"));
+  ASSERT_TRUE(r.ui.waitFor([&] { return !r.state->loading() && !r.state->loadFailed(); }));
+  r.ui.click(r.ui.find("impressionsField"));
+  r.ui.typeText("x");
+  ASSERT_TRUE(r.ui.waitFor([&] { return fake->callCount("saveReviewData") == 1; }, 1500));
+}
+
+TEST(ReviewPageUiTest, AFailedSaveIsMadeAgainWithTheNextChangeAndShowsTheNotice) {
+  auto fake = std::make_shared<FakePlannerRepository>();
+  ReviewUi r({.now = kNow,
+              .windowSize = kTall,
+              .overrides = {plannerRepositoryProvider.overrideWithValue(
+                  std::static_pointer_cast<PlannerRepositoryInterface>(fake))}});
+  ASSERT_TRUE(r.open());
+  fake->failNext(QStringLiteral("saveReviewData"), std::make_exception_ptr(std::runtime_error("full")));
+  r.ui.click(r.ui.find("impressionsField"));
+  r.ui.typeText("kept");
+  ASSERT_TRUE(r.ui.waitFor([&] { return fake->callCount("saveReviewData") == 1; }, 1500));
+  r.ui.settle();
+  ASSERT_TRUE(r.ui.container().read(messageBarProvider)->current());
+  EXPECT_EQ(r.ui.container().read(messageBarProvider)->current()->text, "Save failed. Please try again.");
+  EXPECT_TRUE(fake->storedReview("2026-01-05").empty());
+  r.ui.unloadPage();  // leaving writes it again
+  ASSERT_TRUE(r.ui.waitFor([&] { return fake->storedReview("2026-01-05").value("overallAchievement", "") == "kept"; }));
+}
+
+TEST(ReviewPageUiTest, ADemoAccountSeesTheNoticeAfterEachPauseAndNothingIsStored) {
+  ReviewUi r({.now = kNow, .windowSize = kTall, .claims = Json{{"demoReadOnly", true}}});
+  ASSERT_TRUE(r.open());
+  r.ui.click(r.ui.find("impressionsField"));
+  r.ui.typeText("demo");
+  ASSERT_TRUE(r.ui.waitFor([&] { return r.ui.container().read(messageBarProvider)->current().has_value(); }, 1500));
+  r.ui.runFor(100);
+  EXPECT_TRUE(storedReview(r.ui, kStart).empty());
+}
+
+}  // namespace
+}  // namespace tarvo
