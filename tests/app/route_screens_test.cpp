@@ -76,6 +76,9 @@ TEST(RouteScreensTest, EveryRoutesScreenLoadsInTheRouterView) {
 
   EXPECT_EQ(loaded.size(), 16);
   EXPECT_TRUE(harness.warningTexts().isEmpty()) << harness.warningTexts().join("\n").toStdString();
+  // The pages the router replaced were handed to deleteLater outside any event loop: delete them now,
+  // while the application and the harness still exist, not when the application object goes.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

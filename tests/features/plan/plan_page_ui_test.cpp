@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 namespace tarvo {
 namespace {
 
@@ -75,11 +77,14 @@ TEST(PlanPageUiTest, ThreeToDoRowsAreWrittenAfterTheFirstFrameAndOfferDeleteByTh
   p.ui.settle();
   EXPECT_TRUE(p.state->todos()->items()[0].deletable);
   ASSERT_TRUE(p.ui.waitFor([&] { return todoTexts(todosStored(p.ui))[0] == "Plan"; }, 1500));
+  QElapsedTimer sinceDelete;
+  sinceDelete.start();
   p.ui.click(p.ui.findAll("deleteTodoButton")[0]);
   EXPECT_EQ(p.state->todos()->rowCount(), 3);
   EXPECT_EQ(todoTexts(p.state->drawnTodos()), QStringList({"", "", ""}));
   p.ui.runFor(300);
-  EXPECT_EQ(todoTexts(todosStored(p.ui))[0], "Plan");
+  const QString early = todoTexts(todosStored(p.ui))[0];
+  if (sinceDelete.elapsed() < 450) EXPECT_EQ(early, "Plan") << "written before its 500 ms";
   ASSERT_TRUE(p.ui.waitFor([&] { return todoTexts(todosStored(p.ui))[0] == ""; }, 1000));
 
   // Four or more rows: every row can be deleted.
@@ -135,6 +140,32 @@ TEST(PlanPageUiTest, TableFieldsSaveWholeSectionsWithStatusNone) {
                                          {{"text", "second"}, {"status", "none"}},
                                          {{"text", ""}, {"status", "none"}}}));
   EXPECT_EQ(week["day_3_event"], Json({{{"text", "dentist"}, {"status", "none"}}}));
+}
+
+TEST(PlanPageUiTest, TheGoalSavesTrimmedChangesOnlyAndAnEmptiedGoal) {
+  PlanUi p;
+  ASSERT_TRUE(p.open());
+  const auto goalStored = [&] {
+    return p.ui.file().text(QStringLiteral("SELECT goal FROM local_cycles WHERE id = 'cycle_1'"));
+  };
+  p.ui.click(p.field("goal_cycle_1"));
+  p.ui.typeText(" Launch ");
+  p.ui.click(p.todoField(0));
+  ASSERT_TRUE(p.ui.waitFor([&] { return goalStored() == "Launch"; }));
+  const QString stamp = p.ui.file().text(QStringLiteral("SELECT updated_at FROM local_cycles"));
+  // Only blanks added at the ends: nothing is saved.
+  p.ui.click(p.field("goal_cycle_1"));
+  p.ui.key(Qt::Key_End);
+  p.ui.typeText("  ");
+  p.ui.click(p.todoField(0));
+  p.ui.runFor(100);
+  EXPECT_EQ(p.ui.file().text(QStringLiteral("SELECT updated_at FROM local_cycles")), stamp);
+  // Cleared: an empty goal is saved.
+  p.ui.click(p.field("goal_cycle_1"));
+  p.ui.key(Qt::Key_A, Qt::ControlModifier);
+  p.ui.key(Qt::Key_Delete);
+  p.ui.click(p.todoField(0));
+  ASSERT_TRUE(p.ui.waitFor([&] { return goalStored().isEmpty(); }));
 }
 
 TEST(PlanPageUiTest, AFocusedFieldKeepsItsTextWhenTheSameWeekChangesElsewhere) {

@@ -3,6 +3,8 @@
 // that was left, Korean input-method composition, and what failed loads and demo accounts may write.
 
 #include "app/app_routes.h"
+#include "app/pending_writes.h"
+#include "app/window_close_guard.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/widgets/message_bar.h"
 #include "data/repositories/forwarding_planner_repository.h"
@@ -11,6 +13,7 @@
 #include "platform/router/app_router.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
+#include "support/sqlite_file.h"
 #include "support/ui_harness.h"
 
 #include "support/qt_printers.h"
@@ -242,6 +245,22 @@ TEST(ReviewPageUiTest, ADemoAccountSeesTheNoticeAfterEachPauseAndNothingIsStored
   ASSERT_TRUE(r.ui.waitFor([&] { return r.ui.container().read(messageBarProvider)->current().has_value(); }, 1500));
   r.ui.runFor(100);
   EXPECT_TRUE(storedReview(r.ui, kStart).empty());
+}
+
+TEST(ReviewPageUiTest, ClosingTheWindowWithASaveWaitingWritesItBeforeTheWindowCloses) {
+  ReviewUi r;
+  ASSERT_TRUE(r.open());
+  WindowCloseGuard guard(&r.ui.view(), r.ui.container().read(pendingWritesProvider));
+  r.ui.click(r.ui.find("nextGoalField"));
+  r.ui.typeText("kept at close");
+  ASSERT_TRUE(r.state->autoSaveWaiting());
+  r.ui.view().close();
+  ASSERT_TRUE(r.ui.waitFor([&] { return !r.ui.view().isVisible(); }));
+  // The file as another connection opens it.
+  testing::SqliteFile reopened(r.ui.database().filePath());
+  const QString data = reopened.text(QStringLiteral("SELECT data FROM local_reviews WHERE id = '2026-01-05'"));
+  ASSERT_FALSE(data.isEmpty());
+  EXPECT_EQ(Json::parse(data.toStdString())["nextCycleGoal"], "kept at close");
 }
 
 }  // namespace

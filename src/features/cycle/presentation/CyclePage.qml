@@ -102,6 +102,7 @@ Page {
 
     ScrollView {
         id: scroll
+        objectName: "pageScroll"
         anchors.fill: parent
         contentWidth: availableWidth
 

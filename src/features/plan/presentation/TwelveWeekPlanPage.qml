@@ -81,6 +81,7 @@ Page {
 
     ScrollView {
         id: scroll
+        objectName: "pageScroll"
         anchors.fill: parent
         contentWidth: availableWidth
 

@@ -127,6 +127,7 @@ Page {
 
     ScrollView {
         id: scroll
+        objectName: "pageScroll"
         anchors.fill: parent
         visible: !pageState.loading
         contentWidth: availableWidth

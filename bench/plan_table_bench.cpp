@@ -1,0 +1,136 @@
+// The twelve-week plan with a full cycle (every week's ONE THING, three sub-goals and seven Focus texts, a
+// goal and ten to-dos) over a real SQLite file: from opening the page to the first frame that shows every
+// week's data, and from one week's change in the store to the frame that shows it. Baseline in the same
+// run: the same window showing an empty page. Run a Release build under Xvfb:
+//   QT_QPA_PLATFORM=xcb xvfb-run -a build/bench/plan_table_bench
+
+#include "features/plan/presentation/plan_page_state.h"
+#include "platform/runtime/local_time_zone.h"
+
+#include "support/async.h"
+#include "support/ui_harness.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <memory>
+
+using namespace tarvo;
+using tarvo::testing::await;
+using tarvo::testing::UiHarness;
+
+namespace {
+
+const QDate kStart(2026, 1, 5);
+const QDateTime kNow(QDate(2026, 3, 18), QTime(10, 0));
+
+std::unique_ptr<UiHarness> harness;
+
+Json item(const QString& text) { return Json{{{"text", text.toStdString()}, {"status", "none"}}}; }
+
+void fill(PlannerRepositoryInterface& repo) {
+  await(repo.ensureCycleExists(1, kStart));
+  await(repo.saveCycleGoal(QStringLiteral("cycle_1"), QStringLiteral("Launch the side project and first revenue")));
+  Json todos = Json::array();
+  for (int i = 0; i < 10; ++i) {
+    todos.push_back(Json{
+        {"id", "[#000" + std::to_string(10 + i) + "]"}, {"text", "Action " + std::to_string(i)}, {"done", i % 3 == 0}});
+  }
+  await(repo.saveCycleGoalTodos(QStringLiteral("cycle_1"), todos));
+  for (int w = 0; w < 13; ++w) {
+    const QDate monday = kStart.addDays(7 * w);
+    await(repo.saveWeeklyTemplateSection(monday, QStringLiteral("dontForget"),
+                                         item(QStringLiteral("Ship feature %1").arg(w))));
+    Json subs = Json::array();
+    for (int m = 0; m < 3; ++m) subs.push_back(item(QStringLiteral("Step %1.%2").arg(w).arg(m))[0]);
+    await(repo.saveWeeklyTemplateSection(monday, QStringLiteral("plan_subgoals"), subs));
+    for (int d = 1; d <= 7; ++d) {
+      await(repo.saveWeeklyTemplateSection(monday, QStringLiteral("day_%1_event").arg(d),
+                                           item(QStringLiteral("Focus %1").arg(d))));
+    }
+  }
+}
+
+// Waits for the next frame the window shows.
+void nextFrame(UiHarness& ui) {
+  bool swapped = false;
+  const QMetaObject::Connection c = QObject::connect(&ui.view(), &QQuickWindow::frameSwapped, [&] { swapped = true; });
+  ui.view().update();
+  ui.waitFor([&] { return swapped; }, 5000);
+  QObject::disconnect(c);
+}
+
+bool fullyShown(PlanPageState* state) {
+  if (!state || !state->hasCycle() || state->weekTemplates().size() < 13) return false;
+  const QList<PlanWeekRow> rows = state->table()->items();
+  return rows.size() == 13 && !rows[12].oneThing.isEmpty();
+}
+
+void BM_EmptyPage(benchmark::State& st) {
+  UiHarness& ui = *harness;
+  for (auto _ : st) {
+    QElapsedTimer timer;
+    timer.start();
+    ui.loadQml("import QtQuick\nItem { Rectangle { anchors.fill: parent; color: \"white\" } }\n");
+    nextFrame(ui);
+    st.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    ui.unloadPage();
+  }
+}
+BENCHMARK(BM_EmptyPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PlanPageFirstFullFrame(benchmark::State& st) {
+  UiHarness& ui = *harness;
+  for (auto _ : st) {
+    QElapsedTimer timer;
+    timer.start();
+    QQuickItem* page = ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
+    auto* state = page ? page->findChild<PlanPageState*>() : nullptr;
+    ui.waitFor([&] { return fullyShown(state); }, 5000);
+    nextFrame(ui);
+    st.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    ui.unloadPage();
+  }
+}
+BENCHMARK(BM_PlanPageFirstFullFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PlanPageOneWeekChanged(benchmark::State& st) {
+  UiHarness& ui = *harness;
+  QQuickItem* page = ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
+  auto* state = page ? page->findChild<PlanPageState*>() : nullptr;
+  ui.waitFor([&] { return fullyShown(state); }, 5000);
+  nextFrame(ui);
+  int n = 0;
+  for (auto _ : st) {
+    const QString text = QStringLiteral("Changed %1").arg(++n);
+    QElapsedTimer timer;
+    timer.start();
+    QCoro::Task<> write =
+        ui.repository()->saveWeeklyTemplateSection(kStart.addDays(35), QStringLiteral("dontForget"), item(text));
+    ui.waitFor([&] { return state->table()->items()[5].oneThing == text; }, 5000);
+    nextFrame(ui);
+    st.SetIterationTime(timer.nsecsElapsed() / 1e9);
+  }
+  ui.unloadPage();
+}
+BENCHMARK(BM_PlanPageOneWeekChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tarvo::runtime::pinLocalTimeZone();
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  if (qEnvironmentVariableIsEmpty("QML_IMPORT_PATH")) qputenv("QML_IMPORT_PATH", TARVO_QML_DIR);
+  qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  harness = std::make_unique<UiHarness>(tarvo::testing::UiHarnessOptions{.now = kNow, .windowSize = QSize(1280, 820)});
+  fill(*harness->repository());
+  benchmark::RunSpecifiedBenchmarks();
+  harness.reset();
+  benchmark::Shutdown();
+  return 0;
+}
