@@ -5,7 +5,7 @@
 #include "data/services/sync_service.h"
 #include "features/account/application/account_deletion_pending_provider.h"
 #include "features/auth/application/auth_providers.h"
-#include "features/demo/domain/demo_personas.h"
+#include "features/demo/application/demo_persona_table_provider.h"
 #include "platform/log.h"
 #include "platform/run_detached.h"
 
@@ -106,7 +106,7 @@ void SyncNotifier::onAuthStateChanged() {
     started_ = false;
     trackedUid_ = user->uid;
   }
-  if (isDemoAccount(user->email, user->uid)) {
+  if (ref_.read(demoPersonaTableProvider).isDemoAccount(user->email, user->uid)) {
     started_ = false;
     trackedUid_ = user->uid;
     stopSync();
@@ -204,7 +204,7 @@ QCoro::Task<> SyncNotifier::downloadFromCloud() {
   std::weak_ptr<SyncNotifier> weak = weak_from_this();
   const std::optional<AuthUser> user = currentAuthUser(ref_);
   if (!user) co_return;
-  if (isDemoAccount(user->email, user->uid)) {
+  if (ref_.read(demoPersonaTableProvider).isDemoAccount(user->email, user->uid)) {
     logLine(QStringLiteral("SyncProvider: manual download skipped for demo account uid=") + user->uid);
     co_return;
   }

@@ -485,7 +485,8 @@ QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid,
   const std::vector<cloudlayout::CloudWrite> writes = co_await read;
   const std::size_t size = static_cast<std::size_t>(std::max(1, self->options_.batchSize));
   // Refused for good: logged, and their echoes are no longer waited for.
-  const auto failed = [&uid, &self](const std::vector<const cloudlayout::CloudWrite*>& refused, const std::exception& e) {
+  const auto failed = [&uid, &self](const std::vector<const cloudlayout::CloudWrite*>& refused,
+                                    const std::exception& e) {
     logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + uid + QStringLiteral(": ") + errorText(e));
     for (const cloudlayout::CloudWrite* w : refused) self->forgetPushed(w->document.path(), cloudlayout::stampOf(*w));
   };

@@ -232,6 +232,8 @@ TEST(CycleReportPage, TheFirstReportAsksOnceAfterTheDigest) {
 
   // The next report asks nothing.
   screen.repository().reads.clear();
+  // The dialog's closing transition still covers the page until it ends.
+  ASSERT_TRUE(spinUntil([&] { return !screen.dialog("reportConsentDialog")->property("visible").toBool(); }));
   screen.click("reportRegenerate");
   EXPECT_TRUE(screen.state()->loading());
   EXPECT_FALSE(screen.shown("reportShare")) << "no document, no actions while loading";

@@ -156,7 +156,7 @@ TEST(BackendStandinTest, DemoAccountsHoldTwelveWeeksOfPlannerDocuments) {
 // The sample documents are shared by every visitor of a persona: a genuine demo token reads them, and
 // the store's rules refuse every change it tries, whatever the app does.
 TEST(BackendStandinTest, ADemoTokenReadsItsPersonasDocumentsAndTheRulesRefuseEveryWrite) {
-  auto visitor = makeAuth();
+  auto visitor = testing::emulatorAuthClient();
   auto functions = functionsFor(*visitor);
   const Json answer = await(functions->call(QStringLiteral("startDemoSession"), Json{{"persona", "kr-academic"}}));
   const QString uid = await(visitor->signInWithCustomToken(toQ(answer.value("token", std::string())))).user->uid;

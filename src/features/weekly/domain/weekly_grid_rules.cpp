@@ -13,8 +13,7 @@ QString resolvePriorityBadge(const Json& templateMap, const PlannerTimeBlock& bl
   const QString w = QString::number(block.startAt.toLocalTime().date().dayOfWeek());
   const QString title = block.title.trimmed();
   const QString focus =
-      sectionItemText(sectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_event"), 1)[0],
-                      "text")
+      sectionItemText(sectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_event"), 1)[0], "text")
           .trimmed();
   if (!focus.isEmpty() && focus == title) return QStringLiteral("P1");
   QStringList important;
