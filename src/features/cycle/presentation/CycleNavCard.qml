@@ -34,7 +34,11 @@ Rectangle {
             spacing: 2
             Label {
                 objectName: "cycleTitle"
-                Layout.alignment: Qt.AlignHCenter
+                // Filling the width lets the column grow: a layout whose children all keep their
+                // preferred width never grows past it, which left the title off the card's centre.
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
                 text: card.nav ? card.nav.title : ""
                 font.pixelSize: 16
                 font.bold: true

@@ -193,7 +193,7 @@ void ReviewPageState::showWeeks() {
     row.value = achievements_[n - 1];
     row.valueText = QString::number(row.value) + QLatin1Char('%');
     row.sliderValue = review::sliderPosition(row.value);
-    row.bandColor = review::bandColor(row.value).value_or(QColor());
+    row.bandColor = review::bandColor(row.value).value_or(QColor(Qt::transparent));
     row.current = nav.currentWeekNum() == n;
     row.strategy = n == review::kWeeks;
     rows << row;
@@ -208,7 +208,8 @@ double ReviewPageState::averageFill() const {
 }
 
 QColor ReviewPageState::averageColor() const {
-  return review::bandColor(int(std::lround(review::overallAchievement(achievements_)))).value_or(QColor());
+  return review::bandColor(int(std::lround(review::overallAchievement(achievements_))))
+      .value_or(QColor(Qt::transparent));
 }
 
 void ReviewPageState::clearForMove() {
