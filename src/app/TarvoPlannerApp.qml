@@ -22,6 +22,7 @@ Control {
     font.family: Shell.theme.fontFamily
 
     TarvoPlannerAppState { id: appState }
+    WindowStyleMirror { source: root }
 
     background: Rectangle { color: Shell.theme.scheme.scaffoldBackground }
 

@@ -40,6 +40,7 @@ Control {
     Material.background: Shell.theme.scheme.scaffoldBackground
     Material.foreground: Shell.theme.scheme.onSurface
     font.family: Shell.theme.fontFamily
+    WindowStyleMirror { source: host }
     background: Rectangle { color: Shell.theme.scheme.scaffoldBackground }
     contentItem: Item {
         Item { id: pageHost; objectName: "pageHost"; anchors.fill: parent }

@@ -3,6 +3,7 @@
 // way out.
 
 #include "app/app_routes.h"
+#include "core/theme/theme_mode_provider.h"
 #include "core/widgets/message_bar.h"
 #include "features/demo/application/demo_read_only_guard.h"
 #include "support/async.h"
@@ -132,6 +133,49 @@ TEST(SharedWidgetsUiTest, TheStatusPickerOpensUnderTheMarkerWithTheCurrentStatus
   ui.key(Qt::Key_Escape);
   EXPECT_TRUE(ui.waitFor([&] { return ui.find("statusOption_none") == nullptr; }));
   EXPECT_EQ(scene->property("lastChosen").toString(), "");
+}
+
+const QByteArray kPopupScene = R"(
+import QtQuick
+import QtQuick.Controls
+import TarvoApp
+
+Item {
+    Dialog { objectName: "dialog"; title: "Week"; standardButtons: Dialog.Ok; width: 200; height: 120 }
+    Menu { objectName: "menu"; MenuItem { text: "Done" } }
+}
+)";
+
+double lightness(const QVariant& colour) { return colour.value<QColor>().lightnessF(); }
+
+// Popups take their look from the window, not from the item they are declared in: without the window
+// following the root's theme they were drawn light over a dark page.
+TEST(SharedWidgetsUiTest, PopupsFollowTheThemeOfThePageAndItsChanges) {
+  for (const bool dark : {false, true}) {
+    UiHarnessOptions options;
+    options.dark = dark;
+    UiHarness ui(options);
+    QQuickItem* scene = ui.loadQml(kPopupScene);
+    ASSERT_TRUE(scene);
+    auto* dialog = scene->findChild<QObject*>(QStringLiteral("dialog"));
+    auto* menu = scene->findChild<QObject*>(QStringLiteral("menu"));
+    ASSERT_TRUE(dialog && menu);
+    QMetaObject::invokeMethod(dialog, "open");
+    QMetaObject::invokeMethod(menu, "open");
+    ui.settle();
+    const auto background = [](QObject* popup) {
+      auto* item = popup->property("background").value<QQuickItem*>();
+      return item ? lightness(item->property("color")) : -1.0;
+    };
+    SCOPED_TRACE(dark ? "dark" : "light");
+    EXPECT_EQ(background(dialog) < 0.5, dark) << background(dialog);
+    EXPECT_EQ(background(menu) < 0.5, dark) << background(menu);
+
+    // Switching the theme while they are open repaints them.
+    testing::await(ui.container().notifier(themeModeProvider)->setThemeMode(dark ? ThemeMode::light : ThemeMode::dark));
+    ASSERT_TRUE(ui.waitFor([&] { return (background(dialog) < 0.5) != dark && (background(menu) < 0.5) != dark; }))
+        << background(dialog) << " " << background(menu);
+  }
 }
 
 TEST(SharedWidgetsUiTest, TheMessageBarShowsTextActionAndCloseAtTheBottom) {
