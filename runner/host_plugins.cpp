@@ -1,5 +1,7 @@
 #include "host_plugins.h"
 
+#include "launch_links.h"
+
 #include "platform/runtime/channels.h"
 #include "platform/runtime/url_launcher.h"
 
@@ -37,10 +39,11 @@ const QList<HostPluginEntry>& hostPluginTable() {
   return table;
 }
 
-void registerHostChannels() {
+void registerHostChannels(LaunchLinks& launchLinks) {
   for (const HostPluginEntry& entry : hostPluginTable()) {
     if (entry.channel == runtime::kUrlLauncherChannel) runtime::registerChannel(entry.channel, serveUrlLauncher);
   }
+  launchLinks.registerChannel();
 }
 
 }  // namespace tarvo::host

@@ -2,7 +2,8 @@
 
 // The native services the host offers the application, in their fixed order. Most of what a mobile host
 // registers as a plug-in is served inside the application library on this desktop; the table says what
-// stands for each entry. Only the URL launcher is a channel of the host.
+// stands for each entry. The URL launcher is a channel of the host, and so are the launch links that
+// follow the table.
 
 #include <QList>
 #include <QString>
@@ -18,7 +19,9 @@ struct HostPluginEntry {
 
 const QList<HostPluginEntry>& hostPluginTable();
 
-// Registers the table's channels in order.
-void registerHostChannels();
+class LaunchLinks;
+
+// Registers the table's channels in order, then the launch links' channel.
+void registerHostChannels(LaunchLinks& launchLinks);
 
 }  // namespace tarvo::host

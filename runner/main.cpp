@@ -2,9 +2,11 @@
 // loads the TarvoApp module, whose root element fills the window.
 
 #include "host_plugins.h"
+#include "launch_links.h"
 #include "marked_text.h"
 #include "platform/runtime/command_line.h"
 #include "platform/runtime/local_time_zone.h"
+#include "single_instance.h"
 #include "tarvo_application.h"
 #include "window_geometry.h"
 
@@ -14,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
@@ -50,6 +53,26 @@ void takeScreenshotWhenReady(QQuickView* window, QObject* root, const QString& p
     });
   });
   poll->start();
+}
+
+// With TARVO_CLOSE_AFTER_FIRST_FRAME set, the window is closed (as by its close button) once its first
+// frame is on screen: the host tests check that closing the window ends the program.
+void closeAfterFirstFrameWhenAsked(QQuickView* window) {
+  if (qEnvironmentVariableIsEmpty("TARVO_CLOSE_AFTER_FIRST_FRAME")) return;
+  QObject::connect(
+      window, &QQuickWindow::frameSwapped, window, [window] { QTimer::singleShot(0, window, &QWindow::close); },
+      Qt::SingleShotConnection);
+}
+
+// A later start's command line reached the running host: its window comes to the front and its link opens.
+void takeLaterStart(QQuickView* window, tarvo::host::LaunchLinks* links, const QStringList& arguments) {
+  std::printf("Another start handed over its command line\n");
+  std::fflush(stdout);
+  if (window->windowStates() & Qt::WindowMinimized) window->showNormal();
+  window->show();
+  window->raise();
+  window->requestActivate();
+  if (const std::optional<QString> link = HostCommandLine::parse(arguments).launchLink()) links->forward(*link);
 }
 
 // With TARVO_EXIT_AFTER_FIRST_FRAME set, the host prints "first frame" once the window's first frame is on
@@ -111,7 +134,28 @@ int main(int argc, char** argv) {
   if (!commandLine.error.isEmpty())
     return reportCommandLineError(QFileInfo(app.arguments().value(0)).fileName(), commandLine.error);
 
-  tarvo::host::registerHostChannels();
+  // One host per user and settings folder; runs that only take a picture or time the start stand alone.
+  const bool standAlone = commandLine.screenshotPath || !qEnvironmentVariableIsEmpty("TARVO_EXIT_AFTER_FIRST_FRAME");
+  tarvo::host::SingleInstance instance(
+      tarvo::host::SingleInstance::serverPathFor(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+  if (!standAlone) {
+    switch (instance.handOver(app.arguments())) {
+      case tarvo::host::SingleInstance::HandedOver:
+        std::printf("Tarvo Planner is already running; it was brought to the front.\n");
+        return 0;
+      case tarvo::host::SingleInstance::NoAnswer:
+        std::fprintf(stderr, "Tarvo Planner is already running but did not answer; try again in a moment.\n");
+        return 1;
+      case tarvo::host::SingleInstance::NoneRunning:
+        if (!instance.listen())
+          std::fprintf(stderr, "host: later starts will open a second window: %s\n",
+                       qUtf8Printable(instance.errorString()));
+        break;
+    }
+  }
+
+  tarvo::host::LaunchLinks launchLinks(commandLine.launchLink());
+  tarvo::host::registerHostChannels(launchLinks);
 
   QQuickView window;
   window.setTitle(QStringLiteral("Tarvo Planner"));
@@ -125,6 +169,10 @@ int main(int argc, char** argv) {
   for (const QString& path : moduleImportPaths()) window.engine()->addImportPath(path);
   QObject::connect(window.engine(), &QQmlEngine::quit, &app, &QCoreApplication::quit);
   exitAfterFirstFrameWhenAsked(&window);
+  closeAfterFirstFrameWhenAsked(&window);
+  QObject::connect(
+      &instance, &tarvo::host::SingleInstance::argumentsReceived, &window,
+      [&window, &launchLinks](const QStringList& arguments) { takeLaterStart(&window, &launchLinks, arguments); });
 
   QQmlComponent component(window.engine());
   component.setData("import TarvoApp\nTarvoPlannerApp {}\n", QUrl(QStringLiteral("qrc:/runner/main.qml")));

@@ -11,6 +11,7 @@
 #include "features/auth/application/auth_providers.h"
 #include "platform/runtime/channels.h"
 #include "platform/runtime/error_hook.h"
+#include "platform/runtime/launch_links.h"
 #include "support/async.h"
 #include "support/fake_auth_client.h"
 #include "support/log_capture.h"
@@ -141,6 +142,28 @@ TEST_F(AppStateTest, LifecycleRefreshesOnTheWayOutAndFlushesOnTheWayBack) {
     ASSERT_TRUE(testing::spinUntil([&] { return settled; }));
     EXPECT_EQ(container->read(googleCalendarNeedsReconnectProvider), s.flushed) << int(s.state);
   }
+}
+
+TEST_F(AppStateTest, OnTheHostTheLinksComeFromItsChannelTheCommandLinesFirstThenThoseOfLaterStarts) {
+  signInLocalFirstUser();
+  QString listener;
+  runtime::registerChannel(runtime::kLaunchLinksChannel, [&](const QString& method, const QVariant& args) {
+    if (method == "initialLaunchLink") return QVariant(QStringLiteral("tarvoplanner://today"));
+    if (method == "listen") listener = args.toString();
+    return QVariant();
+  });
+  start();
+  container->setState(migrationGateReadyProvider, true);
+  ASSERT_FALSE(listener.isEmpty()) << "the root listens from the start";
+  state->onFirstFrame();
+  ASSERT_TRUE(testing::spinUntil([&] { return router().location() == "/daily"; }));
+
+  router().go("/home");
+  runtime::invokeChannel(listener, "link", QString("tarvoplanner://today"));
+  EXPECT_EQ(router().location(), "/daily");
+  state.reset();
+  EXPECT_FALSE(runtime::hasChannel(listener));
+  runtime::unregisterChannel(runtime::kLaunchLinksChannel);
 }
 
 TEST_F(AppStateTest, WithoutTheWidgetsNativeSideTheLinkSubscriptionFailureIsLogged) {

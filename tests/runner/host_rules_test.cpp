@@ -2,13 +2,18 @@
 // then on a real text field holding a Korean preedit), where the window opens, and the native channels.
 
 #include "host_plugins.h"
+#include "launch_links.h"
 #include "marked_text.h"
 #include "platform/runtime/channels.h"
+#include "single_instance.h"
 #include "window_geometry.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
+#include <QLocalSocket>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -16,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
+
+#include <atomic>
+#include <thread>
 
 namespace tarvo::host {
 namespace {
@@ -186,8 +194,9 @@ TEST(HostChannelsTest, TheUrlLauncherIsTheHostsChannelAndAnswersBySchemes) {
   EXPECT_EQ(hostPluginTable().at(10).channel, "tarvo/url_launcher");
   EXPECT_EQ(hostPluginTable().at(6).name, "printing and PDF sharing");
 
-  registerHostChannels();
-  EXPECT_EQ(runtime::registeredChannels(), QStringList({"tarvo/url_launcher"}));
+  LaunchLinks launchLinks(std::nullopt);
+  registerHostChannels(launchLinks);
+  EXPECT_EQ(runtime::registeredChannels(), QStringList({"tarvo/url_launcher", "tarvo/launch_links"}));
   struct Case {
     const char* url;
     bool canLaunch;
@@ -206,7 +215,76 @@ TEST(HostChannelsTest, TheUrlLauncherIsTheHostsChannelAndAnswersBySchemes) {
     if (!c.canLaunch) EXPECT_FALSE(runtime::invokeChannel("tarvo/url_launcher", "launch", args).toBool());
   }
   runtime::unregisterChannel("tarvo/url_launcher");
+  runtime::unregisterChannel("tarvo/launch_links");
   EXPECT_TRUE(runtime::registeredChannels().isEmpty());
+}
+
+TEST(LaunchLinksTest, TheCommandLinesLinkThenLaterOnesInOrderOnceSomeoneListens) {
+  LaunchLinks links(QStringLiteral("tarvoplanner://today"));
+  links.registerChannel();
+  EXPECT_EQ(runtime::invokeChannel("tarvo/launch_links", "initialLaunchLink").toString(), "tarvoplanner://today");
+  // Links of later starts wait until the application listens.
+  links.forward("tarvoplanner://weekly");
+  links.forward("tarvoplanner://stats");
+  QStringList received;
+  runtime::registerChannel("app/links", [&](const QString& method, const QVariant& link) {
+    EXPECT_EQ(method, "link");
+    received << link.toString();
+    return QVariant();
+  });
+  runtime::invokeChannel("tarvo/launch_links", "listen", QStringLiteral("app/links"));
+  EXPECT_EQ(received, QStringList({"tarvoplanner://weekly", "tarvoplanner://stats"}));
+  links.forward("tarvoplanner://today");
+  EXPECT_EQ(received.size(), 3);
+  // A listener gone: links wait again instead of failing.
+  runtime::unregisterChannel("app/links");
+  links.forward("tarvoplanner://weekly");
+  EXPECT_EQ(received.size(), 3);
+
+  LaunchLinks none(std::nullopt);
+  runtime::unregisterChannel("tarvo/launch_links");
+  none.registerChannel();
+  EXPECT_EQ(runtime::invokeChannel("tarvo/launch_links", "initialLaunchLink").toString(), "");
+}
+
+TEST(SingleInstanceTest, ALaterStartHandsItsArgumentsOverAndAStaleOrForeignSocketIsHandled) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("host.socket");
+  {
+    // Nobody listens: the first start takes the socket.
+    SingleInstance first(path);
+    ASSERT_EQ(first.handOver({"TarvoPlanner"}), SingleInstance::NoneRunning);
+    ASSERT_TRUE(first.listen()) << first.errorString().toStdString();
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+    QList<QStringList> received;
+    QObject::connect(&first, &SingleInstance::argumentsReceived, [&](const QStringList& a) { received << a; });
+
+    // The later start runs in another thread here, as it would in another process, so the first can answer.
+    QStringList given{"TarvoPlanner", "tarvoplanner://today", QString::fromUtf8("메모 \"x\"")};
+    std::atomic<int> outcome = -1;
+    std::thread later([&] { outcome = SingleInstance(path).handOver(given); });
+    while (outcome < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    later.join();
+    EXPECT_EQ(outcome, SingleInstance::HandedOver);
+    QTRY_COMPARE(received.size(), 1);
+    EXPECT_EQ(received.front(), given);
+
+    // A client that sends something else than a command line is cut off and changes nothing.
+    QLocalSocket junk;
+    junk.connectToServer(path);
+    ASSERT_TRUE(junk.waitForConnected(1000));
+    junk.write("not json\n");
+    QTRY_COMPARE(junk.state(), QLocalSocket::UnconnectedState);
+    EXPECT_EQ(received.size(), 1);
+  }
+  // A socket file left behind by a host that ended without cleaning up is replaced.
+  {
+    QFile stale(path);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  }
+  SingleInstance again(path);
+  EXPECT_EQ(again.handOver({"TarvoPlanner"}, 500), SingleInstance::NoneRunning);
+  EXPECT_TRUE(again.listen()) << again.errorString().toStdString();
 }
 
 }  // namespace

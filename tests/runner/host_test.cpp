@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -10,6 +11,8 @@
 #include <QRect>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -42,6 +45,71 @@ HostRun runHost(const QStringList& arguments, const QTemporaryDir& home, const Q
   run.exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
   for (const QString& line : QString::fromUtf8(host.readAll()).split('\n', Qt::SkipEmptyParts)) run.lines << line;
   return run;
+}
+
+// Starts the host and leaves it running; the caller ends it.
+std::unique_ptr<QProcess> startHost(const QStringList& arguments, const QTemporaryDir& home, const QStringList& env) {
+  auto host = std::make_unique<QProcess>();
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+  environment.insert("XDG_DATA_HOME", home.filePath("data"));
+  environment.insert("TARVO_BACKEND_CONFIG", home.filePath("no-backend.json"));
+  environment.remove("TARVO_EXIT_AFTER_FIRST_FRAME");
+  for (const QString& entry : env) environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+  host->setProcessEnvironment(environment);
+  host->setProcessChannelMode(QProcess::MergedChannels);
+  host->start(TARVO_HOST_PATH, arguments);
+  return host;
+}
+
+// Reads the running host's output until a line holds `text`.
+bool waitForLine(QProcess& host, QString& seen, const QString& text) {
+  QDeadlineTimer deadline(60000);
+  while (!seen.contains(text)) {
+    if (deadline.hasExpired() || host.state() == QProcess::NotRunning) return false;
+    host.waitForReadyRead(200);
+    seen += QString::fromUtf8(host.readAll());
+  }
+  return true;
+}
+
+TEST(HostTest, ALaterStartHandsItsLinkToTheRunningHostAndEnds) {
+  QTemporaryDir home;
+  QTemporaryDir runtimeDir;  // the user's runtime folder (mode 0700), where the host's socket lives
+  const QStringList env{"XDG_RUNTIME_DIR=" + runtimeDir.path()};
+  std::unique_ptr<QProcess> first = startHost({}, home, env);
+  // The later start may come before the first one's window is up: the link waits for the application.
+  QDeadlineTimer listening(60000);
+  while (QDir(runtimeDir.path()).entryList({"tarvoplanner-*.socket"}, QDir::System).isEmpty() &&
+         !listening.hasExpired() && first->state() != QProcess::NotRunning)
+    first->waitForReadyRead(20);
+  QString seen = QString::fromUtf8(first->readAll());
+  ASSERT_EQ(QDir(runtimeDir.path()).entryList({"tarvoplanner-*.socket"}, QDir::System).size(), 1) << seen.toStdString();
+
+  const HostRun later = runHost({"tarvoplanner://today"}, home, env);
+  EXPECT_EQ(later.exitCode, 0) << later.lines.join('\n').toStdString();
+  EXPECT_TRUE(later.lines.contains("Tarvo Planner is already running; it was brought to the front."))
+      << later.lines.join('\n').toStdString();
+  EXPECT_TRUE(waitForLine(*first, seen, "App: launch link tarvoplanner://today asked for /daily"))
+      << seen.toStdString();
+
+  // Another settings folder is another user's host: it starts on its own.
+  QTemporaryDir otherHome;
+  const HostRun other = runHost({}, otherHome, env + QStringList{"TARVO_CLOSE_AFTER_FIRST_FRAME=1"});
+  EXPECT_EQ(other.exitCode, 0) << other.lines.join('\n').toStdString();
+  EXPECT_FALSE(other.lines.contains("Tarvo Planner is already running; it was brought to the front."));
+
+  first->terminate();
+  EXPECT_TRUE(first->waitForFinished(30000));
+}
+
+TEST(HostTest, ClosingTheWindowEndsTheProgramAndKeepsItsPlace) {
+  QTemporaryDir home;
+  const HostRun run = runHost({}, home, {"TARVO_CLOSE_AFTER_FIRST_FRAME=1"});
+  EXPECT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
+  const QSettings saved(home.filePath("config/Tarvo/Tarvo Planner/host.ini"), QSettings::IniFormat);
+  EXPECT_EQ(saved.value("window/geometry").toRect().size(), QSize(1280, 820));
 }
 
 TEST(HostTest, TheLaunchLinkIsFollowedAfterTheFirstFrameAndTheRedirectRulesApply) {

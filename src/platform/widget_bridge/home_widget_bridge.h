@@ -16,8 +16,9 @@ namespace tarvo {
 // The home-screen widget's native side, reached through the host's channel "tarvo/home_widget": shared
 // storage of the widget's app group, widget reload, and launch links (a click on the widget opens the
 // application with a link). A host without that channel (this desktop host) makes the storage, reload and
-// subscription calls fail with runtime::ChannelNotRegistered; the link the application was launched with
-// then comes from its command line.
+// subscription calls fail with runtime::ChannelNotRegistered. Launch links then come from the host's
+// launch-link channel (the command line's link, then those of later starts), or, in a process without a
+// host, from the command line.
 class HomeWidgetBridge {
  public:
   static inline const QString kChannel = QStringLiteral("tarvo/home_widget");
