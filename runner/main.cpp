@@ -8,6 +8,7 @@
 #include "platform/runtime/local_time_zone.h"
 #include "single_instance.h"
 #include "tarvo_application.h"
+#include "wake_redraw.h"
 #include "window_geometry.h"
 
 #include <QDir>
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
   tarvo::host::restoreWindow(window, settingsPath);
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &window,
                    [&window, settingsPath] { tarvo::host::saveWindowGeometry(settingsPath, window.geometry()); });
+  const tarvo::host::WakeRedraw wakeRedraw;
   tarvo::host::MarkedTextCommitFilter markedText;
   window.installEventFilter(&markedText);
   for (const QString& path : moduleImportPaths()) window.engine()->addImportPath(path);

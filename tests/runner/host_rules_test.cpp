@@ -6,10 +6,14 @@
 #include "marked_text.h"
 #include "platform/runtime/channels.h"
 #include "single_instance.h"
+#include "support/private_bus.h"
+#include "wake_redraw.h"
 #include "window_geometry.h"
 
 #include <gtest/gtest.h>
 
+#include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputMethodEvent>
@@ -285,6 +289,64 @@ TEST(SingleInstanceTest, ALaterStartHandsItsArgumentsOverAndAStaleOrForeignSocke
   SingleInstance again(path);
   EXPECT_EQ(again.handOver({"TarvoPlanner"}, 500), SingleInstance::NoneRunning);
   EXPECT_TRUE(again.listen()) << again.errorString().toStdString();
+}
+
+// logind as a desktop runs it, on a private bus: it owns its name and announces sleep and wake.
+class WakeRedrawTest : public ::testing::Test {
+ protected:
+  void announce(bool sleeping) {
+    QDBusMessage signal = QDBusMessage::createSignal(WakeRedraw::kPath, WakeRedraw::kInterface, "PrepareForSleep");
+    signal << sleeping;
+    logind.send(signal);
+  }
+
+  testing::PrivateBus bus;
+  QDBusConnection logind = bus.connect("fake-logind");
+};
+
+// Counts the window's requests to be drawn, and when the first came.
+class DrawRequests : public QObject {
+ public:
+  explicit DrawRequests(QWindow& window) { window.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest && count++ == 0) firstAfterMs = clock.elapsed();
+    return false;
+  }
+  int count = 0;
+  qint64 firstAfterMs = -1;
+  QElapsedTimer clock;
+};
+
+TEST_F(WakeRedrawTest, OnlyVisibleWindowsAreDrawnAgainAndNotBefore600msAfterTheWake) {
+  ASSERT_TRUE(bus.ok()) << "dbus-daemon is needed (scripts/setup installs it)";
+  ASSERT_TRUE(logind.registerService(WakeRedraw::kService));
+  const WakeRedraw wake(bus.connect("host"));
+  ASSERT_TRUE(wake.listening());
+
+  QWindow shown;
+  shown.resize(200, 100);
+  shown.show();
+  QWindow hidden;
+  hidden.resize(200, 100);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+  QCoreApplication::processEvents();
+  DrawRequests shownDraws(shown);
+  DrawRequests hiddenDraws(hidden);
+
+  // Going to sleep draws nothing; waking draws the shown window once, after the wait.
+  announce(true);
+  shownDraws.clock.start();
+  announce(false);
+  QTRY_COMPARE_WITH_TIMEOUT(shownDraws.count, 1, 5000);
+  EXPECT_GE(shownDraws.firstAfterMs, WakeRedraw::kDelayMs);
+  EXPECT_EQ(hiddenDraws.count, 0);
+}
+
+TEST_F(WakeRedrawTest, WithoutLogindNothingListens) {
+  ASSERT_TRUE(bus.ok());
+  EXPECT_FALSE(WakeRedraw(bus.connect("host-alone")).listening());
+  EXPECT_FALSE(WakeRedraw(QDBusConnection::connectToBus(QString("unix:path=/nonexistent/bus"), "no-bus")).listening());
+  QDBusConnection::disconnectFromBus("no-bus");
 }
 
 }  // namespace

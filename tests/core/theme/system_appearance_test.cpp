@@ -1,5 +1,6 @@
 #include "core/theme/system_appearance.h"
 #include "support/async.h"
+#include "support/private_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -27,32 +28,7 @@ class FakePortal final : public QObject {
   }
 };
 
-class PrivateBus {
- public:
-  PrivateBus() {
-    daemon_.setProgram("dbus-daemon");
-    daemon_.setArguments({"--session", "--nofork", "--print-address"});
-    daemon_.start();
-    if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000)) {
-      address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-  }
-  ~PrivateBus() {
-    for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-    daemon_.kill();
-    daemon_.waitForFinished(5000);
-  }
-  bool ok() const { return !address_.isEmpty(); }
-  QDBusConnection connect(const QString& name) {
-    names_ << name;
-    return QDBusConnection::connectToBus(address_, name);
-  }
-
- private:
-  QProcess daemon_;
-  QString address_;
-  QStringList names_;
-};
+using testing::PrivateBus;
 
 TEST(SystemAppearanceTest, FollowsThePortalsColourSchemeAndIsLightWithoutOne) {
   PrivateBus bus;
