@@ -1,0 +1,48 @@
+// Pictures of the home screen in every look: plain, with the reconnect banner, and with each menu open.
+
+#include "app/app_routes.h"
+#include "core/external_sync/google_calendar_providers.h"
+#include "core/sync/migration_gate_ready_provider.h"
+#include "platform/backend_config_provider.h"
+#include "support/screenshots.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvo {
+namespace {
+
+using testing::UiHarness;
+using testing::UiHarnessOptions;
+
+UiHarnessOptions homeOptions() {
+  BackendConfig config;
+  config.websiteBase = QStringLiteral("https://tarvo.example/");
+  config.developerSubtitle = {QStringLiteral("만든 사람"), QStringLiteral("Who made it")};
+  return {.overrides = {backendConfigProvider.overrideWithValue(std::make_shared<const BackendConfig>(config))}};
+}
+
+void openHome(UiHarness& ui) {
+  ui.container().setState(migrationGateReadyProvider, true);
+  ui.container().read(appRouterProvider)->go(QStringLiteral("/home"));
+  ASSERT_TRUE(ui.loadPage(QStringLiteral("HomePage")));
+  ui.runFor(50);
+}
+
+TEST(HomeScreenshots, PlainWithTheBannerAndWithEachMenuOpen) {
+  testing::shootEveryLook(QStringLiteral("home"), homeOptions(), openHome);
+  testing::shootEveryLook(QStringLiteral("home-reconnect"), homeOptions(), [](UiHarness& ui) {
+    openHome(ui);
+    ui.container().setState(googleCalendarNeedsReconnectProvider, true);
+    ASSERT_TRUE(ui.waitFor([&] { return ui.find(QStringLiteral("googleCalendarReconnectBanner")) != nullptr; }));
+  });
+  for (const char* button : {"homeThemeButton", "homeAccountButton"}) {
+    testing::shootEveryLook(QStringLiteral("home-") + QString::fromLatin1(button), homeOptions(), [&](UiHarness& ui) {
+      openHome(ui);
+      ui.click(ui.find(QString::fromLatin1(button)));
+      ui.runFor(300);  // the menu's opening transition
+    });
+  }
+}
+
+}  // namespace
+}  // namespace tarvo
