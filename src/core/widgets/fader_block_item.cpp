@@ -152,18 +152,12 @@ void FaderBlockItem::paint(QPainter* painter) {
   painter->fillPath(card, gradientBrush(s.fill, h));
 
   if (s.dashedOutline) {
+    // One stroke with a dash pattern: cutting the contour into dashes point by point measured the curved
+    // corners again for every point, which made a week of planned blocks slow to draw.
     QPen pen(s.outline, 1);
     pen.setCapStyle(Qt::FlatCap);
-    const QPainterPath outline = roundedPath(r.adjusted(0.5, 0.5, -0.5, -0.5), 4);
-    const double length = outline.length();
-    for (const auto& [from, to] : faderDashes(length)) {
-      QPainterPath dash;
-      const double steps = std::max(2.0, std::ceil(to - from));
-      dash.moveTo(outline.pointAtPercent(outline.percentAtLength(from)));
-      for (int i = 1; i <= int(steps); ++i)
-        dash.lineTo(outline.pointAtPercent(outline.percentAtLength(from + (to - from) * i / steps)));
-      painter->strokePath(dash, pen);
-    }
+    pen.setDashPattern(faderDashPattern());
+    painter->strokePath(roundedPath(r.adjusted(0.5, 0.5, -0.5, -0.5), 4), pen);
   } else {
     painter->strokePath(roundedPath(r.adjusted(0.5, 0.5, -0.5, -0.5), 4), QPen(s.outline, 1));
   }

@@ -140,11 +140,18 @@ FaderGeometry faderGeometry(double w, double h) {
   return g;
 }
 
+namespace {
+constexpr double kDashOn = 4;
+constexpr double kDashOff = 3;
+}  // namespace
+
 QList<QPair<double, double>> faderDashes(double length) {
   QList<QPair<double, double>> dashes;
-  for (double d = 0; d < length; d += 7) dashes.append({d, std::min(d + 4, length)});
+  for (double d = 0; d < length; d += kDashOn + kDashOff) dashes.append({d, std::min(d + kDashOn, length)});
   return dashes;
 }
+
+QList<qreal> faderDashPattern() { return {kDashOn, kDashOff}; }
 
 QColor priorityBadgeColor(const QString& badge) {
   if (badge == QStringLiteral("P1")) return QColor::fromRgba(0xFFFF5722);

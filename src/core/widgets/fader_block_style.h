@@ -74,6 +74,9 @@ FaderGeometry faderGeometry(double width, double height);
 
 // Dashes along a contour of the given length: [d, min(d + 4, length)] for d = 0, 7, 14, … below length.
 QList<QPair<double, double>> faderDashes(double contourLength);
+// The same dashes as a pen's dash pattern (on, off, in pen widths of a 1-pixel pen), for stroking the whole
+// contour at once.
+QList<qreal> faderDashPattern();
 
 // Badge colour of "P1", "P2", "P3"; invalid for any other text (no badge).
 QColor priorityBadgeColor(const QString& badge);

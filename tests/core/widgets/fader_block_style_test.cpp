@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 namespace tarvo {
 namespace {
 
@@ -237,6 +240,23 @@ TEST(FaderBlockStyleTest, DashesAreFourLongWithThreeGapsAndTheLastIsCut) {
   EXPECT_EQ(faderDashes(3), Dashes({{0, 3}}));
   EXPECT_EQ(faderDashes(16), Dashes({{0, 4}, {7, 11}, {14, 16}}));
   EXPECT_EQ(faderDashes(14), Dashes({{0, 4}, {7, 11}}));
+
+  // The pen pattern the card is stroked with lights exactly those dashes along a line.
+  QImage image(20, 3, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    QPen pen(Qt::black, 1);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setDashPattern(faderDashPattern());
+    painter.setPen(pen);
+    painter.drawLine(QPointF(0, 1.5), QPointF(16, 1.5));
+  }
+  for (int x = 0; x < 20; ++x) {
+    bool inDash = false;
+    for (const auto& [from, to] : faderDashes(16)) inDash = inDash || (x >= from && x < to);
+    EXPECT_EQ(qAlpha(image.pixel(x, 1)) > 0, inDash) << "x = " << x;
+  }
 }
 
 TEST(FaderBlockStyleTest, BadgesAndCategoryColours) {
