@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -112,30 +111,15 @@ void BM_QueryThousand(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-bool runScript(const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(QStringLiteral(TARVO_SOURCE_DIR "/tools/emulators/firestore-emulator"), args);
-  return p.waitForFinished(180000) && p.exitCode() == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  std::unique_ptr<QTemporaryDir> ownEmulator;
-  try {
-    gHost = tarvo::testing::firestoreEmulatorHost();
-  } catch (const std::exception&) {
-    ownEmulator = std::make_unique<QTemporaryDir>();
-    if (!runScript({"start", ownEmulator->path()})) return 1;
-    QFile env(ownEmulator->path() + "/firestore.env");
-    if (!env.open(QIODevice::ReadOnly)) return 1;
-    gHost = QString::fromUtf8(env.readAll()).trimmed().section('=', 1);
-  }
+  const tarvo::testing::FirestoreEmulatorForRun emulator;
+  if (emulator.host().isEmpty()) return 1;
+  gHost = emulator.host();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (ownEmulator) runScript({"stop", ownEmulator->path()});
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <stdexcept>
@@ -24,6 +25,33 @@ QString firestoreEmulatorHost() {
   throw std::runtime_error(
       "no Firestore emulator: run the test through ctest (fixture firestore_emulator), or start one with "
       "tools/emulators/firestore-emulator start <dir> and set FIRESTORE_EMULATOR_HOST");
+}
+
+namespace {
+
+bool runEmulatorScript(const QStringList& arguments) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.start(QStringLiteral(TARVO_SOURCE_DIR "/tools/emulators/firestore-emulator"), arguments);
+  return process.waitForFinished(180000) && process.exitCode() == 0;
+}
+
+}  // namespace
+
+FirestoreEmulatorForRun::FirestoreEmulatorForRun() {
+  try {
+    host_ = firestoreEmulatorHost();
+    return;
+  } catch (const std::exception&) {
+  }
+  own_ = std::make_unique<QTemporaryDir>();
+  if (!runEmulatorScript({QStringLiteral("start"), own_->path()})) return;
+  QFile env(own_->filePath(QStringLiteral("firestore.env")));
+  if (env.open(QIODevice::ReadOnly)) host_ = QString::fromUtf8(env.readAll()).trimmed().section(QLatin1Char('='), 1);
+}
+
+FirestoreEmulatorForRun::~FirestoreEmulatorForRun() {
+  if (own_) runEmulatorScript({QStringLiteral("stop"), own_->path()});
 }
 
 QString emulatorIdToken(const QString& uid, const QString& projectId, const QString& email) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace tarvo::testing {
 
@@ -15,5 +18,22 @@ QString emulatorIdToken(const QString& uid, const QString& projectId, const QStr
 
 // The bearer token with which the Firestore emulator lets every request past the security rules.
 inline QString emulatorOwnerToken() { return QStringLiteral("owner"); }
+
+// For programs run outside CTest (benchmarks): the emulator firestoreEmulatorHost() names, else one of its
+// own started with tools/emulators/firestore-emulator and stopped when this object goes. host() is empty
+// when neither could be had.
+class FirestoreEmulatorForRun {
+ public:
+  FirestoreEmulatorForRun();
+  ~FirestoreEmulatorForRun();
+  FirestoreEmulatorForRun(const FirestoreEmulatorForRun&) = delete;
+  FirestoreEmulatorForRun& operator=(const FirestoreEmulatorForRun&) = delete;
+
+  const QString& host() const { return host_; }
+
+ private:
+  std::unique_ptr<QTemporaryDir> own_;
+  QString host_;
+};
 
 }  // namespace tarvo::testing

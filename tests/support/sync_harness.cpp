@@ -1,10 +1,13 @@
 #include "support/sync_harness.h"
 
+#include "data/services/cloud_document_layout.h"
+#include "platform/firebase/firestore/firestore_error.h"
 #include "support/emulator_clients.h"
 #include "support/emulator_hosts.h"
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -31,12 +34,34 @@ void ownerDeleteDocument(const QString& projectId, const QString& documentPath) 
   }
 }
 
+Json fullBlockDocument(const QString& id, const QString& title, qint64 startMs) {
+  const qint64 endMs = startMs + 15 * 60 * 1000;
+  return Json{{"blockId", toStd(id)},
+              {"title", toStd(title)},
+              {"category", "growth"},
+              {"priority", 2},
+              {"startAt", toStd(cloudlayout::utcStamp(QDateTime::fromMSecsSinceEpoch(startMs, Qt::UTC)))},
+              {"endAt", toStd(cloudlayout::utcStamp(QDateTime::fromMSecsSinceEpoch(endMs, Qt::UTC)))},
+              {"startAtMs", startMs},
+              {"endAtMs", endMs},
+              {"status", "planned"},
+              {"createdAt", "2026-03-30T00:00:00.000Z"},
+              {"updatedAt", "2026-03-30T00:00:00.000Z"}};
+}
+
+Json fullSleepDocument(const QDate& day, double hours) {
+  return Json{{"date", toStd(cloudlayout::dateKey(day))}, {"hours", hours}, {"updatedAt", "2026-03-30T00:00:00.000Z"}};
+}
+
 SyncDevice::SyncDevice(const QString& projectId, std::shared_ptr<FakeAuthClient> authClient, const Clock* clock,
-                       SyncService::Options options, const QString& host)
-    : auth(std::move(authClient)), clock_(clock ? clock : &systemClock()) {
+                       SyncService::Options options, const QString& host, const QString& folder)
+    : auth(std::move(authClient)),
+      folder_(folder.isEmpty() ? dir_.path() : folder),
+      clock_(clock ? clock : &systemClock()) {
   auth->setTokenProject(projectId);
-  clients = emulatorClients(auth, projectId, dir_.filePath(QStringLiteral("queues")), host);
-  db = std::make_shared<AppDatabase>(dir_.filePath(QStringLiteral("tarvo_planner.sqlite")));
+  const QDir here(folder_);
+  clients = emulatorClients(auth, projectId, here.filePath(QStringLiteral("queues")), host);
+  db = std::make_shared<AppDatabase>(here.filePath(QStringLiteral("tarvo_planner.sqlite")));
   local = std::make_shared<LocalPlannerRepository>(*db, *clock_);
   service = std::make_shared<SyncService>(db, clients, *clock_, options);
 }
@@ -51,7 +76,17 @@ std::shared_ptr<SyncedPlannerRepository> SyncDevice::synced(const QString& uid) 
 }
 
 void SyncDevice::downloadAndStart(const QString& uid) {
-  (void)await(service->downloadFirestoreToLocal(uid, {}));
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (;;) {
+    try {
+      (void)await(service->downloadFirestoreToLocal(uid, {}));
+      break;
+    } catch (const firestore::FirestoreError& e) {
+      if (e.code() != firestore::ErrorCode::Unavailable || elapsed.elapsed() > 30000) throw;
+    }
+    spinUntil([] { return false; }, 200);
+  }
   service->startRealtimeSync(uid);
 }
 

@@ -37,11 +37,17 @@ std::unique_ptr<firestore::FirestoreClient> ownerClient(const QString& projectId
 // Deletes a document outright (the REST interface of the emulator, as its owner).
 void ownerDeleteDocument(const QString& projectId, const QString& documentPath);
 
+// Complete documents as a device writes them (every field a local row keeps, stamped 2026-03-30), for
+// filling the cloud from outside: a 15-minute planned block starting at `startMs`, and a day's sleep.
+Json fullBlockDocument(const QString& id, const QString& title, qint64 startMs);
+Json fullSleepDocument(const QDate& day, double hours);
+
 class SyncDevice {
  public:
-  // `clock` null: the system clock. `queueFolder` empty: the device's own temporary folder.
+  // `clock` null: the system clock. `folder` (store and queue files) empty: a temporary folder of its own;
+  // a device made again over the same folder is the same device restarted.
   SyncDevice(const QString& projectId, std::shared_ptr<FakeAuthClient> auth, const Clock* clock = nullptr,
-             SyncService::Options options = {}, const QString& host = QString());
+             SyncService::Options options = {}, const QString& host = QString(), const QString& folder = QString());
   ~SyncDevice();
 
   const Clock& clock() const { return *clock_; }
@@ -53,7 +59,9 @@ class SyncDevice {
 
   // The synced repository of `uid` over this device's store and service.
   std::shared_ptr<SyncedPlannerRepository> synced(const QString& uid) const;
-  // Downloads, then starts real-time sync for `uid` (as the sync notifier does).
+  // Downloads, then starts real-time sync for `uid` (as the sync notifier does). A download that cannot reach
+  // the store (a connection that has just come back is still waiting to reconnect) is made again, for up to
+  // 30 s, as the sync notifier's start does.
   void downloadAndStart(const QString& uid);
   // Lets pushes, writes and applies settle: no push waits for its timer, every write of `uid`'s client has
   // been accepted, nothing is applied.
@@ -61,6 +69,7 @@ class SyncDevice {
 
  private:
   QTemporaryDir dir_;
+  QString folder_;
   const Clock* clock_;
 };
 

@@ -3,6 +3,7 @@
 // emulator. Concurrent edits in both commit orders, a deletion against an edit, one side offline, pause and
 // resume: at rest both stores and the cloud hold the same rows.
 
+#include "core/sync/sync_diagnostics.h"
 #include "core/sync/sync_provider.h"
 #include "data/local/connection/app_database.h"
 #include "data/services/cloud_document_layout.h"
@@ -10,6 +11,7 @@
 #include "support/async.h"
 #include "support/backend_fixtures.h"
 #include "support/emulator_hosts.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/sync_harness.h"
 #include "support/sync_stack.h"
@@ -184,6 +186,23 @@ TEST_F(TwoClientsTest, OneSideOfflineCatchesUpAndPausedListenersCatchUpOnResume)
   EXPECT_TRUE(arrives(b, "cycles/cycle_2", "goal", "while b was away"));
   EXPECT_EQ(b.syncState().status, SyncStatus::syncing);
   expectConverged();
+
+  // At rest, the diagnostics of each device count the same rows here and in the cloud.
+  for (testing::SyncStack* device : {&a, &b}) {
+    testing::LogCapture log;
+    await(logSyncDiagnostics(device->container(), QStringLiteral("two_clients_at_rest")));
+    ASSERT_EQ(log.lines().size(), 1);
+    const QString line = log.lines()[0];
+    EXPECT_TRUE(line.startsWith(QStringLiteral("[SyncDiagnostics] reason=two_clients_at_rest uid=") + a.uid()));
+    const QString local =
+        line.section(QStringLiteral(" localCounts="), 1).section(QStringLiteral(" serverCounts="), 0, 0);
+    const QString server =
+        line.section(QStringLiteral(" serverCounts="), 1).section(QStringLiteral(" serverCountError="), 0, 0);
+    EXPECT_EQ(local, server) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("serverCountError=null sync={status=syncing,"))) << line.toStdString();
+    EXPECT_TRUE(
+        line.contains(QStringLiteral(",realtimeActiveUid=") + a.uid() + QStringLiteral("} web={platform: native}")));
+  }
 }
 
 }  // namespace
