@@ -21,6 +21,10 @@ Item {
     property var model: null
     property bool dragging: false
     property color textColor: Shell.theme.colors.blockText
+    // Look of the hour labels and of the sleep overlays (the day grid draws both a little larger).
+    property int labelPixelSize: 8
+    property real overlayRadius: 5
+    property int overlayLabelPixelSize: 9
     readonly property int copyModifiers: Qt.AltModifier | Qt.MetaModifier
 
     signal cellTapped(int column, int slot, int length)
@@ -57,6 +61,7 @@ Item {
         lineColor: Shell.theme.colors.cardBorder
         labelColor: Shell.theme.colors.textSecondary
         fontFamily: Shell.theme.fontFamily
+        labelPixelSize: grid.labelPixelSize
     }
 
     // Taps and create-by-drag on empty cells: press a cell and drag down within its day.
@@ -108,17 +113,17 @@ Item {
             width: boxWidth
             height: boxHeight
             objectName: "sleepOverlay"
-            radius: 5
+            radius: grid.overlayRadius
             color: Qt.rgba(Shell.theme.colors.sleepAccent.r, Shell.theme.colors.sleepAccent.g,
                            Shell.theme.colors.sleepAccent.b, 0.35)
             border.width: 0.5
             border.color: Shell.theme.colors.sleepAccent
             Text {
-                x: 7
-                y: 2
+                x: grid.overlayRadius + 2
+                y: grid.overlayRadius - 2
                 text: parent.label
                 color: Shell.theme.colors.sleepText
-                font.pixelSize: 9
+                font.pixelSize: grid.overlayLabelPixelSize
                 font.weight: 600
             }
         }
@@ -242,6 +247,8 @@ Item {
                 visible: seg.topHandle > 0
                 anchors.left: parent.left
                 anchors.right: parent.right
+                anchors.leftMargin: grid.model ? grid.model.handleInset : 0
+                anchors.rightMargin: grid.model ? grid.model.handleInset : 0
                 anchors.top: parent.top
                 height: seg.topHandle
             }
@@ -251,6 +258,8 @@ Item {
                 visible: seg.bottomHandle > 0
                 anchors.left: parent.left
                 anchors.right: parent.right
+                anchors.leftMargin: grid.model ? grid.model.handleInset : 0
+                anchors.rightMargin: grid.model ? grid.model.handleInset : 0
                 anchors.bottom: parent.bottom
                 height: seg.bottomHandle
             }

@@ -16,7 +16,7 @@ void TimeGridCells::paint(QPainter* painter) {
   const int n = std::max(1, columns_);
   const double columnWidth = width() / n;
   QFont font(fontFamily_);
-  font.setPixelSize(8);
+  font.setPixelSize(labelPixelSize_);
   painter->setFont(font);
   for (int s = startSlot_; s < endSlot_; ++s) {
     const double y = (s - startSlot_) * slotHeight_;
@@ -31,7 +31,7 @@ void TimeGridCells::paint(QPainter* painter) {
       painter->setPen(labelColor_);
       for (int i = 0; i < n; ++i)
         painter->drawText(QRectF(i * columnWidth + 2, y, columnWidth, slotHeight_ * 2), Qt::AlignLeft | Qt::AlignTop,
-                          QString::number(s / 4));
+                          QString::number((s / 4) % 24));
     }
   }
   painter->setPen(QPen(lineColor_, 1));

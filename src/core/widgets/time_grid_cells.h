@@ -28,6 +28,7 @@ class TimeGridCells : public QQuickPaintedItem {
   Q_PROPERTY(QColor lineColor MEMBER lineColor_ NOTIFY changed)
   Q_PROPERTY(QColor labelColor MEMBER labelColor_ NOTIFY changed)
   Q_PROPERTY(QString fontFamily MEMBER fontFamily_ NOTIFY changed)
+  Q_PROPERTY(int labelPixelSize MEMBER labelPixelSize_ NOTIFY changed)
 
  public:
   explicit TimeGridCells(QQuickItem* parent = nullptr);
@@ -43,6 +44,7 @@ class TimeGridCells : public QQuickPaintedItem {
   double slotHeight_ = 11;
   QColor mutedColor_, evenColor_, oddColor_, strongLineColor_, lineColor_, labelColor_;
   QString fontFamily_;
+  int labelPixelSize_ = 8;
 };
 
 }  // namespace tarvo

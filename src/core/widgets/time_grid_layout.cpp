@@ -77,7 +77,7 @@ TimeGridLayout layoutTimeGrid(const TimeGridInput& in, const TimeGridOptions& o)
     row.endSlot = segment.endSlot;
     row.x = i * columnWidth + o.bandLeft + place.column * w;
     row.y = (a - S) * o.slotHeight;
-    row.width = w;
+    row.width = w - o.blockGap;
     row.height = e * o.slotHeight;
     row.color = categoryColor(b.category);
     row.maxLines = e > 2 ? 2 : 1;

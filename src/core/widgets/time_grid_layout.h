@@ -29,11 +29,15 @@ struct TimeGridOptions {
   // its right edge.
   double bandLeft = 18;
   double bandRight = 4;
+  // Taken off each block's width after the columns are shared out (the gap between side-by-side blocks).
+  double blockGap = 0;
   // Resize handles: handleHeight; on a narrow window narrowHandleHeight, or narrowHandleFraction of the
   // segment's height when that is smaller.
   double handleHeight = 6;
   double narrowHandleHeight = 20;
   double narrowHandleFraction = 0.3;
+  // The resize strips stand this far in from the block's left and right edges.
+  double handleInset = 0;
   // The current-time line's height (the line is centred in it).
   double timeLineHeight = 13;
 };

@@ -94,6 +94,7 @@ class TimeGridModel : public ValueListModel<TimeGridBlockRow> {
   Q_PROPERTY(double slotHeight READ slotHeight CONSTANT)
   Q_PROPERTY(double bandLeft READ bandLeft CONSTANT)
   Q_PROPERTY(double bandRight READ bandRight CONSTANT)
+  Q_PROPERTY(double handleInset READ handleInset CONSTANT)
   Q_PROPERTY(bool timeLineVisible READ timeLineVisible NOTIFY timeLineChanged)
   Q_PROPERTY(double timeLineX READ timeLineX NOTIFY timeLineChanged)
   Q_PROPERTY(double timeLineY READ timeLineY NOTIFY timeLineChanged)
@@ -120,6 +121,7 @@ class TimeGridModel : public ValueListModel<TimeGridBlockRow> {
   double slotHeight() const { return options_.slotHeight; }
   double bandLeft() const { return options_.bandLeft; }
   double bandRight() const { return options_.bandRight; }
+  double handleInset() const { return options_.handleInset; }
   bool timeLineVisible() const { return layout_.timeLine.has_value(); }
   double timeLineX() const { return layout_.timeLine ? layout_.timeLine->x : 0; }
   double timeLineY() const { return layout_.timeLine ? layout_.timeLine->y : 0; }

@@ -7,8 +7,11 @@
 #include "platform/log.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/screen_harness.h"
+
+#include "../../core/utils/block_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -574,6 +577,83 @@ TEST_F(DailyPageStateTest, WritesAtDisposalGoToTheRepositoryCurrentWhenTheyWereQ
   page.reset();
   ASSERT_TRUE(testing::spinUntil([&] { return first->callCount("saveWeeklyTemplateField") == 1; }));
   EXPECT_EQ(repo->callCount("saveWeeklyTemplateField"), 0);
+}
+
+// ---- sleep figures and the day grid ----
+
+TEST_F(DailyPageStateTest, SleepFiguresAreReadInOrderAndFeedTheChipTheChartAndBothOverlays) {
+  const QDate shown(2026, 3, 29);
+  for (int i = -6; i <= 1; ++i) testing::await(repo->setSleepHoursForDay(shown.addDays(i), i == 0 ? 7.5 : 8));
+  repo->putBlock(testing::makeBlock("work", testing::at(shown, 7), testing::at(shown, 8)));
+  repo->putBlock(testing::makeBlock("tomorrow", testing::at(shown.addDays(1), 6), testing::at(shown.addDays(1), 7)));
+  repo->putBlock(testing::makeBlock("nap", testing::at(shown, 14), testing::at(shown, 14, 30), "sleep", "Nap"));
+  repo->clearCalls();
+  open(shown);
+  page->setGridWidth(400);
+  ASSERT_TRUE(testing::spinUntil([&] { return page->nextDayFirstBlockStart().has_value(); }));
+
+  QStringList reads;
+  for (const auto& c : repo->calls()) {
+    if (c.operation.startsWith("getSleep") || c.operation.startsWith("getTimeBlocks"))
+      reads << c.operation + " " + QString::fromStdString(c.args.dump());
+  }
+  EXPECT_EQ(reads, QStringList({R"(getSleepHoursForRange {"start":"2026-03-29","end":"2026-03-31"})",
+                                R"(getSleepHoursForRange {"start":"2026-03-23","end":"2026-03-30"})",
+                                "getTimeBlocksForRange " +
+                                    QString::fromStdString(callsOf("getTimeBlocksForRange")[0].args.dump()),
+                                R"(getTimeBlocksForDay {"day":"2026-03-30"})"}));
+  EXPECT_EQ(page->sleepChipText(), "7.5h");
+  EXPECT_EQ(page->sevenDayValues(), QList<double>({8, 8, 8, 8, 8, 8, 8}));  // 7.5 h plus the half-hour nap
+  EXPECT_EQ(page->averageText(), "8.0h");
+  EXPECT_DOUBLE_EQ(page->ringProgress(), 1);
+  EXPECT_EQ(page->chartLabels().last(), "3/29\nToday");
+  EXPECT_EQ(page->nightText(), "7.5h");
+  EXPECT_EQ(page->napText(), "0.5h");
+  EXPECT_EQ(page->totalText(), "8.0h");
+  EXPECT_TRUE(page->showNap());
+  EXPECT_EQ(*page->nextDayFirstBlockStart(), testing::at(shown.addDays(1), 6));
+  // Lead-in from 23:30 the night before (cut at the visible start) to 07:00, carry-over from 22:00 to
+  // midnight (no end hour is stored, so the grid runs to 24:00).
+  const TimeGridLayout& layout = page->grid()->layout();
+  ASSERT_EQ(layout.overlays.size(), 2);
+  EXPECT_DOUBLE_EQ(layout.overlays[0].y, 0);
+  EXPECT_DOUBLE_EQ(layout.overlays[0].height, 8 * 13.0);
+  EXPECT_DOUBLE_EQ(layout.overlays[1].y, (88 - 20) * 13.0);
+  EXPECT_DOUBLE_EQ(layout.overlays[1].height, 8 * 13.0);
+  EXPECT_DOUBLE_EQ(layout.overlays[0].width, 400 - 30);
+  // The grid shows the day's blocks (not the next day's) with the day's geometry.
+  EXPECT_EQ(page->grid()->rowCount(), 2);
+}
+
+TEST_F(DailyPageStateTest, AFailedSleepReadIsLoggedAndKeepsTheFiguresShown) {
+  const QDate shown(2026, 3, 29);
+  testing::await(repo->setSleepHoursForDay(shown, 6));
+  open(shown);
+  ASSERT_TRUE(testing::spinUntil([&] { return page->sleepChipText() == "6h"; }));
+  testing::LogCapture log;
+  repo->failNext("getTimeBlocksForRange", std::make_exception_ptr(std::runtime_error("disk gone")));
+  testing::await(repo->setSleepHoursForDay(shown, 9));
+  page->nextDay();
+  ASSERT_TRUE(testing::spinUntil([&] { return !log.linesStartingWith("Error loading sleep data: ").isEmpty(); }));
+  EXPECT_EQ(log.linesStartingWith("Error loading sleep data: ").first(), "Error loading sleep data: disk gone");
+  settle();
+  EXPECT_EQ(page->sleepChipText(), "6h");
+  // The next load applies what it reads.
+  page->previousDay();
+  ASSERT_TRUE(testing::spinUntil([&] { return page->sleepChipText() == "9h"; }));
+}
+
+TEST_F(DailyPageStateTest, WithoutStoredHoursTheChipShowsADashAndTheChartStillHasSevenDays) {
+  open(QDate(2026, 10, 25));
+  ASSERT_TRUE(testing::spinUntil([&] { return page->sevenDayValues().size() == 7; }));
+  EXPECT_EQ(page->sleepChipText(), "-");
+  EXPECT_EQ(page->sevenDayValues(), QList<double>(7, 0.0));
+  EXPECT_EQ(page->bedtime(), "23:00");
+  EXPECT_EQ(page->wakeTime(), "07:00");
+  // Bedtime 23:00 on the evening of the fall-back night in Berlin: the wall clock gives 8 hours, the
+  // elapsed time is what the monitor counts.
+  const double elapsed = testing::at(QDate(2026, 10, 24), 23).secsTo(testing::at(QDate(2026, 10, 25), 7)) / 3600.0;
+  EXPECT_EQ(page->nightText(), QString::number(elapsed, 'f', 1) + "h");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/app_routes.h"
 #include "app/pending_writes.h"
 #include "app/window_close_guard.h"
+#include "core/utils/iso8601.h"
 #include "core/widgets/message_bar.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "features/daily/presentation/daily_page_state.h"
@@ -32,11 +33,14 @@ const QDate kShown(2026, 3, 29);  // a Sunday: weekday 7 of the week of 23 March
 class DailyPageUiTest : public ::testing::TestWithParam<int> {
  protected:
   // Opens "/daily" for the shown day in a window of the parameter's width.
-  std::unique_ptr<UiHarness> openPage(std::vector<ProviderOverride> overrides = {}, QString locale = "en") {
+  // `seed` writes to the file before the page opens.
+  std::unique_ptr<UiHarness> openPage(std::vector<ProviderOverride> overrides = {}, QString locale = "en",
+                                      const std::function<void(PlannerRepositoryInterface&)>& seed = {}) {
     auto ui = std::make_unique<UiHarness>(UiHarnessOptions{.now = QDateTime(kShown, QTime(21, 0)),
                                                            .windowSize = QSize(GetParam(), 820),
                                                            .locale = locale,
                                                            .overrides = std::move(overrides)});
+    if (seed) seed(*ui->repository());
     page = ui->loadPage("DailyPage", {{"date", QVariant(kShown.startOfDay())}, {"from", "none"}});
     state = page ? page->findChild<DailyPageState*>() : nullptr;
     EXPECT_TRUE(state);
@@ -243,6 +247,42 @@ TEST_P(DailyPageUiTest, ClosingTheWindowWithAPendingEditStoresTheRowBeforeItClos
   EXPECT_EQ(storedText(*ui, "checkHabit", 2), "Stretch");
 }
 
+TEST_P(DailyPageUiTest, TheGridShowsTheStoredBlocksOfTheDayTheSleepChipAndTheHintOnlyWhenNothingStarts) {
+  auto ui = openPage({}, "en", [](PlannerRepositoryInterface& repo) {
+    testing::await(repo.setSleepHoursForDay(kShown, 7.5));
+    // A block of the evening before that runs into the shown day's first hour (drawn only from 00:00).
+    testing::await(repo.createTimeBlock("Late film", "life", localDateTime(kShown.addDays(-1), QTime(23, 0)),
+                                        localDateTime(kShown, QTime(1, 0)), 1));
+  });
+  ASSERT_TRUE(ui->waitFor([&] { return state->loaded() && state->sleepChipText() == "7.5h"; }));
+  EXPECT_EQ(ui->find("sleepChipText")->property("text").toString(), "7.5h");
+  EXPECT_TRUE(ui->find("dailyGridHint"));
+  EXPECT_EQ(state->grid()->rowCount(), 0);
+  EXPECT_EQ(ui->find("sleepOverlay"), nullptr);  // no ordinary block yet: no lead-in
+
+  // A block written elsewhere arrives through the day's stream; the hint goes and the lead-in appears.
+  testing::await(ui->repository()->createTimeBlock("Write", "growth", localDateTime(kShown, QTime(7, 0)),
+                                                   localDateTime(kShown, QTime(8, 30)), 1));
+  ASSERT_TRUE(ui->waitFor([&] { return state->grid()->rowCount() == 1; }));
+  ui->settle();
+  EXPECT_EQ(ui->find("dailyGridHint"), nullptr);
+  QQuickItem* grid = ui->find("dailyTimeGrid");
+  ASSERT_TRUE(grid);
+  const QString key = state->grid()->get(0)["key"].toString();
+  QQuickItem* block = ui->find(key);
+  ASSERT_TRUE(block) << key.toStdString();
+  EXPECT_DOUBLE_EQ(block->x(), 24);
+  EXPECT_DOUBLE_EQ(block->width(), grid->width() - 32);
+  EXPECT_DOUBLE_EQ(block->y(), (28 - state->visibleStartSlot()) * 13.0);
+  EXPECT_DOUBLE_EQ(block->height(), 6 * 13.0);
+  ASSERT_TRUE(ui->waitFor([&] { return ui->find("sleepOverlay") != nullptr; }));
+  EXPECT_DOUBLE_EQ(ui->find("sleepOverlay")->height(), (28 - state->visibleStartSlot()) * 13.0);
+  // The monitor shows the stored night and the seven-day chart.
+  EXPECT_EQ(ui->find("totalRow")->findChild<QQuickItem*>("figure")->property("text").toString(), "7.5h");
+  EXPECT_EQ(state->sevenDayValues().size(), 7);
+  EXPECT_TRUE(ui->screen().warningTexts().isEmpty()) << ui->screen().warningTexts().join('\n').toStdString();
+}
+
 // Screenshots for people (run by hand under Xvfb with TARVO_SCREENSHOT_DIR set and QT_QPA_PLATFORM=xcb):
 // light and dark, narrow and wide, Korean and English, over a day with data.
 TEST(DailyPageScreenshots, LightDarkNarrowWideKoreanEnglish) {
@@ -273,10 +313,24 @@ TEST(DailyPageScreenshots, LightDarkNarrowWideKoreanEnglish) {
                                                      "따뜻한 차 한 잔과 조용한 아침에 감사합니다."));
         testing::await(
             repo->saveWeeklyTemplateField(week, "day_7_reflection_wins", "Finished the weekly review before dinner."));
+        const double nights[] = {6.5, 7, 8.25, 5.5, 7.75, 9, 7.5};
+        for (int i = 0; i < 7; ++i) testing::await(repo->setSleepHoursForDay(kShown.addDays(i - 6), nights[i]));
+        testing::await(repo->setSleepHoursForDay(kShown.addDays(1), 8));
+        const auto block = [&](const char* title, const char* category, QDate day, QTime from, QTime to) {
+          testing::await(repo->createTimeBlock(title, category, localDateTime(day, from), localDateTime(day, to), 1));
+        };
+        block("Plan next week", "impact_direct", kShown, QTime(7, 0), QTime(8, 30));
+        block("주간 리뷰 끝내기", "growth", kShown, QTime(8, 0), QTime(10, 0));
+        block("Call mom", "relationship", kShown, QTime(9, 0), QTime(9, 45));
+        block("Lunch", "life", kShown, QTime(12, 0), QTime(13, 0));
+        block("Nap", "sleep", kShown, QTime(14, 0), QTime(14, 30));
+        block("Deep work on the quarterly report", "impact_indirect", kShown, QTime(15, 0), QTime(17, 30));
+        block("Gym", "dream", kShown.addDays(1), QTime(6, 0), QTime(7, 0));
         QQuickItem* page = ui.loadPage("DailyPage", {{"date", QVariant(kShown.startOfDay())}});
         ASSERT_TRUE(page);
         auto* st = page->findChild<DailyPageState*>();
-        ASSERT_TRUE(ui.waitFor([&] { return st->loaded() && st->habits()->rowCount() == 3; }));
+        ASSERT_TRUE(ui.waitFor(
+            [&] { return st->loaded() && st->habits()->rowCount() == 3 && st->nextDayFirstBlockStart().has_value(); }));
         ui.runFor(300);
         const QString name = QStringLiteral("%1/daily_%2_%3_%4.png")
                                  .arg(dir, dark ? "dark" : "light", width < 660 ? "narrow" : "wide", locale);

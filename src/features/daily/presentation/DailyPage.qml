@@ -138,7 +138,7 @@ Page {
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
                 contentWidth: availableWidth
-                DailyHeadingCard { width: parent.width; title: dayState.texts.timeGridTitle }
+                DailyTimeBlocksCard { width: parent.width; pageState: dayState }
             }
             ScrollView {
                 Layout.fillWidth: true
@@ -161,7 +161,7 @@ Page {
                 Column {
                     width: parent.width
                     spacing: 16
-                    DailyHeadingCard { width: parent.width; title: dayState.texts.sleepTitle }
+                    DailySleepMonitorCard { width: parent.width; pageState: dayState }
                     DailyReflectionCard { width: parent.width; pageState: dayState }
                     Item { width: 1; height: 12 }
                 }
@@ -182,7 +182,7 @@ Page {
                 Row {
                     width: parent.width
                     spacing: 12
-                    DailyHeadingCard { width: (parent.width - 12) / 2; title: dayState.texts.timeGridTitle }
+                    DailyTimeBlocksCard { width: (parent.width - 12) / 2; pageState: dayState }
                     Column {
                         width: (parent.width - 12) / 2
                         spacing: 12
@@ -190,7 +190,7 @@ Page {
                         DailyRoutineCard { width: parent.width; pageState: dayState }
                     }
                 }
-                DailyHeadingCard { width: parent.width; title: dayState.texts.sleepTitle }
+                DailySleepMonitorCard { width: parent.width; pageState: dayState }
                 DailyReflectionCard { width: parent.width; pageState: dayState }
                 Item { width: 1; height: 12 }
             }

@@ -3,8 +3,11 @@
 #include "app/app_routes.h"
 #include "core/locale/locale_provider.h"
 #include "core/services/section_items.h"
+#include "core/utils/managed_sleep_rules.h"
 #include "core/utils/planner_date_utils.h"
 #include "core/widgets/message_bar.h"
+#include "features/daily/application/daily_sleep_rules.h"
+#include "features/weekly/domain/weekly_grid_rules.h"
 #include "platform/log.h"
 #include "platform/router/app_router.h"
 #include "platform/run_detached.h"
@@ -14,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
@@ -208,7 +212,8 @@ ReflectionTakeOver reflectionOutsideText(const QString& previousInitial, const Q
 DailyPageState::DailyPageState(QObject* parent, int refreshIntervalMs)
     : PageState(parent),
       sections_(std::make_shared<SectionSaver>(kSaveDebounceMs)),
-      reflectionSaver_(std::make_shared<SectionSaver>(kSaveDebounceMs)) {
+      reflectionSaver_(std::make_shared<SectionSaver>(kSaveDebounceMs)),
+      grid_(kGridOptions) {
   refreshTimer_.setInterval(refreshIntervalMs);
   connect(&refreshTimer_, &QTimer::timeout, this, &DailyPageState::tick);
 }
@@ -321,6 +326,14 @@ QVariantMap DailyPageState::texts() const {
       {QStringLiteral("deeperClose"), pick("접기", "Collapse")},
       {QStringLiteral("timeGridTitle"), pick("타임블럭", "Time Blocks")},
       {QStringLiteral("sleepTitle"), pick("수면 모니터", "Sleep Monitor")},
+      {QStringLiteral("gridHint"), pick("빈 스케줄입니다. 시간 칸을 클릭해서 15분 블록을 추가하세요.",
+                                        "Empty schedule. Click a time slot to add a 15-min block.")},
+      {QStringLiteral("bedtime"), pick("취침 시간", "Bedtime")},
+      {QStringLiteral("wakeTime"), pick("기상 시간", "Wake Time")},
+      {QStringLiteral("night"), pick("수면 (야간)", "Sleep (Night)")},
+      {QStringLiteral("nap"), pick("낮잠", "Nap")},
+      {QStringLiteral("totalSleep"), pick("총 수면량", "Total Sleep")},
+      {QStringLiteral("average"), pick("평균", "Avg")},
   };
 }
 
@@ -353,6 +366,8 @@ void DailyPageState::openStreams() {
         }
         emit blocksChanged();
         setLoaded(templateLoaded_, true);
+        refreshGrid();
+        emit sleepChanged();  // the monitor's bedtime, wake time and naps read the blocks too
       },
       QStringLiteral("DailyPage.blocks"));
   PageWatchOptions cycleOptions;
@@ -382,6 +397,7 @@ QCoro::Task<> DailyPageState::loadSettings() {
     visibleStartSlot_ = start;
     visibleEndSlot_ = end;
     emit visibleSlotsChanged();
+    refreshGrid();
   }
 }
 
@@ -390,6 +406,7 @@ void DailyPageState::applyTemplate(const QDate& weekStart, const Json& map) {
   if (weekStart != templateWeekStart_) return;
   template_ = map;
   rebuildCards();
+  emit sleepChanged();
   setLoaded(true, blocksLoaded_);
 }
 
@@ -417,8 +434,148 @@ void DailyPageState::applyCycle(const std::optional<PlannerCycle>& cycle) {
 }
 
 void DailyPageState::loadSleepForDay() {
-  // The sleep figures of the shown day come with the sleep monitor; the moments it is called stay.
+  if (!isReady() || !selectedDate_.isValid()) return;
+  runGuarded(loadSleep(++sleepLoad_), QStringLiteral("DailyPage.loadSleep"));
 }
+
+QCoro::Task<> DailyPageState::loadSleep(quint64 load) {
+  QPointer<PageState> self = guardedSelf();
+  const std::shared_ptr<PlannerRepositoryInterface> repo = repository();
+  const QDate day = selectedDate_;
+  const QDate next = day.addDays(1);
+  try {
+    const SleepHours near = co_await repo->getSleepHoursForRange(day, next.addDays(1));
+    if (!self || dialogOpen_ || load != sleepLoad_) co_return;
+    const QDate from = day.addDays(-6);
+    const QDate to = day.addDays(1);
+    const SleepHours week = co_await repo->getSleepHoursForRange(from, to);
+    const QList<PlannerTimeBlock> blocks = co_await repo->getTimeBlocksForRange(from.startOfDay(), to.startOfDay());
+    if (!self || load != sleepLoad_) co_return;
+    const SevenDaySleep seven = sevenDaySleep(blocks, week, day);
+    sleepHoursToday_ = storedSleepHours(near, day);
+    sleepHoursNextDay_ = storedSleepHours(near, next);
+    sevenDayValues_ = seven.values;
+    sevenDayAverage_ = seven.average;
+    nextDayFirstBlockStart_.reset();
+    emit sleepChanged();
+    refreshGrid();
+    if (sleepHoursNextDay_ && *sleepHoursNextDay_ > 0)
+      runDetached(loadCarryOver(load, next), QStringLiteral("DailyPage.loadCarryOver"));
+  } catch (...) {
+    logLine(QStringLiteral("Error loading sleep data: ") + runtime::describeError(std::current_exception()));
+  }
+}
+
+QCoro::Task<> DailyPageState::loadCarryOver(quint64 load, QDate nextDay) {
+  QPointer<PageState> self = guardedSelf();
+  const std::shared_ptr<PlannerRepositoryInterface> repo = repository();
+  try {
+    QList<PlannerTimeBlock> blocks = co_await repo->getTimeBlocksForDay(nextDay);
+    if (!self || dialogOpen_ || load != sleepLoad_) co_return;
+    std::optional<QDateTime> first;
+    for (const PlannerTimeBlock& b : blocks) {
+      if (!isRealScheduleBlock(b.category)) continue;
+      if (!first || b.startAt < *first) first = b.startAt.toLocalTime();
+    }
+    nextDayFirstBlockStart_ = first;
+    refreshGrid();
+  } catch (...) {
+    logLine(QStringLiteral("Error loading tomorrow blocks for carry-over: ") +
+            runtime::describeError(std::current_exception()));
+  }
+}
+
+void DailyPageState::setGridWidth(double width) {
+  if (qFuzzyCompare(width + 1, gridWidth_ + 1)) return;
+  gridWidth_ = width;
+  emit gridWidthChanged();
+  refreshGrid();
+}
+
+TimeGridInput DailyPageState::gridInput() const {
+  TimeGridInput in;
+  in.blocks = blocks_;
+  in.days = {selectedDate_};
+  in.startSlot = visibleStartSlot_;
+  in.endSlot = visibleEndSlot_;
+  in.width = gridWidth_;
+  in.isKorean = isKorean();
+  in.overlays = dailySleepOverlays(dayBlocks_, sleepHoursToday_, sleepHoursNextDay_, nextDayFirstBlockStart_,
+                                   visibleStartSlot_, visibleEndSlot_);
+  const int weekday = selectedDate_.dayOfWeek();
+  in.badgeFor = [tpl = template_, weekday](const PlannerTimeBlock& b) {
+    return priorityBadgeOnWeekday(tpl, b.title, weekday);
+  };
+  if (isReady()) in.now = now();
+  return in;
+}
+
+void DailyPageState::refreshGrid() {
+  if (!isReady() || !selectedDate_.isValid()) return;
+  grid_.update(gridInput());
+}
+
+QString DailyPageState::sleepChipText() const {
+  return sleepHoursToday_ ? formatSleepHours(*sleepHoursToday_) : QStringLiteral("-");
+}
+
+QString DailyPageState::bedtime() const {
+  if (!selectedDate_.isValid()) return {};
+  return dailyBedAndWake(template_, blocks_, selectedDate_, sleepHoursToday_).first;
+}
+
+QString DailyPageState::wakeTime() const {
+  if (!selectedDate_.isValid()) return {};
+  return dailyBedAndWake(template_, blocks_, selectedDate_, sleepHoursToday_).second;
+}
+
+namespace {
+
+// A time of day in the system's short form, 12- or 24-hour as the system is set, without seconds (the
+// C locale's short form has them).
+QString shortClock(const QString& text) {
+  const QTime t = QTime::fromString(text, QStringLiteral("H:m"));
+  if (!t.isValid()) return text;
+  const QLocale system = QLocale::system();
+  QString format = system.timeFormat(QLocale::ShortFormat);
+  format.remove(QRegularExpression(QStringLiteral("[:.]s+")));
+  return system.toString(t, format);
+}
+
+QString oneDecimal(double hours) { return QString::number(hours, 'f', 1) + QStringLiteral("h"); }
+
+}  // namespace
+
+QString DailyPageState::bedtimeLabel() const { return shortClock(bedtime()); }
+QString DailyPageState::wakeTimeLabel() const { return shortClock(wakeTime()); }
+
+QString DailyPageState::nightText() const {
+  if (!selectedDate_.isValid()) return {};
+  return oneDecimal(sleepMonitorFigures(bedtime(), wakeTime(), blocks_, selectedDate_, sleepHoursToday_).night);
+}
+
+QString DailyPageState::napText() const {
+  if (!selectedDate_.isValid()) return {};
+  return oneDecimal(sleepMonitorFigures(bedtime(), wakeTime(), blocks_, selectedDate_, sleepHoursToday_).nap);
+}
+
+QString DailyPageState::totalText() const {
+  if (!selectedDate_.isValid()) return {};
+  return oneDecimal(sleepMonitorFigures(bedtime(), wakeTime(), blocks_, selectedDate_, sleepHoursToday_).total());
+}
+
+bool DailyPageState::showNap() const {
+  if (!selectedDate_.isValid()) return false;
+  return sleepMonitorFigures(bedtime(), wakeTime(), blocks_, selectedDate_, sleepHoursToday_).nap > 0;
+}
+
+QStringList DailyPageState::chartLabels() const {
+  return selectedDate_.isValid() ? sleepChartLabels(selectedDate_) : QStringList();
+}
+
+QString DailyPageState::averageText() const { return oneDecimal(sevenDayAverage_); }
+
+double DailyPageState::ringProgress() const { return std::clamp(sevenDayAverage_ / 8, 0.0, 1.0); }
 
 void DailyPageState::moveTo(const QDate& day) {
   if (!day.isValid() || day == selectedDate_) return;
@@ -509,6 +666,7 @@ void DailyPageState::tick() {
   if (selectedDate_ != today()) return;
   ++redrawCount_;
   emit redrawn();
+  refreshGrid();
 }
 
 bool DailyPageState::textFieldHasFocus() const {
@@ -702,6 +860,7 @@ QVariantMap DailyPageState::reflectionTakeOver(const QString& previousInitial, c
 
 void DailyPageState::rebuildCards() {
   if (!selectedDate_.isValid()) return;
+  refreshGrid();
   const bool ko = isKorean();
   const int weekday = selectedDate_.dayOfWeek();
 

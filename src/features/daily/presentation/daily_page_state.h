@@ -24,6 +24,7 @@
 #include "app/pending_writes.h"
 #include "core/models/value_list_model.h"
 #include "core/services/section_saver.h"
+#include "core/widgets/time_grid_model.h"
 #include "data/models/planner_cycle.h"
 #include "data/models/planner_time_block.h"
 
@@ -177,12 +178,38 @@ class DailyPageState : public PageState {
   Q_PROPERTY(tarvo::DailyHabitModel* habits READ habits CONSTANT)
   Q_PROPERTY(tarvo::DailyReflectionModel* reflections READ reflections CONSTANT)
   Q_PROPERTY(bool showDeepReflection READ showDeepReflection NOTIFY showDeepReflectionChanged)
+  // The day's time grid, laid out for gridWidth (the width the card gives it).
+  Q_PROPERTY(tarvo::TimeGridModel* grid READ grid CONSTANT)
+  Q_PROPERTY(double gridWidth READ gridWidth WRITE setGridWidth NOTIFY gridWidthChanged)
+  // The sleep figures of the shown day: the chip over the grid and the sleep monitor card.
+  Q_PROPERTY(QString sleepChipText READ sleepChipText NOTIFY sleepChanged)
+  Q_PROPERTY(QString bedtime READ bedtime NOTIFY sleepChanged)
+  Q_PROPERTY(QString wakeTime READ wakeTime NOTIFY sleepChanged)
+  Q_PROPERTY(QString bedtimeLabel READ bedtimeLabel NOTIFY sleepChanged)
+  Q_PROPERTY(QString wakeTimeLabel READ wakeTimeLabel NOTIFY sleepChanged)
+  Q_PROPERTY(QString nightText READ nightText NOTIFY sleepChanged)
+  Q_PROPERTY(QString napText READ napText NOTIFY sleepChanged)
+  Q_PROPERTY(QString totalText READ totalText NOTIFY sleepChanged)
+  Q_PROPERTY(bool showNap READ showNap NOTIFY sleepChanged)
+  Q_PROPERTY(QList<double> sevenDayValues READ sevenDayValues NOTIFY sleepChanged)
+  Q_PROPERTY(QStringList chartLabels READ chartLabels NOTIFY sleepChanged)
+  Q_PROPERTY(QString averageText READ averageText NOTIFY sleepChanged)
+  Q_PROPERTY(double ringProgress READ ringProgress NOTIFY sleepChanged)
 
  public:
   static constexpr int kRefreshIntervalMs = 30000;
   static constexpr int kSaveDebounceMs = 500;
   static constexpr int kFailureMessageMs = 6000;
   static constexpr int kWideLayoutWidth = 660;
+  // The day grid: 13 px a slot, blocks in the band 24 px from the left to 6 px from the right with 2 px
+  // between neighbours, 10 px resize strips inset 6 px.
+  static constexpr TimeGridOptions kGridOptions{.slotHeight = 13,
+                                                .bandLeft = 24,
+                                                .bandRight = 6,
+                                                .blockGap = 2,
+                                                .handleHeight = 10,
+                                                .handleInset = 6,
+                                                .timeLineHeight = 13};
 
   explicit DailyPageState(QObject* parent = nullptr, int refreshIntervalMs = kRefreshIntervalMs);
   ~DailyPageState() override;
@@ -211,6 +238,28 @@ class DailyPageState : public PageState {
   DailyHabitModel* habits() { return &habits_; }
   DailyReflectionModel* reflections() { return &reflections_; }
   bool showDeepReflection() const { return showDeepReflection_; }
+  TimeGridModel* grid() { return &grid_; }
+  double gridWidth() const { return gridWidth_; }
+  void setGridWidth(double width);
+
+  // Sleep figures as last loaded.
+  std::optional<double> sleepHoursToday() const { return sleepHoursToday_; }
+  std::optional<double> sleepHoursNextDay() const { return sleepHoursNextDay_; }
+  std::optional<QDateTime> nextDayFirstBlockStart() const { return nextDayFirstBlockStart_; }
+  QString sleepChipText() const;
+  QString bedtime() const;
+  QString wakeTime() const;
+  // The two times in the system's short time format.
+  QString bedtimeLabel() const;
+  QString wakeTimeLabel() const;
+  QString nightText() const;
+  QString napText() const;
+  QString totalText() const;
+  bool showNap() const;
+  QList<double> sevenDayValues() const { return sevenDayValues_; }
+  QStringList chartLabels() const;
+  QString averageText() const;
+  double ringProgress() const;
 
   // The shown day's cycle as the page uses it (none while the delivered one does not hold the day).
   std::optional<PlannerCycle> currentCycle() const;
@@ -266,6 +315,8 @@ class DailyPageState : public PageState {
   void textsChanged();
   void cardsChanged();
   void showDeepReflectionChanged();
+  void gridWidthChanged();
+  void sleepChanged();
 
  protected:
   void onReady() override;
@@ -293,8 +344,13 @@ class DailyPageState : public PageState {
   void moveTo(const QDate& day);
   void onDateChanged();
   void subscribeToCycle();
-  // The sleep figures of the shown day (they come with the sleep monitor).
+  // Reloads the sleep figures of the shown day; only the latest load applies what it read.
   void loadSleepForDay();
+  QCoro::Task<> loadSleep(quint64 load);
+  QCoro::Task<> loadCarryOver(quint64 load, QDate nextDay);
+  void refreshGrid();
+  // The grid's input for the page's present state.
+  TimeGridInput gridInput() const;
   void applyTemplate(const QDate& weekStart, const Json& map);
   void applyCycle(const std::optional<PlannerCycle>& cycle);
   void rebuildCards();
@@ -351,6 +407,15 @@ class DailyPageState : public PageState {
   DailyPriorityModel priorities_;
   DailyHabitModel habits_;
   DailyReflectionModel reflections_;
+
+  TimeGridModel grid_;
+  double gridWidth_ = 0;
+  quint64 sleepLoad_ = 0;
+  std::optional<double> sleepHoursToday_;
+  std::optional<double> sleepHoursNextDay_;
+  std::optional<QDateTime> nextDayFirstBlockStart_;
+  QList<double> sevenDayValues_;
+  double sevenDayAverage_ = 0;
 };
 
 }  // namespace tarvo

@@ -10,8 +10,12 @@
 namespace tarvo {
 
 QString resolvePriorityBadge(const Json& templateMap, const PlannerTimeBlock& block) {
-  const QString w = QString::number(block.startAt.toLocalTime().date().dayOfWeek());
-  const QString title = block.title.trimmed();
+  return priorityBadgeOnWeekday(templateMap, block.title, block.startAt.toLocalTime().date().dayOfWeek());
+}
+
+QString priorityBadgeOnWeekday(const Json& templateMap, const QString& blockTitle, int weekday) {
+  const QString w = QString::number(weekday);
+  const QString title = blockTitle.trimmed();
   const QString focus =
       sectionItemText(sectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_event"), 1)[0], "text")
           .trimmed();

@@ -18,6 +18,9 @@ namespace tarvo {
 // "P2" / "P3" when it equals the first / second important Action of that day, else empty. Exact after
 // trimming.
 QString resolvePriorityBadge(const Json& templateMap, const PlannerTimeBlock& block);
+// The same against the Focus and Actions of a given weekday (1 = Monday ... 7 = Sunday): the day grid
+// badges every block it shows, one that began the day before included, by the shown day.
+QString priorityBadgeOnWeekday(const Json& templateMap, const QString& blockTitle, int weekday);
 
 // The sleep overlays of the shown days (and the carry-over of the day after the last one into the last
 // column) between slots startSlot and endSlot.
