@@ -2,6 +2,7 @@
 
 #include "core/utils/iso8601.h"
 
+#include <cmath>
 #include <limits>
 
 namespace tarvo {
@@ -70,6 +71,21 @@ std::optional<Json> list(const Json& map, const char* key) {
   if (!v) return std::nullopt;
   if (!v->is_array()) throw MapTypeError(QString::fromUtf8(key), QStringLiteral("a list"), *v);
   return *v;
+}
+
+std::optional<qint64> truncatedInteger(const Json& map, const char* key) {
+  const Json* v = valueOf(map, key);
+  if (!v) return std::nullopt;
+  if (v->is_number_integer() || v->is_number_unsigned()) return v->get<qint64>();
+  if (v->is_number_float()) return static_cast<qint64>(std::trunc(v->get<double>()));
+  throw MapTypeError(QString::fromUtf8(key), QStringLiteral("a number"), *v);
+}
+
+std::optional<double> real(const Json& map, const char* key) {
+  const Json* v = valueOf(map, key);
+  if (!v) return std::nullopt;
+  if (v->is_number()) return v->get<double>();
+  throw MapTypeError(QString::fromUtf8(key), QStringLiteral("a number"), *v);
 }
 
 std::optional<QDateTime> isoDateTime(const Json& map, const char* key) {

@@ -31,6 +31,10 @@ void requireMap(const Json& map);
 std::optional<QString> text(const Json& map, const char* key);
 std::optional<int> integer(const Json& map, const char* key);
 std::optional<Json> list(const Json& map, const char* key);
+// A number as a whole number, a real number cut toward zero; another type throws MapTypeError.
+std::optional<qint64> truncatedInteger(const Json& map, const char* key);
+// Any number as a real number; another type throws MapTypeError.
+std::optional<double> real(const Json& map, const char* key);
 // Text read with the lenient ISO-8601 reader; text that does not parse gives nothing as well.
 std::optional<QDateTime> isoDateTime(const Json& map, const char* key);
 

@@ -9,8 +9,6 @@
 
 #include <QRegularExpression>
 
-#include <cmath>
-
 namespace tarvo::syncapply {
 
 namespace {
@@ -22,21 +20,8 @@ QString jsonText(const Json& value) { return QString::fromStdString(value.dump()
 // A text field: none when missing or null, MapTypeError for another type.
 std::optional<QString> text(const Json& data, const char* key) { return mapfield::text(data, key); }
 
-// A number as an integer (a real number truncated toward zero); `fallback` when missing or null.
-std::optional<qint64> integerOr(const Json& data, const char* key) {
-  auto it = data.find(key);
-  if (it == data.end() || it->is_null()) return std::nullopt;
-  if (it->is_number_integer() || it->is_number_unsigned()) return it->get<qint64>();
-  if (it->is_number_float()) return static_cast<qint64>(std::trunc(it->get<double>()));
-  throw MapTypeError(QString::fromLatin1(key), QStringLiteral("a number"), *it);
-}
-
-std::optional<double> realOr(const Json& data, const char* key) {
-  auto it = data.find(key);
-  if (it == data.end() || it->is_null()) return std::nullopt;
-  if (it->is_number()) return it->get<double>();
-  throw MapTypeError(QString::fromLatin1(key), QStringLiteral("a number"), *it);
-}
+std::optional<qint64> integerOr(const Json& data, const char* key) { return mapfield::truncatedInteger(data, key); }
+std::optional<double> realOr(const Json& data, const char* key) { return mapfield::real(data, key); }
 
 qint64 epochMsOf(const QString& text) {
   const std::optional<QDateTime> t = parseIso8601(text);

@@ -5,4 +5,6 @@ namespace tarvo {
 const StateProvider<bool> accountDeletionPendingProvider(QStringLiteral("accountDeletionPendingProvider"),
                                                          [](Ref&) { return false; });
 
+QString deletionPendingKeyForUid(const QString& uid) { return QStringLiteral("account_deletion_pending_") + uid; }
+
 }  // namespace tarvo

@@ -8,4 +8,7 @@ namespace tarvo {
 // deletion is cancelled. The redirect rules read it.
 extern const StateProvider<bool> accountDeletionPendingProvider;
 
+// The per-user preference that remembers a pending deletion seen in the cloud: "account_deletion_pending_<uid>".
+QString deletionPendingKeyForUid(const QString& uid);
+
 }  // namespace tarvo
