@@ -118,6 +118,7 @@ BackendConfig BackendConfig::fromJson(const Json& file, const QProcessEnvironmen
   c.authEmulatorHost = hostFrom(env, "FIREBASE_AUTH_EMULATOR_HOST");
   c.firestoreEmulatorHost = hostFrom(env, "FIRESTORE_EMULATOR_HOST");
   c.backendStandinHost = hostFrom(env, "TARVO_BACKEND_STANDIN_HOST");
+  c.googleStandinHost = hostFrom(env, "TARVO_GOOGLE_STANDIN_HOST");
 
   const Json uids = file.is_object() && file.contains("demoAccountUids") ? file.at("demoAccountUids") : Json();
   if (!uids.is_null() && !uids.is_object()) {
@@ -218,6 +219,26 @@ QUrl BackendConfig::callableFunctionUrl(const QString& region, const QString& na
     return QUrl(QStringLiteral("http://%1/%2/%3/%4").arg(*backendStandinHost, firebase.projectId, region, name));
   }
   return QUrl(QStringLiteral("https://%1-%2.cloudfunctions.net/%3").arg(region, firebase.projectId, name));
+}
+
+QUrl BackendConfig::googleApisBase() const {
+  if (googleStandinHost) return QUrl(QStringLiteral("http://%1/").arg(*googleStandinHost));
+  return QUrl(QStringLiteral("https://www.googleapis.com/"));
+}
+
+QUrl BackendConfig::googleAuthorizationEndpoint() const {
+  if (googleStandinHost) return QUrl(QStringLiteral("http://%1/o/oauth2/auth").arg(*googleStandinHost));
+  return QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"));
+}
+
+QUrl BackendConfig::googleTokenEndpoint() const {
+  if (googleStandinHost) return QUrl(QStringLiteral("http://%1/token").arg(*googleStandinHost));
+  return QUrl(QStringLiteral("https://oauth2.googleapis.com/token"));
+}
+
+QUrl BackendConfig::googleRevocationEndpoint() const {
+  if (googleStandinHost) return QUrl(QStringLiteral("http://%1/revoke").arg(*googleStandinHost));
+  return QUrl(QStringLiteral("https://oauth2.googleapis.com/revoke"));
 }
 
 }  // namespace tarvo

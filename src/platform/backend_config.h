@@ -82,6 +82,7 @@ struct BackendConfig {
   std::optional<QString> authEmulatorHost;       // "host:port"
   std::optional<QString> firestoreEmulatorHost;  // "host:port"
   std::optional<QString> backendStandinHost;     // "host:port"
+  std::optional<QString> googleStandinHost;      // "host:port" of the local Google sign-in and calendar stand-in
 
   // Where the settings came from, for messages ("" when no file was read).
   QString sourceFile;
@@ -103,6 +104,14 @@ struct BackendConfig {
 
   // "https://" + hosting domain, or "http://" + the stand-in host when one is set.
   QString signInPageOrigin() const;
+  // Base address of Google's APIs ending in "/" (Calendar v3 lies under "calendar/v3/"): the local
+  // stand-in's when one is set.
+  QUrl googleApisBase() const;
+  // Google's OAuth endpoints: the consent page, the token exchange and the revocation (the stand-in's when
+  // one is set).
+  QUrl googleAuthorizationEndpoint() const;
+  QUrl googleTokenEndpoint() const;
+  QUrl googleRevocationEndpoint() const;
   // The address of a callable function in a region (the stand-in's when one is set).
   QUrl callableFunctionUrl(const QString& region, const QString& name) const;
 

@@ -36,7 +36,8 @@ class RecordingWidgetBridge final : public HomeWidgetBridge {
     ++writes;
     co_return;
   }
-  QCoro::Task<> updateWidget() override { co_return; }
+  QCoro::Task<> setAppGroup(QString) override { co_return; }
+  QCoro::Task<> updateWidget(QString, QString) override { co_return; }
 };
 
 class AppStateTest : public ::testing::Test {

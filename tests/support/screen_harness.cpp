@@ -17,6 +17,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include "core/widget_bridge/widget_bridge_service.h"
+
 namespace tarvo::testing {
 
 ScreenHarness::ScreenHarness(FirebaseBootstrap* backend, std::vector<ProviderOverride> overrides, QDateTime now)
@@ -35,6 +37,9 @@ ScreenHarness::ScreenHarness(FirebaseBootstrap* backend, std::vector<ProviderOve
       clockProvider.overrideWithValue(std::shared_ptr<const Clock>(clock_)),
       systemAppearanceProvider.overrideWithValue(std::make_shared<SystemAppearance>(
           QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("none")))),
+      // The widget's storage in the temporary folder, never the user's.
+      homeWidgetBridgeProvider.overrideWithValue(
+          std::make_shared<HomeWidgetBridge>(QStringList{}, dir_.filePath(QStringLiteral("widget")))),
   };
   all.insert(all.end(), overrides.begin(), overrides.end());
   container_ = std::make_shared<ProviderContainer>(std::move(all));

@@ -27,7 +27,8 @@ namespace {
 class QuietWidgetBridge final : public HomeWidgetBridge {
  public:
   QCoro::Task<> saveWidgetData(QString, std::optional<QString>) override { co_return; }
-  QCoro::Task<> updateWidget() override { co_return; }
+  QCoro::Task<> setAppGroup(QString) override { co_return; }
+  QCoro::Task<> updateWidget(QString, QString) override { co_return; }
 };
 
 Json listOf(const QString& text) {

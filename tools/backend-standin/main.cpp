@@ -15,6 +15,17 @@
 
 namespace {
 
+bool writeEnvFile(const QString& envFile, const QString& text) {
+  if (envFile.isEmpty()) return true;
+  QSaveFile file(envFile);
+  if (!file.open(QIODevice::WriteOnly)) {
+    std::fprintf(stderr, "tarvo-backend-standin: cannot write %s\n", qPrintable(envFile));
+    return false;
+  }
+  file.write(text.toUtf8());
+  return file.commit();
+}
+
 QCoro::Task<> start(tarvo::standin::BackendStandin* standin, quint16 port, QString envFile) {
   try {
     co_await standin->seedDemoAccounts();
@@ -29,18 +40,12 @@ QCoro::Task<> start(tarvo::standin::BackendStandin* standin, quint16 port, QStri
     co_return;
   }
   const QString host = QStringLiteral("127.0.0.1:%1").arg(standin->port());
-  if (!envFile.isEmpty()) {
-    QSaveFile file(envFile);
-    if (!file.open(QIODevice::WriteOnly)) {
-      std::fprintf(stderr, "tarvo-backend-standin: cannot write %s\n", qPrintable(envFile));
-      QCoreApplication::exit(1);
-      co_return;
-    }
-    file.write(QStringLiteral("TARVO_BACKEND_STANDIN_HOST=%1\nSTANDIN_PID=%2\n")
-                   .arg(host)
-                   .arg(QCoreApplication::applicationPid())
-                   .toUtf8());
-    file.commit();
+  if (!writeEnvFile(envFile,
+                    QStringLiteral("TARVO_BACKEND_STANDIN_HOST=%1\nTARVO_GOOGLE_STANDIN_HOST=%1\nSTANDIN_PID=%2\n")
+                        .arg(host)
+                        .arg(QCoreApplication::applicationPid()))) {
+    QCoreApplication::exit(1);
+    co_return;
   }
   std::printf("tarvo-backend-standin: listening on %s\n", qPrintable(host));
   std::fflush(stdout);
@@ -73,8 +78,37 @@ int main(int argc, char** argv) {
   const QCommandLineOption envOption(QStringLiteral("env-file"),
                                      QStringLiteral("Write TARVO_BACKEND_STANDIN_HOST here once ready."),
                                      QStringLiteral("file"));
-  parser.addOptions({authOption, firestoreOption, projectOption, regionOption, portOption, envOption});
+  const QCommandLineOption googleOnlyOption(QStringLiteral("google-only"),
+                                            QStringLiteral("Serve only the Google sign-in and calendar endpoints "
+                                                           "(no emulators needed)."));
+  parser.addOptions(
+      {authOption, firestoreOption, projectOption, regionOption, portOption, envOption, googleOnlyOption});
   parser.process(app);
+
+  bool portOk = false;
+  const uint listenPort = parser.value(portOption).toUInt(&portOk);
+  if (!portOk || listenPort > 65535) {
+    std::fprintf(stderr, "tarvo-backend-standin: bad --port\n");
+    return 2;
+  }
+  if (parser.isSet(googleOnlyOption)) {
+    tarvo::standin::GoogleStandin google;
+    tarvo::standin::HttpServer server(
+        [&google](tarvo::standin::HttpRequest request) { return google.handle(std::move(request)); });
+    if (!server.listen(QHostAddress::LocalHost, quint16(listenPort))) {
+      std::fprintf(stderr, "tarvo-backend-standin: cannot listen on 127.0.0.1:%u\n", listenPort);
+      return 1;
+    }
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    if (!writeEnvFile(parser.value(envOption), QStringLiteral("TARVO_GOOGLE_STANDIN_HOST=%1\nSTANDIN_PID=%2\n")
+                                                   .arg(host)
+                                                   .arg(QCoreApplication::applicationPid()))) {
+      return 1;
+    }
+    std::printf("tarvo-backend-standin: Google endpoints listening on %s\n", qPrintable(host));
+    std::fflush(stdout);
+    return app.exec();
+  }
 
   tarvo::standin::StandinOptions options;
   options.config = tarvo::BackendConfig::load();

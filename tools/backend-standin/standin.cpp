@@ -127,6 +127,7 @@ QCoro::Task<> BackendStandin::seedDemoAccounts() {
 // ---- routing ----------------------------------------------------------------------------------------
 
 QCoro::Task<HttpResponse> BackendStandin::handle(HttpRequest request) {
+  if (GoogleStandin::handles(request)) co_return co_await google_.handle(std::move(request));
   const QStringList parts = request.url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
   if (parts.size() == 3 && parts.at(0) == options_.projectId && parts.at(1) == options_.region) {
     if (request.method == "OPTIONS") {

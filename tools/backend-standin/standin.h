@@ -2,6 +2,7 @@
 
 #include "demo_data.h"
 #include "emulator_clients.h"
+#include "google_standin.h"
 #include "http_server.h"
 
 #include "platform/backend_config.h"
@@ -77,6 +78,7 @@ class BackendStandin final : public QObject {
   AuthEmulator auth_;
   FirestoreEmulator firestore_;
   QList<DemoPersona> personas_;
+  GoogleStandin google_;
   HttpServer server_;
 };
 

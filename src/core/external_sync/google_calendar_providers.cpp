@@ -1,15 +1,88 @@
 #include "core/external_sync/google_calendar_providers.h"
 
 #include "core/theme/theme_mode_provider.h"
+#include "data/local/connection/app_database.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "data/services/firebase_bootstrap_provider.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/demo/application/demo_persona_table_provider.h"
+#include "platform/backend_config_provider.h"
+#include "platform/clock_provider.h"
 
 namespace tarvo {
 
+namespace {
+
+std::optional<QString> currentUid(Ref& ref) {
+  const auto user = currentAuthUser(ref);
+  return user ? std::optional<QString>(user->uid) : std::nullopt;
+}
+
+}  // namespace
+
+const Provider<std::shared_ptr<GoogleSignInClient>> sharedGoogleSignInProvider(
+    QStringLiteral("sharedGoogleSignInProvider"),
+    [](Ref&) -> std::shared_ptr<GoogleSignInClient> { return std::make_shared<NoGoogleSignIn>(); });
+
+const Provider<std::shared_ptr<ExternalSyncQueueStore>> externalSyncQueueStoreProvider(
+    QStringLiteral("externalSyncQueueStoreProvider"), [](Ref& ref) {
+      std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+      return std::shared_ptr<ExternalSyncQueueStore>(new ExternalSyncQueueStore(*db),
+                                                     [db](ExternalSyncQueueStore* store) { delete store; });
+    });
+
+const Provider<std::shared_ptr<GoogleCalendarReconnectStore>> googleCalendarReconnectStoreProvider(
+    QStringLiteral("googleCalendarReconnectStoreProvider"),
+    [](Ref& ref) { return std::make_shared<GoogleCalendarReconnectStore>(ref.watch(sharedPrefsProvider)); });
+
+const Provider<std::shared_ptr<GoogleCalendarAdapter>> googleCalendarAdapterProvider(
+    QStringLiteral("googleCalendarAdapterProvider"), [](Ref& ref) {
+      auto adapter = std::make_shared<GoogleCalendarAdapter>(ref.read(sharedGoogleSignInProvider),
+                                                             ref.read(backendConfigProvider)->googleApisBase());
+      // A write that waited for another of the same block rereads the block from the local store.
+      std::weak_ptr<AppDatabase> db = ref.read(appDatabaseProvider);
+      std::shared_ptr<const Clock> clock = ref.read(clockProvider);
+      adapter->setBlockReader([db, clock](QString id) -> QCoro::Task<std::optional<PlannerTimeBlock>> {
+        std::shared_ptr<AppDatabase> database = db.lock();
+        if (!database) co_return std::nullopt;
+        co_return co_await readStoredTimeBlock(*database, std::move(id), *clock);
+      });
+      return adapter;
+    });
+
+const Provider<std::shared_ptr<GoogleCalendarSyncWorker>> googleCalendarSyncWorkerProvider(
+    QStringLiteral("googleCalendarSyncWorkerProvider"), [](Ref& ref) {
+      GoogleCalendarSyncWorker::Parts parts;
+      parts.database = ref.watch(appDatabaseProvider);
+      parts.queue = ref.watch(externalSyncQueueStoreProvider);
+      parts.reconnect = ref.watch(googleCalendarReconnectStoreProvider);
+      parts.repository = ref.read(localPlannerRepositoryProvider);
+      parts.adapter = ref.read(googleCalendarAdapterProvider);
+      parts.clock = ref.read(clockProvider);
+      const std::shared_ptr<AuthClient> auth = ref.read(firebaseAuthProvider);
+      parts.currentUid = [auth]() -> std::optional<QString> {
+        const auto user = auth ? auth->currentUser() : std::nullopt;
+        return user ? std::optional<QString>(user->uid) : std::nullopt;
+      };
+      return std::make_shared<GoogleCalendarSyncWorker>(std::move(parts));
+    });
+
+const StateProvider<bool> googleCalendarConnectedProvider(
+    QStringLiteral("googleCalendarConnectedProvider"), [](Ref& ref) {
+      const auto preferences = ref.watch(sharedPrefsProvider);
+      ref.watch(authStateProvider);
+      const auto uid = currentUid(ref);
+      return uid && preferences->getBool(googleCalendarConnectedKeyForUid(*uid)).value_or(false);
+    });
+
 const StateProvider<bool> googleCalendarNeedsReconnectProvider(QStringLiteral("googleCalendarNeedsReconnectProvider"),
-                                                               [](Ref&) { return false; });
+                                                               [](Ref& ref) {
+                                                                 const auto store =
+                                                                     ref.watch(googleCalendarReconnectStoreProvider);
+                                                                 ref.watch(authStateProvider);
+                                                                 const auto uid = currentUid(ref);
+                                                                 return uid && store->needsReconnect(*uid);
+                                                               });
 
 namespace {
 
@@ -19,9 +92,10 @@ QCoro::Task<> flushCalendarQueue(Ref ref) {
   if (!user || ref.read(demoPersonaTableProvider).isDemoAccount(user->email, user->uid)) co_return;
   const auto preferences = ref.read(sharedPrefsProvider);
   if (!isUserLocalFirst(*preferences, user->uid)) co_return;
-  if (!preferences->getBool(QStringLiteral("google_calendar_connected_") + user->uid).value_or(false)) co_return;
-  const bool needsReconnect =
-      preferences->getBool(QStringLiteral("google_calendar_needs_reconnect_") + user->uid).value_or(false);
+  if (!ref.read(googleCalendarConnectedProvider)) co_return;
+  const std::shared_ptr<GoogleCalendarSyncWorker> worker = ref.read(googleCalendarSyncWorkerProvider);
+  co_await worker->flushQueue();
+  const bool needsReconnect = ref.read(googleCalendarReconnectStoreProvider)->needsReconnect(user->uid);
   ref.setState(googleCalendarNeedsReconnectProvider, needsReconnect);
 }
 

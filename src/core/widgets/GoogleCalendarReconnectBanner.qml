@@ -9,11 +9,14 @@ Rectangle {
     id: banner
     property bool isKorean: Shell.isKorean
 
+    // Amber 300 on the dark theme, amber 800 on the light one.
+    readonly property color warning: Shell.theme.dark ? "#FFD54F" : "#FF8F00"
+
     objectName: "googleCalendarReconnectBanner"
     implicitHeight: column.implicitHeight + 28
     radius: 14
-    color: Qt.alpha("#E53935", Shell.theme.dark ? 0.16 : 0.07)
-    border.color: Qt.alpha("#E53935", 0.35)
+    color: Qt.alpha(warning, Shell.theme.dark ? 0.12 : 0.08)
+    border.color: Qt.alpha(warning, 0.35)
 
     ColumnLayout {
         id: column
@@ -26,7 +29,7 @@ Rectangle {
             AppIcon {
                 name: "sync_problem"
                 size: 22
-                color: "#E53935"
+                color: banner.warning
             }
             Label {
                 Layout.fillWidth: true
@@ -47,10 +50,26 @@ Rectangle {
             color: Shell.theme.colors.textSecondary
         }
         Button {
+            id: reconnect
             objectName: "reconnectButton"
             Layout.fillWidth: true
             text: banner.isKorean ? "지금 다시 연결하기 →" : "Reconnect now →"
-            highlighted: true
+            contentItem: RowLayout {
+                spacing: 8
+                Item { Layout.fillWidth: true }
+                AppIcon { name: "link"; size: 18; color: banner.warning }
+                Label {
+                    text: reconnect.text
+                    color: banner.warning
+                    font.weight: Font.DemiBold
+                }
+                Item { Layout.fillWidth: true }
+            }
+            background: Rectangle {
+                radius: 8
+                color: reconnect.down ? Qt.alpha(banner.warning, 0.12) : "transparent"
+                border.color: banner.warning
+            }
             onClicked: Shell.router.push("/integrations")
         }
     }

@@ -379,7 +379,8 @@ QCoro::Task<> LocalPlannerRepository::updateTimeBlockExternalSync(QString blockI
   LocalTimeBlocksCompanion c;
   c.externalEventId = std::move(externalEventId);
   c.syncHash = std::move(syncHash);
-  c.updatedAt = nowIso(clock_);
+  // The link to the calendar event is this device's own: the row's stamp stays, so the link never makes an
+  // older copy of the block win over a newer edit from another device.
   return db_.run([blockId, c](SqlSession& s) { s.updateByKey(blockId, c); });
 }
 

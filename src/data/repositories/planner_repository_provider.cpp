@@ -1,5 +1,6 @@
 #include "data/repositories/planner_repository_provider.h"
 
+#include "core/external_sync/google_calendar_providers.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widget_bridge/widget_bridge_service.h"
 #include "data/local/connection/app_database.h"
@@ -59,9 +60,9 @@ std::shared_ptr<PlannerRepositoryInterface> protectIfDemo(Ref& ref, const std::o
   const DemoPersonaTable personas = ref.read(demoPersonaTableProvider);
   if (isDemoUser(personas, user)) return std::make_shared<ReadOnlyPlannerRepository>(std::move(repository));
   if (localDb) {
-    const std::shared_ptr<AuthClient> auth = ref.read(firebaseAuthProvider);
+    const std::shared_ptr<AuthClient> calendarAuth = ref.read(firebaseAuthProvider);
     const std::shared_ptr<PreferencesStore> preferences = ref.read(sharedPrefsProvider);
-    auto currentUser = [auth]() { return auth ? auth->currentUser() : std::nullopt; };
+    auto currentUser = [calendarAuth]() { return calendarAuth ? calendarAuth->currentUser() : std::nullopt; };
     GoogleCalendarSyncingPlannerRepository::Context context;
     context.currentUid = [currentUser]() -> std::optional<QString> {
       const auto u = currentUser();
@@ -70,13 +71,24 @@ std::shared_ptr<PlannerRepositoryInterface> protectIfDemo(Ref& ref, const std::o
     context.isDemoAccount = [currentUser, personas] { return isDemoUser(personas, currentUser()); };
     context.isCalendarConnected = [currentUser, preferences] {
       const auto u = currentUser();
-      return u && preferences->getBool(QStringLiteral("google_calendar_connected_") + u->uid).value_or(false);
+      return u && preferences->getBool(googleCalendarConnectedKeyForUid(u->uid)).value_or(false);
     };
     context.database = localDb;
+    context.queue = ref.read(externalSyncQueueStoreProvider);
+    context.adapter = ref.read(googleCalendarAdapterProvider);
+    context.reconnect = ref.read(googleCalendarReconnectStoreProvider);
+    context.clock = ref.read(clockProvider);
     repository = std::make_shared<GoogleCalendarSyncingPlannerRepository>(std::move(repository), std::move(context));
   }
-  return std::make_shared<WidgetBridgingPlannerRepository>(std::move(repository),
-                                                           ref.read(widgetBridgeServiceProvider));
+  const std::shared_ptr<AuthClient> auth = ref.read(firebaseAuthProvider);
+  WidgetBridgingPlannerRepository::Options widgetOptions;
+  widgetOptions.currentUid = [auth]() -> std::optional<QString> {
+    const auto u = auth ? auth->currentUser() : std::nullopt;
+    return u ? std::optional<QString>(u->uid) : std::nullopt;
+  };
+  widgetOptions.clock = ref.read(clockProvider);
+  return std::make_shared<WidgetBridgingPlannerRepository>(std::move(repository), ref.read(widgetBridgeServiceProvider),
+                                                           std::move(widgetOptions));
 }
 
 QCoro::Task<> refreshWidgetSnapshot(Ref ref) {

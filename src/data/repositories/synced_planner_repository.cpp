@@ -123,6 +123,13 @@ QCoro::Task<> SyncedPlannerRepository::saveWeeklyTemplateSection(QDate weekStart
 
 QCoro::Task<> SyncedPlannerRepository::createTimeBlock(QString title, QString category, QDateTime startAt,
                                                        QDateTime endAt, int priority) {
+  QCoro::Task<QString> insert =
+      insertTimeBlock(std::move(title), std::move(category), std::move(startAt), std::move(endAt), priority);
+  co_await insert;
+}
+
+QCoro::Task<QString> SyncedPlannerRepository::insertTimeBlock(QString title, QString category, QDateTime startAt,
+                                                              QDateTime endAt, int priority) {
   std::shared_ptr<SyncService> service = syncService_;
   std::shared_ptr<LocalPlannerRepository> local = local_;
   const QString uid = uid_;
@@ -136,6 +143,7 @@ QCoro::Task<> SyncedPlannerRepository::createTimeBlock(QString title, QString ca
   } catch (const std::exception&) {
   }
   if (row) service->pushToFirestore(uid, cloudlayout::kTimeBlocks, id, cloudlayout::timeBlockFromRow(uid, *row).data);
+  co_return id;
 }
 
 QCoro::Task<> SyncedPlannerRepository::updateTimeBlock(QString blockId, QString title, QString category,

@@ -13,7 +13,14 @@ namespace tarvo {
 
 QCoro::Task<HttpReply> httpPost(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body,
                                 std::chrono::milliseconds deadline) {
-  QNetworkReply* reply = network.post(request, body);
+  return httpSend(network, QByteArrayLiteral("POST"), std::move(request), std::move(body), deadline);
+}
+
+QCoro::Task<HttpReply> httpSend(QNetworkAccessManager& network, QByteArray verb, QNetworkRequest request,
+                                QByteArray body, std::chrono::milliseconds deadline) {
+  QNetworkReply* reply = verb == "POST"  ? network.post(request, body)
+                         : verb == "GET" ? network.get(request)
+                                         : network.sendCustomRequest(request, verb, body);
   // The manager deletes its replies when it goes; a guard keeps us from deleting one twice.
   QPointer<QNetworkReply> guard(reply);
   const auto cleanup = qScopeGuard([guard] {

@@ -27,6 +27,10 @@ struct HttpReply {
 
 // POSTs `body` and waits for the answer or the deadline. Never throws for network trouble; the caller
 // decides from the reply.
+// Sends a request with any method ("GET", "PUT", "DELETE", ...); otherwise as httpPost.
+QCoro::Task<HttpReply> httpSend(QNetworkAccessManager& network, QByteArray verb, QNetworkRequest request,
+                                QByteArray body, std::chrono::milliseconds deadline);
+
 QCoro::Task<HttpReply> httpPost(QNetworkAccessManager& network, QNetworkRequest request, QByteArray body,
                                 std::chrono::milliseconds deadline);
 

@@ -1,5 +1,6 @@
 #include "data/repositories/planner_repository_provider.h"
 #include "core/theme/theme_mode_provider.h"
+#include "core/utils/iso8601.h"
 #include "core/widget_bridge/widget_bridge_service.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/google_calendar_syncing_planner_repository.h"
@@ -44,7 +45,8 @@ class RecordingWidgetBridge final : public HomeWidgetBridge {
     calls << (value ? key + "=" + *value : key + " removed");
     co_return;
   }
-  QCoro::Task<> updateWidget() override {
+  QCoro::Task<> setAppGroup(QString) override { co_return; }
+  QCoro::Task<> updateWidget(QString, QString) override {
     calls << "update";
     co_return;
   }
@@ -87,7 +89,7 @@ class CompositionTest : public ::testing::Test {
     testing::await(database->close());
   }
 
-  // `withWidget` false: the real bridge of this host, which has no widget.
+  // `withWidget` false: the real bridge, over a data folder where nothing can be made.
   ProviderContainer& make(FirebaseBootstrap* startUp = nullptr, bool withWidget = true,
                           std::vector<ProviderOverride> extra = {}) {
     std::vector<ProviderOverride> overrides{
@@ -97,7 +99,9 @@ class CompositionTest : public ::testing::Test {
         firebaseAuthProvider.overrideWithValue(auth),
         clockProvider.overrideWithValue(clock),
     };
-    if (withWidget) overrides.push_back(homeWidgetBridgeProvider.overrideWithValue(bridge));
+    overrides.push_back(homeWidgetBridgeProvider.overrideWithValue(
+        withWidget ? std::shared_ptr<HomeWidgetBridge>(bridge)
+                   : std::make_shared<HomeWidgetBridge>(QStringList{}, QStringLiteral("/proc/tarvo-no-widget"))));
     for (ProviderOverride& o : extra) overrides.push_back(std::move(o));
     container = std::make_unique<ProviderContainer>(std::move(overrides));
     return *container;
@@ -305,18 +309,19 @@ TEST_F(CompositionTest, WidgetRefreshClearsWritesOrDoesNothing) {
   EXPECT_EQ(blocks[1]["t"], "Later");
   EXPECT_EQ(blocks[0]["c"], "life");
   EXPECT_EQ(QDateTime::fromString(QString::fromStdString(blocks[0]["s"]), Qt::ISODateWithMs), nine);
-  EXPECT_EQ(bridge->calls[1], "updated_at=" + now.toUTC().toString(Qt::ISODateWithMs)) << "the application's clock";
+  EXPECT_EQ(bridge->calls[1], "updated_at=" + toIsoLocal(now.toLocalTime())) << "the application's clock, local";
   EXPECT_EQ(bridge->calls[2], "is_signed_in=true");
   EXPECT_EQ(bridge->calls[3], "update");
 }
 
-TEST_F(CompositionTest, WithoutAWidgetOnThisHostTheRefreshLogsAndSucceeds) {
+TEST_F(CompositionTest, AnUnwritableWidgetStorageIsLoggedAndTheRefreshSucceeds) {
   ProviderContainer& providers = make(nullptr, /*withWidget=*/false);
   testing::LogCapture log;
   testing::await(providers.read(widgetBridgeRefreshProvider)());
   ASSERT_EQ(log.lines().size(), 1);
-  EXPECT_TRUE(log.lines()[0].startsWith(
-      "WidgetBridgeService.clearSnapshot failed: No native handler on channel tarvo/home_widget\n"));
+  EXPECT_TRUE(
+      log.lines()[0].startsWith("WidgetBridgeService.clearSnapshot failed: cannot make the widget storage folder "
+                                "/proc/tarvo-no-widget/group.tarvoplanner.widget\n"));
 
   // A signed-in user whose stack cannot read today's blocks (the local store is closed): the refresh itself
   // fails.

@@ -1,0 +1,198 @@
+#include "data/repositories/google_calendar_syncing_planner_repository.h"
+
+#include "core/external_sync/external_sync_queue_store.h"
+#include "core/external_sync/google_calendar_adapter.h"
+#include "core/external_sync/google_calendar_sync_worker.h"
+#include "data/local/connection/app_database.h"
+#include "data/repositories/local_planner_repository.h"
+#include "data/repositories/synced_planner_repository.h"
+#include "platform/log.h"
+#include "platform/run_detached.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+namespace tarvo {
+
+// What the pending writes need after the layer itself is gone (a new stack replaces it at sign-in and
+// sign-out; its timers still fire).
+struct GoogleCalendarSyncingPlannerRepository::Shared {
+  Context context;
+  std::shared_ptr<PlannerRepositoryInterface> inner;
+  QHash<QString, QPointer<QTimer>> timers;
+
+  bool shouldSync() const { return context.isCalendarConnected() && !context.isDemoAccount(); }
+  bool needsReconnect(const std::optional<QString>& uid) const {
+    return uid && context.reconnect->needsReconnect(*uid);
+  }
+};
+
+GoogleCalendarSyncingPlannerRepository::GoogleCalendarSyncingPlannerRepository(
+    std::shared_ptr<PlannerRepositoryInterface> inner, Context context)
+    : ForwardingPlannerRepository(inner), context_(context), shared_(std::make_shared<Shared>()) {
+  if (!context_.clock) context_.clock = std::shared_ptr<const Clock>(&systemClock(), [](const Clock*) {});
+  shared_->context = context_;
+  shared_->inner = std::move(inner);
+}
+
+bool GoogleCalendarSyncingPlannerRepository::shouldSync() const { return shared_->shouldSync(); }
+
+namespace {
+
+QCoro::Task<> writeBlockNow(std::shared_ptr<GoogleCalendarSyncingPlannerRepository::Shared> shared, QString blockId,
+                            std::optional<QString> scheduledFor);
+
+}  // namespace
+
+QCoro::Task<> GoogleCalendarSyncingPlannerRepository::createTimeBlock(QString title, QString category,
+                                                                      QDateTime startAt, QDateTime endAt,
+                                                                      int priority) {
+  std::shared_ptr<Shared> shared = shared_;
+  PlannerRepositoryInterface* inner = shared->inner.get();
+  const QDateTime start = startAt;
+  // The new block's id comes from the create itself where the layer below can tell it.
+  std::optional<QString> id;
+  if (auto* synced = dynamic_cast<SyncedPlannerRepository*>(inner)) {
+    QCoro::Task<QString> insert =
+        synced->insertTimeBlock(std::move(title), std::move(category), std::move(startAt), std::move(endAt), priority);
+    id = co_await insert;
+  } else if (auto* local = dynamic_cast<LocalPlannerRepository*>(inner)) {
+    QCoro::Task<QString> insert =
+        local->insertTimeBlock(std::move(title), std::move(category), std::move(startAt), std::move(endAt), priority);
+    id = co_await insert;
+  } else {
+    const QString titleCopy = title;
+    QCoro::Task<> create =
+        inner->createTimeBlock(std::move(title), std::move(category), std::move(startAt), std::move(endAt), priority);
+    co_await create;
+    if (!shared->shouldSync()) co_return;
+    const qint64 startMs = LocalPlannerRepository::epochMs(start);
+    QCoro::Task<std::optional<QString>> lookup = shared->context.database->run([startMs, titleCopy](SqlSession& s) {
+      std::optional<QString> found;
+      s.query(QStringLiteral("SELECT id FROM local_time_blocks WHERE start_at_ms = ? AND title = ? "
+                             "ORDER BY created_at DESC LIMIT 1"),
+              {startMs, titleCopy}, [&found](SQLite::Statement& st) {
+                const SQLite::Column c = st.getColumn(0);
+                found = QString::fromUtf8(c.getText(), c.getBytes());
+              });
+      return found;
+    });
+    id = co_await lookup;
+  }
+  if (id && shared->shouldSync()) handlePostWrite(shared, *id, ExternalSyncQueueStore::kUpsert, start);
+}
+
+QCoro::Task<> GoogleCalendarSyncingPlannerRepository::updateTimeBlock(QString blockId, QString title, QString category,
+                                                                      QDateTime startAt, QDateTime endAt,
+                                                                      int priority) {
+  std::shared_ptr<Shared> shared = shared_;
+  QCoro::Task<> update = shared->inner->updateTimeBlock(blockId, std::move(title), std::move(category),
+                                                        std::move(startAt), std::move(endAt), priority);
+  co_await update;
+  if (!shared->shouldSync()) co_return;
+  QCoro::Task<std::optional<PlannerTimeBlock>> read =
+      readStoredTimeBlock(*shared->context.database, blockId, *shared->context.clock);
+  const std::optional<PlannerTimeBlock> block = co_await read;
+  if (block) handlePostWrite(shared, blockId, ExternalSyncQueueStore::kUpsert, block->startAt);
+}
+
+QCoro::Task<> GoogleCalendarSyncingPlannerRepository::deleteTimeBlock(QString blockId) {
+  std::shared_ptr<Shared> shared = shared_;
+  std::optional<PlannerTimeBlock> before;
+  if (shared->shouldSync()) {
+    QCoro::Task<std::optional<PlannerTimeBlock>> read =
+        readStoredTimeBlock(*shared->context.database, blockId, *shared->context.clock);
+    before = co_await read;
+  }
+  QCoro::Task<> remove = shared->inner->deleteTimeBlock(blockId);
+  co_await remove;
+  if (before && shared->shouldSync())
+    handlePostWrite(shared, blockId, ExternalSyncQueueStore::kDelete, before->startAt);
+}
+
+namespace {
+
+QCoro::Task<> queueAndMaybeSyncNow(std::shared_ptr<GoogleCalendarSyncingPlannerRepository::Shared> shared,
+                                   QString blockId, QString operation, QDateTime start, std::optional<QString> uid);
+
+}  // namespace
+
+void GoogleCalendarSyncingPlannerRepository::handlePostWrite(const std::shared_ptr<Shared>& shared,
+                                                             const QString& blockId, const QString& operation,
+                                                             const QDateTime& start) {
+  if (!shared->shouldSync()) return;
+  // The write belongs to the user signed in now; a later change of user must not take it over.
+  runDetached(queueAndMaybeSyncNow(shared, blockId, operation, start, shared->context.currentUid()),
+              QStringLiteral("GoogleCalendarSyncingPlannerRepository queue"));
+}
+
+namespace {
+
+QCoro::Task<> queueAndMaybeSyncNow(std::shared_ptr<GoogleCalendarSyncingPlannerRepository::Shared> shared,
+                                   QString blockId, QString operation, QDateTime start, std::optional<QString> uid) {
+  const auto& context = shared->context;
+  try {
+    QCoro::Task<> enqueue = context.queue->enqueue(blockId, context.clock->now(), operation);
+    co_await enqueue;
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("GoogleCalendarSyncingPlannerRepository enqueue failed: ") + QString::fromUtf8(e.what()));
+    co_return;
+  }
+  const QDateTime horizon =
+      context.clock->now().date().startOfDay().addSecs(GoogleCalendarSyncingPlannerRepository::kNearTermSeconds);
+  if (!(start < horizon)) co_return;
+  if (shared->needsReconnect(uid)) co_return;
+
+  if (QPointer<QTimer> pending = shared->timers.take(blockId)) pending->deleteLater();
+  auto* timer = new QTimer();
+  timer->setSingleShot(true);
+  shared->timers.insert(blockId, timer);
+  QObject::connect(timer, &QTimer::timeout, timer, [shared, blockId, uid, timer] {
+    if (shared->timers.value(blockId) == timer) shared->timers.remove(blockId);
+    timer->deleteLater();
+    runDetached(writeBlockNow(shared, blockId, uid), QStringLiteral("GoogleCalendarSyncingPlannerRepository sync"));
+  });
+  timer->start(context.nearTermDelay);
+}
+
+QCoro::Task<> writeBlockNow(std::shared_ptr<GoogleCalendarSyncingPlannerRepository::Shared> shared, QString blockId,
+                            std::optional<QString> scheduledFor) {
+  const auto& context = shared->context;
+  if (!shared->shouldSync()) co_return;
+  const std::optional<QString> uid = context.currentUid();
+  // Scheduled for another user (or for nobody): that user's export is not this one's.
+  if (uid != scheduledFor) co_return;
+  if (shared->needsReconnect(uid)) co_return;
+  std::exception_ptr error;
+  try {
+    QCoro::Task<std::optional<PlannerTimeBlock>> read = readStoredTimeBlock(*context.database, blockId, *context.clock);
+    const std::optional<PlannerTimeBlock> block = co_await read;
+    if (!block) co_return;
+    QCoro::Task<bool> sync = context.adapter->syncTimeBlock(*block, shared->inner);
+    co_await sync;
+    QCoro::Task<> remove = context.queue->remove(blockId);
+    co_await remove;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!error) co_return;
+  try {
+    if (isCalendarAccessRefused(error) && uid) {
+      QCoro::Task<> flag = context.reconnect->setNeedsReconnect(*uid, true);
+      co_await flag;
+    }
+    const QString text = calendarErrorText(error);
+    QCoro::Task<> record = context.queue->recordFailure(blockId, text);
+    co_await record;
+    logLine(QStringLiteral("GoogleCalendarSyncingPlannerRepository immediate sync failed for ") + blockId +
+            QStringLiteral(": ") + text);
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("GoogleCalendarSyncingPlannerRepository immediate sync failed for ") + blockId +
+            QStringLiteral(": ") + QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace
+
+}  // namespace tarvo

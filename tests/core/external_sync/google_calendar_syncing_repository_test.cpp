@@ -1,0 +1,178 @@
+#include "data/repositories/google_calendar_syncing_planner_repository.h"
+
+#include "core/external_sync/google_calendar_sync_worker.h"
+
+#include "calendar_test_env.h"
+#include "support/log_capture.h"
+#include "support/sqlite_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+namespace tarvo {
+namespace {
+
+using testing::await;
+using testing::spinUntil;
+
+const QString kUid = QStringLiteral("uid-1");
+
+// The export layer over the local repository, with the write delay shortened to 300 ms.
+class GoogleCalendarSyncingRepositoryTest : public ::testing::Test {
+ protected:
+  GoogleCalendarSyncingRepositoryTest() {
+    GoogleCalendarSyncingPlannerRepository::Context c;
+    c.currentUid = [this] { return uid_; };
+    c.isDemoAccount = [this] { return demo_; };
+    c.isCalendarConnected = [this] { return connected_; };
+    c.database = std::shared_ptr<AppDatabase>(env_.db.get(), [](AppDatabase*) {});
+    c.queue = std::shared_ptr<ExternalSyncQueueStore>(&env_.queue, [](ExternalSyncQueueStore*) {});
+    c.adapter = env_.adapter;
+    c.reconnect = reconnect_;
+    c.clock = std::shared_ptr<const Clock>(&env_.clock, [](const Clock*) {});
+    c.nearTermDelay = std::chrono::milliseconds(300);
+    repo_ = std::make_shared<GoogleCalendarSyncingPlannerRepository>(env_.local, std::move(c));
+  }
+
+  QStringList queueRows() {
+    testing::SqliteFile file(env_.db->filePath());
+    QStringList out;
+    for (const QStringList& r : file.rows("SELECT operation, enqueued_at, attempts FROM local_external_sync_queue")) {
+      out << r.join('|');
+    }
+    return out;
+  }
+  int calendarWrites() const {
+    int n = 0;
+    for (const Json& e : env_.google.requestLog()) {
+      const std::string m = e.at("method");
+      n += toQ(e.at("path").get<std::string>()).startsWith("/calendar/") && m != "GET" ? 1 : 0;
+    }
+    return n;
+  }
+  QList<Json> events() const { return env_.google.liveEvents(testing::CalendarTestEnv::kEmail); }
+  QString onlyBlockId() { return testing::SqliteFile(env_.db->filePath()).text("SELECT id FROM local_time_blocks"); }
+  // Lets the event loop run for a while (a write that should not happen has had its chance).
+  void idle(int ms) {
+    spinUntil([] { return false; }, ms);
+  }
+  QDateTime today(int hour) const { return QDateTime(env_.clock.now().date(), QTime(hour, 0)); }
+
+  testing::CalendarTestEnv env_;
+  std::shared_ptr<InMemoryPreferencesStore> preferences_ = std::make_shared<InMemoryPreferencesStore>();
+  std::shared_ptr<GoogleCalendarReconnectStore> reconnect_ =
+      std::make_shared<GoogleCalendarReconnectStore>(preferences_);
+  std::optional<QString> uid_ = kUid;
+  bool demo_ = false;
+  bool connected_ = true;
+  std::shared_ptr<GoogleCalendarSyncingPlannerRepository> repo_;
+};
+
+TEST_F(GoogleCalendarSyncingRepositoryTest, ExportOffBehavesLikeTheInnerRepository) {
+  for (auto [connected, demo] : {std::pair{false, false}, std::pair{true, true}}) {
+    connected_ = connected;
+    demo_ = demo;
+    await(repo_->createTimeBlock("Run", "growth", today(10), today(11), 2));
+  }
+  idle(500);
+  EXPECT_TRUE(queueRows().isEmpty());
+  EXPECT_EQ(calendarWrites(), 0);
+  EXPECT_EQ(await(env_.local->getTimeBlocksForDay(today(0).date())).size(), 2);
+}
+
+TEST_F(GoogleCalendarSyncingRepositoryTest, NearTermBlockIsQueuedThenWrittenAfterTheDelay) {
+  await(repo_->createTimeBlock("Run", "growth", today(10).addDays(1), today(11).addDays(1), 2));
+  ASSERT_TRUE(spinUntil([this] { return queueRows().size() == 1; }));
+  EXPECT_TRUE(queueRows().first().startsWith("upsert|"));
+  EXPECT_EQ(calendarWrites(), 0);
+  ASSERT_TRUE(spinUntil([this] { return queueRows().isEmpty(); }));
+  ASSERT_EQ(events().size(), 1);
+  EXPECT_EQ(env_.stored(onlyBlockId())->externalEventId, toQ(events().first().at("id")));
+}
+
+TEST_F(GoogleCalendarSyncingRepositoryTest, BurstOfEditsGivesOneWriteAfterTheLast) {
+  await(repo_->createTimeBlock("Run", "growth", today(10), today(11), 2));
+  const QString id = onlyBlockId();
+  for (int i = 1; i <= 3; ++i) {
+    env_.clock.advance(1000);
+    await(repo_->updateTimeBlock(id, QStringLiteral("Run %1").arg(i), "growth", today(10), today(11), 2));
+    idle(100);
+  }
+  EXPECT_EQ(queueRows(), QStringList{"upsert|" + toIsoUtc(env_.clock.now()) + "|0"});
+  ASSERT_TRUE(spinUntil([this] { return queueRows().isEmpty(); }));
+  idle(400);
+  EXPECT_EQ(calendarWrites(), 1);
+  EXPECT_EQ(events().first().at("summary"), "Run 3");
+}
+
+TEST_F(GoogleCalendarSyncingRepositoryTest, OnlyBlocksBeforeTheEndOfTheComingWeekAreWrittenSoon) {
+  struct Case {
+    const char* name;
+    QDateTime start;
+    bool writtenSoon;
+  };
+  const QDateTime midnight = env_.clock.now().date().startOfDay();
+  const QList<Case> cases = {
+      {"yesterday", today(10).addDays(-1), true},
+      {"last second before the bound", midnight.addSecs(691199), true},
+      {"at the bound", midnight.addSecs(691200), false},
+      {"in ten days", today(10).addDays(10), false},
+  };
+  for (const Case& c : cases) {
+    await(env_.queue.clearAll());
+    const int before = calendarWrites();
+    await(repo_->createTimeBlock(QString::fromLatin1(c.name), "life", c.start, c.start.addSecs(1800), 2));
+    idle(700);
+    EXPECT_EQ(calendarWrites() - before, c.writtenSoon ? 1 : 0) << c.name;
+    EXPECT_EQ(queueRows().size(), c.writtenSoon ? 0 : 1) << c.name;
+  }
+}
+
+TEST_F(GoogleCalendarSyncingRepositoryTest, DeletingANearTermBlockDeletesItsEvent) {
+  await(repo_->createTimeBlock("Run", "growth", today(10), today(11), 2));
+  ASSERT_TRUE(spinUntil([this] { return events().size() == 1; }));
+  const QString id = onlyBlockId();
+  ASSERT_TRUE(spinUntil([this] { return queueRows().isEmpty(); }));
+  await(repo_->deleteTimeBlock(id));
+  ASSERT_TRUE(spinUntil([this] { return queueRows().value(0).startsWith("delete|"); }));
+  ASSERT_TRUE(spinUntil([this] { return queueRows().isEmpty(); }));
+  EXPECT_TRUE(events().isEmpty());
+  EXPECT_FALSE(env_.stored(id)->externalEventId);
+
+  await(repo_->deleteTimeBlock("no-such-block"));
+  EXPECT_TRUE(queueRows().isEmpty());
+}
+
+TEST_F(GoogleCalendarSyncingRepositoryTest, ReconnectFlagQueuesWithoutWriting) {
+  await(reconnect_->setNeedsReconnect(kUid, true));
+  await(repo_->createTimeBlock("Run", "growth", today(10), today(11), 2));
+  idle(700);
+  EXPECT_EQ(queueRows().size(), 1);
+  EXPECT_EQ(calendarWrites(), 0);
+}
+
+TEST_F(GoogleCalendarSyncingRepositoryTest, PendingWriteIsSkippedForAnotherUser) {
+  await(repo_->createTimeBlock("Run", "growth", today(10), today(11), 2));
+  ASSERT_TRUE(spinUntil([this] { return queueRows().size() == 1; }));
+  uid_ = QStringLiteral("someone-else");
+  repo_.reset();  // the stack is replaced; the timer still fires
+  idle(700);
+  EXPECT_EQ(calendarWrites(), 0);
+  EXPECT_EQ(queueRows().size(), 1);
+}
+
+TEST_F(GoogleCalendarSyncingRepositoryTest, RefusedImmediateWriteSetsTheFlagAndKeepsTheRow) {
+  testing::LogCapture logs;
+  env_.google.scriptCalendarError(403, "insufficientPermissions", 2);  // the search and the create
+  await(repo_->createTimeBlock("Run", "growth", today(10), today(11), 2));
+  ASSERT_TRUE(spinUntil([this] { return reconnect_->needsReconnect(kUid); }));
+  ASSERT_TRUE(spinUntil([this] { return queueRows().value(0).endsWith("|1"); }));
+  const QString id = onlyBlockId();
+  EXPECT_EQ(logs.linesStartingWith("GoogleCalendarSyncingPlannerRepository"),
+            QStringList{"GoogleCalendarSyncingPlannerRepository immediate sync failed for " + id +
+                        ": CalendarApiError(403, insufficientPermissions): insufficientPermissions"});
+}
+
+}  // namespace
+}  // namespace tarvo
