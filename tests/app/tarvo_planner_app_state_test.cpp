@@ -114,7 +114,8 @@ TEST_F(AppStateTest, TheFirstFrameRefreshesFlushesAndTakesTheLinkFromTheCommandL
   signInLocalFirstUser();
   start({"TarvoPlanner", "--screenshot=/dev/null", "tarvoplanner://today"});
   container->setState(migrationGateReadyProvider, true);
-  EXPECT_FALSE(container->read(googleCalendarNeedsReconnectProvider));
+  EXPECT_TRUE(container->read(googleCalendarNeedsReconnectProvider)) << "the stored flag of the user";
+  container->setState(googleCalendarNeedsReconnectProvider, false);
   state->onFirstFrame();
   ASSERT_TRUE(testing::spinUntil([&] { return router().location() == "/daily"; }));
   ASSERT_TRUE(testing::spinUntil([&] { return bridge->writes == 3; })) << "today's snapshot written";

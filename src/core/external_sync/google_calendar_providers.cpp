@@ -70,7 +70,6 @@ const Provider<std::shared_ptr<GoogleCalendarSyncWorker>> googleCalendarSyncWork
 const StateProvider<bool> googleCalendarConnectedProvider(
     QStringLiteral("googleCalendarConnectedProvider"), [](Ref& ref) {
       const auto preferences = ref.watch(sharedPrefsProvider);
-      ref.watch(authStateProvider);
       const auto uid = currentUid(ref);
       return uid && preferences->getBool(googleCalendarConnectedKeyForUid(*uid)).value_or(false);
     });
@@ -79,7 +78,6 @@ const StateProvider<bool> googleCalendarNeedsReconnectProvider(QStringLiteral("g
                                                                [](Ref& ref) {
                                                                  const auto store =
                                                                      ref.watch(googleCalendarReconnectStoreProvider);
-                                                                 ref.watch(authStateProvider);
                                                                  const auto uid = currentUid(ref);
                                                                  return uid && store->needsReconnect(*uid);
                                                                });

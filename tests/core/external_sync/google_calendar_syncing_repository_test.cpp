@@ -167,7 +167,8 @@ TEST_F(GoogleCalendarSyncingRepositoryTest, RefusedImmediateWriteSetsTheFlagAndK
   env_.google.scriptCalendarError(403, "insufficientPermissions", 2);  // the search and the create
   await(repo_->createTimeBlock("Run", "growth", today(10), today(11), 2));
   ASSERT_TRUE(spinUntil([this] { return reconnect_->needsReconnect(kUid); }));
-  ASSERT_TRUE(spinUntil([this] { return queueRows().value(0).endsWith("|1"); }));
+  ASSERT_TRUE(spinUntil([&] { return !logs.linesStartingWith("GoogleCalendarSyncingPlannerRepository").isEmpty(); }));
+  EXPECT_TRUE(queueRows().value(0).endsWith("|1"));
   const QString id = onlyBlockId();
   EXPECT_EQ(logs.linesStartingWith("GoogleCalendarSyncingPlannerRepository"),
             QStringList{"GoogleCalendarSyncingPlannerRepository immediate sync failed for " + id +
