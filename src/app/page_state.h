@@ -219,6 +219,8 @@ class PageState : public QObject, public QQmlParserStatus {
 
   // The application's container; throws std::logic_error before the page is ready.
   ProviderContainer& container() const;
+  // The same container, shared: for work that must finish after the page has gone (null before ready).
+  std::shared_ptr<ProviderContainer> containerPointer() const { return container_; }
   // The current repository stack (read at each use, never kept).
   std::shared_ptr<PlannerRepositoryInterface> repository() const;
   // The application's clock.

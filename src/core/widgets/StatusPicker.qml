@@ -23,6 +23,14 @@ Menu {
 
     topPadding: 4
     bottomPadding: 4
+    background: Rectangle {
+        objectName: "statusPickerBackground"
+        implicitWidth: 200
+        color: Shell.theme.scheme.surface
+        radius: 4
+        border.width: 1
+        border.color: Shell.theme.colors.inputBorder
+    }
 
     Repeater {
         model: SectionStatus.statuses

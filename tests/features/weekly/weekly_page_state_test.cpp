@@ -8,6 +8,7 @@
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/screen_harness.h"
+#include "weekly_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,49 +21,6 @@ using testing::FakePlannerRepository;
 using testing::LogCapture;
 using testing::ScreenHarness;
 using testing::spinUntil;
-
-PlannerCycle cycleOf(int index, QDate start, Json habits = Json::array()) {
-  PlannerCycle c;
-  c.id = QStringLiteral("cycle_%1").arg(index);
-  c.title = QStringLiteral("Cycle %1").arg(index);
-  c.cycleIndex = index;
-  c.startDate = start.startOfDay();
-  c.endDate = start.addDays(90).startOfDay();
-  c.status = QStringLiteral("planned");
-  c.habitItems = std::move(habits);
-  return c;
-}
-
-// A weekly page state over the fake repository, with the clock at `now`.
-struct WeeklyFixture {
-  explicit WeeklyFixture(QDateTime now, QVariantMap params = {}, double width = 1280,
-                         std::function<void(FakePlannerRepository&)> seed = {})
-      : repo(std::make_shared<FakePlannerRepository>()),
-        harness(nullptr,
-                {plannerRepositoryProvider.overrideWithValue(std::shared_ptr<PlannerRepositoryInterface>(repo))}, now) {
-    if (seed) seed(*repo);
-    page = std::make_unique<WeeklyPageState>();
-    page->setAvailableWidth(width);
-    page->setRouteParams(params.isEmpty() ? QVariantMap{{QStringLiteral("from"), QStringLiteral("none")}} : params);
-    page->start(harness.containerPointer());
-    settle();
-  }
-  void settle() {
-    spinUntil([&] { return !page->loading(); });
-    QCoreApplication::processEvents();
-    spinUntil([] { return false; }, 20);
-  }
-  QList<FakePlannerRepository::Call> callsOf(const QString& name) const {
-    QList<FakePlannerRepository::Call> out;
-    for (const auto& c : repo->calls())
-      if (c.operation == name) out.append(c);
-    return out;
-  }
-
-  std::shared_ptr<FakePlannerRepository> repo;
-  ScreenHarness harness;
-  std::unique_ptr<WeeklyPageState> page;
-};
 
 const QDateTime kWednesday(QDate(2026, 3, 25), QTime(9, 0));
 

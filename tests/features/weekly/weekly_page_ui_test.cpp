@@ -2,6 +2,9 @@
 // then the stored rows.
 
 #include "core/utils/iso8601.h"
+#include "core/widgets/message_bar.h"
+#include "features/weekly/presentation/weekly_page_state.h"
+#include "platform/run_detached.h"
 #include "support/async.h"
 #include "support/qt_printers.h"
 #include "support/ui_harness.h"
@@ -27,6 +30,29 @@ const QDateTime kWednesday(QDate(2026, 3, 25), QTime(9, 0));
 struct WeeklyUi {
   explicit WeeklyUi(QSize size = {1280, 900}, QDateTime now = kWednesday)
       : ui(UiHarnessOptions{.now = now, .windowSize = size}) {}
+  explicit WeeklyUi(UiHarnessOptions options) : ui(std::move(options)) {}
+  WeeklyPageState* page() { return qobject_cast<WeeklyPageState*>(state()); }
+  // The stored managed sleep blocks of the night ending on the day, as "start-end" in ms.
+  QString managedNight(const QDate& day) {
+    QStringList out;
+    for (const QStringList& r : ui.file().rows(
+             QStringLiteral("SELECT start_at_ms, end_at_ms FROM local_time_blocks WHERE category = '_managed_sleep_' "
+                            "AND status != 'deleted' AND start_at_ms >= ? AND start_at_ms < ? ORDER BY start_at_ms"),
+             {day.addDays(-1).startOfDay().toMSecsSinceEpoch(), day.addDays(1).startOfDay().toMSecsSinceEpoch()}))
+      out.append(r.join(QLatin1Char('-')));
+    return out.join(QLatin1Char(' '));
+  }
+  qint64 hundredthsSlept() {
+    return ui.file().integer(
+        QStringLiteral("SELECT CAST(ROUND(hours * 100) AS INTEGER) FROM local_sleep WHERE date LIKE '2026-03-24%'"));
+  }
+  static QString night(const QList<std::pair<QDateTime, QDateTime>>& blocks) {
+    QStringList out;
+    for (const auto& [start, end] : blocks)
+      out.append(QString::number(start.toMSecsSinceEpoch()) + QLatin1Char('-') +
+                 QString::number(end.toMSecsSinceEpoch()));
+    return out.join(QLatin1Char(' '));
+  }
   QQuickItem* open(const QVariantMap& params = {{"from", "none"}}) {
     QQuickItem* page = ui.loadPage(QStringLiteral("WeeklyPage"), params);
     ui.waitFor([&] { return page && !state()->property("loading").toBool(); });
@@ -81,6 +107,35 @@ struct WeeklyUi {
     return ui.find(
         QStringLiteral("block-%1@%2-%3-%4").arg(blockId(title)).arg(day.year()).arg(day.month()).arg(day.day()));
   }
+  // Closes what is left of a block dialog and waits until the page takes gestures again.
+  bool closeDialog() {
+    return ui.waitFor([&] { return !state()->property("dialogOpen").toBool(); });
+  }
+  qint64 blockCount() {
+    return ui.file().integer(
+        QStringLiteral("SELECT COUNT(*) FROM local_time_blocks WHERE status != 'deleted' AND "
+                       "category != '_managed_sleep_'"));
+  }
+  qint64 startMs(const QString& title) {
+    return ui.file().integer(QStringLiteral("SELECT start_at_ms FROM local_time_blocks WHERE title = ?"), {title});
+  }
+  // The stored start, end, category and priority of the block with this title.
+  QString blockRow(const QString& title) {
+    return ui.file()
+        .rows(QStringLiteral("SELECT start_at_ms, end_at_ms, category, priority FROM local_time_blocks WHERE title = ? "
+                             "AND status != 'deleted'"),
+              {title})
+        .value(0)
+        .join(QLatin1Char(' '));
+  }
+  static QString row(const QDateTime& start, const QDateTime& end, const char* category, int priority) {
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(start.toMSecsSinceEpoch())
+        .arg(end.toMSecsSinceEpoch())
+        .arg(QString::fromLatin1(category))
+        .arg(priority);
+  }
+  std::function<int()> friday1230;
   UiHarness ui;
   bool logged_ = false;
 };
@@ -221,12 +276,18 @@ TEST(WeeklyPageUiTest, TapsAndCreateByDragInAScrolledViewReachTheRightDaySlotAnd
   QObject* scroll = w.ui.find(QStringLiteral("weeklyScroll"));
   ASSERT_GT(scroll->property("contentY").toDouble(), 100) << "the wheel scrolls the page";
   QSignalSpy create(w.state(), SIGNAL(createRequested(QDate, int, int)));
-  // A tap on Wednesday 10:00.
+  // A tap on Wednesday 10:00: the create dialog for that cell.
   w.ui.click(w.grid(), w.grid()->mapFromScene(w.cell(2, 40)));
   ASSERT_EQ(create.count(), 1);
   EXPECT_EQ(create[0][0].toDate(), QDate(2026, 3, 25));
   EXPECT_EQ(create[0][1].toInt(), 40);
   EXPECT_EQ(create[0][2].toInt(), 1);
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("blockEditorHeading")) != nullptr; }));
+  EXPECT_EQ(w.ui.find(QStringLiteral("blockEditorHeading"))->property("text").toString(),
+            QStringLiteral("Wed 3/25 · 10:00"));
+  // Escape closes it without a result.
+  w.ui.key(Qt::Key_Escape);
+  ASSERT_TRUE(w.closeDialog());
   // Press on Friday 09:15 and drag down to 10:00 (its row): four slots; the page does not scroll.
   const double contentY = scroll->property("contentY").toDouble();
   w.ui.drag(w.cell(4, 37), w.cell(4, 40));
@@ -235,11 +296,41 @@ TEST(WeeklyPageUiTest, TapsAndCreateByDragInAScrolledViewReachTheRightDaySlotAnd
   EXPECT_EQ(create[1][1].toInt(), 37);
   EXPECT_EQ(create[1][2].toInt(), 4);
   EXPECT_EQ(scroll->property("contentY").toDouble(), contentY);
+  // The dialog offers the dragged length; Save writes a block of that length.
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("blockTitleField")) != nullptr; }));
+  EXPECT_EQ(w.ui.find(QStringLiteral("blockDurationBox"))->property("currentText").toString(), QStringLiteral("1h"));
+  w.ui.typeText(QStringLiteral("Review"));
+  w.ui.click(w.ui.find(QStringLiteral("blockSaveButton")));
+  ASSERT_TRUE(w.closeDialog());
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.blockCount() == 1; }));
+  EXPECT_EQ(w.blockRow(QStringLiteral("Review")),
+            w.row(at(QDate(2026, 3, 27), 9, 15), at(QDate(2026, 3, 27), 10, 15), "impact_direct", 1));
+}
+
+TEST(WeeklyPageUiTest, ATappedCellSavesOneBlockAtItsWallClockTime) {
+  // The week of Berlin's spring change and the week of its autumn change: a 09:00 tap is 09:00 on the clock.
+  for (const QDate day : {QDate(2026, 3, 29), QDate(2026, 10, 25)}) {
+    WeeklyUi w({1280, 900}, QDateTime(day.addDays(-3), QTime(9, 0)));
+    ASSERT_TRUE(w.open());
+    w.scrollTo(36);
+    w.ui.click(w.grid(), w.grid()->mapFromScene(w.cell(6, 36)));
+    ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("blockTitleField")) != nullptr; }));
+    w.ui.typeText(QStringLiteral("Run"));
+    w.ui.click(w.ui.find(QStringLiteral("blockSaveButton")));
+    ASSERT_TRUE(w.closeDialog());
+    ASSERT_TRUE(w.ui.waitFor([&] { return w.blockCount() == 1; })) << day.toString().toStdString();
+    EXPECT_EQ(w.blockRow(QStringLiteral("Run")), w.row(at(day, 9), at(day, 9, 15), "impact_direct", 1));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(w.startMs(QStringLiteral("Run"))).toLocalTime().time(), QTime(9, 0));
+  }
 }
 
 TEST(WeeklyPageUiTest, ADragShowsItsTargetsAndDropsWithTheCopyKeyReadAtPressOrRelease) {
   WeeklyUi w;
   const QDate tue(2026, 3, 24);
+  w.friday1230 = [&w] {
+    return int(w.ui.file().integer(QStringLiteral("SELECT COUNT(*) FROM local_time_blocks WHERE start_at_ms = ?"),
+                                   {at(QDate(2026, 3, 27), 12, 30).toMSecsSinceEpoch()}));
+  };
   w.addBlock(QStringLiteral("Deep work"), at(tue, 9), at(tue, 10));
   ASSERT_TRUE(w.open());
   w.scrollTo(36);
@@ -248,7 +339,8 @@ TEST(WeeklyPageUiTest, ADragShowsItsTargetsAndDropsWithTheCopyKeyReadAtPressOrRe
   struct Case {
     Qt::KeyboardModifiers atPress, atRelease;
     bool copy;
-  } cases[] = {{{}, {}, false}, {Qt::AltModifier, {}, true}, {{}, Qt::AltModifier, true}, {Qt::MetaModifier, {}, true}};
+  } cases[] = {{Qt::AltModifier, {}, true}, {{}, Qt::AltModifier, true}, {Qt::MetaModifier, {}, true}, {{}, {}, false}};
+  int dropped = 0;
   for (const Case& c : cases) {
     QQuickItem* block = w.segment(QStringLiteral("Deep work"), tue);
     ASSERT_TRUE(block);
@@ -263,7 +355,14 @@ TEST(WeeklyPageUiTest, ADragShowsItsTargetsAndDropsWithTheCopyKeyReadAtPressOrRe
     w.ui.release(w.cell(4, 50), c.atRelease);
     EXPECT_FALSE(w.state()->property("draggingBlock").toBool());
     EXPECT_TRUE(w.ui.find(QStringLiteral("dropTarget")) == nullptr);
+    ++dropped;
+    ASSERT_TRUE(w.ui.waitFor([&] { return w.friday1230() == dropped; }));
+    w.ui.settle();
   }
+  // Three copies with the dragged block's priority, then the block itself moved: four on Friday 12:30.
+  EXPECT_EQ(w.blockCount(), 4);
+  EXPECT_EQ(w.ui.file().integer(QStringLiteral("SELECT COUNT(*) FROM local_time_blocks WHERE priority = 2")), 4);
+  EXPECT_EQ(w.ui.file().integer(QStringLiteral("SELECT COUNT(*) FROM local_time_blocks WHERE id = ?"), {id}), 1);
   ASSERT_EQ(place.count(), 4);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(place[i][0].toString(), id);
@@ -291,7 +390,16 @@ TEST(WeeklyPageUiTest, SecondDaySegmentsAndManagedSleepAreNotDraggedButTapped) {
     const QPointF from = w.ui.toWindow(block);
     w.ui.drag(from, w.cell(5, 4));
     EXPECT_FALSE(w.state()->property("draggingBlock").toBool());
+    // The press-drag was a tap: its dialog is open; Escape closes it.
+    ASSERT_TRUE(w.ui.waitFor([&] { return w.state()->property("dialogOpen").toBool(); }));
+    w.ui.key(Qt::Key_Escape);
+    ASSERT_TRUE(w.closeDialog());
+    w.ui.runFor(300);
     w.ui.click(block);
+    ASSERT_TRUE(w.ui.waitFor([&] { return w.state()->property("dialogOpen").toBool(); }));
+    w.ui.key(Qt::Key_Escape);
+    ASSERT_TRUE(w.closeDialog());
+    w.ui.runFor(300);
   }
   EXPECT_EQ(place.count(), 0);
   ASSERT_EQ(edit.count(), 2) << "a press-drag that is no drag is a tap";
@@ -342,6 +450,128 @@ TEST(WeeklyPageUiTest, TheResizePreviewFollowsThePointerWithScrollingLockedAndCa
   EXPECT_EQ(ended[0][1].toInt(), 34);
   EXPECT_EQ(ended[0][2].toInt(), 6);
   EXPECT_TRUE(w.state()->property("resizingBlockId").toString().isEmpty());
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.startMs(QStringLiteral("Focus")) == at(wed, 8, 30).toMSecsSinceEpoch(); }));
+  EXPECT_EQ(w.blockRow(QStringLiteral("Focus")), w.row(at(wed, 8, 30), at(wed, 10), "growth", 2));
+
+  // The bottom edge two slots down from the new end, released: 08:30 to 10:30.
+  w.ui.settle();
+  w.ui.runFor(50);
+  p = w.ui.toWindow(bottomStrip());
+  w.ui.press(p);
+  w.ui.move(p + QPointF(0, 12));
+  w.ui.move(p + QPointF(0, 22));
+  w.ui.release(p + QPointF(0, 22));
+  ASSERT_TRUE(w.ui.waitFor([&] {
+    return w.blockRow(QStringLiteral("Focus")) == w.row(at(wed, 8, 30), at(wed, 10, 30), "growth", 2);
+  })) << w.blockRow(QStringLiteral("Focus")).toStdString();
+}
+
+TEST(WeeklyPageUiTest, ADropOnItsOwnCellStillWritesAndRederivesTheNight) {
+  WeeklyUi w;
+  const QDate thu(2026, 3, 26);
+  w.addBlock(QStringLiteral("Standup"), at(thu, 9, 10), at(thu, 9, 40));
+  testing::await(w.ui.repository()->setSleepHoursForDay(thu, 7));
+  ASSERT_TRUE(w.open());
+  w.scrollTo(36);
+  QQuickItem* block = w.segment(QStringLiteral("Standup"), thu);
+  ASSERT_TRUE(block);
+  const QPointF from = w.ui.toWindow(block);
+  w.ui.drag(from, w.cell(3, 36, 6));
+  // 09:10 becomes 09:00 for its two whole slots; the night ending Thursday wakes at 09:00 after 7 hours.
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.startMs(QStringLiteral("Standup")) == at(thu, 9).toMSecsSinceEpoch(); }));
+  EXPECT_EQ(w.blockRow(QStringLiteral("Standup")), w.row(at(thu, 9), at(thu, 9, 30), "growth", 2));
+  ASSERT_TRUE(w.ui.waitFor([&] {
+    return w.managedNight(thu) == w.night({{at(thu, 2), at(thu, 9)}});
+  })) << w.managedNight(thu).toStdString();
+  EXPECT_EQ(w.stored(QStringLiteral("2026-03-23"))[QStringLiteral("day_4_waketime")].toString(),
+            QStringLiteral("09:00"));
+  EXPECT_EQ(w.stored(QStringLiteral("2026-03-23"))[QStringLiteral("day_4_bedtime")].toString(),
+            QStringLiteral("02:00"));
+}
+
+TEST(WeeklyPageUiTest, TwoDropsIssuedWithoutWaitingLeaveExactlyOneNight) {
+  WeeklyUi w;
+  const QDate thu(2026, 3, 26);
+  w.addBlock(QStringLiteral("First"), at(thu, 8), at(thu, 9));
+  testing::await(w.ui.repository()->setSleepHoursForDay(thu, 7));
+  ASSERT_TRUE(w.open());
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.page()->sleepHoursByDay().contains(QStringLiteral("2026-03-26")); }));
+  const PlannerTimeBlock block = w.page()->blocks().first();
+  auto drop = [](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); };
+  runDetached(drop(w.page()->placeBlockAtSlot(block, false, thu, 36)), QStringLiteral("test.drop"));
+  runDetached(drop(w.page()->placeBlockAtSlot(block, false, thu, 40)), QStringLiteral("test.drop"));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.page()->pendingWrites() == 0; }));
+  EXPECT_EQ(w.startMs(QStringLiteral("First")), at(thu, 10).toMSecsSinceEpoch());
+  EXPECT_EQ(w.managedNight(thu), w.night({{at(thu, 3), at(thu, 10)}}));
+}
+
+TEST(WeeklyPageUiTest, ADemoAccountsDropWritesNothingAndShowsTheNotice) {
+  UiHarnessOptions options{.now = kWednesday};
+  options.claims = Json{{"demoReadOnly", true}};
+  WeeklyUi w(options);
+  const QDate tue(2026, 3, 24);
+  w.addBlock(QStringLiteral("Deep work"), at(tue, 9), at(tue, 10));
+  ASSERT_TRUE(w.open());
+  w.scrollTo(36);
+  const QString before = w.blockRow(QStringLiteral("Deep work"));
+  QQuickItem* block = w.segment(QStringLiteral("Deep work"), tue);
+  ASSERT_TRUE(block);
+  w.ui.drag(w.ui.toWindow(block), w.cell(4, 50));
+  auto bar = w.ui.container().read(messageBarProvider);
+  ASSERT_TRUE(w.ui.waitFor([&] { return bar->showing() && bar->persistent(); }));
+  EXPECT_EQ(bar->actionLabel(), QStringLiteral("Sign Up"));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.page()->pendingWrites() == 0; }));
+  EXPECT_EQ(w.blockRow(QStringLiteral("Deep work")), before);
+  EXPECT_EQ(w.blockCount(), 1);
+}
+
+TEST(WeeklyPageUiTest, AManagedBlocksSleepDialogSavesTheNightAndDeletesIt) {
+  WeeklyUi w;
+  const QDate tue(2026, 3, 24);
+  testing::await(w.ui.repository()->saveUserSettings(Json{{"visibleStartHour", 0}, {"visibleEndHour", 24}}));
+  w.addBlock(QStringLiteral("Gym"), at(tue, 6, 30), at(tue, 7, 30));
+  w.addBlock(QStringLiteral("Night"), at(tue, 1), at(tue, 6), QStringLiteral("_managed_sleep_"));
+  ASSERT_TRUE(w.open());
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.startSlot() == 0; }));
+  w.ui.runFor(50);
+  QQuickItem* night = w.segment(QStringLiteral("Night"), tue);
+  ASSERT_TRUE(night);
+  w.ui.click(night);
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("sleepHoursSlider")) != nullptr; }));
+  EXPECT_EQ(w.ui.find(QStringLiteral("sleepHoursValue"))->property("text").toString(), QStringLiteral("7h"));
+  // Two quarter hours up with the keyboard: 7.5 h.
+  QQuickItem* slider = w.ui.find(QStringLiteral("sleepHoursSlider"));
+  slider->forceActiveFocus();
+  w.ui.key(Qt::Key_Right);
+  w.ui.key(Qt::Key_Right);
+  ASSERT_EQ(w.ui.find(QStringLiteral("sleepHoursValue"))->property("text").toString(), QStringLiteral("7.5h"));
+  w.ui.click(w.ui.find(QStringLiteral("sleepSaveButton")));
+  ASSERT_TRUE(w.closeDialog());
+  // Hours, template fields (wake at the first block, 06:30; bed at 23:00) and the two blocks of the night.
+  ASSERT_TRUE(w.ui.waitFor([&] {
+    return w.managedNight(tue) == w.night({{at(tue.addDays(-1), 23), at(tue, 0)}, {at(tue, 0), at(tue, 6, 30)}});
+  })) << w.managedNight(tue).toStdString();
+  EXPECT_EQ(w.hundredthsSlept(), 750);
+  EXPECT_EQ(w.stored(QStringLiteral("2026-03-23"))[QStringLiteral("day_2_bedtime")].toString(),
+            QStringLiteral("23:00"));
+  EXPECT_EQ(w.stored(QStringLiteral("2026-03-23"))[QStringLiteral("day_2_waketime")].toString(),
+            QStringLiteral("06:30"));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("sleepCell_1")) != nullptr; }));
+  EXPECT_EQ(testing::itemsNamed(w.ui.find(QStringLiteral("sleepCell_1")), "sleepCellText").first()->property("text"),
+            QStringLiteral("7.5h"));
+
+  // The cell opens the same dialog; Delete removes the night and stores 0.
+  w.ui.runFor(300);
+  w.ui.click(w.ui.find(QStringLiteral("sleepCell_1")));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("sleepDeleteButton")) != nullptr; }));
+  w.ui.click(w.ui.find(QStringLiteral("sleepDeleteButton")));
+  ASSERT_TRUE(w.closeDialog());
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.managedNight(tue).isEmpty(); }));
+  ASSERT_TRUE(w.ui.waitFor([&] {
+    return testing::itemsNamed(w.ui.find(QStringLiteral("sleepCell_1")), "sleepCellText").first()->property("text") ==
+           QStringLiteral("0h");
+  }));
+  EXPECT_EQ(w.hundredthsSlept(), 0);
 }
 
 // Screenshots for a person to look at: set TARVO_SCREENSHOT_DIR to write them.

@@ -315,24 +315,71 @@ Page {
                         Layout.rightMargin: 10
                         onMarkerClicked: (m, k, i) => page.openStatusPicker(m, k, i)
                     }
-                    TimeGrid {
-                        id: timeGrid
+                    ColumnLayout {
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignTop
-                        implicitHeight: pageState.grid.gridHeight
-                        model: pageState.grid
-                        dragging: pageState.draggingBlock
-                        onWidthChanged: pageState.gridWidth = width
-                        Component.onCompleted: pageState.gridWidth = width
-                        onCellTapped: (column, slot, length) => pageState.openCell(column, slot, length)
-                        onBlockTapped: (key) => pageState.openBlock(key)
-                        onDragStarted: (key, copy) => pageState.startDrag(key, copy)
-                        onDragFinished: (key, dropped, column, slot, copyAtDrop) =>
-                                        pageState.finishDrag(key, dropped, column, slot, copyAtDrop)
-                        onResizeStarted: (key, topEdge, y) => pageState.onResizeStart(key, topEdge, y)
-                        onResizeMoved: (y) => pageState.onResizeUpdate(y)
-                        onResizeEnded: (key) => pageState.onResizeEnd(key)
-                        onResizeCancelled: pageState.cancelResize()
+                        spacing: 4
+                        // The sleep row: the stored hours of the night ending on each shown day.
+                        Item {
+                            objectName: "sleepRow"
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: 28
+                            Repeater {
+                                model: pageState.days
+                                delegate: Rectangle {
+                                    required property int index
+                                    required property string sleepText
+                                    objectName: "sleepCell_" + index
+                                    x: index * pageState.grid.columnWidth
+                                    width: pageState.grid.columnWidth
+                                    height: 28
+                                    color: Shell.theme.colors.sleepFill
+                                    border.width: 0.5
+                                    border.color: Shell.theme.colors.sleepAccent
+                                    Row {
+                                        anchors.centerIn: parent
+                                        spacing: 3
+                                        AppIcon {
+                                            name: "bedtime"
+                                            size: 11
+                                            color: Shell.theme.colors.sleepText
+                                            anchors.verticalCenter: parent.verticalCenter
+                                        }
+                                        Label {
+                                            objectName: "sleepCellText"
+                                            text: sleepText
+                                            font.pixelSize: 11
+                                            font.weight: Font.DemiBold
+                                            color: Shell.theme.colors.sleepText
+                                            anchors.verticalCenter: parent.verticalCenter
+                                        }
+                                    }
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        cursorShape: Qt.PointingHandCursor
+                                        onClicked: pageState.openSleepCell(index)
+                                    }
+                                }
+                            }
+                        }
+                        TimeGrid {
+                            id: timeGrid
+                            Layout.fillWidth: true
+                            implicitHeight: pageState.grid.gridHeight
+                            model: pageState.grid
+                            dragging: pageState.draggingBlock
+                            onWidthChanged: pageState.gridWidth = width
+                            Component.onCompleted: pageState.gridWidth = width
+                            onCellTapped: (column, slot, length) => pageState.openCell(column, slot, length)
+                            onBlockTapped: (key) => pageState.openBlock(key)
+                            onDragStarted: (key, copy) => pageState.startDrag(key, copy)
+                            onDragFinished: (key, dropped, column, slot, copyAtDrop) =>
+                                            pageState.finishDrag(key, dropped, column, slot, copyAtDrop)
+                            onResizeStarted: (key, topEdge, y) => pageState.onResizeStart(key, topEdge, y)
+                            onResizeMoved: (y) => pageState.onResizeUpdate(y)
+                            onResizeEnded: (key) => pageState.onResizeEnd(key)
+                            onResizeCancelled: pageState.cancelResize()
+                        }
                     }
                 }
             }
@@ -340,6 +387,26 @@ Page {
     }
 
     footer: CopyrightFooter {}
+
+    Component {
+        id: blockEditorDialog
+        BlockEditorDialog {}
+    }
+    Component {
+        id: sleepHoursDialog
+        SleepHoursDialog {}
+    }
+    Connections {
+        target: pageState
+        function onEditorChanged() {
+            if (pageState.editor)
+                blockEditorDialog.createObject(page, { editor: pageState.editor }).open()
+        }
+        function onSleepEditorChanged() {
+            if (pageState.sleepEditor)
+                sleepHoursDialog.createObject(page, { editor: pageState.sleepEditor }).open()
+        }
+    }
 
     StatusPicker {
         id: statusPicker
@@ -388,6 +455,18 @@ Page {
         onOpened: pageState.dialogOpen = true
         onAboutToShow: fraction = 0.6
         onClosed: pageState.dialogOpen = false
+        background: Rectangle {
+            objectName: "panelSheetBackground"
+            color: Shell.theme.scheme.surface
+            radius: 16
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: parent.radius
+                color: parent.color
+            }
+        }
         Flickable {
             anchors.fill: parent
             contentHeight: sheetColumn.implicitHeight + 16

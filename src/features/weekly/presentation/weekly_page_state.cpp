@@ -415,10 +415,18 @@ QCoro::Task<> WeeklyPageState::loadSleepHoursFor(QDate weekStart, quint64 serial
   QPointer<PageState> self = guardedSelf();
   std::shared_ptr<PlannerRepositoryInterface> repo = repository();
   // The week and the following Monday (its night may start on the shown Sunday).
-  const SleepHours hours = co_await repo->getSleepHoursForRange(weekStart, weekStart.addDays(8));
-  if (!self || serial != sleepSerial_) co_return;
+  SleepHours hours;
+  try {
+    hours = co_await repo->getSleepHoursForRange(weekStart, weekStart.addDays(8));
+  } catch (...) {
+    logLine(QStringLiteral("Error loading sleep hours: ") + runtime::describeError(std::current_exception()));
+    co_return;
+  }
+  // A load that ends while a dialog is open is dropped; the row keeps the older values.
+  if (!self || serial != sleepSerial_ || dialogOpen_) co_return;
   sleepHoursByDay_ = hours;
   refreshGrid();
+  refreshDays();
   emit sleepHoursChanged();
 }
 
@@ -451,9 +459,11 @@ void WeeklyPageState::refreshDays() {
   const QDate today = this->today();
   for (const QDate& day : shownDays()) {
     const QString w = QString::number(day.dayOfWeek());
-    rows.append({tarvo::weekKey(day), weeklyDayLabel(day), day.dayOfWeek(), day == today,
-                 QStringLiteral("day_") + w + QStringLiteral("_event"),
-                 QStringLiteral("day_") + w + QStringLiteral("_todo")});
+    const auto hours = sleepHoursByDay_.constFind(tarvo::weekKey(day));
+    rows.append(
+        {tarvo::weekKey(day), weeklyDayLabel(day), day.dayOfWeek(), day == today,
+         QStringLiteral("day_") + w + QStringLiteral("_event"), QStringLiteral("day_") + w + QStringLiteral("_todo"),
+         hours == sleepHoursByDay_.constEnd() ? QStringLiteral("-") : SleepHoursEditorModel::formatHours(*hours)});
   }
   days_.setItems(rows);
 }
@@ -685,6 +695,7 @@ void WeeklyPageState::openCell(int column, int slot, int length) {
   const QList<QDate> days = shownDays();
   if (column < 0 || column >= days.size()) return;
   emit createRequested(days[column], slot, std::max(1, length));
+  openCreateDialog(days[column], slot, std::max(1, length));
 }
 
 void WeeklyPageState::openBlock(const QString& segmentKey) {
@@ -692,8 +703,10 @@ void WeeklyPageState::openBlock(const QString& segmentKey) {
   if (!b) return;
   if (b->kind == TimeGridBlockKind::sleep) {
     emit sleepEditRequested(b->blockDay);
+    openSleepEditDialog(b->blockDay);
   } else {
     emit editRequested(b->block.id);
+    openEditDialog(b->block.id);
   }
 }
 
@@ -715,6 +728,9 @@ void WeeklyPageState::finishDrag(const QString& segmentKey, bool dropped, int co
   const QList<QDate> days = shownDays();
   if (!wasDragging || !dropped || !b || column < 0 || column >= days.size()) return;
   emit placeRequested(b->block.id, copy, days[column], slot);
+  auto drop = [](QCoro::Task<bool> write) -> QCoro::Task<> { co_await std::move(write); };
+  runDetached(drop(placeBlockAtSlot(b->block, copy, days[column], slot)),
+              QStringLiteral("WeeklyPage.placeBlockAtSlot"));
 }
 
 void WeeklyPageState::onResizeStart(const QString& segmentKey, bool topEdge, double pointerY) {
@@ -739,12 +755,14 @@ void WeeklyPageState::onResizeEnd(const QString& segmentKey) {
   const TimeGridResize done = resize_;
   resize_.blockId.clear();
   resize_.topEdge = false;
-  const QTime start = b->block.startAt.toLocalTime().time();
-  const int startSlot = start.hour() * 4 + start.minute() / 15;
-  const bool changed = done.previewStart != startSlot || done.previewDuration != b->block.durationSlots();
+  const PlannerTimeBlock block = b->block;
+  const bool changed = done.previewStart != localStartSlot(block) || done.previewDuration != block.durationSlots();
   emit resizeChanged();
-  if (changed) emit resizeEndRequested(done.blockId, done.previewStart, done.previewDuration);
   refreshGrid();
+  if (changed) {
+    emit resizeEndRequested(done.blockId, done.previewStart, done.previewDuration);
+    writeResize(block, done.previewStart, done.previewDuration);
+  }
 }
 
 void WeeklyPageState::cancelResize() {

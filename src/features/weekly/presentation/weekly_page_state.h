@@ -14,6 +14,9 @@
 #include "app/page_state.h"
 #include "app/pending_writes.h"
 #include "core/services/section_saver.h"
+#include "core/services/write_queue.h"
+#include "core/widgets/block_editor_model.h"
+#include "core/widgets/sleep_hours_editor_model.h"
 #include "core/widgets/time_grid_model.h"
 #include "features/weekly/domain/weekly_calendar.h"
 #include "features/weekly/presentation/weekly_rows.h"
@@ -60,6 +63,10 @@ class WeeklyPageState : public PageState {
   Q_PROPERTY(QString resizingBlockId READ resizingBlockId NOTIFY resizeChanged)
   Q_PROPERTY(tarvo::WeeklyDayListModel* days READ days CONSTANT)
   Q_PROPERTY(tarvo::ObjectiveBoxListModel* objectiveBoxes READ objectiveBoxes CONSTANT)
+  // The open block dialog's fields (the last one until the next opens); see BlockEditorDialog.qml.
+  Q_PROPERTY(tarvo::BlockEditorModel* editor READ editor NOTIFY editorChanged)
+  // The open sleep-hours dialog's model (the last one until the next opens); see SleepHoursDialog.qml.
+  Q_PROPERTY(tarvo::SleepHoursEditorModel* sleepEditor READ sleepEditor NOTIFY sleepEditorChanged)
 
  public:
   explicit WeeklyPageState(QObject* parent = nullptr);
@@ -132,6 +139,41 @@ class WeeklyPageState : public PageState {
   // The settings icon: asks for the settings dialog.
   Q_INVOKABLE void requestSettings() { emit settingsRequested(); }
 
+  // ---- block writes (each through runWriteAction, one after another)
+
+  // A write of the page: the repository current when it runs, by value; never the page.
+  using WriteAction = std::function<QCoro::Task<>(std::shared_ptr<PlannerRepositoryInterface>)>;
+  // Runs `action` after the page's earlier writes: the read-only demo guard, the signed-in check, the action,
+  // then the sleep re-derivation of each date in order. Never throws: a failure is logged and shown as the
+  // six-second save-failed message. True when the action was written (also when a re-derivation failed).
+  // Finishes when the page is gone; after each wait it reaches the page only through a guarded pointer.
+  QCoro::Task<bool> runWriteAction(WriteAction action, QList<QDate> syncSleepForDates = {});
+  // The create dialog of a cell (a tap, or a press dragged over `length` slots).
+  void openCreateDialog(const QDate& day, int slot, int length = 1);
+  // The edit dialog of a block of the grid.
+  void openEditDialog(const QString& blockId);
+  BlockEditorModel* editor() const { return editor_.get(); }
+  // A drop: the block at (day, slot) with its duration; a copy keeps its title, category and priority.
+  QCoro::Task<bool> placeBlockAtSlot(PlannerTimeBlock block, bool copy, QDate day, int slot);
+  // Writes of the page still queued or running.
+  int pendingWrites() const { return writes_->pending(); }
+
+  // ---- sleep
+  // The sleep dialog of a day (a tap on its sleep cell, or on a managed sleep block of the night ending then).
+  void openSleepEditDialog(const QDate& day);
+  // A tap on the sleep cell of the shown day in `column`.
+  Q_INVOKABLE void openSleepCell(int column);
+  SleepHoursEditorModel* sleepEditor() const { return sleepEditor_.get(); }
+  // Shows the hours at once, then (after the page's earlier writes) stores them, the bedtime and wake time,
+  // and rewrites the night. Asks no guard. A failure shows the save-failed message, reloads the week's
+  // hours and is passed on.
+  QCoro::Task<> saveSleepHoursForDay(QDate day, double hours);
+  // Through the write wrapper: deletes the night ending on the day and stores 0 hours; the cell shows 0
+  // only when that was written.
+  QCoro::Task<bool> deleteManagedSleepForDay(QDate day);
+  // Re-derives the night ending on `day` from its hours in sleepHoursByDay (nothing unless above 0).
+  QCoro::Task<> autoSyncSleepFromFirstBlock(QDate day);
+
   // Week navigation.
   Q_INVOKABLE void moveWeek(int delta);
   Q_INVOKABLE void pickWeekNumber(int week);
@@ -177,6 +219,8 @@ class WeeklyPageState : public PageState {
   void sleepEditRequested(const QDate& day);
   void placeRequested(const QString& blockId, bool copy, const QDate& day, int slot);
   void resizeEndRequested(const QString& blockId, int startSlot, int durationSlots);
+  void editorChanged();
+  void sleepEditorChanged();
   // The 30-second redraw (moves the current-time line).
   void clockTick();
 
@@ -209,6 +253,21 @@ class WeeklyPageState : public PageState {
   QCoro::Task<> loadSleepHoursFor(QDate weekStart, quint64 serial);
 
   void refreshGrid();
+  void showEditor(std::unique_ptr<BlockEditorModel> editor);
+  void onEditorFinished(BlockEditorModel::Result result);
+  std::optional<PlannerTimeBlock> blockById(const QString& id) const;
+  void writeResize(const PlannerTimeBlock& block, int startSlot, int durationSlots);
+  static int localStartSlot(const PlannerTimeBlock& block);
+  bool isKoreanLocale() const;
+  void showMessage(const QString& korean, const QString& english);
+  BlockEditorLabels editorLabels() const;
+
+  std::shared_ptr<WriteQueue> writes_ = std::make_shared<WriteQueue>();
+  std::unique_ptr<BlockEditorModel> editor_;
+  std::unique_ptr<SleepHoursEditorModel> sleepEditor_;
+  void onSleepEditorFinished(SleepHoursEditorModel::Result result);
+  void setSleepHours(const QString& key, double hours);
+  std::optional<PlannerTimeBlock> editedBlock_;
 
   TimeGridModel grid_;
   double gridWidth_ = 0;

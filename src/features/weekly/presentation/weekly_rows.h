@@ -19,13 +19,15 @@ struct WeeklyDayRow {
   Q_PROPERTY(bool isToday MEMBER isToday)
   Q_PROPERTY(QString eventKey MEMBER eventKey)
   Q_PROPERTY(QString todoKey MEMBER todoKey)
+  Q_PROPERTY(QString sleepText MEMBER sleepText)
  public:
   QString dayKey;  // "2026-03-30"
   QString label;   // "Mon 3/30"
   int weekday = 1;
   bool isToday = false;
-  QString eventKey;  // "day_1_event"
-  QString todoKey;   // "day_1_todo"
+  QString eventKey;   // "day_1_event"
+  QString todoKey;    // "day_1_todo"
+  QString sleepText;  // the night's stored hours ("7.5h"), or "-"
   bool operator==(const WeeklyDayRow&) const = default;
 };
 

@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import TarvoApp
+
+// The sleep-hours dialog of a day over its SleepHoursEditorModel: the value, a slider from 0 to 14 hours in
+// quarter hours, and Delete / Cancel / Save. A press outside or Escape closes it without a result. It
+// reports to the model once closed and then destroys itself:
+//   Component { id: sleepDialog; SleepHoursDialog {} }
+//   sleepDialog.createObject(page, { editor: pageState.sleepEditor }).open()
+Dialog {
+    id: dialog
+    objectName: "sleepHoursDialog"
+    required property SleepHoursEditorModel editor
+    property string answerText: ""
+
+    modal: true
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 32 : 360, 360)
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    title: editor.dialogTitle
+    background: Rectangle {
+        color: Shell.theme.scheme.surface
+        radius: 16
+        border.width: 1
+        border.color: Shell.theme.colors.inputBorder
+    }
+    onClosed: {
+        editor.finish(answerText)
+        destroy()
+    }
+
+    function answer(value) {
+        answerText = value
+        close()
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 8
+        Label {
+            objectName: "sleepHoursValue"
+            Layout.alignment: Qt.AlignHCenter
+            text: dialog.editor.valueText
+            font.pixelSize: 26
+            font.weight: Font.Bold
+            color: Shell.theme.colors.sleepText
+        }
+        Slider {
+            id: slider
+            objectName: "sleepHoursSlider"
+            Layout.fillWidth: true
+            from: 0
+            to: 14
+            stepSize: 0.25
+            snapMode: Slider.SnapAlways
+            value: dialog.editor.sliderValue
+            Material.accent: Shell.theme.colors.sleepText
+            onMoved: dialog.editor.sliderValue = value
+            ToolTip {
+                parent: slider.handle
+                visible: slider.pressed
+                text: dialog.editor.sliderText
+            }
+        }
+    }
+
+    footer: RowLayout {
+        spacing: 4
+        Button {
+            objectName: "sleepDeleteButton"
+            flat: true
+            Layout.leftMargin: 12
+            contentItem: Label {
+                text: dialog.editor.deleteLabel
+                color: Shell.theme.scheme.error
+                font.weight: Font.Medium
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            onClicked: dialog.answer("delete")
+        }
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "sleepCancelButton"
+            flat: true
+            text: "Cancel"
+            onClicked: dialog.answer("")
+        }
+        Button {
+            objectName: "sleepSaveButton"
+            highlighted: true
+            text: "Save"
+            Layout.rightMargin: 12
+            onClicked: dialog.answer("save")
+        }
+    }
+}
