@@ -1,5 +1,6 @@
 #include "support/fake_auth_client.h"
 
+#include "platform/firebase/auth/auth_exception.h"
 #include "support/emulator_hosts.h"
 
 #include <QMetaObject>
@@ -80,9 +81,16 @@ QCoro::Task<UserCredential> FakeAuthClient::createUserWithEmailAndPassword(const
   throw unsupported("account creation");
   co_return {};
 }
-QCoro::Task<UserCredential> FakeAuthClient::signInWithCustomToken(const QString&) {
-  throw unsupported("custom tokens");
-  co_return {};
+QCoro::Task<UserCredential> FakeAuthClient::signInWithCustomToken(const QString& token) {
+  operations << QStringLiteral("signInWithCustomToken");
+  if (!customTokenAccount) throw unsupported("custom tokens");
+  const std::optional<AuthUser> account = customTokenAccount(token);
+  if (!account)
+    throw FirebaseAuthException(QStringLiteral("invalid-custom-token"), QStringLiteral("The custom token is invalid."));
+  signIn(*account);
+  UserCredential credential;
+  credential.user = account;
+  co_return credential;
 }
 QCoro::Task<UserCredential> FakeAuthClient::linkWithCredential(const AuthCredential&) {
   throw unsupported("linking");
@@ -98,15 +106,18 @@ QCoro::Task<> FakeAuthClient::updatePassword(const QString&) {
 }
 QCoro::Task<> FakeAuthClient::reload() { co_return; }
 QCoro::Task<> FakeAuthClient::signOut() {
+  operations << QStringLiteral("signOut");
   if (signOutError_) throw std::runtime_error(signOutError_->toStdString());
   signOutNow();
   co_return;
 }
-QCoro::Task<std::optional<QString>> FakeAuthClient::getIdToken(bool) {
+QCoro::Task<std::optional<QString>> FakeAuthClient::getIdToken(bool forceRefresh) {
+  operations << (forceRefresh ? QStringLiteral("getIdToken(forced)") : QStringLiteral("getIdToken"));
   if (!user_) co_return std::nullopt;
   co_return emulatorIdToken(user_->uid, tokenProject_, user_->email.value_or(QString()));
 }
-QCoro::Task<IdTokenResult> FakeAuthClient::getIdTokenResult(bool) {
+QCoro::Task<IdTokenResult> FakeAuthClient::getIdTokenResult(bool forceRefresh) {
+  operations << (forceRefresh ? QStringLiteral("getIdTokenResult(forced)") : QStringLiteral("getIdTokenResult"));
   if (!user_) throw unsupported("token results with nobody signed in");
   IdTokenResult result;
   result.token = emulatorIdToken(user_->uid, tokenProject_, user_->email.value_or(QString()));

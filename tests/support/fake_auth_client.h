@@ -4,6 +4,9 @@
 #include "platform/firebase/auth/auth_client.h"
 
 #include <QObject>
+#include <QStringList>
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -32,6 +35,12 @@ class FakeAuthClient final : public AuthClient {
   void failSignOutWith(std::optional<QString> error) { signOutError_ = std::move(error); }
   void setTokenProject(QString projectId) { tokenProject_ = std::move(projectId); }
   int listenerCount() const { return static_cast<int>(listeners_.size()); }
+  // The account a custom token signs in (none: the token is refused with "invalid-custom-token"). Without
+  // it custom tokens are not supported.
+  std::function<std::optional<AuthUser>(const QString& token)> customTokenAccount;
+  // What was asked of the client, in order: "signOut", "signInWithCustomToken", "getIdToken(forced)",
+  // "getIdToken", "getIdTokenResult(forced)", "getIdTokenResult".
+  QStringList operations;
 
   std::optional<AuthUser> currentUser() const override { return user_; }
   QCoro::Task<> authStateReady() override;

@@ -218,6 +218,15 @@ void UiHarness::wheel(QPointF pos, int angleDeltaY) {
   settle();
 }
 
+void UiHarness::wheelNotch(QPointF pos, int angleDeltaY, int runMs) {
+  QWheelEvent event(pos, view().mapToGlobal(pos), QPoint(), QPoint(0, angleDeltaY), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  wheelTime_ += quint64(qMax(1, runMs));
+  event.setTimestamp(wheelTime_);
+  QGuiApplication::sendEvent(window(), &event);
+  runFor(runMs);
+}
+
 void UiHarness::typeText(const QString& text) {
   for (const QChar ch : text) {
     QTest::sendKeyEvent(QTest::Press, window(), Qt::Key_unknown, QString(ch), Qt::NoModifier);

@@ -99,6 +99,9 @@ class UiHarness {
   void drag(QPointF from, QPointF to, Qt::KeyboardModifiers atPress = {}, Qt::KeyboardModifiers atRelease = {},
             int steps = 8);
   void wheel(QPointF windowPos, int angleDeltaY);
+  // One notch of a mouse wheel as a Flickable sees it: the events' times advance (a view measures its
+  // speed from them and ignores events without elapsed time), and the movement runs for `runMs`.
+  void wheelNotch(QPointF windowPos, int angleDeltaY, int runMs = 40);
 
   // Keyboard input to the focused item.
   void typeText(const QString& text);
@@ -123,6 +126,7 @@ class UiHarness {
   QQuickItem* host_ = nullptr;
   QQuickItem* page_ = nullptr;
   Qt::MouseButtons buttons_ = Qt::NoButton;
+  quint64 wheelTime_ = 1000;
 };
 
 }  // namespace tarvo::testing
