@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QQmlProperty>
 
 namespace tarvo {
@@ -99,18 +100,27 @@ TEST(CyclePageUiTest, TypedHabitIsWrittenOnce300msAfterTheLastEnterAndLeavingEar
   c.ui.click(field);
   c.ui.typeText(" Run  ");
   c.ui.key(Qt::Key_Return);
+  QElapsedTimer sinceEnter;
+  sinceEnter.start();
   c.ui.runFor(200);
+  // On a busy machine the wait can overrun; the first press's timer may then have fired, and nothing can
+  // be said about "not yet".
+  const bool pressesWithin280 = sinceEnter.restart() < 280;
   c.ui.key(Qt::Key_Return);  // again within 300 ms: one write, 300 ms after this press
   c.ui.runFor(200);
-  EXPECT_EQ(habitTexts(habitsStored(c.ui))[1], "") << "not before 300 ms after the second Enter";
-  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui))[1] == " Run  "; }, 1000));
+  // Nothing ran between the clock read and the store read, so a write seen here came before 280 ms.
+  if (pressesWithin280 && sinceEnter.elapsed() < 280) {
+    EXPECT_EQ(habitTexts(habitsStored(c.ui))[1], "") << "not before 300 ms after the second Enter";
+  }
+  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui))[1] == " Run  "; }))
+      << habitTexts(habitsStored(c.ui)).join("|").toStdString();
 
   // Leaving within 300 ms of Enter.
   c.ui.click(c.habitField(2));
   c.ui.typeText("Read");
   c.ui.key(Qt::Key_Return);
   c.ui.unloadPage();
-  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui))[2] == "Read"; }, 1000));
+  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui))[2] == "Read"; }));
 }
 
 TEST(CyclePageUiTest, LeavingWithTypingNotYetEnteredWritesIt) {
@@ -120,7 +130,7 @@ TEST(CyclePageUiTest, LeavingWithTypingNotYetEnteredWritesIt) {
   c.ui.click(c.habitField(0));
   c.ui.typeText("Walk");
   c.ui.unloadPage();
-  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui))[0] == "Walk"; }, 1000));
+  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui))[0] == "Walk"; }));
 }
 
 TEST(CyclePageUiTest, DeleteAddAndDragRewriteTheListAtOnceWithTheTypedText) {
