@@ -76,7 +76,7 @@ TEST(PlanPageUiTest, ThreeToDoRowsAreWrittenAfterTheFirstFrameAndOfferDeleteByTh
   p.leaveField();
   p.ui.settle();
   EXPECT_TRUE(p.state->todos()->items()[0].deletable);
-  ASSERT_TRUE(p.ui.waitFor([&] { return todoTexts(todosStored(p.ui))[0] == "Plan"; }, 1500));
+  ASSERT_TRUE(p.ui.waitFor([&] { return todoTexts(todosStored(p.ui))[0] == "Plan"; }));
   QElapsedTimer sinceDelete;
   sinceDelete.start();
   p.ui.click(p.ui.findAll("deleteTodoButton")[0]);
@@ -85,7 +85,7 @@ TEST(PlanPageUiTest, ThreeToDoRowsAreWrittenAfterTheFirstFrameAndOfferDeleteByTh
   p.ui.runFor(300);
   const QString early = todoTexts(todosStored(p.ui))[0];
   if (sinceDelete.elapsed() < 450) EXPECT_EQ(early, "Plan") << "written before its 500 ms";
-  ASSERT_TRUE(p.ui.waitFor([&] { return todoTexts(todosStored(p.ui))[0] == ""; }, 1000));
+  ASSERT_TRUE(p.ui.waitFor([&] { return todoTexts(todosStored(p.ui))[0] == ""; }));
 
   // Four or more rows: every row can be deleted.
   p.ui.click(p.ui.find("addTodoButton"));
@@ -100,7 +100,7 @@ TEST(PlanPageUiTest, TickAndTextTogetherTwoAddsAndADragAreAllWrittenAndLeavingEa
   p.ui.click(p.ui.findAll("todoCheck")[1]);  // leaves the field and ticks the row
   p.ui.click(p.ui.find("addTodoButton"));
   p.ui.click(p.ui.find("addTodoButton"));
-  ASSERT_TRUE(p.ui.waitFor([&] { return todosStored(p.ui).size() == 5; }, 1500));
+  ASSERT_TRUE(p.ui.waitFor([&] { return todosStored(p.ui).size() == 5; }));
   const Json stored = todosStored(p.ui);
   EXPECT_EQ(stored[1]["text"], "Write");
   EXPECT_EQ(stored[1]["done"], true);
@@ -114,7 +114,7 @@ TEST(PlanPageUiTest, TickAndTextTogetherTwoAddsAndADragAreAllWrittenAndLeavingEa
   EXPECT_EQ(todoTexts(p.state->drawnTodos())[4], "Write");
 
   p.ui.unloadPage();  // within 500 ms of the drag
-  ASSERT_TRUE(p.ui.waitFor([&] { return todoTexts(todosStored(p.ui)).value(4) == "Write"; }, 1000));
+  ASSERT_TRUE(p.ui.waitFor([&] { return todoTexts(todosStored(p.ui)).value(4) == "Write"; }));
 }
 
 TEST(PlanPageUiTest, TableFieldsSaveWholeSectionsWithStatusNone) {

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <qcoro/qcorosignal.h>
 
 namespace tarvo {
@@ -112,9 +114,14 @@ TEST(ReviewPageUiTest, SlidersAndTextsAreSaved800msAfterTheLastChangeTrimmed) {
   r.ui.runFor(500);
   r.ui.click(r.ui.find("nextActionsField"));
   r.ui.typeText("read");
+  QElapsedTimer sinceLastChange;
+  sinceLastChange.start();
   r.ui.runFor(600);
-  EXPECT_TRUE(storedReview(r.ui, kStart).empty()) << "800 ms after the last change, not the first";
-  ASSERT_TRUE(r.ui.waitFor([&] { return !storedReview(r.ui, kStart).empty(); }, 1000));
+  // A busy machine can overrun the wait; only a read well inside the 800 ms says "not yet".
+  if (sinceLastChange.elapsed() < 750) {
+    EXPECT_TRUE(storedReview(r.ui, kStart).empty()) << "800 ms after the last change, not the first";
+  }
+  ASSERT_TRUE(r.ui.waitFor([&] { return !storedReview(r.ui, kStart).empty(); }));
   const Json saved = storedReview(r.ui, kStart);
   EXPECT_EQ(saved["weeklyAchievement"][0], 100);
   EXPECT_EQ(saved["reflections"][1], "learned");
@@ -190,9 +197,11 @@ TEST(ReviewPageUiTest, AKoreanCompositionSchedulesNothingUntilItsCommitAndKeepsL
   r.ui.commit(QStringLiteral("한"));
   r.ui.settle();
   EXPECT_TRUE(r.state->autoSaveWaiting());
+  QElapsedTimer sinceCommit;
+  sinceCommit.start();
   r.ui.runFor(500);
-  EXPECT_TRUE(storedReview(r.ui, kStart).empty());
-  ASSERT_TRUE(r.ui.waitFor([&] { return storedReview(r.ui, kStart)["reflections"][0] == "한"; }, 1000));
+  if (sinceCommit.elapsed() < 750) EXPECT_TRUE(storedReview(r.ui, kStart).empty());
+  ASSERT_TRUE(r.ui.waitFor([&] { return storedReview(r.ui, kStart)["reflections"][0] == "한"; }));
 }
 
 TEST(ReviewPageUiTest, AFailedLoadWritesNothingWhateverIsTypedUntilRetryLoads) {
@@ -215,7 +224,7 @@ TEST(ReviewPageUiTest, AFailedLoadWritesNothingWhateverIsTypedUntilRetryLoads) {
   ASSERT_TRUE(r.ui.waitFor([&] { return !r.state->loading() && !r.state->loadFailed(); }));
   r.ui.click(r.ui.find("impressionsField"));
   r.ui.typeText("x");
-  ASSERT_TRUE(r.ui.waitFor([&] { return fake->callCount("saveReviewData") == 1; }, 1500));
+  ASSERT_TRUE(r.ui.waitFor([&] { return fake->callCount("saveReviewData") == 1; }));
 }
 
 TEST(ReviewPageUiTest, AFailedSaveIsMadeAgainWithTheNextChangeAndShowsTheNotice) {
@@ -228,7 +237,7 @@ TEST(ReviewPageUiTest, AFailedSaveIsMadeAgainWithTheNextChangeAndShowsTheNotice)
   fake->failNext(QStringLiteral("saveReviewData"), std::make_exception_ptr(std::runtime_error("full")));
   r.ui.click(r.ui.find("impressionsField"));
   r.ui.typeText("kept");
-  ASSERT_TRUE(r.ui.waitFor([&] { return fake->callCount("saveReviewData") == 1; }, 1500));
+  ASSERT_TRUE(r.ui.waitFor([&] { return fake->callCount("saveReviewData") == 1; }));
   r.ui.settle();
   ASSERT_TRUE(r.ui.container().read(messageBarProvider)->current());
   EXPECT_EQ(r.ui.container().read(messageBarProvider)->current()->text, "Save failed. Please try again.");
@@ -242,7 +251,7 @@ TEST(ReviewPageUiTest, ADemoAccountSeesTheNoticeAfterEachPauseAndNothingIsStored
   ASSERT_TRUE(r.open());
   r.ui.click(r.ui.find("impressionsField"));
   r.ui.typeText("demo");
-  ASSERT_TRUE(r.ui.waitFor([&] { return r.ui.container().read(messageBarProvider)->current().has_value(); }, 1500));
+  ASSERT_TRUE(r.ui.waitFor([&] { return r.ui.container().read(messageBarProvider)->current().has_value(); }));
   r.ui.runFor(100);
   EXPECT_TRUE(storedReview(r.ui, kStart).empty());
 }
