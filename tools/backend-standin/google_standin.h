@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http_server.h"
+#include "standin_http.h"
 
 #include "platform/json.h"
 

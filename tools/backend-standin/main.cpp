@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
   }
   if (parser.isSet(googleOnlyOption)) {
     tarvo::standin::GoogleStandin google;
-    tarvo::standin::HttpServer server(
-        [&google](tarvo::standin::HttpRequest request) { return google.handle(std::move(request)); });
+    tarvo::HttpServer server([&google](tarvo::HttpRequest request) { return google.handle(std::move(request)); },
+                             tarvo::standin::standinHttpOptions());
     if (!server.listen(QHostAddress::LocalHost, quint16(listenPort))) {
       std::fprintf(stderr, "tarvo-backend-standin: cannot listen on 127.0.0.1:%u\n", listenPort);
       return 1;

@@ -76,7 +76,7 @@ BackendStandin::BackendStandin(StandinOptions options, QObject* parent)
       auth_(network_, options_.authEmulatorHost, options_.projectId),
       firestore_(network_, options_.firestoreEmulatorHost, options_.projectId),
       personas_(demoPersonas(options_.config)),
-      server_([this](HttpRequest request) { return handle(std::move(request)); }) {}
+      server_([this](HttpRequest request) { return handle(std::move(request)); }, standinHttpOptions()) {}
 
 QDateTime BackendStandin::now() const {
   return (options_.clock ? options_.clock->now() : QDateTime::currentDateTime()).toUTC();

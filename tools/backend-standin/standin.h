@@ -3,7 +3,7 @@
 #include "demo_data.h"
 #include "emulator_clients.h"
 #include "google_standin.h"
-#include "http_server.h"
+#include "standin_http.h"
 
 #include "platform/backend_config.h"
 #include "platform/clock.h"

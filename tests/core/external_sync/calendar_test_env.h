@@ -60,7 +60,8 @@ class HangingGoogleSignIn final : public GoogleSignInClient {
 // The Google stand-in answering on a loopback port of this process.
 class LoopbackGoogle {
  public:
-  LoopbackGoogle() : server_([this](standin::HttpRequest r) { return google.handle(std::move(r)); }) {
+  LoopbackGoogle()
+      : server_([this](HttpRequest r) { return google.handle(std::move(r)); }, standin::standinHttpOptions()) {
     server_.listen(QHostAddress::LocalHost, 0);
   }
   QUrl apiBase() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.port())); }
@@ -76,7 +77,7 @@ class LoopbackGoogle {
   standin::GoogleStandin google;
 
  private:
-  standin::HttpServer server_;
+  HttpServer server_;
 };
 
 // The Google stand-in, a planner database in a temporary folder and an adapter signed in as one account.

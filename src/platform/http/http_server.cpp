@@ -1,19 +1,17 @@
-#include "http_server.h"
+#include "platform/http/http_server.h"
 
 #include "platform/log.h"
 #include "platform/run_detached.h"
 
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 
-namespace tarvo::standin {
+namespace tarvo {
 
 namespace {
-
-constexpr qsizetype kMaxHeader = 64 * 1024;
-constexpr qsizetype kMaxBody = 1024 * 1024;
 
 QByteArray reasonPhrase(int status) {
   switch (status) {
@@ -26,19 +24,34 @@ QByteArray reasonPhrase(int status) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     default: return "Status";
   }
 }
 
-// Reads one request from the connection; answers it through the handler; closes.
+// Reads one request from the connection; answers it through the handler; closes. Lives as long as its
+// socket; tells the server when it goes so the open connections can be counted.
 class Connection : public QObject {
  public:
-  Connection(QTcpSocket* socket, HttpServer::Handler handler) : socket_(socket), handler_(std::move(handler)) {
+  Connection(QTcpSocket* socket, HttpServer::Handler handler, const HttpServer::Options& options,
+             std::function<void()> gone)
+      : socket_(socket), handler_(std::move(handler)), options_(options), gone_(std::move(gone)) {
     setParent(socket);
     connect(socket, &QTcpSocket::readyRead, this, &Connection::read);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    if (options_.requestTimeout.count() > 0) {
+      timer_.setSingleShot(true);
+      connect(&timer_, &QTimer::timeout, this, [this] {
+        // Not a whole request in time: nothing is answered and nothing decided.
+        if (!dispatched_) socket_->abort();
+      });
+      timer_.start(options_.requestTimeout);
+    }
     if (socket->bytesAvailable() > 0) QMetaObject::invokeMethod(this, &Connection::read, Qt::QueuedConnection);
+  }
+  ~Connection() override {
+    if (gone_) gone_();
   }
 
  private:
@@ -48,7 +61,11 @@ class Connection : public QObject {
     if (headerEnd_ < 0) {
       headerEnd_ = buffer_.indexOf("\r\n\r\n");
       if (headerEnd_ < 0) {
-        if (buffer_.size() > kMaxHeader) finish(HttpResponse{413, "text/plain", "Header too large", {}});
+        if (buffer_.size() > options_.maxHeadBytes) finish(HttpResponse{431, "text/plain", "Header too large", {}});
+        return;
+      }
+      if (headerEnd_ > options_.maxHeadBytes) {
+        finish(HttpResponse{431, "text/plain", "Header too large", {}});
         return;
       }
       if (!parseHead(buffer_.left(headerEnd_))) {
@@ -57,14 +74,16 @@ class Connection : public QObject {
       }
     }
     const qsizetype have = buffer_.size() - (headerEnd_ + 4);
-    if (contentLength_ > kMaxBody) {
+    if (contentLength_ > options_.maxBodyBytes) {
       finish(HttpResponse{413, "text/plain", "Body too large", {}});
       return;
     }
     if (have < contentLength_) return;
     request_.body = buffer_.mid(headerEnd_ + 4, contentLength_);
     dispatched_ = true;
-    runDetached(serve(QPointer<QTcpSocket>(socket_), handler_, std::move(request_)), QStringLiteral("standin request"));
+    timer_.stop();
+    runDetached(serve(QPointer<QTcpSocket>(socket_), handler_, options_.logPrefix, std::move(request_)),
+                QStringLiteral("http request"));
   }
 
   bool parseHead(const QByteArray& head) {
@@ -88,6 +107,7 @@ class Connection : public QObject {
 
   void finish(const HttpResponse& response) {
     dispatched_ = true;
+    timer_.stop();
     write(socket_, response);
   }
 
@@ -106,24 +126,32 @@ class Connection : public QObject {
   }
 
  private:
-  static QCoro::Task<> serve(QPointer<QTcpSocket> socket, HttpServer::Handler handler, HttpRequest request) {
+  static QCoro::Task<> serve(QPointer<QTcpSocket> socket, HttpServer::Handler handler, QString logPrefix,
+                             HttpRequest request) {
     const QByteArray method = request.method;
     const QString path = request.url.path();
     HttpResponse response;
     try {
       response = co_await handler(std::move(request));
     } catch (const std::exception& e) {
-      logLine(QStringLiteral("standin: %1 %2 failed: %3")
-                  .arg(QString::fromLatin1(method), path, QString::fromUtf8(e.what())));
+      if (!logPrefix.isEmpty()) {
+        logLine(QStringLiteral("%1: %2 %3 failed: %4")
+                    .arg(logPrefix, QString::fromLatin1(method), path, QString::fromUtf8(e.what())));
+      }
       response = HttpResponse{500, "text/plain", "Internal Server Error", {}};
     }
     // Only the method, the path and the status: queries and bodies can hold tokens and the sign-in state.
-    logLine(QStringLiteral("standin: %1 %2 -> %3").arg(QString::fromLatin1(method), path).arg(response.status));
+    if (!logPrefix.isEmpty()) {
+      logLine(QStringLiteral("%1: %2 %3 -> %4").arg(logPrefix, QString::fromLatin1(method), path).arg(response.status));
+    }
     if (socket) write(socket, response);
   }
 
   QTcpSocket* socket_;
   HttpServer::Handler handler_;
+  const HttpServer::Options options_;
+  std::function<void()> gone_;
+  QTimer timer_;
   QByteArray buffer_;
   qsizetype headerEnd_ = -1;
   qint64 contentLength_ = 0;
@@ -147,16 +175,30 @@ HttpResponse HttpResponse::redirect(const QUrl& location) {
   return r;
 }
 
-HttpServer::HttpServer(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {
+HttpServer::HttpServer(Handler handler, QObject* parent) : HttpServer(std::move(handler), Options{}, parent) {}
+
+HttpServer::HttpServer(Handler handler, Options options, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)), options_(std::move(options)) {
   connect(&server_, &QTcpServer::newConnection, this, &HttpServer::accept);
 }
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port) { return server_.listen(address, port); }
 
+void HttpServer::close() { server_.close(); }
+
 void HttpServer::accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
-    new Connection(socket, handler_);
+    if (options_.maxConnections > 0 && open_ >= options_.maxConnections) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    ++open_;
+    // The socket is a child of the listening server; if the server goes first, its connections go with it.
+    new Connection(socket, handler_, options_, [server = QPointer<HttpServer>(this)] {
+      if (server) --server->open_;
+    });
   }
 }
 
-}  // namespace tarvo::standin
+}  // namespace tarvo
