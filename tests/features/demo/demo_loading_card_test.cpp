@@ -54,8 +54,9 @@ TEST(DemoLoadingCardTest, TheSweepLightsSkeletonPixelsOnly) {
   // The highlight's peak passes the middle at t = 0.5 and is far to the left at t = 0.
   const QImage lit = render(0.5);
   const QImage dim = render(0);
-  EXPECT_GT(qAlpha(lit.pixel(block)), qAlpha(dim.pixel(block))) << "the sweep adds light over a block";
-  EXPECT_GT(qGray(lit.pixel(block)), qGray(dim.pixel(block)));
+  // "Source atop" keeps the skeleton's own coverage and lightens its colour.
+  EXPECT_EQ(qAlpha(lit.pixel(block)), qAlpha(dim.pixel(block)));
+  EXPECT_GT(qGray(lit.pixel(block)), qGray(dim.pixel(block))) << "the sweep adds light over a block";
   EXPECT_EQ(qAlpha(lit.pixel(gap)), 0) << "the background between blocks stays clear";
 }
 

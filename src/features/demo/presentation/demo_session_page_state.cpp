@@ -13,13 +13,6 @@
 
 namespace tarvo {
 
-// A question the flow awaits; it outlives the page so that the waiting coroutine always resumes.
-class PendingDemoAnswer : public QObject {
-  Q_OBJECT
- signals:
-  void answered(bool value);
-};
-
 namespace {
 
 QString displayNameFor(const DemoPersonaTable& table, const std::optional<QString>& slug, bool korean) {
@@ -168,4 +161,3 @@ void DemoSessionPageState::backToLanding() {
 
 }  // namespace tarvo
 
-#include "demo_session_page_state.moc"

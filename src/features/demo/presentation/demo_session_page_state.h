@@ -12,7 +12,12 @@
 
 namespace tarvo {
 
-class PendingDemoAnswer;
+// A question the demo start flow awaits; it outlives the page so that the waiting coroutine always resumes.
+class PendingDemoAnswer : public QObject {
+  Q_OBJECT
+ signals:
+  void answered(bool value);
+};
 
 // The state of the demo start screen ("/demo?persona=…", DemoSessionPage.qml): it starts the demo
 // session once, after the page's first frame (begin()), asks before signing a real account out, greets
