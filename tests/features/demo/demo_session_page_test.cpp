@@ -99,7 +99,7 @@ TEST(DemoSessionPageTest, AnUnknownOrMissingPersonaSaysSoAndGoesToTheLandingPage
 TEST(DemoSessionPageTest, TheNormalisedPersonaIsStartedAndTheWelcomeClosesBeforeHome) {
   DemoStart demo;
   ASSERT_TRUE(demo.open({{"persona", " AcAdemic"}}));
-  ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoWelcomeDialog") != nullptr; }));
+  ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoWelcomeTitle") != nullptr; }));
   EXPECT_EQ(demo.functions.personas, QStringList{"academic"});
   EXPECT_EQ(demo.text("demoWelcomeTitle"), "The Academic Demo");
   EXPECT_EQ(demo.router().location(), "/demo") << "home waits for the welcome";
@@ -114,17 +114,17 @@ TEST(DemoSessionPageTest, ARealAccountIsAskedAndSignedOutBeforeTheCall) {
   {
     DemoStart demo(QStringLiteral("en"), QStringLiteral("u1"));
     ASSERT_TRUE(demo.open({{"persona", "developer"}}));
-    ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoSwitchDialog") != nullptr; }));
+    ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoSwitchTitle") != nullptr; }));
     EXPECT_TRUE(demo.functions.personas.isEmpty()) << "nothing before the answer";
     demo.ui.click(demo.ui.find("demoSwitchConfirm"));
-    ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoWelcomeDialog") != nullptr; }));
+    ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoWelcomeTitle") != nullptr; }));
     EXPECT_EQ(demo.ui.auth().operations,
               (QStringList{"signOut", "call startDemoSession", "signInWithCustomToken", "getIdToken(forced)"}));
   }
   {
     DemoStart demo(QStringLiteral("en"), QStringLiteral("u1"));
     ASSERT_TRUE(demo.open({{"persona", "developer"}}));
-    ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoSwitchDialog") != nullptr; }));
+    ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoSwitchTitle") != nullptr; }));
     demo.ui.click(demo.ui.find("demoSwitchCancel"));
     demo.ui.settle();
     EXPECT_EQ(demo.router().location(), "/home");
@@ -136,8 +136,8 @@ TEST(DemoSessionPageTest, ARealAccountIsAskedAndSignedOutBeforeTheCall) {
 TEST(DemoSessionPageTest, ADemoAccountIsReplacedWithoutAsking) {
   DemoStart demo(QStringLiteral("ko"), QStringLiteral("uid-developer"));
   ASSERT_TRUE(demo.open({{"persona", "kr-academic"}}));
-  ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoWelcomeDialog") != nullptr; }));
-  EXPECT_FALSE(demo.ui.find("demoSwitchDialog"));
+  ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoWelcomeTitle") != nullptr; }));
+  EXPECT_FALSE(demo.ui.find("demoSwitchTitle"));
   EXPECT_EQ(demo.text("demoWelcomeTitle"), QStringLiteral("대학생 샘플 모드"));
   EXPECT_EQ(demo.ui.auth().currentUser()->uid, "uid-kr-academic");
   EXPECT_FALSE(demo.ui.auth().operations.contains("signOut"));

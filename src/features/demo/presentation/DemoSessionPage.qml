@@ -155,6 +155,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(440, page.width - 48)
         modal: true
+        focus: true
         // Neither a press outside nor Escape (which counts as one) closes it: only its two buttons answer.
         closePolicy: Popup.NoAutoClose
         visible: session.switchDialogOpen
@@ -168,6 +169,7 @@ Page {
                 color: Shell.theme.scheme.primary
             }
             Label {
+                objectName: "demoSwitchTitle"
                 Layout.fillWidth: true
                 Layout.topMargin: 22
                 Layout.rightMargin: 24
@@ -206,6 +208,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(440, page.width - 48)
         modal: true
+        focus: true
         // A press outside or Escape closes it as Explore does.
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         visible: session.welcomeDialogOpen
