@@ -1,5 +1,6 @@
 #include "app/app_scope.h"
 
+#include "app/app_preferences.h"
 #include "app/app_routes.h"
 #include "core/locale/locale_provider.h"
 #include "core/theme/system_appearance_provider.h"
@@ -48,7 +49,7 @@ void AppScope::attach(std::shared_ptr<ProviderContainer> container) {
   routerHolder_ = container_->read(appRouterProvider);
   router_ = routerHolder_.get();
   messageBar_ = container_->read(messageBarProvider);
-  demoMode_ = container_->read(demoModeControllerProvider);
+  demoMode_ = container_->read(demoModeViewProvider);
   QJSEngine::setObjectOwnership(messageBar_.get(), QJSEngine::CppOwnership);
   QJSEngine::setObjectOwnership(demoMode_.get(), QJSEngine::CppOwnership);
 
@@ -85,9 +86,7 @@ QString AppScope::locale() const {
 }
 
 void AppScope::setThemeMode(const QString& mode) {
-  if (!container_) return;
-  runDetached(container_->notifier(themeModeProvider)->setThemeMode(themeModeFromName(mode)),
-              QStringLiteral("ThemeModeNotifier.setThemeMode"));
+  if (container_) chooseAppThemeMode(*container_, mode);
 }
 
 void AppScope::setLocale(const QString& code) {
@@ -96,7 +95,7 @@ void AppScope::setLocale(const QString& code) {
 }
 
 void AppScope::toggleLocale() {
-  if (container_) container_->notifier(localeProvider)->toggle();
+  if (container_) toggleAppLocale(*container_);
 }
 
 }  // namespace tarvo

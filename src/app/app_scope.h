@@ -34,7 +34,7 @@ class AppScope : public QObject {
   Q_PROPERTY(bool isKorean READ isKorean NOTIFY localeChanged)
   // The window's message bar and the demo state with its way out (null until the start-up has finished).
   Q_PROPERTY(tarvo::MessageBarState* messageBar READ messageBar NOTIFY readyChanged)
-  Q_PROPERTY(tarvo::DemoModeController* demoMode READ demoMode NOTIFY readyChanged)
+  Q_PROPERTY(tarvo::DemoModeView* demoMode READ demoMode NOTIFY readyChanged)
 
  public:
   static AppScope* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -55,7 +55,7 @@ class AppScope : public QObject {
   QString locale() const;
   bool isKorean() const { return locale() == QStringLiteral("ko"); }
   MessageBarState* messageBar() const { return messageBar_.get(); }
-  DemoModeController* demoMode() const { return demoMode_.get(); }
+  DemoModeView* demoMode() const { return demoMode_.get(); }
 
   Q_INVOKABLE void setThemeMode(const QString& mode);
   Q_INVOKABLE void setLocale(const QString& code);
@@ -79,7 +79,7 @@ class AppScope : public QObject {
   std::shared_ptr<AppRouter> routerHolder_;
   ThemeController theme_;
   std::shared_ptr<MessageBarState> messageBar_;
-  std::shared_ptr<DemoModeController> demoMode_;
+  std::shared_ptr<DemoModeView> demoMode_;
   bool animateTheme_ = false;
   std::vector<ProviderSubscription> subscriptions_;
   QMetaObject::Connection appearanceConnection_;

@@ -3,9 +3,11 @@
 // way out.
 
 #include "app/app_routes.h"
+#include "core/sync/migration_gate_ready_provider.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/message_bar.h"
 #include "features/demo/application/demo_read_only_guard.h"
+#include "platform/runtime/error_hook.h"
 #include "support/async.h"
 #include "support/ui_harness.h"
 
@@ -280,6 +282,53 @@ TEST(SharedWidgetsUiTest, ADemoAccountSeesTheExitAndLeavesOnlyAfterConfirming) {
     ASSERT_TRUE(ui.waitFor([&] { return !ui.auth().currentUser().has_value(); }));
     ASSERT_TRUE(ui.waitFor([&] { return ui.container().read(appRouterProvider)->location() == "/login"; }));
   }
+}
+
+TEST(SharedWidgetsUiTest, LeavingDemoModeStaysOnEscapeOrAFailedSignOutAndOtherwiseSignsOutEverything) {
+  UiHarness ui({.claims = {{"demoReadOnly", true}}});
+  ASSERT_TRUE(ui.loadQml(kLeadingScene));
+  ui.container().setState(migrationGateReadyProvider, true);
+  AppRouter& router = *ui.container().read(appRouterProvider);
+  router.go(QStringLiteral("/weekly"));
+  ASSERT_TRUE(ui.waitFor([&] { return ui.find("demoBannerButton") != nullptr; }));
+  QStringList reported;
+  runtime::setUncaughtErrorHook([&](std::exception_ptr error, const QString& context) {
+    reported << context + QStringLiteral(": ") + runtime::describeError(error);
+  });
+  struct RestoreHook {
+    ~RestoreHook() { runtime::setUncaughtErrorHook(nullptr); }
+  } restore;
+
+  // Escape counts as a press outside: nothing happens.
+  ui.click(ui.find("demoBannerButton"));
+  ASSERT_TRUE(ui.waitFor([&] { return ui.find("demoExitLeave") != nullptr; }));
+  ui.key(Qt::Key_Escape);
+  ASSERT_TRUE(ui.waitFor([&] { return ui.find("demoExitLeave") == nullptr; }));
+  ui.settle();
+  EXPECT_FALSE(ui.container().read(demoModeViewProvider)->confirmOpen());
+  EXPECT_TRUE(ui.auth().currentUser().has_value());
+  EXPECT_FALSE(ui.auth().operations.contains("signOut"));
+
+  // A sign-out that fails reaches the error hook; nothing navigates.
+  ui.auth().failSignOutWith(QStringLiteral("network down"));
+  ui.click(ui.find("demoBannerButton"));
+  ASSERT_TRUE(ui.waitFor([&] { return ui.find("demoExitLeave") != nullptr; }));
+  ui.click(ui.find("demoExitLeave"));
+  ASSERT_TRUE(ui.waitFor([&] { return !reported.isEmpty(); }));
+  ASSERT_TRUE(ui.waitFor([&] { return ui.find("demoExitLeave") == nullptr; }));
+  EXPECT_EQ(reported, QStringList{"Demo exit: network down"});
+  EXPECT_EQ(router.location(), "/weekly");
+  EXPECT_TRUE(ui.auth().currentUser().has_value());
+
+  // The sign-out of the application: the gate closes with it, then "/login".
+  ui.auth().failSignOutWith(std::nullopt);
+  ui.click(ui.find("demoBannerButton"));
+  ASSERT_TRUE(ui.waitFor([&] { return ui.find("demoExitLeave") != nullptr; }));
+  ui.click(ui.find("demoExitLeave"));
+  ASSERT_TRUE(ui.waitFor([&] { return router.location() == "/login"; }));
+  EXPECT_FALSE(ui.auth().currentUser().has_value());
+  EXPECT_FALSE(ui.container().read(migrationGateReadyProvider));
+  EXPECT_EQ(reported.size(), 1);
 }
 
 }  // namespace

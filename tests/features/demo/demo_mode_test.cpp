@@ -8,7 +8,12 @@
 #include "support/async.h"
 #include "support/fake_auth_client.h"
 
+#include "platform/runtime/error_hook.h"
 #include "support/qt_printers.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <QTimer>
 
 #include <QProcessEnvironment>
 
@@ -117,12 +122,139 @@ TEST_F(DemoProviderTest, TheGuardPostsOnePersistentNoticePerBlockedWrite) {
   EXPECT_EQ(bar->queuedCount(), 1) << "a further blocked write queues another notice";
 
   // The action asks to confirm; nothing happens until the answer.
-  auto controller = container->read(demoModeControllerProvider);
+  auto view = container->read(demoModeViewProvider);
   bar->triggerAction();
-  EXPECT_TRUE(controller->confirmOpen());
-  controller->answerLeave(false);
-  EXPECT_FALSE(controller->confirmOpen());
+  EXPECT_TRUE(view->confirmOpen());
+  view->answerLeave(false);
+  EXPECT_FALSE(view->confirmOpen());
   EXPECT_TRUE(auth->currentUser().has_value());
+}
+
+// The fake client with token reads that fail, token reads that take their time (a timer of the event loop;
+// the result is the one of the moment asked), or a token stream that cannot be opened.
+class TokenTroubleAuth final : public AuthClient {
+ public:
+  std::shared_ptr<FakeAuthClient> fake = std::make_shared<FakeAuthClient>();
+  std::optional<QString> tokenReadError;
+  int tokenReadDelayMs = 0;
+  std::optional<QString> streamError;
+
+  std::optional<AuthUser> currentUser() const override { return fake->currentUser(); }
+  QCoro::Task<> authStateReady() override { return fake->authStateReady(); }
+  AuthSubscription authStateChanges(UserListener l) override { return fake->authStateChanges(std::move(l)); }
+  AuthSubscription idTokenChanges(UserListener listener) override {
+    if (streamError) throw std::runtime_error(streamError->toStdString());
+    return fake->idTokenChanges(std::move(listener));
+  }
+  QCoro::Task<UserCredential> signInWithEmailAndPassword(const QString& e, const QString& p) override {
+    return fake->signInWithEmailAndPassword(e, p);
+  }
+  QCoro::Task<UserCredential> createUserWithEmailAndPassword(const QString& e, const QString& p) override {
+    return fake->createUserWithEmailAndPassword(e, p);
+  }
+  QCoro::Task<UserCredential> signInWithCustomToken(const QString& t) override {
+    return fake->signInWithCustomToken(t);
+  }
+  QCoro::Task<UserCredential> linkWithCredential(const AuthCredential& c) override {
+    return fake->linkWithCredential(c);
+  }
+  QCoro::Task<UserCredential> reauthenticateWithCredential(const AuthCredential& c) override {
+    return fake->reauthenticateWithCredential(c);
+  }
+  QCoro::Task<> updatePassword(const QString& p) override { return fake->updatePassword(p); }
+  QCoro::Task<> reload() override { return fake->reload(); }
+  QCoro::Task<> signOut() override { return fake->signOut(); }
+  QCoro::Task<std::optional<QString>> getIdToken(bool force) override { return fake->getIdToken(force); }
+  QCoro::Task<IdTokenResult> getIdTokenResult(bool force) override {
+    const std::optional<QString> error = tokenReadError;
+    const int delayMs = tokenReadDelayMs;
+    IdTokenResult result = co_await fake->getIdTokenResult(force);
+    if (delayMs > 0) {
+      QCoro::Task<> wait = QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+      co_await wait;
+    }
+    if (error) throw std::runtime_error(error->toStdString());
+    co_return result;
+  }
+};
+
+// A container over a fresh client whose user is already signed in, as at a restored session.
+struct SignedInDemoProviders {
+  SignedInDemoProviders(const AuthUser& user, Json claims) {
+    auth->fake->setClaims(std::move(claims));
+    auth->fake->signIn(user);
+  }
+  DemoModeValue value() { return container.read(demoModeProvider); }
+
+  std::shared_ptr<TokenTroubleAuth> auth = std::make_shared<TokenTroubleAuth>();
+  ProviderContainer container{{sharedPrefsProvider.overrideWithValue(
+                                   std::shared_ptr<PreferencesStore>(std::make_shared<InMemoryPreferencesStore>())),
+                               firebaseAuthProvider.overrideWithValue(std::shared_ptr<AuthClient>(auth))}};
+};
+
+TEST(DemoProviderTokenTest, AnUnreadableTokenLeavesTheTableToDecide) {
+  struct Case {
+    const char* name;
+    AuthUser user;
+    bool readOnly;
+    const char* personaSlug;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"table account", FakeAuthClient::user(persona(2).uid), true, "academic"},
+      {"claim-only account", FakeAuthClient::user("u1"), false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignedInDemoProviders providers(c.user, {{"demoReadOnly", true}, {"demoPersona", "freelancer"}});
+    providers.auth->tokenReadError = QStringLiteral("token revoked");
+    ASSERT_TRUE(testing::spinUntil([&] { return providers.value().hasValue; }));
+    EXPECT_EQ(providers.auth->fake->operations, QStringList{"getIdTokenResult"}) << "read once, never forced";
+    EXPECT_EQ(providers.value().state.demoReadOnly, c.readOnly);
+    EXPECT_EQ(providers.value().state.persona ? providers.value().state.persona->slug : QString(),
+              c.personaSlug ? QString(c.personaSlug) : QString());
+    EXPECT_FALSE(providers.value().failed);
+  }
+}
+
+TEST(DemoProviderTokenTest, StatesFollowTheOrderOfTheEventsBehindASlowTokenRead) {
+  SignedInDemoProviders providers(FakeAuthClient::user("u1"),
+                                  {{"demoReadOnly", true}, {"demoPersona", "kr-entrepreneur"}});
+  providers.auth->tokenReadDelayMs = 150;
+  std::vector<std::optional<QString>> seen;  // the persona of each state, or none for no demo
+  ProviderSubscription watch = providers.container.listen(demoModeProvider, [&] {
+    const DemoModeState s = providers.value().state;
+    seen.push_back(s.demoReadOnly ? std::optional<QString>(s.persona ? s.persona->slug : QString()) : std::nullopt);
+  });
+  // The sign-out arrives while the first token is still being read.
+  QTimer::singleShot(20, [&] { providers.auth->fake->signOutNow(); });
+  ASSERT_TRUE(testing::spinUntil([&] { return seen.size() >= 2; }));
+  EXPECT_FALSE(testing::spinUntil([&] { return seen.size() > 2; }, 300));
+  EXPECT_EQ(seen, (std::vector<std::optional<QString>>{QStringLiteral("kr-entrepreneur"), std::nullopt}));
+  EXPECT_FALSE(providers.value().state.demoReadOnly);
+}
+
+TEST(DemoProviderTokenTest, AStreamThatCannotBeOpenedIsTheErrorPhaseAndCountsAsNoDemo) {
+  QStringList reported;
+  runtime::setUncaughtErrorHook([&](std::exception_ptr error, const QString& context) {
+    reported << context + QStringLiteral(": ") + runtime::describeError(error);
+  });
+  struct RestoreHook {
+    ~RestoreHook() { runtime::setUncaughtErrorHook(nullptr); }
+  } restore;
+  SignedInDemoProviders providers(FakeAuthClient::user(persona(0).uid), {{"demoReadOnly", true}});
+  providers.auth->streamError = QStringLiteral("token stream closed");
+  EXPECT_TRUE(providers.value().failed);
+  EXPECT_FALSE(providers.value().hasValue);
+  EXPECT_EQ(reported, QStringList{"demoModeProvider: token stream closed"});
+
+  // Every reader counts it as no demo, and it stays so.
+  providers.auth->streamError.reset();
+  providers.auth->fake->signIn(FakeAuthClient::user(persona(1).uid));
+  EXPECT_FALSE(testing::spinUntil([&] { return !providers.value().failed; }, 200));
+  EXPECT_FALSE(providers.value().isDemoReadOnly());
+  EXPECT_FALSE(testing::await(showDemoReadOnlyDialog(providers.container)));
+  EXPECT_FALSE(providers.container.read(messageBarProvider)->current());
+  EXPECT_FALSE(providers.container.read(demoModeViewProvider)->demoReadOnly());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // before the call), the welcome before "/home", a demo account replaced without asking, and the error view.
 
 #include "app/app_routes.h"
+#include "core/sync/migration_gate_ready_provider.h"
 #include "core/widgets/message_bar.h"
 #include "data/services/firebase_bootstrap_provider.h"
 #include "platform/backend_config_provider.h"
@@ -110,6 +111,14 @@ TEST(DemoSessionPageTest, TheNormalisedPersonaIsStartedAndTheWelcomeClosesBefore
   EXPECT_EQ(demo.router().location(), "/home");
 }
 
+// What the start flow asked of the client, without the demo state's own token reads.
+QStringList flowOperations(FakeAuthClient& auth) {
+  QStringList out;
+  for (const QString& op : auth.operations)
+    if (!op.startsWith(QStringLiteral("getIdTokenResult"))) out << op;
+  return out;
+}
+
 TEST(DemoSessionPageTest, ARealAccountIsAskedAndSignedOutBeforeTheCall) {
   {
     DemoStart demo(QStringLiteral("en"), QStringLiteral("u1"));
@@ -118,17 +127,19 @@ TEST(DemoSessionPageTest, ARealAccountIsAskedAndSignedOutBeforeTheCall) {
     EXPECT_TRUE(demo.functions.personas.isEmpty()) << "nothing before the answer";
     demo.ui.click(demo.ui.find("demoSwitchConfirm"));
     ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoWelcomeTitle") != nullptr; }));
-    EXPECT_EQ(demo.ui.auth().operations,
+    EXPECT_EQ(flowOperations(demo.ui.auth()),
               (QStringList{"signOut", "call startDemoSession", "signInWithCustomToken", "getIdToken(forced)"}));
   }
   {
+    // A real account past the migration gate declines: home, still signed in.
     DemoStart demo(QStringLiteral("en"), QStringLiteral("u1"));
+    demo.ui.container().setState(migrationGateReadyProvider, true);
     ASSERT_TRUE(demo.open({{"persona", "developer"}}));
     ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoSwitchTitle") != nullptr; }));
     demo.ui.click(demo.ui.find("demoSwitchCancel"));
     demo.ui.settle();
     EXPECT_EQ(demo.router().location(), "/home");
-    EXPECT_TRUE(demo.ui.auth().operations.isEmpty()) << "no sign-out, no call";
+    EXPECT_TRUE(flowOperations(demo.ui.auth()).isEmpty()) << "no sign-out, no call";
     EXPECT_EQ(demo.ui.auth().currentUser()->uid, "u1");
   }
 }

@@ -6,9 +6,15 @@
 #include "app/app_routes.h"
 #include "core/external_sync/google_calendar_providers.h"
 #include "core/sync/migration_gate_ready_provider.h"
+#include "core/sync/sync_provider.h"
 #include "core/widgets/message_bar.h"
+#include "data/services/cloud_document_layout.h"
+#include "data/services/firestore_clients_provider.h"
+#include "features/auth/application/auth_providers.h"
 #include "platform/backend_config_provider.h"
+#include "support/emulator_clients.h"
 #include "support/qt_printers.h"
+#include "support/sync_harness.h"
 #include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +29,8 @@ using testing::UiHarnessOptions;
 
 // Tall enough that the whole list shows without scrolling.
 const QSize kTallWindow(1280, 2400);
+// The cloud project of these tests on the Firestore emulator: home starts sync for the user past the gate.
+const QString kHomeProject = QStringLiteral("demo-tarvo-home");
 
 UiHarnessOptions homeOptions(QString locale = QStringLiteral("en"), Json claims = Json::object()) {
   BackendConfig config;
@@ -31,11 +39,18 @@ UiHarnessOptions homeOptions(QString locale = QStringLiteral("en"), Json claims 
   return {.windowSize = kTallWindow,
           .locale = std::move(locale),
           .claims = std::move(claims),
-          .overrides = {backendConfigProvider.overrideWithValue(std::make_shared<const BackendConfig>(config))}};
+          .overrides = {backendConfigProvider.overrideWithValue(std::make_shared<const BackendConfig>(config)),
+                        firestoreClientsProvider.overrideWith([](Ref& ref) -> std::shared_ptr<FirestoreClients> {
+                          return testing::emulatorClients(ref.read(firebaseAuthProvider), kHomeProject);
+                        })}};
 }
 
 struct Home {
-  explicit Home(UiHarnessOptions options = homeOptions()) : ui(std::move(options)) {
+  // `prepare` runs on the harness before the page loads.
+  explicit Home(UiHarnessOptions options = homeOptions(), const std::function<void(UiHarness&)>& prepare = {})
+      : ui(std::move(options)) {
+    ui.auth().setTokenProject(kHomeProject);
+    if (prepare) prepare(ui);
     ui.container().setState(migrationGateReadyProvider, true);
     router().go(QStringLiteral("/home"));
     page = ui.loadPage(QStringLiteral("HomePage"));
@@ -248,6 +263,62 @@ TEST(HomePageUiTest, TheReconnectBannerFollowsItsFlag) {
   home.router().pop();
   home.ui.container().setState(googleCalendarNeedsReconnectProvider, false);
   ASSERT_TRUE(home.ui.waitFor([&] { return !home.shown("googleCalendarReconnectBanner"); }));
+}
+
+TEST(HomePageUiTest, TheSyncErrorBannerShowsAFailedDownloadAndLeavesOnceARetrySucceeds) {
+  struct Case {
+    const char* locale;
+    const char* atStart;     // the banner's text after the start's download
+    const char* afterRetry;  // after a retry that failed again
+  };
+  const Case cases[] = {
+      {"en",
+       "Cloud data exists but local planner rows are still empty after download. Retry sync repair before opening "
+       "planner.",
+       "Cloud data exists but local planner rows are still empty after download."},
+      {"ko", "클라우드 데이터를 이 기기에 내려받지 못했습니다. 빈 플래너를 열기 전에 다시 동기화하세요.",
+       "클라우드 데이터를 이 기기에 내려받지 못했습니다. 빈 플래너를 열기 전에 다시 동기화하세요."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    // The user's cloud holds two blocks; the local store loses what the download writes, so the check after
+    // the download refuses to open an empty planner.
+    const QString uid = QStringLiteral("home") + firestore::generateDocumentId();
+    firestore::WriteBatch batch;
+    for (const char* id : {"b1", "b2"})
+      batch.set(cloudlayout::timeBlockDocument(uid, QString::fromLatin1(id)),
+                testing::fullBlockDocument(QString::fromLatin1(id), QStringLiteral("cloud"), 1774857600000));
+    testing::await(testing::ownerClient(kHomeProject)->commit(std::move(batch)));
+    UiHarnessOptions options = homeOptions(c.locale);
+    options.uid = uid;
+    Home home(std::move(options), [](UiHarness& ui) {
+      testing::await(ui.database().run([](SqlSession& session) {
+        session.execute(
+            QStringLiteral("CREATE TRIGGER lose AFTER INSERT ON local_time_blocks BEGIN "
+                           "DELETE FROM local_time_blocks WHERE id = NEW.id; END"));
+      }));
+    });
+    ASSERT_TRUE(home.page);
+    ASSERT_TRUE(home.ui.waitFor([&] { return home.shown("syncErrorBanner"); }, 20000));
+    EXPECT_EQ(home.text("syncErrorText"), QString::fromUtf8(c.atStart));
+
+    // A retry that fails again brings the banner back with the retry's text.
+    const auto state = [&] { return home.ui.container().read(syncProvider); };
+    home.ui.click(home.ui.find("syncRetryButton"));
+    ASSERT_TRUE(home.ui.waitFor([&] { return state().status == SyncStatus::downloading; }, 20000));
+    ASSERT_TRUE(home.ui.waitFor([&] { return state().status == SyncStatus::error; }, 20000));
+    ASSERT_TRUE(home.ui.waitFor([&] { return home.shown("syncErrorBanner"); }));
+    EXPECT_EQ(home.text("syncErrorText"), QString::fromUtf8(c.afterRetry));
+
+    // Once the store keeps the rows, a retry brings them down and the banner leaves.
+    testing::await(
+        home.ui.database().run([](SqlSession& session) { session.execute(QStringLiteral("DROP TRIGGER lose")); }));
+    home.ui.click(home.ui.find("syncRetryButton"));
+    ASSERT_TRUE(home.ui.waitFor([&] { return state().status == SyncStatus::idle; }, 20000));
+    home.ui.settle();
+    EXPECT_FALSE(home.shown("syncErrorBanner"));
+    EXPECT_EQ(home.ui.file().rows("SELECT id FROM local_time_blocks ORDER BY id").size(), 2);
+  }
 }
 
 TEST(HomePageUiTest, GuideLinksOpenTheViewerOnTheWebsitePageOfLanguageAndTheme) {

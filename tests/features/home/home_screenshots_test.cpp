@@ -1,4 +1,5 @@
-// Pictures of the home screen in every look: plain, with the reconnect banner, and with each menu open.
+// Pictures of the home screen in every look: plain, with the reconnect banner, with the sync error banner,
+// and with each menu open.
 
 #include "app/app_routes.h"
 #include "core/external_sync/google_calendar_providers.h"
@@ -21,8 +22,8 @@ UiHarnessOptions homeOptions() {
   return {.overrides = {backendConfigProvider.overrideWithValue(std::make_shared<const BackendConfig>(config))}};
 }
 
+// The gate stays closed, so sync does not start (these pictures have no cloud store).
 void openHome(UiHarness& ui) {
-  ui.container().setState(migrationGateReadyProvider, true);
   ui.container().read(appRouterProvider)->go(QStringLiteral("/home"));
   ASSERT_TRUE(ui.loadPage(QStringLiteral("HomePage")));
   ui.runFor(50);
@@ -34,6 +35,12 @@ TEST(HomeScreenshots, PlainWithTheBannerAndWithEachMenuOpen) {
     openHome(ui);
     ui.container().setState(googleCalendarNeedsReconnectProvider, true);
     ASSERT_TRUE(ui.waitFor([&] { return ui.find(QStringLiteral("googleCalendarReconnectBanner")) != nullptr; }));
+  });
+  // Past the gate, sync starts and fails: the harness has no cloud store.
+  testing::shootEveryLook(QStringLiteral("home-sync-error"), homeOptions(), [](UiHarness& ui) {
+    ui.container().setState(migrationGateReadyProvider, true);
+    openHome(ui);
+    ASSERT_TRUE(ui.waitFor([&] { return ui.find(QStringLiteral("syncErrorBanner")) != nullptr; }));
   });
   for (const char* button : {"homeThemeButton", "homeAccountButton"}) {
     testing::shootEveryLook(QStringLiteral("home-") + QString::fromLatin1(button), homeOptions(), [&](UiHarness& ui) {

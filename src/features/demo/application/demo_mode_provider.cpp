@@ -3,6 +3,7 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/demo/application/demo_persona_table_provider.h"
 #include "platform/run_detached.h"
+#include "platform/runtime/error_hook.h"
 
 namespace tarvo {
 
@@ -41,10 +42,16 @@ DemoModeNotifier::DemoModeNotifier(std::shared_ptr<AuthClient> auth, DemoPersona
       auth_(std::move(auth)),
       table_(std::move(table)) {
   if (!auth_) return;
-  subscription_ = auth_->idTokenChanges([this](const std::optional<AuthUser>& user) {
-    events_.push_back(user);
-    if (!draining_) runDetached(drain(), QStringLiteral("demoModeProvider"));
-  });
+  try {
+    subscription_ = auth_->idTokenChanges([this](const std::optional<AuthUser>& user) {
+      events_.push_back(user);
+      if (!draining_) runDetached(drain(), QStringLiteral("demoModeProvider"));
+    });
+  } catch (...) {
+    subscription_.cancel();
+    setState(DemoModeValue{.hasValue = false, .state = {}, .failed = true});
+    runtime::reportUncaughtError(std::current_exception(), QStringLiteral("demoModeProvider"));
+  }
 }
 
 DemoModeNotifier::~DemoModeNotifier() { *alive_ = false; }

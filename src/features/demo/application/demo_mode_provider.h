@@ -6,11 +6,13 @@
 //   const DemoModeValue demo = container.read(demoModeProvider);
 //   if (demo.hasValue && demo.state.demoReadOnly) ...   // no value yet counts as no demo
 //   demo.state.readOnlyMessage(isKorean)               // the read-only notice
-// Screens in QML read the same through `Shell.demoMode` (DemoModeController).
+// Screens in QML read the same through `Shell.demoMode` (DemoModeView).
 //
 // The state is evaluated again on every ID-token event of the authentication client, one event at a
 // time in their order: an account of the persona table is a demo account, and so is any account whose
-// token carries the claim "demoReadOnly" = true; the claim "demoPersona" names the persona shown.
+// token carries the claim "demoReadOnly" = true; the claim "demoPersona" names the persona shown. A token
+// that cannot be read leaves the table alone to decide; a token stream that cannot be opened puts the
+// provider into its error phase (reported to the uncaught-error hook).
 
 #include "features/demo/domain/demo_personas.h"
 #include "platform/firebase/auth/auth_client.h"
@@ -38,10 +40,13 @@ struct DemoModeState {
   bool operator==(const DemoModeState&) const = default;
 };
 
-// The provider's value: none until the first token event has been handled.
+// The provider's value, in one of three phases: no value until the first token event has been handled; a
+// state after each event; the error phase (hasValue false, failed true) once the token stream has failed,
+// for good. Readers count no value and the error phase as no demo.
 struct DemoModeValue {
   bool hasValue = false;
   DemoModeState state;
+  bool failed = false;
 
   bool isDemoReadOnly() const { return hasValue && state.demoReadOnly; }
   bool operator==(const DemoModeValue&) const = default;

@@ -4,6 +4,7 @@
 #include "core/locale/locale_provider.h"
 #include "core/widgets/message_bar.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/auth/services/auth_service.h"
 #include "platform/run_detached.h"
 
 #include <QPointer>
@@ -17,12 +18,12 @@ QCoro::Task<bool> guardWrite(ProviderContainer& container) {
     const DemoModeValue demo = container.read(demoModeProvider);
     if (demo.isDemoReadOnly()) {
       const bool korean = container.read(localeProvider) == QStringLiteral("ko");
-      std::weak_ptr<DemoModeController> controller = container.read(demoModeControllerProvider);
+      std::weak_ptr<DemoModeView> view = container.read(demoModeViewProvider);
       BarMessage notice;
       notice.text = demo.state.readOnlyMessage(korean);
       notice.actionLabel = korean ? QStringLiteral("회원가입") : QStringLiteral("Sign Up");
-      notice.action = [controller] {
-        if (auto c = controller.lock()) c->requestLeave(true);
+      notice.action = [view] {
+        if (auto v = view.lock()) v->requestLeave(true);
       };
       notice.persistent = true;
       container.read(messageBarProvider)->show(std::move(notice));
@@ -49,8 +50,7 @@ QCoro::Task<bool> showDemoReadOnlyDialog(ProviderContainer& container) {
   co_return blocked;
 }
 
-DemoModeController::DemoModeController(ProviderContainer& container, QObject* parent)
-    : QObject(parent), container_(container) {
+DemoModeView::DemoModeView(ProviderContainer& container, QObject* parent) : QObject(parent), container_(container) {
   subscriptions_.push_back(container_.listen(demoModeProvider, [this] { emit changed(); }));
   subscriptions_.push_back(container_.listen(localeProvider, [this] {
     emit changed();
@@ -58,35 +58,35 @@ DemoModeController::DemoModeController(ProviderContainer& container, QObject* pa
   }));
 }
 
-DemoModeController::~DemoModeController() = default;
+DemoModeView::~DemoModeView() = default;
 
-bool DemoModeController::isKorean() const { return container_.read(localeProvider) == QStringLiteral("ko"); }
+bool DemoModeView::isKorean() const { return container_.read(localeProvider) == QStringLiteral("ko"); }
 
-bool DemoModeController::demoReadOnly() const { return container_.read(demoModeProvider).isDemoReadOnly(); }
+bool DemoModeView::demoReadOnly() const { return container_.read(demoModeProvider).isDemoReadOnly(); }
 
-QString DemoModeController::readOnlyMessage() const {
+QString DemoModeView::readOnlyMessage() const {
   return container_.read(demoModeProvider).state.readOnlyMessage(isKorean());
 }
 
-QString DemoModeController::bannerText() const {
+QString DemoModeView::bannerText() const {
   return readOnlyMessage() +
          (isKorean() ? QStringLiteral(" 이 기능은 내 플래너 만들기(회원가입) 후에 직접 사용해 보실 수 있습니다.")
                      : QStringLiteral(" Create your own planner to try editing directly."));
 }
 
-QString DemoModeController::createPlannerLabel() const {
+QString DemoModeView::createPlannerLabel() const {
   return isKorean() ? QStringLiteral("내 플래너 만들기") : QStringLiteral("Create Planner");
 }
 
-QString DemoModeController::exitLabel() const {
+QString DemoModeView::exitLabel() const {
   return isKorean() ? QStringLiteral("돌아가기") : QStringLiteral("Exit Demo");
 }
 
-QString DemoModeController::confirmTitle() const {
+QString DemoModeView::confirmTitle() const {
   return isKorean() ? QStringLiteral("샘플 모드를 종료할까요?") : QStringLiteral("Leave Demo Mode?");
 }
 
-QString DemoModeController::confirmBody() const {
+QString DemoModeView::confirmBody() const {
   if (!isKorean()) {
     return QStringLiteral(
         "We will sign out of the read-only sample account and return to login. Real account data will not be "
@@ -100,38 +100,35 @@ QString DemoModeController::confirmBody() const {
                                  "변경되지 않습니다.");
 }
 
-QString DemoModeController::keepExploringLabel() const {
+QString DemoModeView::keepExploringLabel() const {
   return isKorean() ? QStringLiteral("계속 둘러보기") : QStringLiteral("Keep Exploring");
 }
 
-QString DemoModeController::leaveDemoLabel() const {
+QString DemoModeView::leaveDemoLabel() const {
   return isKorean() ? QStringLiteral("종료하기") : QStringLiteral("Leave Demo");
 }
 
-void DemoModeController::requestLeave(bool destinationLogin) {
-  if (confirmOpen_) return;
+void DemoModeView::requestLeave(bool destinationLogin) {
+  if (confirm_.isOpen()) return;
   destinationLogin_ = destinationLogin;
-  confirmOpen_ = true;
-  emit confirmChanged();
+  runDetached(leaveSequence(), QStringLiteral("Demo exit"));
 }
 
-void DemoModeController::answerLeave(bool leaveDemo) {
-  if (!confirmOpen_) return;
-  confirmOpen_ = false;
-  emit confirmChanged();
-  if (leaveDemo) runDetached(leave(), QStringLiteral("Demo exit"));
-}
+void DemoModeView::answerLeave(bool leaveDemo) { confirm_.answer(leaveDemo); }
 
-QCoro::Task<> DemoModeController::leave() {
-  QPointer<DemoModeController> self(this);
-  // A failed sign-out ends here with its error (reported by the detached run); the user stays.
-  if (const std::shared_ptr<AuthClient> auth = container_.read(firebaseAuthProvider)) co_await auth->signOut();
+QCoro::Task<> DemoModeView::leaveSequence() {
+  QPointer<DemoModeView> self(this);
+  const bool leave = co_await confirm_.ask();
+  if (!self || !leave) co_return;
+  const std::shared_ptr<AuthService> auth = container_.read(authServiceProvider);
+  const std::shared_ptr<AppRouter> router = container_.read(appRouterProvider);
+  // A failed sign-out ends the sequence here with its error; the user stays where they are.
+  co_await auth->signOut();
   if (!self) co_return;
-  container_.read(appRouterProvider)->go(QStringLiteral("/login"));
+  router->go(QStringLiteral("/login"));
 }
 
-const Provider<std::shared_ptr<DemoModeController>> demoModeControllerProvider(
-    QStringLiteral("demoModeControllerProvider"),
-    [](Ref& ref) { return std::make_shared<DemoModeController>(ref.container()); });
+const Provider<std::shared_ptr<DemoModeView>> demoModeViewProvider(
+    QStringLiteral("demoModeViewProvider"), [](Ref& ref) { return std::make_shared<DemoModeView>(ref.container()); });
 
 }  // namespace tarvo

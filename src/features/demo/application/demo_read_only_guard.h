@@ -6,11 +6,13 @@
 //   if (co_await showDemoReadOnlyDialog(container)) co_return;   // blocked: the notice is on screen
 // Tests replace the guard with demoReadOnlyGuardProvider.overrideWithValue(...).
 //
-// QML reads `Shell.demoMode` (a DemoModeController): `demoReadOnly`, the notice and the labels in the
+// QML reads `Shell.demoMode` (the one DemoModeView): `demoReadOnly`, the notice and the labels in the
 // current language, `requestLeave(destinationLogin)` for the exit button, the banner and the notice's
-// action. The confirmation dialog (`DemoExitDialog`, placed once by the root element) shows while
-// `confirmOpen` is set and answers with `answerLeave(bool)`; leaving signs out and goes to "/login".
+// action. Every way out runs the same leave sequence: the confirmation (`DemoExitDialog`, placed once by
+// the root element, shows while `confirmOpen` is set and answers with `answerLeave(bool)`), the sign-out
+// of AuthService, then "/login".
 
+#include "app/dialog_question.h"
 #include "features/demo/application/demo_mode_provider.h"
 #include "platform/providers/provider_container.h"
 
@@ -32,7 +34,8 @@ extern const Provider<DemoReadOnlyGuard> demoReadOnlyGuardProvider;
 
 QCoro::Task<bool> showDemoReadOnlyDialog(ProviderContainer& container);
 
-class DemoModeController : public QObject {
+// What the demo markers show, following the demo state and the language; and the leave sequence.
+class DemoModeView : public QObject {
   Q_OBJECT
   QML_ANONYMOUS
   Q_PROPERTY(bool demoReadOnly READ demoReadOnly NOTIFY changed)
@@ -47,8 +50,8 @@ class DemoModeController : public QObject {
   Q_PROPERTY(QString leaveDemoLabel READ leaveDemoLabel NOTIFY confirmChanged)
 
  public:
-  explicit DemoModeController(ProviderContainer& container, QObject* parent = nullptr);
-  ~DemoModeController() override;
+  explicit DemoModeView(ProviderContainer& container, QObject* parent = nullptr);
+  ~DemoModeView() override;
 
   bool demoReadOnly() const;
   QString readOnlyMessage() const;
@@ -56,16 +59,18 @@ class DemoModeController : public QObject {
   QString createPlannerLabel() const;
   QString exitLabel() const;
 
-  bool confirmOpen() const { return confirmOpen_; }
+  bool confirmOpen() const { return confirm_.isOpen(); }
   QString confirmTitle() const;
   QString confirmBody() const;
   QString keepExploringLabel() const;
   QString leaveDemoLabel() const;
 
-  // Asks to confirm leaving demo mode (the banner and the notice's action pass true, the exit button
-  // false: only the Korean body differs). A request while the dialog is open is ignored.
+  // Starts the leave sequence (the banner and the notice's action pass true, the exit button false: only
+  // the Korean body differs): confirm; on "leave", sign out through AuthService and go to "/login". A
+  // failed sign-out reaches the uncaught-error hook and nothing navigates. A request while the dialog is
+  // open is ignored.
   Q_INVOKABLE void requestLeave(bool destinationLogin);
-  // The dialog's answer: true signs out and goes to "/login"; anything else leaves everything as it is.
+  // The dialog's answer: true leaves; anything else (Keep Exploring, Escape, a press outside) stays.
   Q_INVOKABLE void answerLeave(bool leave);
 
  signals:
@@ -74,14 +79,14 @@ class DemoModeController : public QObject {
 
  private:
   bool isKorean() const;
-  QCoro::Task<> leave();
+  QCoro::Task<> leaveSequence();
 
   ProviderContainer& container_;
   std::vector<ProviderSubscription> subscriptions_;
-  bool confirmOpen_ = false;
   bool destinationLogin_ = false;
+  DialogQuestion confirm_{[this] { emit confirmChanged(); }};
 };
 
-extern const Provider<std::shared_ptr<DemoModeController>> demoModeControllerProvider;
+extern const Provider<std::shared_ptr<DemoModeView>> demoModeViewProvider;
 
 }  // namespace tarvo

@@ -13,6 +13,8 @@ Dialog {
     readonly property var demo: Shell.demoMode
 
     modal: true
+    // Focused, so that Escape reaches it (and counts as a press outside).
+    focus: true
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 420, 420)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

@@ -9,8 +9,6 @@
 #include "features/demo/services/demo_session_service.h"
 #include "platform/runtime/error_hook.h"
 
-#include <qcoro/qcorosignal.h>
-
 namespace tarvo {
 
 namespace {
@@ -56,10 +54,7 @@ DemoSessionPageState::DemoSessionPageState(QObject* parent) : PageState(parent) 
   texts_ = sessionTexts(isKorean_, displayNameFor(DemoPersonaTable::fromConfig(BackendConfig()), persona_, isKorean_));
 }
 
-DemoSessionPageState::~DemoSessionPageState() {
-  if (switchAnswer_) emit switchAnswer_->answered(false);
-  if (welcomeAnswer_) emit welcomeAnswer_->answered(false);
-}
+DemoSessionPageState::~DemoSessionPageState() = default;
 
 void DemoSessionPageState::setPersona(const QString& persona) {
   const std::optional<QString> next = persona.isNull() ? std::nullopt : std::optional<QString>(persona);
@@ -109,7 +104,7 @@ QCoro::Task<> DemoSessionPageState::run() {
   const std::shared_ptr<AuthClient> auth = container().read(firebaseAuthProvider);
   const std::optional<AuthUser> user = auth ? auth->currentUser() : std::nullopt;
   if (user && !table.isDemoAccount(user->email, user->uid)) {
-    const bool confirmed = co_await ask(switchAnswer_, switchOpen_);
+    const bool confirmed = co_await switchQuestion_.ask();
     if (!self) co_return;
     if (!confirmed) {
       router->go(QStringLiteral("/home"));
@@ -124,7 +119,7 @@ QCoro::Task<> DemoSessionPageState::run() {
     const std::shared_ptr<DemoSessionService> service = container().read(demoSessionServiceProvider);
     co_await service->start(persona->slug);
     if (!self) co_return;
-    co_await ask(welcomeAnswer_, welcomeOpen_);
+    co_await welcomeQuestion_.ask();
     if (!self) co_return;
     router->go(QStringLiteral("/home"));
   } catch (...) {
@@ -134,25 +129,8 @@ QCoro::Task<> DemoSessionPageState::run() {
   }
 }
 
-QCoro::Task<bool> DemoSessionPageState::ask(std::shared_ptr<PendingDemoAnswer>& slot, bool& open) {
-  auto pending = std::make_shared<PendingDemoAnswer>();
-  slot = pending;
-  open = true;
-  emit dialogsChanged();
-  const std::optional<bool> value = co_await qCoro(pending.get(), &PendingDemoAnswer::answered);
-  co_return value.value_or(false);
-}
-
-void DemoSessionPageState::answer(std::shared_ptr<PendingDemoAnswer>& slot, bool& open, bool value) {
-  if (!open || !slot) return;
-  open = false;
-  const std::shared_ptr<PendingDemoAnswer> pending = std::move(slot);
-  emit dialogsChanged();
-  emit pending->answered(value);
-}
-
-void DemoSessionPageState::answerSwitch(bool confirmed) { answer(switchAnswer_, switchOpen_, confirmed); }
-void DemoSessionPageState::closeWelcome() { answer(welcomeAnswer_, welcomeOpen_, true); }
+void DemoSessionPageState::answerSwitch(bool confirmed) { switchQuestion_.answer(confirmed); }
+void DemoSessionPageState::closeWelcome() { welcomeQuestion_.answer(true); }
 
 void DemoSessionPageState::backToLanding() {
   runSafely(QStringLiteral("DemoSessionPage.back"),
@@ -160,4 +138,3 @@ void DemoSessionPageState::backToLanding() {
 }
 
 }  // namespace tarvo
-

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dialog_question.h"
 #include "app/page_state.h"
 
 #include <qcoro/qcorotask.h>
@@ -11,13 +12,6 @@
 #include <optional>
 
 namespace tarvo {
-
-// A question the demo start flow awaits; it outlives the page so that the waiting coroutine always resumes.
-class PendingDemoAnswer : public QObject {
-  Q_OBJECT
- signals:
-  void answered(bool value);
-};
 
 // The state of the demo start screen ("/demo?persona=…", DemoSessionPage.qml): it starts the demo
 // session once, after the page's first frame (begin()), asks before signing a real account out, greets
@@ -50,8 +44,8 @@ class DemoSessionPageState : public PageState {
   bool failed() const { return !failure_.isEmpty(); }
   QString failure() const { return failure_; }
   bool started() const { return started_; }
-  bool switchDialogOpen() const { return switchOpen_; }
-  bool welcomeDialogOpen() const { return welcomeOpen_; }
+  bool switchDialogOpen() const { return switchQuestion_.isOpen(); }
+  bool welcomeDialogOpen() const { return welcomeQuestion_.isOpen(); }
 
   // Starts the session (once per page; later calls do nothing). The view calls it after its first frame.
   Q_INVOKABLE void begin();
@@ -72,8 +66,6 @@ class DemoSessionPageState : public PageState {
 
  private:
   QCoro::Task<> run();
-  QCoro::Task<bool> ask(std::shared_ptr<PendingDemoAnswer>& slot, bool& open);
-  void answer(std::shared_ptr<PendingDemoAnswer>& slot, bool& open, bool value);
   void refreshTexts();
 
   std::optional<QString> persona_;
@@ -81,10 +73,8 @@ class DemoSessionPageState : public PageState {
   QVariantMap texts_;
   QString failure_;
   bool started_ = false;
-  bool switchOpen_ = false;
-  bool welcomeOpen_ = false;
-  std::shared_ptr<PendingDemoAnswer> switchAnswer_;
-  std::shared_ptr<PendingDemoAnswer> welcomeAnswer_;
+  DialogQuestion switchQuestion_{[this] { emit dialogsChanged(); }};
+  DialogQuestion welcomeQuestion_{[this] { emit dialogsChanged(); }};
 };
 
 }  // namespace tarvo

@@ -1,9 +1,11 @@
 #include "features/home/presentation/home_page_state.h"
 
+#include "app/app_preferences.h"
 #include "app/app_routes.h"
 #include "app/app_scope.h"
 #include "core/external_sync/google_calendar_providers.h"
 #include "core/locale/locale_provider.h"
+#include "core/sync/sync_provider.h"
 #include "core/theme/theme_controller.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/message_bar.h"
@@ -18,8 +20,6 @@
 #include "platform/run_detached.h"
 #include "platform/runtime/error_hook.h"
 
-#include <qcoro/qcorosignal.h>
-
 #include <QQmlEngine>
 
 namespace tarvo {
@@ -31,9 +31,7 @@ HomePageState::HomePageState(QObject* parent) : PageState(parent) {
   samples_.setItems(HomeSampleRow::rows(isKorean_));
 }
 
-HomePageState::~HomePageState() {
-  if (pendingSampleAnswer_) emit pendingSampleAnswer_->answered(false);
-}
+HomePageState::~HomePageState() = default;
 
 void HomePageState::onReady() {
   const std::shared_ptr<const Clock> clock = container().read(clockProvider);
@@ -50,6 +48,9 @@ void HomePageState::onReady() {
       demoModeProvider, [this] { refreshBanners(); }, QStringLiteral("HomePage.demoMode"));
   follow(
       googleCalendarNeedsReconnectProvider, [this] { refreshBanners(); }, QStringLiteral("HomePage.reconnect"));
+  // Reading the sync state creates the notifier, which starts sync once the signed-in user passed the gate.
+  follow(
+      syncProvider, [this] { refreshBanners(); }, QStringLiteral("HomePage.sync"));
   if (QQmlEngine* engine = qmlEngine(this)) {
     connect(AppScope::forEngine(engine)->theme(), &ThemeController::darkChanged, this, [this] { refreshTheme(); });
   }
@@ -102,9 +103,16 @@ void HomePageState::refreshIdentity() {
 void HomePageState::refreshBanners() {
   const bool reconnect = container().read(googleCalendarNeedsReconnectProvider);
   const bool demo = container().read(demoModeProvider).isDemoReadOnly();
-  if (reconnect == reconnectNeeded_ && demo == demoReadOnly_) return;
+  const SyncState& sync = container().read(syncProvider);
+  const bool syncError = sync.status == SyncStatus::error;
+  const QString syncErrorText = syncError ? syncErrorBannerText(isKorean_, sync.errorMessage) : QString();
+  if (reconnect == reconnectNeeded_ && demo == demoReadOnly_ && syncError == syncError_ &&
+      syncErrorText == syncErrorText_)
+    return;
   reconnectNeeded_ = reconnect;
   demoReadOnly_ = demo;
+  syncError_ = syncError;
+  syncErrorText_ = syncErrorText;
   emit bannersChanged();
 }
 
@@ -136,15 +144,12 @@ void HomePageState::openSearch() {
 }
 
 void HomePageState::toggleLocale() {
-  runSafely(QStringLiteral("HomePage.toggleLocale"), [this] { container().notifier(localeProvider)->toggle(); });
+  runSafely(QStringLiteral("HomePage.toggleLocale"), [this] { toggleAppLocale(container()); });
 }
 
 void HomePageState::chooseThemeMode(const QString& mode) {
   themeMenu_.close();
-  runSafely(QStringLiteral("HomePage.chooseThemeMode"), [this, mode] {
-    runDetached(container().notifier(themeModeProvider)->setThemeMode(themeModeFromName(mode)),
-                QStringLiteral("ThemeModeNotifier.setThemeMode"));
-  });
+  runSafely(QStringLiteral("HomePage.chooseThemeMode"), [this, mode] { chooseAppThemeMode(container(), mode); });
 }
 
 void HomePageState::openAccountSettings() {
@@ -182,7 +187,11 @@ void HomePageState::openNavTile(int row) {
   runSafely(QStringLiteral("HomePage.openNavTile"), [this, route] { container().read(appRouterProvider)->go(route); });
 }
 
-void HomePageState::retrySync() {}
+void HomePageState::retrySync() {
+  runSafely(QStringLiteral("HomePage.retrySync"), [this] {
+    runDetached(container().notifier(syncProvider)->downloadFromCloud(), QStringLiteral("HomePage._retrySync"));
+  });
+}
 
 void HomePageState::openManual() {
   openWebsitePage(manualAddress(*container().read(backendConfigProvider), isKorean_, dark_), manualTitle(isKorean_));
@@ -216,7 +225,7 @@ QCoro::Task<> HomePageState::openSampleFlow(QString location) {
   const std::optional<AuthUser> user = auth ? auth->currentUser() : std::nullopt;
   // An account whose token marks it read-only counts as a demo account, as everywhere else.
   if (user && !container().read(demoPersonaTableProvider).isDemoAccount(user->email, user->uid) && !demoReadOnly_) {
-    const bool confirmed = co_await askSampleConfirmation();
+    const bool confirmed = co_await sampleQuestion_.ask();
     if (!self) co_return;
     if (!confirmed) {
       sampleInProgress_ = false;
@@ -235,21 +244,6 @@ QCoro::Task<> HomePageState::openSampleFlow(QString location) {
   router->go(location);
 }
 
-QCoro::Task<bool> HomePageState::askSampleConfirmation() {
-  auto pending = std::make_shared<PendingAnswer>();
-  pendingSampleAnswer_ = pending;
-  sampleConfirmOpen_ = true;
-  emit sampleConfirmChanged();
-  const std::optional<bool> answer = co_await qCoro(pending.get(), &PendingAnswer::answered);
-  co_return answer.value_or(false);
-}
-
-void HomePageState::answerSampleConfirmation(bool confirmed) {
-  if (!sampleConfirmOpen_ || !pendingSampleAnswer_) return;
-  sampleConfirmOpen_ = false;
-  const std::shared_ptr<PendingAnswer> pending = std::move(pendingSampleAnswer_);
-  emit sampleConfirmChanged();
-  emit pending->answered(confirmed);
-}
+void HomePageState::answerSampleConfirmation(bool confirmed) { sampleQuestion_.answer(confirmed); }
 
 }  // namespace tarvo

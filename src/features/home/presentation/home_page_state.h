@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dialog_question.h"
 #include "app/page_state.h"
 #include "core/widgets/overlay_menu_state.h"
 #include "features/account/domain/account_display_identity.h"
@@ -11,14 +12,6 @@
 #include <QVariantMap>
 
 namespace tarvo {
-
-// A question the page asks through a dialog and awaits; it outlives the page so that the waiting
-// coroutine always resumes (with false when the page goes first).
-class PendingAnswer : public QObject {
-  Q_OBJECT
- signals:
-  void answered(bool value);
-};
 
 // The state of the home screen (HomePage.qml): everything it shows, in the language of the moment, and
 // everything it does. It follows the language, the theme mode, the signed-in user and their profile, the
@@ -94,7 +87,7 @@ class HomePageState : public PageState {
   HomeSampleModel* samples() { return &samples_; }
   OverlayMenuState* themeMenu() { return &themeMenu_; }
   OverlayMenuState* accountMenu() { return &accountMenu_; }
-  bool sampleConfirmOpen() const { return sampleConfirmOpen_; }
+  bool sampleConfirmOpen() const { return sampleQuestion_.isOpen(); }
 
   // App bar.
   Q_INVOKABLE void openSearch();
@@ -107,6 +100,8 @@ class HomePageState : public PageState {
 
   // Body.
   Q_INVOKABLE void openNavTile(int row);
+  // The sync error banner's button: a fresh download from the cloud, not awaited (while it runs the status
+  // is "downloading" and the banner leaves; a failure brings it back with the new text).
   Q_INVOKABLE void retrySync();
   Q_INVOKABLE void openManual();
   Q_INVOKABLE void openDeveloper();
@@ -132,7 +127,6 @@ class HomePageState : public PageState {
   void refreshIdentity();
   void refreshBanners();
   void openWebsitePage(const QUrl& address, const QString& title);
-  QCoro::Task<bool> askSampleConfirmation();
   QCoro::Task<> openSampleFlow(QString location);
   QCoro::Task<> signOutFlow();
 
@@ -146,8 +140,7 @@ class HomePageState : public PageState {
   bool syncError_ = false;
   QString syncErrorText_;
   qreal contentWidth_ = 0;
-  bool sampleConfirmOpen_ = false;
-  std::shared_ptr<PendingAnswer> pendingSampleAnswer_;
+  DialogQuestion sampleQuestion_{[this] { emit sampleConfirmChanged(); }};
   bool sampleInProgress_ = false;
 
   HomeNavTileModel navTiles_;

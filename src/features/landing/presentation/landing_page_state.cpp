@@ -1,5 +1,6 @@
 #include "features/landing/presentation/landing_page_state.h"
 
+#include "app/app_preferences.h"
 #include "app/app_routes.h"
 #include "app/app_scope.h"
 #include "core/locale/locale_provider.h"
@@ -188,15 +189,12 @@ QVariantMap LandingPageState::glow(bool hovered, qreal t) const {
 // ---- actions -------------------------------------------------------------------------------------------
 
 void LandingPageState::toggleLocale() {
-  runSafely(QStringLiteral("LandingPage.toggleLocale"), [this] { container().notifier(localeProvider)->toggle(); });
+  runSafely(QStringLiteral("LandingPage.toggleLocale"), [this] { toggleAppLocale(container()); });
 }
 
 void LandingPageState::chooseThemeMode(const QString& mode) {
   themeMenu_.close();
-  runSafely(QStringLiteral("LandingPage.chooseThemeMode"), [this, mode] {
-    runDetached(container().notifier(themeModeProvider)->setThemeMode(themeModeFromName(mode)),
-                QStringLiteral("ThemeModeNotifier.setThemeMode"));
-  });
+  runSafely(QStringLiteral("LandingPage.chooseThemeMode"), [this, mode] { chooseAppThemeMode(container(), mode); });
 }
 
 void LandingPageState::goToLogin() {
