@@ -15,12 +15,14 @@
 #include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -90,6 +92,29 @@ void exitAfterFirstFrameWhenAsked(QQuickView* window) {
       Qt::SingleShotConnection);
 }
 
+// With TARVO_EXIT_AT_LOCATION set (a location such as "/" or "/home"), the host prints "first frame at " and
+// the location once a frame is on screen that was drawn after the application reported ready with that
+// location on top, and exits: the start-up benchmarks measure the time to that line.
+void exitAtLocationWhenAsked(QQuickView* window, QObject* root) {
+  const QString wanted = qEnvironmentVariable("TARVO_EXIT_AT_LOCATION");
+  if (wanted.isEmpty()) return;
+  auto armed = std::make_shared<bool>(false);
+  QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, root, wanted, armed] {
+    if (*armed) {
+      std::printf("first frame at %s\n", qUtf8Printable(wanted));
+      std::fflush(stdout);
+      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+      return;
+    }
+    if (!root->property("ready").toBool() || root->property("location").toString() != wanted) return;
+    *armed = true;
+    window->update();
+  });
+  // A change of either asks for a frame, in which it is checked.
+  QQmlProperty(root, QStringLiteral("ready")).connectNotifySignal(window, SLOT(update()));
+  QQmlProperty(root, QStringLiteral("location")).connectNotifySignal(window, SLOT(update()));
+}
+
 int reportCommandLineError(const QString& program, const QString& error) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for the options.\n", qUtf8Printable(program), qUtf8Printable(error),
                qUtf8Printable(program));
@@ -136,7 +161,8 @@ int main(int argc, char** argv) {
     return reportCommandLineError(QFileInfo(app.arguments().value(0)).fileName(), commandLine.error);
 
   // One host per user and settings folder; runs that only take a picture or time the start stand alone.
-  const bool standAlone = commandLine.screenshotPath || !qEnvironmentVariableIsEmpty("TARVO_EXIT_AFTER_FIRST_FRAME");
+  const bool standAlone = commandLine.screenshotPath || !qEnvironmentVariableIsEmpty("TARVO_EXIT_AFTER_FIRST_FRAME") ||
+                          !qEnvironmentVariableIsEmpty("TARVO_EXIT_AT_LOCATION");
   tarvo::host::SingleInstance instance(
       tarvo::host::SingleInstance::serverPathFor(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
   if (!standAlone) {
@@ -193,5 +219,6 @@ int main(int argc, char** argv) {
   if (title.isValid() && !title.toString().isEmpty()) window.setTitle(title.toString());
   window.show();
   if (commandLine.screenshotPath) takeScreenshotWhenReady(&window, root, *commandLine.screenshotPath);
+  exitAtLocationWhenAsked(&window, root);
   return app.exec();
 }

@@ -10,6 +10,8 @@ Control {
     property string title: "Tarvo Planner"
     // True once the start-up has finished and the first location is shown.
     readonly property bool ready: appState.ready && Shell.ready
+    // The location on top of the router ("/", "/home", …).
+    readonly property string location: Shell.router ? Shell.router.location : ""
 
     implicitWidth: 1280
     implicitHeight: 820
