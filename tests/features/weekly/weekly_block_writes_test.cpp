@@ -257,3 +257,174 @@ TEST(WeeklyBlockDialogs, CreateEditAndDeleteWriteWhatTheDialogHolds) {
 
 }  // namespace
 }  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+TEST(WeeklySettingsModel, HourRulesKeepTheStartBelowTheEnd) {
+  struct Case {
+    int start, end;
+    bool setStart;
+    int value;
+    int wantStart, wantEnd;
+  } cases[] = {
+      {5, 23, true, 23, 23, 24}, {5, 23, false, 5, 4, 5},  {0, 23, false, 1, 0, 1},   {22, 24, true, 23, 23, 24},
+      {5, 23, true, 24, 5, 23},  {5, 23, false, 0, 5, 23}, {9, 17, true, 12, 12, 17},
+  };
+  for (const Case& c : cases) {
+    WeeklySettingsModel m(QDate(2026, 1, 5), c.start, c.end, {});
+    if (c.setStart) {
+      m.setStartHour(c.value);
+    } else {
+      m.setEndHour(c.value);
+    }
+    EXPECT_EQ(m.startHour(), c.wantStart) << c.start << "-" << c.end << (c.setStart ? " start " : " end ") << c.value;
+    EXPECT_EQ(m.endHour(), c.wantEnd) << c.start << "-" << c.end << (c.setStart ? " start " : " end ") << c.value;
+  }
+}
+
+TEST(WeeklySettingsModel, APickedDayBecomesItsMondayWithinTheCalendarsRange) {
+  WeeklySettingsModel m(QDate(2026, 1, 5), 5, 23, {});
+  const std::pair<QDate, QDate> cases[] = {{QDate(2026, 1, 14), QDate(2026, 1, 12)},
+                                           {QDate(2026, 1, 12), QDate(2026, 1, 12)},
+                                           {QDate(2026, 1, 18), QDate(2026, 1, 12)},
+                                           {QDate(2019, 6, 1), QDate(2019, 12, 30)},
+                                           {QDate(2100, 1, 1), QDate(2099, 12, 28)}};
+  for (const auto& [picked, monday] : cases) {
+    m.pickWeekOneStart(picked);
+    EXPECT_EQ(m.weekOneStart(), monday) << picked.toString().toStdString();
+  }
+  m.pickWeekOneStart(QDate(2026, 1, 14));
+  EXPECT_EQ(m.weekOneStartText(), QStringLiteral("2026-01-12"));
+}
+
+TEST(WeeklySettingsDialog, SaveShowsWeekOneWithTheNewHoursAndWritesTheElevenSettings) {
+  // Week 7 of today's rhythm is shown; Save without changes shows week 1 of the same rhythm.
+  WeeklyFixture f(kNow, {{"week", 7}});
+  ASSERT_EQ(f.page->week(), 7);
+  const QDate rhythm = f.page->weekOneStart();
+  f.page->openWeeklySettingsDialog();
+  ASSERT_TRUE(f.page->dialogOpen());
+  f.page->settingsEditor()->finish(true);
+  f.settle();
+  EXPECT_FALSE(f.page->dialogOpen());
+  EXPECT_EQ(f.page->week(), 1);
+  EXPECT_EQ(f.page->weekStart(), rhythm);
+
+  // A Wednesday, new hours and labels (spaces only: empty): Monday's week 1, the grid's hours, the map.
+  f.repo->clearCalls();
+  f.page->openWeeklySettingsDialog();
+  WeeklySettingsModel* s = f.page->settingsEditor();
+  s->pickWeekOneStart(QDate(2026, 1, 14));
+  s->setStartHour(7);
+  s->setEndHour(21);
+  s->setLabel(QStringLiteral("growth"), QStringLiteral("  Study  "));
+  s->setLabel(QStringLiteral("life"), QStringLiteral("   "));
+  s->finish(true);
+  f.settle();
+  EXPECT_EQ(f.page->weekStart(), QDate(2026, 1, 12));
+  EXPECT_EQ(f.page->weekOneStart(), QDate(2026, 1, 12));
+  EXPECT_EQ(f.page->week(), 1);
+  EXPECT_EQ(f.page->visibleStartHour(), 7);
+  EXPECT_EQ(f.page->visibleEndHour(), 21);
+  EXPECT_EQ(f.page->grid()->property("startSlot").toInt(), 28);
+  EXPECT_EQ(f.page->categoryLabels().value(QStringLiteral("growth")), QStringLiteral("Study"));
+  EXPECT_FALSE(f.page->categoryLabels().contains(QStringLiteral("life")));
+  const auto saves = f.callsOf(QStringLiteral("saveUserSettings"));
+  ASSERT_EQ(saves.size(), 1);
+  const Json& map = saves[0].args["settings"];
+  EXPECT_EQ(map.size(), 11u);
+  EXPECT_EQ(map["visibleStartHour"], 7);
+  EXPECT_EQ(map["visibleEndHour"], 21);
+  EXPECT_EQ(map["categoryLabel_growth"], "Study");
+  EXPECT_EQ(map["categoryLabel_life"], "");
+  EXPECT_EQ(map["categoryLabel_sleep"], "");
+  EXPECT_GE(f.repo->callCount(QStringLiteral("getSleepHoursForRange")), 1) << "the sleep hours are loaded again";
+  EXPECT_GE(f.repo->callCount(QStringLiteral("watchCycleByIndex")), 1) << "the cycle is followed again";
+
+  // Cancel after changing everything: nothing is saved, nothing changes.
+  f.repo->clearCalls();
+  f.page->openWeeklySettingsDialog();
+  s = f.page->settingsEditor();
+  s->pickWeekOneStart(QDate(2026, 6, 3));
+  s->setStartHour(0);
+  s->setLabel(QStringLiteral("dream"), QStringLiteral("Someday"));
+  s->finish(false);
+  f.settle();
+  EXPECT_EQ(f.page->weekStart(), QDate(2026, 1, 12));
+  EXPECT_EQ(f.page->visibleStartHour(), 7);
+  EXPECT_EQ(f.repo->callCount(QStringLiteral("saveUserSettings")), 0);
+}
+
+}  // namespace
+}  // namespace tarvo
+
+namespace tarvo {
+namespace {
+
+TEST(WeeklySleep, DeleteShowsZeroOnlyWhenWrittenAndAFailedSaveShowsWhatIsStored) {
+  const QDate tue = kMonday.addDays(1);
+  const QString key = weekKey(tue);
+  // Delete: refused for a demo account, failing, written.
+  struct Case {
+    const char* name;
+    bool demo;
+    QString failing;
+    double shown;
+  } cases[] = {{"demo", true, {}, 7}, {"failing", false, "deleteTimeBlock", 7}, {"written", false, {}, 0}};
+  for (const Case& c : cases) {
+    WritesFixture w(true, c.demo);
+    testing::await(w.f.page->saveSleepHoursForDay(tue, 7));  // a night to delete
+    if (!c.failing.isEmpty()) w.f.repo->failNext(c.failing, std::make_exception_ptr(std::runtime_error("locked")));
+    testing::await(w.f.page->deleteManagedSleepForDay(tue));
+    EXPECT_EQ(w.f.page->sleepHoursByDay().value(key), c.shown) << c.name;
+  }
+
+  // A failing Save: the message, the stored hours shown again, and the failure passed on.
+  WritesFixture w;
+  w.f.repo->failNext(QStringLiteral("setSleepHoursForDay"), std::make_exception_ptr(std::runtime_error("locked")));
+  EXPECT_THROW(testing::await(w.f.page->saveSleepHoursForDay(tue, 9)), std::runtime_error);
+  EXPECT_EQ(w.messages(), QStringList{QStringLiteral("저장에 실패했습니다. 다시 시도해주세요. 6000")});
+  ASSERT_TRUE(spinUntil([&] { return w.f.page->sleepHoursByDay().value(key) == 7; }));
+}
+
+TEST(WeeklySleep, SavingHoursStoresTheTimesAndTheNightOrRefusesANightTheClockCannotHold) {
+  const QDate tue = kMonday.addDays(1);
+  struct Case {
+    const char* name;
+    QTime firstBlock;  // of Tuesday
+    double hours;
+    QString bedtime, wake;
+    int nightBlocks;
+  } cases[] = {
+      {"7.5 h before 06:30", QTime(6, 30), 7.5, "23:00", "06:30", 2},
+      {"6 h without a morning block", QTime(13, 0), 6, "01:00", "07:00", 1},
+      {"a 12:30 wake with 30 minutes", QTime(12, 30), 0.5, "12:00", "12:30", 0},
+      {"a 01:30 wake with 14 hours", QTime(1, 30), 14, "11:30", "01:30", 0},
+  };
+  for (const Case& c : cases) {
+    WritesFixture w;
+    testing::await(w.f.repo->deleteTimeBlock(QStringLiteral("a")));
+    w.f.repo->putBlock(block(QStringLiteral("first"), localDateTime(tue, c.firstBlock), 60));
+    w.f.repo->clearCalls();
+    LogCapture log;
+    testing::await(w.f.page->saveSleepHoursForDay(tue, c.hours));
+    const auto fields = w.f.callsOf(QStringLiteral("saveWeeklyTemplateFields"));
+    ASSERT_EQ(fields.size(), 1) << c.name;
+    EXPECT_EQ(fields[0].args["fields"]["day_2_bedtime"], toStd(c.bedtime)) << c.name;
+    EXPECT_EQ(fields[0].args["fields"]["day_2_waketime"], toStd(c.wake)) << c.name;
+    const auto creates = w.f.callsOf(QStringLiteral("createTimeBlock"));
+    EXPECT_EQ(creates.size(), c.nightBlocks) << c.name;
+    for (const auto& call : creates) {
+      EXPECT_EQ(call.args["category"], "_managed_sleep_");
+      EXPECT_EQ(call.args["title"], "수면");
+      EXPECT_EQ(call.args["priority"], 1);
+    }
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("[DEBUG_SLEEP] night")).size(), c.nightBlocks == 0 ? 1 : 0)
+        << c.name;
+    EXPECT_EQ(w.f.page->sleepHoursByDay().value(weekKey(tue)), c.hours) << "the stored hours stay: " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarvo

@@ -574,6 +574,38 @@ TEST(WeeklyPageUiTest, AManagedBlocksSleepDialogSavesTheNightAndDeletesIt) {
   EXPECT_EQ(w.hundredthsSlept(), 0);
 }
 
+TEST(WeeklyPageUiTest, SettingsPickAWednesdayAndSaveShowWeekOneFromItsMonday) {
+  WeeklyUi w;
+  ASSERT_TRUE(w.open());
+  w.ui.click(w.ui.find(QStringLiteral("weekSettingsButton")));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("weekOneStartRow")) != nullptr; }));
+  w.ui.runFor(300);
+  w.ui.click(w.ui.find(QStringLiteral("weekOneStartRow")));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("datePickerDay_2026-1-14")) != nullptr; }));
+  w.ui.runFor(300);
+  w.ui.click(w.ui.find(QStringLiteral("datePickerDay_2026-1-14")));
+  ASSERT_TRUE(w.ui.waitFor([&] {
+    return w.ui.find(QStringLiteral("weekOneStartText"))->property("text").toString() == QStringLiteral("2026-01-12");
+  }));
+  QQuickItem* label = w.ui.find(QStringLiteral("categoryLabel_growth"));
+  ASSERT_TRUE(label);
+  w.ui.click(label);
+  w.ui.typeText(QStringLiteral(" Study "));
+  w.ui.runFor(300);
+  w.ui.click(w.ui.find(QStringLiteral("settingsSaveButton")));
+  ASSERT_TRUE(w.closeDialog());
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.state()->property("weekKey").toString() == QStringLiteral("2026-01-12"); }));
+  EXPECT_EQ(w.state()->property("week").toInt(), 1);
+  Json settings;
+  ASSERT_TRUE(w.ui.waitFor([&] {
+    settings = testing::await(w.ui.repository()->getUserSettings());
+    return settings.is_object() && settings.size() == 11;
+  }));
+  EXPECT_EQ(settings["categoryLabel_growth"], "Study");
+  EXPECT_EQ(settings["visibleStartHour"], 5);
+  EXPECT_EQ(settings["visibleEndHour"], 23);
+}
+
 // Screenshots for a person to look at: set TARVO_SCREENSHOT_DIR to write them.
 TEST(WeeklyPageUiTest, Screenshots) {
   const QString dir = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
@@ -634,7 +666,78 @@ TEST(WeeklyPageUiTest, Screenshots) {
           ui.click(marker);
           ui.runFor(400);
           ui.view().grabWindow().save(QString(name).replace(".png", "_picker.png"));
+          ui.key(Qt::Key_Escape);
+          ui.runFor(400);
         }
+        // The dialogs, a drag, a resize preview and the message bar (the grid scrolled to 09:00).
+        auto shot = [&](const char* suffix) {
+          ui.runFor(400);
+          ui.view().grabWindow().save(QString(name).replace(".png", QStringLiteral("_%1.png").arg(suffix)));
+        };
+        auto dismiss = [&] {
+          ui.key(Qt::Key_Escape);
+          ui.waitFor([&] { return !state->property("dialogOpen").toBool(); });
+          ui.runFor(300);
+        };
+        for (int i = 0; i < 40; ++i) ui.wheel(QPointF(size.width() / 2.0, size.height() / 2.0), -120);
+        ui.runFor(100);
+        QQuickItem* grid = ui.find(QStringLiteral("timeGrid"));
+        QObject* model = state->property("grid").value<QObject*>();
+        const double cw = model->property("columnWidth").toDouble();
+        const int s0 = model->property("startSlot").toInt();
+        auto cellAt = [&](int column, int slot) {
+          return ui.toWindow(grid, QPointF((column + 0.5) * cw, (slot - s0) * 11 + 5));
+        };
+        ui.click(grid, grid->mapFromScene(cellAt(1, 48)));
+        ui.waitFor([&] { return ui.find(QStringLiteral("blockTitleField")) != nullptr; });
+        ui.typeText(locale == QLatin1String("ko") ? QStringLiteral("운동") : QStringLiteral("Gym"));
+        shot("create");
+        dismiss();
+        const QString plannedId =
+            ui.file().text(QStringLiteral("SELECT id FROM local_time_blocks WHERE title = 'planned'"));
+        QQuickItem* planned = ui.find(QStringLiteral("block-%1@2026-3-23").arg(plannedId));
+        if (planned) {
+          ui.click(planned);
+          shot("edit");
+          dismiss();
+        }
+        ui.click(ui.find(QStringLiteral("sleepCell_2")));
+        shot("sleep");
+        dismiss();
+        ui.click(ui.find(QStringLiteral("weekSettingsButton")));
+        shot("settings");
+        ui.click(ui.find(QStringLiteral("weekOneStartRow")));
+        shot("datepicker");
+        ui.key(Qt::Key_Escape);
+        ui.runFor(300);
+        dismiss();
+        if (planned) {
+          const QPointF from = ui.toWindow(planned);
+          ui.press(from);
+          ui.move(from + QPointF(10, 10));
+          ui.move(cellAt(3, 52));
+          shot("drag");
+          ui.release(from);
+          ui.runFor(300);
+          QQuickItem* bottom =
+              testing::itemsNamed(ui.find(QStringLiteral("block-%1@2026-3-23").arg(plannedId)), "resizeBottom")
+                  .value(0);
+          if (bottom) {
+            const QPointF p = ui.toWindow(bottom);
+            ui.press(p);
+            ui.move(p + QPointF(0, 12));
+            ui.move(p + QPointF(0, 33));
+            shot("resize");
+            QMetaObject::invokeMethod(state, "cancelResize");
+            ui.release(p + QPointF(0, 33));
+          }
+        }
+        ui.container()
+            .read(messageBarProvider)
+            ->show({.text = locale == QLatin1String("ko") ? QStringLiteral("저장에 실패했습니다. 다시 시도해주세요.")
+                                                          : QStringLiteral("Save failed. Please try again."),
+                    .durationMs = 6000});
+        shot("message");
         Q_UNUSED(state);
       }
     }

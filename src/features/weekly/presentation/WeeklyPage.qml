@@ -393,6 +393,10 @@ Page {
         BlockEditorDialog {}
     }
     Component {
+        id: weeklySettingsDialog
+        WeeklySettingsDialog {}
+    }
+    Component {
         id: sleepHoursDialog
         SleepHoursDialog {}
     }
@@ -401,6 +405,10 @@ Page {
         function onEditorChanged() {
             if (pageState.editor)
                 blockEditorDialog.createObject(page, { editor: pageState.editor }).open()
+        }
+        function onSettingsEditorChanged() {
+            if (pageState.settingsEditor)
+                weeklySettingsDialog.createObject(page, { settings: pageState.settingsEditor }).open()
         }
         function onSleepEditorChanged() {
             if (pageState.sleepEditor)

@@ -20,6 +20,7 @@
 #include "core/widgets/time_grid_model.h"
 #include "features/weekly/domain/weekly_calendar.h"
 #include "features/weekly/presentation/weekly_rows.h"
+#include "features/weekly/presentation/weekly_settings_model.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QDate>
@@ -67,6 +68,8 @@ class WeeklyPageState : public PageState {
   Q_PROPERTY(tarvo::BlockEditorModel* editor READ editor NOTIFY editorChanged)
   // The open sleep-hours dialog's model (the last one until the next opens); see SleepHoursDialog.qml.
   Q_PROPERTY(tarvo::SleepHoursEditorModel* sleepEditor READ sleepEditor NOTIFY sleepEditorChanged)
+  // The open "Weekly Settings" dialog's working copies (the last ones until the next open).
+  Q_PROPERTY(tarvo::WeeklySettingsModel* settingsEditor READ settingsEditor NOTIFY settingsEditorChanged)
 
  public:
   explicit WeeklyPageState(QObject* parent = nullptr);
@@ -137,7 +140,14 @@ class WeeklyPageState : public PageState {
   Q_INVOKABLE void onResizeEnd(const QString& segmentKey);
   Q_INVOKABLE void cancelResize();
   // The settings icon: asks for the settings dialog.
-  Q_INVOKABLE void requestSettings() { emit settingsRequested(); }
+  Q_INVOKABLE void requestSettings() {
+    emit settingsRequested();
+    openWeeklySettingsDialog();
+  }
+  // The settings dialog; Save shows week 1 from the chosen Monday with the new hours in one redraw,
+  // re-subscribes to that cycle, reloads the sleep hours and writes the eleven settings.
+  void openWeeklySettingsDialog();
+  WeeklySettingsModel* settingsEditor() const { return settingsEditor_.get(); }
 
   // ---- block writes (each through runWriteAction, one after another)
 
@@ -221,6 +231,7 @@ class WeeklyPageState : public PageState {
   void resizeEndRequested(const QString& blockId, int startSlot, int durationSlots);
   void editorChanged();
   void sleepEditorChanged();
+  void settingsEditorChanged();
   // The 30-second redraw (moves the current-time line).
   void clockTick();
 
@@ -265,6 +276,8 @@ class WeeklyPageState : public PageState {
   std::shared_ptr<WriteQueue> writes_ = std::make_shared<WriteQueue>();
   std::unique_ptr<BlockEditorModel> editor_;
   std::unique_ptr<SleepHoursEditorModel> sleepEditor_;
+  std::unique_ptr<WeeklySettingsModel> settingsEditor_;
+  void onSettingsFinished(WeeklySettingsModel::Result result);
   void onSleepEditorFinished(SleepHoursEditorModel::Result result);
   void setSleepHours(const QString& key, double hours);
   std::optional<PlannerTimeBlock> editedBlock_;

@@ -321,3 +321,49 @@ QCoro::Task<bool> WeeklyPageState::deleteManagedSleepForDay(QDate day) {
 }
 
 }  // namespace tarvo
+
+namespace tarvo {
+
+// ---- settings
+
+void WeeklyPageState::openWeeklySettingsDialog() {
+  if (dialogOpen_ || !isReady()) return;
+  if (settingsEditor_) settingsEditor_.release()->deleteLater();
+  settingsEditor_ =
+      std::make_unique<WeeklySettingsModel>(weekOneStart_, visibleStartHour_, visibleEndHour_, categoryLabels_);
+  QQmlEngine::setObjectOwnership(settingsEditor_.get(), QQmlEngine::CppOwnership);
+  connect(settingsEditor_.get(), &WeeklySettingsModel::finished, this, &WeeklyPageState::onSettingsFinished);
+  setDialogOpen(true);
+  emit settingsEditorChanged();
+}
+
+void WeeklyPageState::onSettingsFinished(WeeklySettingsModel::Result result) {
+  setDialogOpen(false);
+  if (!settingsEditor_ || result != WeeklySettingsModel::Result::save) return;
+  const WeeklySettingsModel& s = *settingsEditor_;
+  const Json settings = s.settingsMap();
+  runSafely(QStringLiteral("WeeklyPage._openWeeklySettingsDialog"), [&] {
+    // One redraw: week 1 of the chosen rhythm, the new hours and labels; the mode stays.
+    weekOneStart_ = s.weekOneStart();
+    visibleStartHour_ = s.startHour();
+    visibleEndHour_ = s.endHour();
+    categoryLabels_.clear();
+    const QMap<QString, QString> labels = s.trimmedLabels();
+    for (auto it = labels.begin(); it != labels.end(); ++it)
+      if (!it.value().isEmpty()) categoryLabels_.insert(it.key(), it.value());
+    const WeekPosition before = position_;
+    setPosition({weekOneStart_, 1});
+    if (before.cycleStart == position_.cycleStart) subscribeToCycle();
+    if (before == position_) loadSleepHours();
+    refreshGrid();
+    emit settingsChanged();
+    emit weekChanged();
+  });
+  std::shared_ptr<PlannerRepositoryInterface> repo = repository();
+  auto save = [](std::shared_ptr<PlannerRepositoryInterface> repo, Json settings) -> QCoro::Task<> {
+    co_await repo->saveUserSettings(settings);
+  };
+  runDetached(save(repo, settings), QStringLiteral("WeeklyPage._saveAllPrefs"));
+}
+
+}  // namespace tarvo
