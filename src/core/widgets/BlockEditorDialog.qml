@@ -22,6 +22,7 @@ Dialog {
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: editor.dialogTitle
+    header: DialogTitle { text: dialog.title }
     background: Rectangle {
         color: Shell.theme.scheme.surface
         radius: 16

@@ -21,6 +21,7 @@ Dialog {
     width: Math.min(parent ? parent.width - 32 : 360, 360)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: editor.dialogTitle
+    header: DialogTitle { text: dialog.title }
     background: Rectangle {
         color: Shell.theme.scheme.surface
         radius: 16

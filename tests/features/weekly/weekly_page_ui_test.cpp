@@ -587,6 +587,7 @@ TEST(WeeklyPageUiTest, SettingsPickAWednesdayAndSaveShowWeekOneFromItsMonday) {
   ASSERT_TRUE(w.ui.waitFor([&] {
     return w.ui.find(QStringLiteral("weekOneStartText"))->property("text").toString() == QStringLiteral("2026-01-12");
   }));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("datePickerGrid")) == nullptr; }));
   QQuickItem* label = w.ui.find(QStringLiteral("categoryLabel_growth"));
   ASSERT_TRUE(label);
   w.ui.click(label);
@@ -606,13 +607,43 @@ TEST(WeeklyPageUiTest, SettingsPickAWednesdayAndSaveShowWeekOneFromItsMonday) {
   EXPECT_EQ(settings["visibleEndHour"], 23);
 }
 
+// On a window too short for the whole form, Tab through the label fields brings each into view as it takes
+// the focus, and the last one (below the fold at first) is typed into and saved.
+TEST(WeeklyPageUiTest, SettingsOnAShortWindowTabReachesTheLastLabel) {
+  WeeklyUi w(QSize(420, 520));
+  ASSERT_TRUE(w.open());
+  w.ui.click(w.ui.find(QStringLiteral("weekSettingsButton")));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("categoryLabel_impact_direct")) != nullptr; }));
+  w.ui.runFor(300);
+  QQuickItem* save = w.ui.find(QStringLiteral("settingsSaveButton"));
+  QQuickItem* last = w.ui.find(QStringLiteral("categoryLabel_sleep"));
+  ASSERT_TRUE(save && last);
+  const double foldY = w.ui.toWindow(save, QPointF(0, 0)).y();
+  EXPECT_GT(w.ui.toWindow(last).y(), foldY) << "the window is meant to hide the last field at first";
+  w.ui.click(w.ui.find(QStringLiteral("categoryLabel_impact_direct")));
+  for (int i = 0; i < 8; ++i) w.ui.key(Qt::Key_Tab);
+  ASSERT_TRUE(last->hasActiveFocus());
+  w.ui.runFor(100);
+  EXPECT_LT(w.ui.toWindow(last, QPointF(0, last->height())).y(), foldY);
+  w.ui.typeText(QStringLiteral("Nap"));
+  w.ui.click(save);
+  ASSERT_TRUE(w.closeDialog());
+  Json settings;
+  ASSERT_TRUE(w.ui.waitFor([&] {
+    settings = testing::await(w.ui.repository()->getUserSettings());
+    return settings.is_object() && settings.size() == 11;
+  }));
+  EXPECT_EQ(settings["categoryLabel_sleep"], "Nap");
+  EXPECT_EQ(settings["categoryLabel_impact_direct"], "");
+}
+
 // Screenshots for a person to look at: set TARVO_SCREENSHOT_DIR to write them.
 TEST(WeeklyPageUiTest, Screenshots) {
   const QString dir = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "TARVO_SCREENSHOT_DIR is not set";
   const QDate mon(2026, 3, 23);
   for (const bool dark : {false, true}) {
-    for (const QSize size : {QSize(720, 900), QSize(1600, 1000)}) {
+    for (const QSize size : {QSize(420, 860), QSize(1280, 820)}) {
       for (const QString locale : {QStringLiteral("en"), QStringLiteral("ko")}) {
         UiHarnessOptions options{.now = QDateTime(QDate(2026, 3, 25), QTime(10, 20)), .windowSize = size};
         options.dark = dark;
@@ -671,7 +702,7 @@ TEST(WeeklyPageUiTest, Screenshots) {
         }
         // The dialogs, a drag, a resize preview and the message bar (the grid scrolled to 09:00).
         auto shot = [&](const char* suffix) {
-          ui.runFor(400);
+          ui.runFor(700);
           ui.view().grabWindow().save(QString(name).replace(".png", QStringLiteral("_%1.png").arg(suffix)));
         };
         auto dismiss = [&] {
@@ -701,9 +732,14 @@ TEST(WeeklyPageUiTest, Screenshots) {
           shot("edit");
           dismiss();
         }
+        // The sleep row sits above the grid's hours: scroll back up to it, then down again.
+        for (int i = 0; i < 40; ++i) ui.wheel(QPointF(size.width() / 2.0, size.height() / 2.0), 120);
+        ui.runFor(100);
         ui.click(ui.find(QStringLiteral("sleepCell_2")));
         shot("sleep");
         dismiss();
+        for (int i = 0; i < 40; ++i) ui.wheel(QPointF(size.width() / 2.0, size.height() / 2.0), -120);
+        ui.runFor(100);
         ui.click(ui.find(QStringLiteral("weekSettingsButton")));
         shot("settings");
         ui.click(ui.find(QStringLiteral("weekOneStartRow")));

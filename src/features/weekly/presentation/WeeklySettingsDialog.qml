@@ -26,6 +26,7 @@ Dialog {
         border.width: 1
         border.color: Shell.theme.colors.inputBorder
     }
+    header: DialogTitle { text: dialog.title }
     onClosed: {
         settings.finish(saved)
         destroy()
@@ -38,6 +39,15 @@ Dialog {
     }
 
     contentItem: Flickable {
+        id: scroller
+        // Scrolls just enough to show an item of the form (a field that takes the focus by Tab).
+        function reveal(item) {
+            const y = item.mapToItem(form, 0, 0).y
+            if (y < contentY)
+                contentY = y
+            else if (y + item.height > contentY + height)
+                contentY = Math.min(y + item.height - height, Math.max(0, contentHeight - height))
+        }
         implicitHeight: form.implicitHeight
         contentHeight: form.implicitHeight
         clip: true
@@ -50,6 +60,8 @@ Dialog {
             ItemDelegate {
                 objectName: "weekOneStartRow"
                 Layout.fillWidth: true
+                leftPadding: 0
+                rightPadding: 4
                 contentItem: RowLayout {
                     ColumnLayout {
                         spacing: 0
@@ -114,13 +126,30 @@ Dialog {
                         radius: 2
                         color: modelData.color
                     }
+                    // A dense one-line field with an outline, named by the category's default name.
                     TextField {
                         objectName: "categoryLabel_" + modelData.key
                         Layout.fillWidth: true
+                        implicitHeight: 36
+                        topPadding: 8
+                        bottomPadding: 8
+                        leftPadding: 10
+                        rightPadding: 10
                         placeholderText: modelData.name
+                        placeholderTextColor: Shell.theme.colors.textSecondary
+                        color: Shell.theme.colors.textPrimary
                         text: dialog.settings.label(modelData.key)
                         font.pixelSize: 13
+                        selectByMouse: true
+                        background: Rectangle {
+                            color: "transparent"
+                            radius: 6
+                            border.width: parent.activeFocus ? 2 : 1
+                            border.color: parent.activeFocus ? Shell.theme.scheme.primary
+                                                             : Shell.theme.colors.inputBorder
+                        }
                         onTextChanged: dialog.settings.setLabel(modelData.key, text)
+                        onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
                     }
                 }
             }
