@@ -125,6 +125,8 @@ TEST_F(AppStateTest, TheFirstFrameRefreshesFlushesAndTakesTheLinkFromTheCommandL
 TEST_F(AppStateTest, LifecycleRefreshesOnTheWayOutAndFlushesOnTheWayBack) {
   signInLocalFirstUser();
   start();
+  // The first sign-in event arrives; from then on the flags are only the flush's.
+  ASSERT_TRUE(testing::spinUntil([&] { return container->read(authStateProvider).hasValue; }));
   struct Step {
     Qt::ApplicationState state;
     int writes;

@@ -13,7 +13,10 @@ namespace tarvo {
 
 namespace {
 
-std::optional<QString> currentUid(Ref& ref) {
+// The uid signed in right now; the provider calling this is rebuilt at every sign-in and sign-out, so a
+// state holder keyed by the user starts again from the stored flags of the next user.
+std::optional<QString> watchedUid(Ref& ref) {
+  ref.watch(authStateProvider);
   const auto user = currentAuthUser(ref);
   return user ? std::optional<QString>(user->uid) : std::nullopt;
 }
@@ -70,7 +73,7 @@ const Provider<std::shared_ptr<GoogleCalendarSyncWorker>> googleCalendarSyncWork
 const StateProvider<bool> googleCalendarConnectedProvider(
     QStringLiteral("googleCalendarConnectedProvider"), [](Ref& ref) {
       const auto preferences = ref.watch(sharedPrefsProvider);
-      const auto uid = currentUid(ref);
+      const auto uid = watchedUid(ref);
       return uid && preferences->getBool(googleCalendarConnectedKeyForUid(*uid)).value_or(false);
     });
 
@@ -78,7 +81,7 @@ const StateProvider<bool> googleCalendarNeedsReconnectProvider(QStringLiteral("g
                                                                [](Ref& ref) {
                                                                  const auto store =
                                                                      ref.watch(googleCalendarReconnectStoreProvider);
-                                                                 const auto uid = currentUid(ref);
+                                                                 const auto uid = watchedUid(ref);
                                                                  return uid && store->needsReconnect(*uid);
                                                                });
 

@@ -27,12 +27,13 @@ extern const Provider<std::shared_ptr<GoogleCalendarAdapter>> googleCalendarAdap
 // The queue worker; records links through the plain local repository.
 extern const Provider<std::shared_ptr<GoogleCalendarSyncWorker>> googleCalendarSyncWorkerProvider;
 
-// Whether the signed-in user switched the export on: the stored flag of the user signed in when it is
-// first read, recomputed when the preferences store is rebuilt, otherwise set by the integrations screen.
+// Whether the signed-in user switched the export on: the stored flag of the user signed in, recomputed at
+// every sign-in and sign-out and when the preferences store is rebuilt, otherwise set by the integrations
+// screen.
 extern const StateProvider<bool> googleCalendarConnectedProvider;
 // True while the current user's calendar export needs a reconnect; the home screen watches it.
-// First the stored flag of the user signed in then, recomputed when the reconnect store is rebuilt; set
-// by the flush and the integrations screen.
+// The stored flag of the user signed in, recomputed at every sign-in and sign-out and when the reconnect
+// store is rebuilt; set by the flush and the integrations screen.
 extern const StateProvider<bool> googleCalendarNeedsReconnectProvider;
 
 // A function that flushes the outbound calendar queue: it does nothing unless the backend is ready and a

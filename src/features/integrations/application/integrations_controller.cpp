@@ -4,6 +4,7 @@
 #include "core/theme/theme_mode_provider.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/demo/application/demo_mode_provider.h"
 #include "features/demo/application/demo_persona_table_provider.h"
 #include "platform/clock_provider.h"
 #include "platform/log.h"
@@ -17,7 +18,10 @@ const Provider<std::shared_ptr<IntegrationsController>> integrationsControllerPr
 
 bool IntegrationsController::isDemoAccount() {
   const auto user = currentAuthUser(ref_);
-  return user && ref_.read(demoPersonaTableProvider).isDemoAccount(user->email, user->uid);
+  if (!user) return false;
+  // An account of the persona table, or one whose token makes it a read-only demo account.
+  return ref_.read(demoPersonaTableProvider).isDemoAccount(user->email, user->uid) ||
+         ref_.read(demoModeProvider).isDemoReadOnly();
 }
 
 QCoro::Task<bool> IntegrationsController::connectGoogleCalendar() {
