@@ -63,6 +63,7 @@ QString hostFrom(const char* variable, const QString& fixture) {
 QString authEmulatorHost() { return hostFrom("FIREBASE_AUTH_EMULATOR_HOST", QStringLiteral("auth")); }
 
 QString backendStandinHost() { return hostFrom("TARVO_BACKEND_STANDIN_HOST", QStringLiteral("standin")); }
+QString googleStandinHost() { return hostFrom("TARVO_GOOGLE_STANDIN_HOST", QStringLiteral("google")); }
 
 QString uniqueEmail(const QString& tag) {
   return tag + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral("@example.com");

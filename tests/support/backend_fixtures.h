@@ -28,6 +28,9 @@ QString authEmulatorHost();
 // "127.0.0.1:<port>" of the backend stand-in: TARVO_BACKEND_STANDIN_HOST when set, else the address the
 // fixture "backend_standin" wrote.
 QString backendStandinHost();
+// "127.0.0.1:<port>" of the Google endpoints alone: TARVO_GOOGLE_STANDIN_HOST when set, else the address the
+// fixture "google_standin" wrote.
+QString googleStandinHost();
 
 // An authentication client of the local project on the Authentication emulator, its session kept in memory.
 std::unique_ptr<RestAuthClient> emulatorAuthClient();
