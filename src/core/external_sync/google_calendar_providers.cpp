@@ -8,6 +8,7 @@
 #include "features/demo/application/demo_persona_table_provider.h"
 #include "platform/backend_config_provider.h"
 #include "platform/clock_provider.h"
+#include "platform/log.h"
 
 namespace tarvo {
 
@@ -22,6 +23,28 @@ std::optional<QString> watchedUid(Ref& ref) {
 }
 
 }  // namespace
+
+CalendarWriterLock::CalendarWriterLock(const QString& databaseFile)
+    : path_(databaseFile + QStringLiteral(".calendar.lock")), lock_(path_) {
+  // Held for the whole run: only a lock whose process has ended counts as stale, never an old one.
+  lock_.setStaleLockTime(0);
+}
+
+bool CalendarWriterLock::hold() {
+  if (held_) return true;
+  held_ = lock_.tryLock(0);
+  if (!held_ && !refusalLogged_) {
+    refusalLogged_ = true;
+    logLine(QStringLiteral("Calendar export: another process writes this calendar queue (") + path_ +
+            QStringLiteral("); rows stay queued"));
+  }
+  return held_;
+}
+
+const Provider<std::shared_ptr<CalendarWriterLock>> calendarWriterLockProvider(
+    QStringLiteral("calendarWriterLockProvider"), [](Ref& ref) {
+      return std::make_shared<CalendarWriterLock>(ref.watch(appDatabaseProvider)->filePath());
+    });
 
 const Provider<std::shared_ptr<GoogleSignInClient>> sharedGoogleSignInProvider(
     QStringLiteral("sharedGoogleSignInProvider"),
@@ -94,6 +117,7 @@ QCoro::Task<> flushCalendarQueue(Ref ref) {
   const auto preferences = ref.read(sharedPrefsProvider);
   if (!isUserLocalFirst(*preferences, user->uid)) co_return;
   if (!ref.read(googleCalendarConnectedProvider)) co_return;
+  if (!ref.read(calendarWriterLockProvider)->hold()) co_return;
   const std::shared_ptr<GoogleCalendarSyncWorker> worker = ref.read(googleCalendarSyncWorkerProvider);
   co_await worker->flushQueue();
   const bool needsReconnect = ref.read(googleCalendarReconnectStoreProvider)->needsReconnect(user->uid);

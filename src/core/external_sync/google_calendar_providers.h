@@ -8,10 +8,32 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QLockFile>
+
 #include <functional>
 #include <memory>
 
 namespace tarvo {
+
+// One calendar writer per database file: a lock file beside it ("<database file>.calendar.lock"). The
+// first flush that can take it holds it until this object ends (the application's end); one whose lock
+// another process holds leaves the rows queued and tries again at the next flush.
+class CalendarWriterLock {
+ public:
+  explicit CalendarWriterLock(const QString& databaseFile);
+  // True when this process holds the lock now; tries to take it when not. The first refusal is logged.
+  bool hold();
+  QString path() const { return path_; }
+
+ private:
+  QString path_;
+  QLockFile lock_;
+  bool held_ = false;
+  bool refusalLogged_ = false;
+};
+
+// The writer lock of the application's database file (watches appDatabaseProvider).
+extern const Provider<std::shared_ptr<CalendarWriterLock>> calendarWriterLockProvider;
 
 // The application's one Google sign-in client. Until a desktop client is configured it never has an
 // account.
@@ -37,8 +59,9 @@ extern const StateProvider<bool> googleCalendarConnectedProvider;
 extern const StateProvider<bool> googleCalendarNeedsReconnectProvider;
 
 // A function that flushes the outbound calendar queue: it does nothing unless the backend is ready and a
-// signed-in user who is not a demo account is local-first and has the export switched on; then it waits
-// for the worker's flush and takes the user's reconnect flag into googleCalendarNeedsReconnectProvider.
+// signed-in user who is not a demo account is local-first and has the export switched on, and this process
+// holds the calendar writer lock; then it waits for the worker's flush and takes the user's reconnect flag
+// into googleCalendarNeedsReconnectProvider.
 using CalendarQueueFlush = std::function<QCoro::Task<>()>;
 extern const Provider<CalendarQueueFlush> googleCalendarQueueFlushProvider;
 

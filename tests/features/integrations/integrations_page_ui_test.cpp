@@ -1,5 +1,6 @@
 #include "core/external_sync/google_calendar_providers.h"
 #include "core/widgets/message_bar.h"
+#include "data/repositories/local_planner_repository.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "features/integrations/application/integrations_controller.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLockFile>
 #include <QQuickItem>
 
 namespace tarvo {
@@ -204,6 +206,41 @@ TEST(IntegrationsPageUi, NoBlocksTodayReportsZeroEvenWithoutGoogle) {
   s.ui.click(s.item("syncTodayButton"));
   ASSERT_TRUE(s.ui.waitFor([&] { return !s.message().isEmpty(); }));
   EXPECT_EQ(s.message(), QString::fromUtf8("0개 동기화 완료 / 0개 실패"));
+}
+
+// Another process holding the database's calendar writer lock: the flush sends nothing and keeps the rows
+// (one log line, not one per flush); once the lock is free the next flush takes it and writes them.
+TEST(CalendarWriterLock, FlushWaitsForTheLockOfAnotherWriter) {
+  IntegrationsUi s;
+  s.ui.preferences().setBool("is_local_first_user_u1", true);
+  s.ui.container().setState(googleCalendarConnectedProvider, true);
+  const auto local =
+      std::dynamic_pointer_cast<LocalPlannerRepository>(s.ui.container().read(localPlannerRepositoryProvider));
+  ASSERT_TRUE(local);
+  const QString id =
+      testing::await(local->insertTimeBlock("Deep work", "growth", kNow.addSecs(3600), kNow.addSecs(7200), 2));
+  testing::await(s.ui.container().read(externalSyncQueueStoreProvider)->enqueue(id, kNow, "upsert"));
+  const QString lockPath = s.ui.database().filePath() + ".calendar.lock";
+  QLockFile other(lockPath);
+  ASSERT_TRUE(other.tryLock(0));
+
+  const CalendarQueueFlush flush = s.ui.container().read(googleCalendarQueueFlushProvider);
+  testing::LogCapture logs;
+  testing::await(flush());
+  testing::await(flush());
+  EXPECT_EQ(logs.linesStartingWith("Calendar export: "),
+            QStringList{"Calendar export: another process writes this calendar queue (" + lockPath +
+                        "); rows stay queued"});
+  EXPECT_EQ(s.liveEvents(), 0);
+  EXPECT_EQ(s.ui.file().integer("SELECT COUNT(*) FROM local_external_sync_queue"), 1);
+
+  other.unlock();
+  testing::await(flush());
+  EXPECT_EQ(s.liveEvents(), 1);
+  EXPECT_EQ(s.ui.file().integer("SELECT COUNT(*) FROM local_external_sync_queue"), 0);
+  // Held from now on: another writer cannot take it.
+  QLockFile later(lockPath);
+  EXPECT_FALSE(later.tryLock(0));
 }
 
 TEST(IntegrationsScreenshots, OffOnBusyDemoAndLastingMessage) {
