@@ -30,6 +30,10 @@
 // rows are matched by position. Keys must be unique within a list; a list with a repeated key is matched
 // by position.
 //
+// A model whose whole list changes at once (the rows of another week) calls setReuseRows(true): when no
+// key of the old list stays, rows are matched by position too, so the view keeps its delegates and only
+// their values change instead of every delegate being destroyed and built anew.
+//
 // Tests check a model with QAbstractItemModelTester and by the signals it sends.
 
 #include <QtQml/qqmlregistration.h>
@@ -111,12 +115,15 @@ class ValueListModel : public ValueListModelBase {
     return -1;
   }
 
+  // Rows of a wholly new list take the places of the old rows (see the top of this file).
+  void setReuseRows(bool reuse) { reuseRows_ = reuse; }
+
   // Replaces the list with row-level updates (see the top of this file).
   void setItems(QList<T> next) {
     const int before = rowCount();
     if (items_.isEmpty() || next.isEmpty()) {
       replaceWhole(std::move(next));
-    } else if (!key_ || !uniqueKeys(next) || !uniqueKeys(items_)) {
+    } else if (!key_ || !uniqueKeys(next) || !uniqueKeys(items_) || (reuseRows_ && !anyKeyStays(next))) {
       matchByPosition(next);
     } else {
       matchByKey(next);
@@ -160,6 +167,15 @@ class ValueListModel : public ValueListModelBase {
       seen.insert(key);
     }
     return true;
+  }
+
+  bool anyKeyStays(const QList<T>& next) const {
+    QSet<QString> present;
+    for (const T& item : items_) present.insert(key_(item));
+    for (const T& item : next) {
+      if (present.contains(key_(item))) return true;
+    }
+    return false;
   }
 
   void updateRow(int row, T value) {
@@ -246,6 +262,7 @@ class ValueListModel : public ValueListModelBase {
   }
 
   KeyFunction key_;
+  bool reuseRows_ = false;
   QList<T> items_;
 };
 

@@ -14,6 +14,10 @@ import TarvoApp
 //       onSave: (t) => pageState.saveItemText(key, index, t)
 //       onEdited: (t) => pageState.keepDraft(key, index, t)   // optional: every edit as it is typed
 //   }
+// A reused item (a list row that now shows another week) gives what its text belongs to in `scope`: when
+// the scope changes, the text typed so far is saved with the old scope (save's second argument), the
+// field loses focus and takes the new text as it is.
+//   SectionTextItem { scope: row.weekKey; text: row.text; onSave: (t, week) => pageState.saveItemText(week, ...) }
 // The editable field inside has the object name "sectionTextField".
 Item {
     id: sectionItem
@@ -24,19 +28,26 @@ Item {
     property real pixelSize: 12
     property bool bold: false
     property string placeholderText: ""
+    property string scope: ""
     readonly property Item field: loader.item
     readonly property bool editing: field !== null && field.activeFocus
 
-    signal save(string text)
+    signal save(string text, string scope)
     // Every change the user makes, with the field's whole text (a page that keeps drafts listens).
     signal edited(string text)
 
     implicitWidth: 120
     implicitHeight: maxLines === 1 ? itemHeight : (field ? field.implicitHeight : itemHeight)
 
+    QtObject {
+        id: binding
+        property bool complete: false
+        property string scope: ""  // the scope of the text in the field
+    }
+
     SectionTextState {
         id: rules
-        onSaveRequested: (t) => sectionItem.save(t)
+        onSaveRequested: (t) => sectionItem.save(t, binding.scope)
         onApplyText: (t, caret) => {
             if (!sectionItem.field)
                 return
@@ -46,8 +57,31 @@ Item {
     }
 
     onTextChanged: {
+        rebind()
         if (field)
             rules.outsideText(text, field.activeFocus, field.inputMethodComposing, field.text, field.cursorPosition)
+    }
+    onScopeChanged: rebind()
+    Component.onCompleted: {
+        binding.scope = scope
+        binding.complete = true
+    }
+
+    // The item now shows another scope's text (its row was reused): what was typed is saved to the old
+    // scope, then the field starts over with the new text. The row's scope and text may change in either
+    // order; the first of the two changes does the work.
+    function rebind() {
+        if (!binding.complete || binding.scope === scope)
+            return
+        if (field) {
+            rules.removed(field.text)
+            field.focus = false
+        }
+        binding.scope = scope
+        if (field) {
+            rules.init(text)
+            field.text = text
+        }
     }
 
     Component.onDestruction: {

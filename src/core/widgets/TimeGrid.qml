@@ -20,6 +20,9 @@ Item {
     objectName: "timeGrid"
     property var model: null
     property bool dragging: false
+    // True while the page loads other blocks: segments, overlays and the time line are hidden (the model
+    // may still hold the old ones, whose delegates the new blocks take).
+    property bool loading: false
     property color textColor: Shell.theme.colors.blockText
     // Look of the hour labels and of the sleep overlays (the day grid draws both a little larger).
     property int labelPixelSize: 8
@@ -100,194 +103,203 @@ Item {
         border.color: Qt.rgba(0.23, 0.51, 0.96, 0.8)
     }
 
-    Repeater {
-        model: grid.model ? grid.model.overlays : null
-        delegate: Rectangle {
-            required property real boxX
-            required property real boxY
-            required property real boxWidth
-            required property real boxHeight
-            required property string label
-            x: boxX
-            y: boxY
-            width: boxWidth
-            height: boxHeight
-            objectName: "sleepOverlay"
-            radius: grid.overlayRadius
-            color: Qt.rgba(Shell.theme.colors.sleepAccent.r, Shell.theme.colors.sleepAccent.g,
-                           Shell.theme.colors.sleepAccent.b, 0.35)
-            border.width: 0.5
-            border.color: Shell.theme.colors.sleepAccent
-            Text {
-                x: grid.overlayRadius + 2
-                y: grid.overlayRadius - 2
-                text: parent.label
-                color: Shell.theme.colors.sleepText
-                font.pixelSize: grid.overlayLabelPixelSize
-                font.weight: 600
-            }
-        }
-    }
-
-    Repeater {
-        model: grid.model
-        delegate: Item {
-            id: seg
-            required property string key
-            required property string title
-            required property string status
-            required property color color
-            required property string badge
-            required property int maxLines
-            required property string kind
-            required property real boxX
-            required property real boxY
-            required property real boxWidth
-            required property real boxHeight
-            required property real topHandle
-            required property real bottomHandle
-            objectName: key
-            x: boxX
-            y: boxY
-            width: boxWidth
-            height: boxHeight
-
-            FaderBlock {
-                anchors.fill: parent
-                color: seg.color
-                status: seg.status
-                title: seg.title
-                maxLines: seg.maxLines
-                badge: seg.badge
-                textColor: grid.textColor
-            }
-            // Tap and drag layer, inset by the handles.
-            MouseArea {
-                id: tapArea
-                objectName: "blockTapArea"
-                anchors.fill: parent
-                anchors.topMargin: seg.topHandle
-                anchors.bottomMargin: seg.bottomHandle
-                property point pressPoint
-                property bool dragStarted: false
-                property bool copyAtPress: false
-                onPressed: (mouse) => {
-                    pressPoint = Qt.point(mouse.x, mouse.y)
-                    dragStarted = false
-                    copyAtPress = (mouse.modifiers & grid.copyModifiers) !== 0
-                }
-                onPositionChanged: (mouse) => {
-                    if (seg.kind !== "draggable")
-                        return
-                    const p = mapToItem(grid, mouse.x, mouse.y)
-                    if (!dragStarted && Math.abs(mouse.x - pressPoint.x) + Math.abs(mouse.y - pressPoint.y) < 6)
-                        return
-                    if (!dragStarted) {
-                        dragStarted = true
-                        grid.dragKey = seg.key
-                        grid.dragTitle = seg.title
-                        grid.dragColor = seg.color
-                        grid.dragWidth = seg.width
-                        const origin = mapToItem(seg, pressPoint.x, pressPoint.y)
-                        grid.dragOffsetX = origin.x
-                        grid.dragOffsetY = origin.y
-                        grid.dragStarted(seg.key, copyAtPress)
-                    }
-                    grid.dragPoint = p
-                    grid.hoverCell = (p.x >= 0 && p.y >= 0 && p.x < grid.width && p.y < grid.height)
-                                     ? grid.model.cellAt(p.x, p.y) : null
-                }
-                onReleased: (mouse) => {
-                    if (dragStarted) {
-                        const cell = grid.hoverCell
-                        const key = grid.dragKey
-                        grid.dragKey = ""
-                        grid.hoverCell = null
-                        grid.dragFinished(key, cell !== null, cell ? cell.column : 0, cell ? cell.slot : 0,
-                                          (mouse.modifiers & grid.copyModifiers) !== 0)
-                    } else {
-                        grid.blockTapped(seg.key)
-                    }
-                    dragStarted = false
-                }
-                onCanceled: {
-                    if (dragStarted) {
-                        const key = grid.dragKey
-                        grid.dragKey = ""
-                        grid.hoverCell = null
-                        grid.dragFinished(key, false, 0, 0, false)
-                    }
-                    dragStarted = false
-                }
-                Rectangle {
-                    anchors.fill: parent
-                    visible: grid.dragging && grid.dragKey === seg.key
-                    color: "transparent"
-                    radius: 6
-                    border.width: 1
-                    border.color: Shell.theme.colors.cardBorder
-                }
-            }
-            component ResizeStrip: MouseArea {
-                required property bool topEdge
-                cursorShape: Qt.SizeVerCursor
-                hoverEnabled: true
-                preventStealing: true
-                onPressed: (mouse) => grid.resizeStarted(seg.key, topEdge, mapToItem(null, mouse.x, mouse.y).y)
-                onPositionChanged: (mouse) => {
-                    if (pressed)
-                        grid.resizeMoved(mapToItem(null, mouse.x, mouse.y).y)
-                }
-                onReleased: grid.resizeEnded(seg.key)
-                onCanceled: grid.resizeCancelled()
-            }
-            ResizeStrip {
-                objectName: "resizeTop"
-                topEdge: true
-                visible: seg.topHandle > 0
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.leftMargin: grid.model ? grid.model.handleInset : 0
-                anchors.rightMargin: grid.model ? grid.model.handleInset : 0
-                anchors.top: parent.top
-                height: seg.topHandle
-            }
-            ResizeStrip {
-                objectName: "resizeBottom"
-                topEdge: false
-                visible: seg.bottomHandle > 0
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.leftMargin: grid.model ? grid.model.handleInset : 0
-                anchors.rightMargin: grid.model ? grid.model.handleInset : 0
-                anchors.bottom: parent.bottom
-                height: seg.bottomHandle
-            }
-        }
-    }
-
-    // The current-time line: a dot at the left and a 2 px line to the column's right edge.
     Item {
-        objectName: "timeLine"
-        visible: grid.model !== null && grid.model.timeLineVisible
-        x: grid.model ? grid.model.timeLineX : 0
-        y: grid.model ? grid.model.timeLineY : 0
-        width: grid.model ? grid.model.timeLineWidth : 0
-        height: grid.model ? grid.model.timeLineHeight : 13
-        readonly property color lineColor: Shell.theme.dark ? "white" : "#F43F5E"
-        Rectangle {
-            width: 11
-            height: 11
-            radius: 5.5
-            anchors.verticalCenter: parent.verticalCenter
-            color: parent.lineColor
+        id: contentLayer
+        anchors.fill: parent
+        visible: !grid.loading
+        // Nothing here changes while a block is dragged: drawn once into a texture then, so a drag step
+        // draws one image instead of every segment.
+        layer.enabled: grid.dragKey !== ""
+
+        Repeater {
+            model: grid.model ? grid.model.overlays : null
+            delegate: Rectangle {
+                required property real boxX
+                required property real boxY
+                required property real boxWidth
+                required property real boxHeight
+                required property string label
+                x: boxX
+                y: boxY
+                width: boxWidth
+                height: boxHeight
+                objectName: "sleepOverlay"
+                radius: grid.overlayRadius
+                color: Qt.rgba(Shell.theme.colors.sleepAccent.r, Shell.theme.colors.sleepAccent.g,
+                               Shell.theme.colors.sleepAccent.b, 0.35)
+                border.width: 0.5
+                border.color: Shell.theme.colors.sleepAccent
+                Text {
+                    x: grid.overlayRadius + 2
+                    y: grid.overlayRadius - 2
+                    text: parent.label
+                    color: Shell.theme.colors.sleepText
+                    font.pixelSize: grid.overlayLabelPixelSize
+                    font.weight: 600
+                }
+            }
         }
-        Rectangle {
-            x: 11
-            width: parent.width - 11
-            height: 2
-            anchors.verticalCenter: parent.verticalCenter
-            color: parent.lineColor
+
+        Repeater {
+            model: grid.model
+            delegate: Item {
+                id: seg
+                required property string key
+                required property string title
+                required property string status
+                required property color color
+                required property string badge
+                required property int maxLines
+                required property string kind
+                required property real boxX
+                required property real boxY
+                required property real boxWidth
+                required property real boxHeight
+                required property real topHandle
+                required property real bottomHandle
+                objectName: key
+                x: boxX
+                y: boxY
+                width: boxWidth
+                height: boxHeight
+
+                FaderBlock {
+                    anchors.fill: parent
+                    color: seg.color
+                    status: seg.status
+                    title: seg.title
+                    maxLines: seg.maxLines
+                    badge: seg.badge
+                    textColor: grid.textColor
+                }
+                // Tap and drag layer, inset by the handles.
+                MouseArea {
+                    id: tapArea
+                    objectName: "blockTapArea"
+                    anchors.fill: parent
+                    anchors.topMargin: seg.topHandle
+                    anchors.bottomMargin: seg.bottomHandle
+                    property point pressPoint
+                    property bool dragStarted: false
+                    property bool copyAtPress: false
+                    onPressed: (mouse) => {
+                        pressPoint = Qt.point(mouse.x, mouse.y)
+                        dragStarted = false
+                        copyAtPress = (mouse.modifiers & grid.copyModifiers) !== 0
+                    }
+                    onPositionChanged: (mouse) => {
+                        if (seg.kind !== "draggable")
+                            return
+                        const p = mapToItem(grid, mouse.x, mouse.y)
+                        if (!dragStarted && Math.abs(mouse.x - pressPoint.x) + Math.abs(mouse.y - pressPoint.y) < 6)
+                            return
+                        if (!dragStarted) {
+                            dragStarted = true
+                            grid.dragKey = seg.key
+                            grid.dragTitle = seg.title
+                            grid.dragColor = seg.color
+                            grid.dragWidth = seg.width
+                            const origin = mapToItem(seg, pressPoint.x, pressPoint.y)
+                            grid.dragOffsetX = origin.x
+                            grid.dragOffsetY = origin.y
+                            grid.dragStarted(seg.key, copyAtPress)
+                        }
+                        grid.dragPoint = p
+                        grid.hoverCell = (p.x >= 0 && p.y >= 0 && p.x < grid.width && p.y < grid.height)
+                                         ? grid.model.cellAt(p.x, p.y) : null
+                    }
+                    onReleased: (mouse) => {
+                        if (dragStarted) {
+                            const cell = grid.hoverCell
+                            const key = grid.dragKey
+                            grid.dragKey = ""
+                            grid.hoverCell = null
+                            grid.dragFinished(key, cell !== null, cell ? cell.column : 0, cell ? cell.slot : 0,
+                                              (mouse.modifiers & grid.copyModifiers) !== 0)
+                        } else {
+                            grid.blockTapped(seg.key)
+                        }
+                        dragStarted = false
+                    }
+                    onCanceled: {
+                        if (dragStarted) {
+                            const key = grid.dragKey
+                            grid.dragKey = ""
+                            grid.hoverCell = null
+                            grid.dragFinished(key, false, 0, 0, false)
+                        }
+                        dragStarted = false
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: grid.dragging && grid.dragKey === seg.key
+                        color: "transparent"
+                        radius: 6
+                        border.width: 1
+                        border.color: Shell.theme.colors.cardBorder
+                    }
+                }
+                component ResizeStrip: MouseArea {
+                    required property bool topEdge
+                    cursorShape: Qt.SizeVerCursor
+                    hoverEnabled: true
+                    preventStealing: true
+                    onPressed: (mouse) => grid.resizeStarted(seg.key, topEdge, mapToItem(null, mouse.x, mouse.y).y)
+                    onPositionChanged: (mouse) => {
+                        if (pressed)
+                            grid.resizeMoved(mapToItem(null, mouse.x, mouse.y).y)
+                    }
+                    onReleased: grid.resizeEnded(seg.key)
+                    onCanceled: grid.resizeCancelled()
+                }
+                ResizeStrip {
+                    objectName: "resizeTop"
+                    topEdge: true
+                    visible: seg.topHandle > 0
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: grid.model ? grid.model.handleInset : 0
+                    anchors.rightMargin: grid.model ? grid.model.handleInset : 0
+                    anchors.top: parent.top
+                    height: seg.topHandle
+                }
+                ResizeStrip {
+                    objectName: "resizeBottom"
+                    topEdge: false
+                    visible: seg.bottomHandle > 0
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.leftMargin: grid.model ? grid.model.handleInset : 0
+                    anchors.rightMargin: grid.model ? grid.model.handleInset : 0
+                    anchors.bottom: parent.bottom
+                    height: seg.bottomHandle
+                }
+            }
+        }
+
+        // The current-time line: a dot at the left and a 2 px line to the column's right edge.
+        Item {
+            objectName: "timeLine"
+            visible: grid.model !== null && grid.model.timeLineVisible
+            x: grid.model ? grid.model.timeLineX : 0
+            y: grid.model ? grid.model.timeLineY : 0
+            width: grid.model ? grid.model.timeLineWidth : 0
+            height: grid.model ? grid.model.timeLineHeight : 13
+            readonly property color lineColor: Shell.theme.dark ? "white" : "#F43F5E"
+            Rectangle {
+                width: 11
+                height: 11
+                radius: 5.5
+                anchors.verticalCenter: parent.verticalCenter
+                color: parent.lineColor
+            }
+            Rectangle {
+                x: 11
+                width: parent.width - 11
+                height: 2
+                anchors.verticalCenter: parent.verticalCenter
+                color: parent.lineColor
+            }
         }
     }
 

@@ -18,7 +18,10 @@ QString kindText(TimeGridBlockKind kind) {
 }  // namespace
 
 TimeGridModel::TimeGridModel(TimeGridOptions options, QObject* parent)
-    : ValueListModel([](const TimeGridBlockRow& r) { return r.key; }, parent), options_(options), overlays_(this) {}
+    : ValueListModel([](const TimeGridBlockRow& r) { return r.key; }, parent), options_(options), overlays_(this) {
+  // Another week's (or day's) segments take the delegates of the old ones.
+  setReuseRows(true);
+}
 
 void TimeGridModel::update(const TimeGridInput& input) {
   const TimeGridLayout before = layout_;

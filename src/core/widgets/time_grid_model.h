@@ -79,7 +79,9 @@ class TimeGridOverlayModel : public ValueListModel<TimeGridOverlayRow> {
   QML_ANONYMOUS
  public:
   explicit TimeGridOverlayModel(QObject* parent = nullptr)
-      : ValueListModel([](const TimeGridOverlayRow& r) { return r.key; }, parent) {}
+      : ValueListModel([](const TimeGridOverlayRow& r) { return r.key; }, parent) {
+    setReuseRows(true);
+  }
 };
 
 class TimeGridModel : public ValueListModel<TimeGridBlockRow> {

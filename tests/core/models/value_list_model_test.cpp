@@ -72,6 +72,7 @@ TEST(ValueListModelTest, ChangesAreAnnouncedRowByRowAndNeverAsAReset) {
     QList<TestRow> from;
     QList<TestRow> to;
     QStringList changes;
+    bool reuseRows = false;
   };
   const std::vector<Case> cases = {
       {"one row's title changes",
@@ -113,11 +114,30 @@ TEST(ValueListModelTest, ChangesAreAnnouncedRowByRowAndNeverAsAReset) {
        {row("a"), row("b"), row("c")},
        {row("a"), row("c")},
        {"change 1 id,title", "remove 2-2"}},
+      {"reusing rows: a wholly new list takes the old rows' places",
+       true,
+       {row("a"), row("b"), row("c")},
+       {row("x"), row("y")},
+       {"change 0 id,title", "change 1 id,title", "remove 2-2"},
+       true},
+      {"reusing rows: a longer new list",
+       true,
+       {row("a")},
+       {row("x"), row("y")},
+       {"change 0 id,title", "insert 1-1"},
+       true},
+      {"reusing rows: a key that stays keeps its row",
+       true,
+       {row("a"), row("b")},
+       {row("b"), row("x")},
+       {"remove 0-0", "insert 1-1"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ValueListModel<TestRow> model(c.keyed ? ValueListModel<TestRow>::KeyFunction([](const TestRow& r) { return r.id; })
                                           : ValueListModel<TestRow>::KeyFunction());
+    model.setReuseRows(c.reuseRows);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setItems(c.from);
     ChangeLog log(model);

@@ -247,6 +247,19 @@ TEST(TimeGridModel, UpdatesOnlyTheRowsThatChange) {
   EXPECT_EQ(reset.count() + inserted.count(), 0);
   EXPECT_EQ(model.cellAt(150, 11 * 4).value(QStringLiteral("column")).toInt(), 1);
   EXPECT_EQ(model.cellAt(150, 11 * 4).value(QStringLiteral("slot")).toInt(), 24);
+  // Another week's blocks take the rows (and so the delegates) of the old ones.
+  QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+  changed.clear();
+  const QDate next = kMonday.addDays(7);
+  in = input({makeBlock("c", at(next, 9), at(next, 10))});
+  in.days.clear();
+  for (int i = 0; i < 7; ++i) in.days.append(next.addDays(i));
+  model.update(in);
+  ASSERT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(model.at(0).blockId, QStringLiteral("c"));
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(removed.count(), 1);
+  EXPECT_EQ(reset.count() + inserted.count(), 0);
 }
 
 TEST(WeeklyGridRules, PriorityBadgesComeFromTheWeekdaysFocusAndImportantActions) {

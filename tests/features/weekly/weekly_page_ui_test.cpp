@@ -165,6 +165,59 @@ TEST(WeeklyPageUiTest, AnActionsEditIsWrittenOnceHalfASecondAfterLeavingTheField
   EXPECT_EQ(todos[1].toObject()[QStringLiteral("status")].toString(), QStringLiteral("none"));
 }
 
+// The next week's rows take the fields and block items of this week's rows; what was typed is still saved
+// to the week it was typed in.
+TEST(WeeklyPageUiTest, TheNextWeekKeepsTheFieldsAndBlocksAndTypedTextStaysWithItsWeek) {
+  WeeklyUi w;
+  const QDate wednesday = kWednesday.date();
+  w.addBlock(QStringLiteral("Gym"), at(wednesday, 9), at(wednesday, 10));
+  w.addBlock(QStringLiteral("Swim"), at(wednesday.addDays(8), 11), at(wednesday.addDays(8), 12));
+  ASSERT_TRUE(w.open());
+  QQuickItem* block = w.segment(QStringLiteral("Gym"), wednesday);
+  ASSERT_TRUE(block);
+  testing::await(w.ui.repository()->saveWeeklyTemplateSection(
+      QDate(2026, 3, 30), QStringLiteral("day_3_todo"),
+      Json::array({Json{{"text", ""}, {"status", "none"}}, Json{{"text", "Dentist"}, {"status", "none"}}})));
+  const qint64 writesBefore = w.writes();
+  QQuickItem* field = w.fieldOf(QStringLiteral("sectionRow_day_3_todo_1"));
+  QQuickItem* untouched = w.fieldOf(QStringLiteral("sectionRow_day_2_todo_1"));
+  ASSERT_TRUE(field && untouched);
+  w.ui.click(field);
+  w.ui.typeText(QStringLiteral("Call the bank"));
+  ASSERT_TRUE(field->hasActiveFocus());
+  // The week moves while the field still has focus (a shortcut, no click elsewhere).
+  QMetaObject::invokeMethod(w.state(), "moveWeek", Q_ARG(int, 1));
+  ASSERT_TRUE(w.ui.waitFor([&] { return !w.state()->property("loading").toBool(); }));
+  w.ui.settle();
+  // The same field now shows the next week's row, without focus.
+  EXPECT_EQ(w.fieldOf(QStringLiteral("sectionRow_day_3_todo_1")), field);
+  EXPECT_EQ(w.fieldOf(QStringLiteral("sectionRow_day_2_todo_1")), untouched);
+  EXPECT_EQ(field->property("text").toString(), QStringLiteral("Dentist"));
+  EXPECT_FALSE(field->hasActiveFocus());
+  EXPECT_EQ(w.segment(QStringLiteral("Swim"), wednesday.addDays(8)), block);
+  EXPECT_EQ(testing::itemsNamed(block, QStringLiteral("blockTitle")).value(0)->property("text").toString(),
+            QStringLiteral("Swim"));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() > writesBefore; }, 2000));
+  w.ui.runFor(700);
+  EXPECT_EQ(w.writes(), writesBefore + 1) << "only the edited week is written";
+  EXPECT_EQ(w.stored(QStringLiteral("2026-03-23"))[QStringLiteral("day_3_todo")]
+                .toArray()[1]
+                .toObject()[QStringLiteral("text")]
+                .toString(),
+            QStringLiteral("Call the bank"));
+  EXPECT_EQ(w.stored(QStringLiteral("2026-03-30"))[QStringLiteral("day_3_todo")]
+                .toArray()[1]
+                .toObject()[QStringLiteral("text")]
+                .toString(),
+            QStringLiteral("Dentist"));
+  // Back to the edited week: the field shows what was typed there.
+  QMetaObject::invokeMethod(w.state(), "moveWeek", Q_ARG(int, -1));
+  ASSERT_TRUE(w.ui.waitFor([&] { return !w.state()->property("loading").toBool(); }));
+  w.ui.settle();
+  EXPECT_EQ(w.fieldOf(QStringLiteral("sectionRow_day_3_todo_1"))->property("text").toString(),
+            QStringLiteral("Call the bank"));
+}
+
 TEST(WeeklyPageUiTest, AKoreanCompositionSurvivesTextArrivingFromElsewhere) {
   WeeklyUi w;
   ASSERT_TRUE(w.open());

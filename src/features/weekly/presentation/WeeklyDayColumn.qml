@@ -61,7 +61,8 @@ Rectangle {
                         required text
                         Layout.fillWidth: true
                         maxLines: 2
-                        onSave: (t) => column.pageState.saveItemText(weekKey, column.eventKey, index, t)
+                        scope: weekKey
+                        onSave: (t, week) => column.pageState.saveItemText(week, column.eventKey, index, t)
                     }
                 }
             }

@@ -55,7 +55,8 @@ Rectangle {
                     SectionTextItem {
                         Layout.fillWidth: true
                         text: habitRow.text
-                        onSave: (t) => box.pageState.saveHabitText(habitRow.weekKey, habitRow.index, t)
+                        scope: habitRow.weekKey
+                        onSave: (t, week) => box.pageState.saveHabitText(week, habitRow.index, t)
                     }
                 }
                 Flow {

@@ -367,6 +367,7 @@ Page {
                             Layout.fillWidth: true
                             implicitHeight: pageState.grid.gridHeight
                             model: pageState.grid
+                            loading: pageState.loading
                             dragging: pageState.draggingBlock
                             onWidthChanged: pageState.gridWidth = width
                             Component.onCompleted: pageState.gridWidth = width

@@ -58,7 +58,8 @@ Rectangle {
                     maxLines: box.textLines
                     pixelSize: box.sectionKey === "dontForget" ? 15 : 12
                     bold: box.sectionKey === "dontForget"
-                    onSave: (t) => box.pageState.saveItemText(itemRow.weekKey, box.sectionKey, itemRow.index, t)
+                    scope: itemRow.weekKey
+                    onSave: (t, week) => box.pageState.saveItemText(week, box.sectionKey, itemRow.index, t)
                 }
             }
         }

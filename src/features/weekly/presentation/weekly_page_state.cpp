@@ -674,6 +674,9 @@ void WeeklyPageState::setKorean(bool korean) {
 
 void WeeklyPageState::refreshGrid() {
   if (!isReady()) return;
+  // While another range's blocks load, the grid keeps its rows (the page hides them meanwhile): the blocks
+  // that arrive then take the old rows' delegates instead of every delegate being removed and built anew.
+  if (!blocksLoaded_ && grid_.rowCount() > 0) return;
   TimeGridInput in;
   in.blocks = blocks_;
   in.days = shownDays();

@@ -52,7 +52,7 @@ struct SectionItemRow {
   Q_PROPERTY(QString status MEMBER status)
   Q_PROPERTY(QVariantList checks MEMBER checks)
  public:
-  QString rowKey;   // week key + "/" + index: a new week builds new rows (and new text fields)
+  QString rowKey;   // week key + "/" + index: a new week's rows take the old rows' places
   QString weekKey;  // the week the row's edits are saved to
   int index = 0;
   QString text;         // the shown text (a habit row: the cycle's habit name where it has one)
@@ -61,12 +61,13 @@ struct SectionItemRow {
   bool operator==(const SectionItemRow&) const = default;
 };
 
+// Keyed by weekday: another week keeps the day columns (and their sections), another mode builds them anew.
 class WeeklyDayListModel : public ValueListModel<WeeklyDayRow> {
   Q_OBJECT
   QML_ANONYMOUS
  public:
   explicit WeeklyDayListModel(QObject* parent = nullptr)
-      : ValueListModel([](const WeeklyDayRow& r) { return r.dayKey; }, parent) {}
+      : ValueListModel([](const WeeklyDayRow& r) { return QString::number(r.weekday); }, parent) {}
 };
 
 class ObjectiveBoxListModel : public ValueListModel<ObjectiveBoxRow> {
@@ -82,7 +83,9 @@ class SectionItemListModel : public ValueListModel<SectionItemRow> {
   QML_ANONYMOUS
  public:
   explicit SectionItemListModel(QObject* parent = nullptr)
-      : ValueListModel([](const SectionItemRow& r) { return r.rowKey; }, parent) {}
+      : ValueListModel([](const SectionItemRow& r) { return r.rowKey; }, parent) {
+    setReuseRows(true);  // another week's rows keep the text fields, which save to the week they were typed in
+  }
 };
 
 }  // namespace tarvo
