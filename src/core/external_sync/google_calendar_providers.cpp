@@ -1,5 +1,6 @@
 #include "core/external_sync/google_calendar_providers.h"
 
+#include "core/auth/desktop_google_sign_in.h"
 #include "core/theme/theme_mode_provider.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/planner_repository_provider.h"
@@ -9,6 +10,8 @@
 #include "platform/backend_config_provider.h"
 #include "platform/clock_provider.h"
 #include "platform/log.h"
+#include "platform/secrets/secret_store.h"
+#include "platform/url_opener/url_opener.h"
 
 namespace tarvo {
 
@@ -47,8 +50,14 @@ const Provider<std::shared_ptr<CalendarWriterLock>> calendarWriterLockProvider(
     });
 
 const Provider<std::shared_ptr<GoogleSignInClient>> sharedGoogleSignInProvider(
-    QStringLiteral("sharedGoogleSignInProvider"),
-    [](Ref&) -> std::shared_ptr<GoogleSignInClient> { return std::make_shared<NoGoogleSignIn>(); });
+    QStringLiteral("sharedGoogleSignInProvider"), [](Ref& ref) -> std::shared_ptr<GoogleSignInClient> {
+      const auto config = ref.read(backendConfigProvider);
+      if (config->googleOAuthClientId.isEmpty() && !config->googleStandinHost) {
+        return std::make_shared<NoGoogleSignIn>();
+      }
+      return std::make_shared<DesktopGoogleSignIn>(
+          DesktopGoogleSignIn::optionsFor(*config, makeKeychainSecretStore(), ref.read(urlOpenerProvider)));
+    });
 
 const Provider<std::shared_ptr<ExternalSyncQueueStore>> externalSyncQueueStoreProvider(
     QStringLiteral("externalSyncQueueStoreProvider"), [](Ref& ref) {

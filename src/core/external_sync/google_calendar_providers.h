@@ -35,8 +35,8 @@ class CalendarWriterLock {
 // The writer lock of the application's database file (watches appDatabaseProvider).
 extern const Provider<std::shared_ptr<CalendarWriterLock>> calendarWriterLockProvider;
 
-// The application's one Google sign-in client. Until a desktop client is configured it never has an
-// account.
+// The application's one Google sign-in client: the desktop browser sign-in when a Google OAuth client id is
+// configured or the local Google stand-in is set, otherwise a client that never has an account.
 extern const Provider<std::shared_ptr<GoogleSignInClient>> sharedGoogleSignInProvider;
 
 // The outbound calendar queue over the application's database (watches appDatabaseProvider).

@@ -13,6 +13,7 @@
 #include "features/auth/application/auth_providers.h"
 #include "platform/backend_config_provider.h"
 #include "support/emulator_clients.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/sync_harness.h"
 #include "support/ui_harness.h"
@@ -201,6 +202,44 @@ TEST(HomePageUiTest, SignOutGoesToTheGateOrReportsTheFailureInTheLanguage) {
     ASSERT_TRUE(home.ui.waitFor([&] { return home.router().location() != "/home"; }));
     EXPECT_EQ(home.router().stack().front().location, "/") << "the gate (then the landing page) follows";
     EXPECT_FALSE(home.ui.container().read(migrationGateReadyProvider));
+  }
+}
+
+// A Google client that records its sign-out, or refuses it.
+class SignOutRecordingGoogle final : public GoogleSignInClient {
+ public:
+  bool refuse = false;
+  int signOuts = 0;
+  std::optional<GoogleAccount> currentUser() const override { return std::nullopt; }
+  QCoro::Task<std::optional<GoogleAccount>> signInSilently() override { co_return std::nullopt; }
+  QCoro::Task<std::optional<GoogleAccount>> signIn() override { co_return std::nullopt; }
+  QCoro::Task<bool> requestScopes(QStringList) override { co_return false; }
+  QCoro::Task<std::optional<HttpHeaders>> authHeaders() override { co_return std::nullopt; }
+  QCoro::Task<> signOut() override {
+    ++signOuts;
+    if (refuse) throw std::runtime_error("keyring locked");
+    co_return;
+  }
+};
+
+TEST(HomePageUiTest, SignOutAlsoSignsTheGoogleClientOutAndGoesOnWhenThatFails) {
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "Google sign-out refused" : "Google signed out");
+    testing::LogCapture log;
+    auto google = std::make_shared<SignOutRecordingGoogle>();
+    google->refuse = refuse;
+    UiHarnessOptions options = homeOptions();
+    options.overrides.push_back(
+        sharedGoogleSignInProvider.overrideWithValue(std::shared_ptr<GoogleSignInClient>(google)));
+    Home home(std::move(options));
+    ASSERT_TRUE(home.page);
+    home.ui.click(home.ui.find("homeAccountButton"));
+    home.ui.click(home.ui.find("signOutRow"));
+    ASSERT_TRUE(home.ui.waitFor([&] { return !home.ui.auth().currentUser().has_value(); }));
+    EXPECT_EQ(google->signOuts, 1);
+    EXPECT_EQ(
+        log.linesStartingWith(QStringLiteral("Google Sign-Out failed")),
+        refuse ? QStringList{QStringLiteral("Google Sign-Out failed (non-blocking): keyring locked")} : QStringList());
   }
 }
 

@@ -15,12 +15,15 @@ class AuthService {
   explicit AuthService(Ref ref);
 
   // In this order: stops the real-time sync, sets the migration-gate and pending-deletion flags to false,
-  // drops the account profile and the repository stack (built again for nobody), signs out of Firebase
+  // drops the account profile and the repository stack (built again for nobody), signs the Google client
+  // out (its refresh token revoked and forgotten; a failure only logged), signs out of Firebase
   // Authentication. A failure is logged as "Sign-Out failed: " + error and thrown to the caller; what was
   // done before it stays done.
   QCoro::Task<> signOut();
 
  private:
+  QCoro::Task<> signOutOfGoogle();
+
   Ref ref_;
 };
 

@@ -1,0 +1,404 @@
+#include "core/auth/desktop_google_sign_in.h"
+
+#include "core/external_sync/calendar_test_env.h"
+#include "platform/firebase/http_json.h"
+#include "platform/run_detached.h"
+#include "support/async.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <QCryptographicHash>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace tarvo {
+namespace {
+
+using testing::await;
+using testing::LoopbackGoogle;
+using testing::spinUntil;
+
+const QString kEmail = QStringLiteral("planner-user@example.com");
+
+struct Fetched {
+  int status = 0;
+  QByteArray body;
+  QUrl location;
+};
+
+// One request as a browser makes it, redirects not followed.
+QCoro::Task<Fetched> fetch(QNetworkAccessManager& network, QUrl url, std::optional<QByteArray> form = std::nullopt) {
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  if (form)
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+  QNetworkReply* reply = form ? network.post(request, *form) : network.get(request);
+  co_await reply;
+  Fetched out;
+  out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  out.body = reply->readAll();
+  out.location = url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+  reply->deleteLater();
+  co_return out;
+}
+
+QString htmlUnescaped(QString s) {
+  return s.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+      .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+      .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+      .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+// The user's browser: opens the consent page it is given, answers its form and follows Google's redirect to
+// the application's listener, as a person clicking through would.
+class ConsentBrowser final : public UrlOpener {
+ public:
+  enum class Answer {
+    Allow,
+    Deny,
+    Stay,             // the page is left open: nothing comes back
+    ForgedFirst,      // another page sends an answer with a made-up state before the real one arrives
+    SwappedChallenge  // the code is bound to a challenge that is not the application's
+  };
+
+  Answer answer = Answer::Allow;
+  QString email = kEmail;
+  QList<QUrl> opened;
+  std::optional<Fetched> listenerPage;  // what the application's listener showed
+  std::optional<Fetched> forgedPage;
+  QString code;  // the code Google handed to the listener
+
+  // Waits for the page of the application's listener (it can come after the sign-in ended).
+  bool sawListenerPage() {
+    return spinUntil([this] { return listenerPage.has_value(); });
+  }
+
+  QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
+  QCoro::Task<bool> launch(QUrl url) override {
+    opened << url;
+    listenerPage.reset();
+    forgedPage.reset();
+    if (answer != Answer::Stay) runDetached(browse(url), QStringLiteral("consent browser"));
+    co_return true;
+  }
+
+  QCoro::Task<> browse(QUrl url) {
+    const Fetched consent = co_await fetch(network_, url);
+    QByteArray form;
+    const auto add = [&form](const QString& name, const QString& value) {
+      if (!form.isEmpty()) form += '&';
+      form += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    };
+    static const QRegularExpression hidden(
+        QStringLiteral("<input type=\"hidden\" name=\"([^\"]+)\" value=\"([^\"]*)\">"));
+    for (auto it = hidden.globalMatch(QString::fromUtf8(consent.body)); it.hasNext();) {
+      const auto m = it.next();
+      QString value = htmlUnescaped(m.captured(2));
+      if (answer == Answer::SwappedChallenge && m.captured(1) == QStringLiteral("code_challenge")) {
+        value =
+            QString::fromLatin1(QCryptographicHash::hash("not the application's verifier", QCryptographicHash::Sha256)
+                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+      }
+      add(m.captured(1), value);
+    }
+    add(QStringLiteral("email"), email);
+    add(QStringLiteral("decision"), answer == Answer::Deny ? QStringLiteral("deny") : QStringLiteral("grant"));
+    const Fetched redirect = co_await fetch(network_, url.resolved(QUrl(QStringLiteral("/o/oauth2/consent"))), form);
+    code = QUrlQuery(redirect.location).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    if (answer == Answer::ForgedFirst) {
+      QUrl forged = redirect.location;
+      forged.setQuery(QStringLiteral("state=forged-state-value&code=4/forged-code"));
+      forgedPage = co_await fetch(network_, forged);
+    }
+    listenerPage = co_await fetch(network_, redirect.location);
+  }
+
+ private:
+  QNetworkAccessManager network_;
+};
+
+QString redirectPortOf(const QUrl& consentUrl) {
+  return QString::number(
+      QUrl(QUrlQuery(consentUrl).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)).port());
+}
+
+bool accepts(const QHostAddress& address, quint16 port) {
+  QTcpSocket socket;
+  socket.connectToHost(address, port);
+  return socket.waitForConnected(2000);
+}
+
+int tokenRequests(const standin::GoogleStandin& google) {
+  int n = 0;
+  for (const Json& e : google.requestLog()) {
+    if (e.value("path", "") == "/token") ++n;
+  }
+  return n;
+}
+
+class DesktopGoogleSignInTest : public ::testing::Test {
+ protected:
+  void SetUp() override { await(secrets->remove(DesktopGoogleSignIn::kSecretKey)); }
+  void TearDown() override { await(secrets->remove(DesktopGoogleSignIn::kSecretKey)); }
+
+  DesktopGoogleSignIn::Options options() {
+    BackendConfig config;
+    config.googleStandinHost = google.host();
+    DesktopGoogleSignIn::Options o = DesktopGoogleSignIn::optionsFor(config, secrets, browser);
+    return o;
+  }
+  std::unique_ptr<DesktopGoogleSignIn> client(DesktopGoogleSignIn::Options o) {
+    return std::make_unique<DesktopGoogleSignIn>(std::move(o));
+  }
+  std::unique_ptr<DesktopGoogleSignIn> client() { return client(options()); }
+
+  // The stand-in's user-info answer for an access token: 200 while Google takes it.
+  int userInfoStatus(const HttpHeaders& headers) {
+    QNetworkRequest request(google.apiBase().resolved(QUrl(QStringLiteral("oauth2/v3/userinfo"))));
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+    return await(httpSend(network, "GET", request, {}, std::chrono::seconds(10))).status;
+  }
+  // Whether Google still takes the refresh token kept in the keyring.
+  int refreshStatus(const QString& refreshToken) {
+    QNetworkRequest request(google.apiBase().resolved(QUrl(QStringLiteral("token"))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    const QByteArray form = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken);
+    return await(httpPost(network, request, form, std::chrono::seconds(10))).status;
+  }
+  std::optional<Json> keptEntry() {
+    const std::optional<QByteArray> kept = await(secrets->read(DesktopGoogleSignIn::kSecretKey));
+    if (!kept) return std::nullopt;
+    return Json::parse(kept->toStdString());
+  }
+
+  LoopbackGoogle google;
+  std::shared_ptr<SecretStore> secrets = makeKeychainSecretStore(QStringLiteral("Tarvo Planner Google sign-in test"));
+  std::shared_ptr<ConsentBrowser> browser = std::make_shared<ConsentBrowser>();
+  QNetworkAccessManager network;
+};
+
+TEST_F(DesktopGoogleSignInTest, SignsInThroughTheConsentPageAndKeepsNoSecretInTheLog) {
+  testing::LogCapture log;
+  auto signIn = client();
+  const std::optional<GoogleAccount> account = await(signIn->signIn());
+  ASSERT_EQ(account, GoogleAccount{kEmail});
+  EXPECT_EQ(signIn->currentUser(), account);
+
+  ASSERT_EQ(browser->opened.size(), 1);
+  const QUrl consent = browser->opened.first();
+  const QUrlQuery query(consent);
+  EXPECT_EQ(consent.adjusted(QUrl::RemoveQuery), google.apiBase().resolved(QUrl(QStringLiteral("o/oauth2/auth"))));
+  EXPECT_EQ(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded),
+            QStringLiteral("http://127.0.0.1:%1/").arg(redirectPortOf(consent)));
+  EXPECT_EQ(query.queryItemValue(QStringLiteral("response_type")), QStringLiteral("code"));
+  EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+  EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge")).size(), 43);
+  EXPECT_GE(query.queryItemValue(QStringLiteral("state")).size(), 43);
+  EXPECT_FALSE(query.queryItemValue(QStringLiteral("client_id")).isEmpty());
+  EXPECT_EQ(query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded), QStringLiteral("openid email"));
+  EXPECT_EQ(query.queryItemValue(QStringLiteral("access_type")), QStringLiteral("offline"));
+
+  ASSERT_TRUE(browser->sawListenerPage());
+  EXPECT_EQ(browser->listenerPage->status, 200);
+  EXPECT_TRUE(browser->listenerPage->body.contains("Signed in to Google"));
+  // The listener took its one answer and closed.
+  EXPECT_FALSE(accepts(QHostAddress::LocalHost, redirectPortOf(consent).toUShort()));
+
+  // The headers carry an access token Google takes; the refresh token is in the keyring.
+  const std::optional<HttpHeaders> headers = await(signIn->authHeaders());
+  ASSERT_TRUE(headers);
+  EXPECT_EQ(userInfoStatus(*headers), 200);
+  const std::optional<Json> kept = keptEntry();
+  ASSERT_TRUE(kept);
+  const QString refreshToken = toQ(kept->value("refreshToken", ""));
+  EXPECT_EQ(refreshStatus(refreshToken), 200);
+  EXPECT_EQ(toQ(kept->value("email", "")), kEmail);
+
+  const QString all = log.lines().join(QLatin1Char('\n'));
+  ASSERT_FALSE(browser->code.isEmpty());
+  for (const QString& secret :
+       {browser->code, refreshToken, QString::fromLatin1(headers->first().second.mid(7)),
+        query.queryItemValue(QStringLiteral("state")), query.queryItemValue(QStringLiteral("code_challenge"))}) {
+    EXPECT_FALSE(all.contains(secret)) << all.toStdString();
+  }
+  // The verifier is never seen by the test: no long random word is logged at all.
+  EXPECT_FALSE(all.contains(QRegularExpression(QStringLiteral("[A-Za-z0-9_-]{32,}")))) << all.toStdString();
+}
+
+TEST_F(DesktopGoogleSignInTest, AnswersThatAreNotTheApplicationsAreRefused) {
+  testing::LogCapture log;
+  // A made-up state is refused and its code never exchanged; the real answer that follows still counts.
+  {
+    browser->answer = ConsentBrowser::Answer::ForgedFirst;
+    auto signIn = client();
+    EXPECT_EQ(await(signIn->signIn()), GoogleAccount{kEmail});
+    ASSERT_TRUE(browser->forgedPage);
+    EXPECT_EQ(browser->forgedPage->status, 400);
+    EXPECT_EQ(tokenRequests(google.google), 1);
+    EXPECT_TRUE(log.lines().contains(
+        QStringLiteral("Google sign-in: an answer that does not belong to this sign-in was refused")));
+    await(signIn->signOut());
+  }
+  // A code bound to another challenge: Google refuses our verifier, nothing is kept, the page says so.
+  {
+    browser->answer = ConsentBrowser::Answer::SwappedChallenge;
+    auto signIn = client();
+    try {
+      await(signIn->signIn());
+      ADD_FAILURE() << "the sign-in went through";
+    } catch (const GoogleSignInError& e) {
+      EXPECT_STREQ(e.what(), "Google refused the sign-in's code (invalid_grant)");
+    }
+    EXPECT_EQ(signIn->currentUser(), std::nullopt);
+    EXPECT_EQ(keptEntry(), std::nullopt);
+    ASSERT_TRUE(browser->sawListenerPage());
+    EXPECT_TRUE(browser->listenerPage->body.contains("did not complete"));
+    EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(browser->code));
+  }
+  // Denied on the consent page: none, as a cancel.
+  {
+    browser->answer = ConsentBrowser::Answer::Deny;
+    const int before = tokenRequests(google.google);
+    auto signIn = client();
+    EXPECT_EQ(await(signIn->signIn()), std::nullopt);
+    EXPECT_EQ(tokenRequests(google.google), before);
+    ASSERT_TRUE(browser->sawListenerPage());
+    EXPECT_TRUE(browser->listenerPage->body.contains("Google sign-in cancelled"));
+  }
+}
+
+TEST_F(DesktopGoogleSignInTest, TheListenerTakesOnlyThisMachinesLoopbackAndGivesUpAtTheTimeLimit) {
+  testing::LogCapture log;
+  browser->answer = ConsentBrowser::Answer::Stay;
+  DesktopGoogleSignIn::Options o = options();
+  o.consentTimeout = std::chrono::minutes(10);
+  auto signIn = client(o);
+  std::optional<std::optional<GoogleAccount>> outcome;
+  runDetached(
+      [](DesktopGoogleSignIn* c, auto* out) -> QCoro::Task<> { *out = co_await c->signIn(); }(signIn.get(), &outcome),
+      QStringLiteral("sign-in"));
+  ASSERT_TRUE(spinUntil([&] { return !browser->opened.isEmpty(); }));
+  const quint16 port = redirectPortOf(browser->opened.first()).toUShort();
+  EXPECT_TRUE(accepts(QHostAddress::LocalHost, port));
+  // Not on the IPv6 loopback (when this machine has one) nor on any other address of the machine.
+  QTcpServer v6;
+  if (v6.listen(QHostAddress::LocalHostIPv6, 0)) EXPECT_FALSE(accepts(QHostAddress::LocalHostIPv6, port));
+  for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+    if (!address.isLoopback()) EXPECT_FALSE(accepts(address, port)) << address.toString().toStdString();
+  }
+  // The browser brings the answer in the end.
+  await(browser->browse(browser->opened.first()));
+  ASSERT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+  EXPECT_EQ(*outcome, GoogleAccount{kEmail});
+
+  // The page left open: after the time limit the sign-in gives none and the listener is gone.
+  o.consentTimeout = std::chrono::milliseconds(200);
+  auto abandoned = client(o);
+  EXPECT_EQ(await(abandoned->signIn()), std::nullopt);
+  EXPECT_FALSE(accepts(QHostAddress::LocalHost, redirectPortOf(browser->opened.last()).toUShort()));
+  EXPECT_TRUE(log.lines().contains(
+      QStringLiteral("Google sign-in: no answer from the browser within 0.2 s; the sign-in is abandoned")));
+}
+
+TEST_F(DesktopGoogleSignInTest, AKeptAccountSignsInSilentlyAndRefreshesItsToken) {
+  {
+    auto first = client();
+    ASSERT_EQ(await(first->signIn()), GoogleAccount{kEmail});
+  }
+  // A new client object (the next run) finds the account in the keyring without any browser.
+  DesktopGoogleSignIn::Options o = options();
+  o.expiryMargin = std::chrono::hours(2);  // every token counts as run out: each request refreshes
+  auto next = client(o);
+  EXPECT_EQ(next->currentUser(), std::nullopt);
+  EXPECT_EQ(await(next->signInSilently()), GoogleAccount{kEmail});
+  EXPECT_EQ(browser->opened.size(), 1);
+  const int before = tokenRequests(google.google);
+  const std::optional<HttpHeaders> a = await(next->authHeaders());
+  const std::optional<HttpHeaders> b = await(next->authHeaders());
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(*a, *b);
+  EXPECT_EQ(tokenRequests(google.google), before + 2);
+  EXPECT_EQ(userInfoStatus(*b), 200);
+
+  // The token endpoint unreachable: an error to retry later; the account stays.
+  {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    DesktopGoogleSignIn::Options offline = o;
+    offline.tokenEndpoint = QUrl(QStringLiteral("http://127.0.0.1:%1/token").arg(closed.serverPort()));
+    closed.close();
+    auto unreachable = client(offline);
+    EXPECT_EQ(await(unreachable->signInSilently()), GoogleAccount{kEmail});
+    EXPECT_THROW(await(unreachable->authHeaders()), GoogleSignInError);
+    EXPECT_EQ(unreachable->currentUser(), GoogleAccount{kEmail});
+    EXPECT_TRUE(keptEntry());
+  }
+
+  // Consent revoked at Google: the refresh is refused, the account and its keyring entry are forgotten.
+  testing::LogCapture log;
+  QNetworkRequest revoke(google.apiBase().resolved(QUrl(QStringLiteral("google-admin/revoke-consent"))));
+  revoke.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+  ASSERT_EQ(
+      await(httpPost(network, revoke, "{\"email\":\"planner-user@example.com\"}", std::chrono::seconds(10))).status,
+      200);
+  EXPECT_EQ(await(next->authHeaders()), std::nullopt);
+  EXPECT_EQ(next->currentUser(), std::nullopt);
+  EXPECT_EQ(keptEntry(), std::nullopt);
+  EXPECT_EQ(log.linesStartingWith(QStringLiteral("Google sign-in:")),
+            QStringList{QStringLiteral(
+                "Google sign-in: Google refused the refresh token (invalid_grant); the account is signed out")});
+  EXPECT_EQ(await(client()->signInSilently()), std::nullopt);
+}
+
+TEST_F(DesktopGoogleSignInTest, MorePermissionIsAskedForOnTheConsentPageWithWhatWasGranted) {
+  auto signIn = client();
+  ASSERT_EQ(await(signIn->signIn()), GoogleAccount{kEmail});
+  EXPECT_TRUE(await(signIn->requestScopes({kGoogleCalendarEventsScope})));
+  ASSERT_EQ(browser->opened.size(), 2);
+  const QUrlQuery query(browser->opened.last());
+  EXPECT_EQ(query.queryItemValue(QStringLiteral("include_granted_scopes")), QStringLiteral("true"));
+  EXPECT_EQ(query.queryItemValue(QStringLiteral("login_hint"), QUrl::FullyDecoded), kEmail);
+  EXPECT_TRUE(signIn->grantedScopes().contains(kGoogleCalendarEventsScope));
+  EXPECT_TRUE(signIn->grantedScopes().contains(QStringLiteral("email")));
+
+  // Declined: not granted, and the account stays signed in.
+  browser->answer = ConsentBrowser::Answer::Deny;
+  EXPECT_FALSE(await(signIn->requestScopes({QStringLiteral("https://www.googleapis.com/auth/drive")})));
+  EXPECT_EQ(signIn->currentUser(), GoogleAccount{kEmail});
+  // Nobody signed in: nothing is asked.
+  EXPECT_FALSE(await(client()->requestScopes({kGoogleCalendarEventsScope})));
+  EXPECT_EQ(browser->opened.size(), 3);
+}
+
+TEST_F(DesktopGoogleSignInTest, SignOutRevokesTheGrantAndForgetsTheRefreshToken) {
+  struct Case {
+    const char* name;
+    bool revocationReachable;
+  };
+  for (const Case& c : {Case{"revoked", true}, Case{"revocation unreachable", false}}) {
+    SCOPED_TRACE(c.name);
+    DesktopGoogleSignIn::Options o = options();
+    if (!c.revocationReachable) o.revocationEndpoint = QUrl(QStringLiteral("http://127.0.0.1:9/revoke"));
+    auto signIn = client(o);
+    ASSERT_EQ(await(signIn->signIn()), GoogleAccount{kEmail});
+    const QString refreshToken = toQ(keptEntry()->value("refreshToken", ""));
+    await(signIn->signOut());
+    EXPECT_EQ(signIn->currentUser(), std::nullopt);
+    EXPECT_EQ(keptEntry(), std::nullopt);
+    EXPECT_EQ(refreshStatus(refreshToken), c.revocationReachable ? 400 : 200);
+    EXPECT_EQ(await(client()->signInSilently()), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace tarvo
