@@ -45,9 +45,8 @@ bool CalendarWriterLock::hold() {
 }
 
 const Provider<std::shared_ptr<CalendarWriterLock>> calendarWriterLockProvider(
-    QStringLiteral("calendarWriterLockProvider"), [](Ref& ref) {
-      return std::make_shared<CalendarWriterLock>(ref.watch(appDatabaseProvider)->filePath());
-    });
+    QStringLiteral("calendarWriterLockProvider"),
+    [](Ref& ref) { return std::make_shared<CalendarWriterLock>(ref.watch(appDatabaseProvider)->filePath()); });
 
 const Provider<std::shared_ptr<GoogleSignInClient>> sharedGoogleSignInProvider(
     QStringLiteral("sharedGoogleSignInProvider"), [](Ref& ref) -> std::shared_ptr<GoogleSignInClient> {

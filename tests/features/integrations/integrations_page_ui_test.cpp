@@ -228,9 +228,9 @@ TEST(CalendarWriterLock, FlushWaitsForTheLockOfAnotherWriter) {
   testing::LogCapture logs;
   testing::await(flush());
   testing::await(flush());
-  EXPECT_EQ(logs.linesStartingWith("Calendar export: "),
-            QStringList{"Calendar export: another process writes this calendar queue (" + lockPath +
-                        "); rows stay queued"});
+  EXPECT_EQ(
+      logs.linesStartingWith("Calendar export: "),
+      QStringList{"Calendar export: another process writes this calendar queue (" + lockPath + "); rows stay queued"});
   EXPECT_EQ(s.liveEvents(), 0);
   EXPECT_EQ(s.ui.file().integer("SELECT COUNT(*) FROM local_external_sync_queue"), 1);
 
@@ -255,8 +255,13 @@ TEST(IntegrationsScreenshots, OffOnBusyDemoAndLastingMessage) {
   auto signedOut = std::make_shared<testing::StandinGoogleSignIn>();
   testing::shootEveryLook("integrations-off", withAdapter(base, google, signedOut),
                           [](UiHarness& ui) { ui.loadPage("IntegrationsSettingsPage"); });
-  testing::shootEveryLook("integrations-on", withAdapter(base, google, signedOut), [](UiHarness& ui) {
+  // Switched on as stored for the user: the state holder takes it again at the first sign-in event.
+  auto switchedOn = [](UiHarness& ui) {
+    ui.preferences().setBool(googleCalendarConnectedKeyForUid("u1"), true);
     ui.container().setState(googleCalendarConnectedProvider, true);
+  };
+  testing::shootEveryLook("integrations-on", withAdapter(base, google, signedOut), [&](UiHarness& ui) {
+    switchedOn(ui);
     ui.loadPage("IntegrationsSettingsPage");
   });
   testing::shootEveryLook("integrations-busy",
@@ -272,13 +277,14 @@ TEST(IntegrationsScreenshots, OffOnBusyDemoAndLastingMessage) {
     ui.loadPage("IntegrationsSettingsPage");
     ui.runFor(50);
   });
-  testing::shootEveryLook("integrations-reconnect-message", withAdapter(base, google, signedOut), [](UiHarness& ui) {
-    ui.container().setState(googleCalendarConnectedProvider, true);
+  testing::shootEveryLook("integrations-reconnect-message", withAdapter(base, google, signedOut), [&](UiHarness& ui) {
+    switchedOn(ui);
     testing::await(ui.repository()->createTimeBlock("A", "growth", QDateTime(kNow.date(), QTime(10, 0)),
                                                     QDateTime(kNow.date(), QTime(11, 0)), 2));
     ui.loadPage("IntegrationsSettingsPage");
+    ui.settle();
     ui.click(ui.find("syncTodayButton"));
-    ui.waitFor([&] { return ui.container().read(messageBarProvider)->showing(); });
+    ASSERT_TRUE(ui.waitFor([&] { return ui.container().read(messageBarProvider)->showing(); }));
     ui.runFor(400);
   });
 }
