@@ -96,14 +96,33 @@ void CyclePageState::subscribe() {
       [this](const std::optional<PlannerCycle>& cycle) { cycleDelivered(cycle); }, std::move(options));
 }
 
+namespace {
+
+// True when both lists hold the same rows in the same order (ids only; texts may differ).
+bool sameRowIds(const Json& a, const Json& b) {
+  if (!a.is_array() || !b.is_array() || a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (listItemIdText(a[i]) != listItemIdText(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void CyclePageState::cycleDelivered(const std::optional<PlannerCycle>& cycle) {
   if (!cycle) {
     QCoro::Task<> task = ensureCycle(repository(), watchedIndex_, watchedStart_);
     Q_UNUSED(task);  // runs to its end on its own; the record arrives through the watch
     return;
   }
+  const bool sameRecord = record_ && record_->id == cycle->id;
   record_ = cycle;
   const NormalizedList normalized = normalizeListItems(cycle->habitItems, kMinimumHabitRows, Json{{"text", ""}});
+  if (sameRecord && (habitTypedSinceWrite_ || habitWrites_.isWaiting()) && sameRowIds(working_, normalized.rows)) {
+    // The user's typing is newer than this delivery; the write that carries it brings the next one.
+    emit cycleRecordChanged();
+    return;
+  }
   working_ = normalized.rows;
   const bool countDiffers = !cycle->habitItems.is_array() || cycle->habitItems.size() != working_.size();
   showList();
@@ -225,16 +244,19 @@ DelayedWrites::Write CyclePageState::habitWrite(const QString& cycleId, const Js
 }
 
 void CyclePageState::writeHabitsNow(const QString& cycleId, const Json& list) {
+  habitTypedSinceWrite_ = false;
   habitWrites_.writeNow(cycleId, habitWrite(cycleId, list));
 }
 
 void CyclePageState::editHabit(int row, const QString& text) {
   if (row < 0 || row >= int(working_.size())) return;
   working_[row]["text"] = text.toStdString();
+  habitTypedSinceWrite_ = true;
 }
 
 void CyclePageState::finishHabitEditing() {
   if (!record_) return;
+  habitTypedSinceWrite_ = false;
   habitWrites_.schedule(record_->id, habitWrite(record_->id, working_));
 }
 

@@ -129,6 +129,9 @@ class CyclePageState : public PageState {
   QDate watchedStart_;
   std::optional<PlannerCycle> record_;
   Json working_ = Json::array();
+  // Text typed into the habit rows since the last write was handed to the writer: a delivery of the
+  // stored list (the echo of an earlier write) must not take it back.
+  bool habitTypedSinceWrite_ = false;
   // The working list as last built from a record (to tell whether the screen holds unsaved typing).
   Json builtList_ = Json::array();
 
