@@ -11,7 +11,17 @@
 
 #include <QString>
 
+class QObject;
+
 namespace tarvo {
+
+// The stored theme choice ("light", "dark", "system") and whether the screen is drawn dark now: the
+// window's theme when `item` lives in a QML engine (it resolves "system"), otherwise the choice itself.
+struct AppThemeReading {
+  QString mode;
+  bool dark = false;
+};
+AppThemeReading readAppTheme(ProviderContainer& container, const QObject* item);
 
 // Korean <-> English.
 void toggleAppLocale(ProviderContainer& container);

@@ -71,13 +71,11 @@ void LandingPageState::refreshLanguage() {
 }
 
 void LandingPageState::refreshTheme() {
-  const QString mode = themeModeName(container().read(themeModeProvider));
+  const auto [mode, dark] = readAppTheme(container(), this);
   if (mode != themeMode_) {
     themeMode_ = mode;
     emit themeModeChanged();
   }
-  bool dark = mode == QStringLiteral("dark");
-  if (QQmlEngine* engine = qmlEngine(this)) dark = AppScope::forEngine(engine)->theme()->dark();
   if (dark != dark_) {
     dark_ = dark;
     refreshRows();
