@@ -20,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 namespace tarvo::testing {
 namespace {
@@ -159,6 +160,10 @@ QQuickItem* UiHarness::find(const QString& objectName) {
 }
 
 QPointF UiHarness::toWindow(QQuickItem* item, std::optional<QPointF> local) const {
+  // Layouts place their children when the window polishes; a position read before that is stale, and an
+  // event sent there lands on whatever the old geometry had at that point.
+  if (item->window() && QQuickTest::qIsPolishScheduled(item->window()))
+    QQuickTest::qWaitForPolish(item->window(), 5000);
   const QPointF p = local.value_or(QPointF(item->width() / 2, item->height() / 2));
   return item->mapToScene(p);
 }

@@ -107,8 +107,8 @@ TEST(DemoSessionPageTest, TheNormalisedPersonaIsStartedAndTheWelcomeClosesBefore
   ASSERT_TRUE(demo.ui.auth().currentUser());
   EXPECT_EQ(demo.ui.auth().currentUser()->uid, "uid-academic");
   demo.ui.click(demo.ui.find("demoWelcomeExplore"));
-  demo.ui.settle();
-  EXPECT_EQ(demo.router().location(), "/home");
+  // Home follows once the dialog has finished closing, so no modal dim is left over it.
+  EXPECT_TRUE(demo.ui.waitFor([&] { return demo.router().location() == "/home"; }));
 }
 
 // What the start flow asked of the client, without the demo state's own token reads.
@@ -137,8 +137,8 @@ TEST(DemoSessionPageTest, ARealAccountIsAskedAndSignedOutBeforeTheCall) {
     ASSERT_TRUE(demo.open({{"persona", "developer"}}));
     ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoSwitchTitle") != nullptr; }));
     demo.ui.click(demo.ui.find("demoSwitchCancel"));
+    EXPECT_TRUE(demo.ui.waitFor([&] { return demo.router().location() == "/home"; }));
     demo.ui.settle();
-    EXPECT_EQ(demo.router().location(), "/home");
     EXPECT_TRUE(flowOperations(demo.ui.auth()).isEmpty()) << "no sign-out, no call";
     EXPECT_EQ(demo.ui.auth().currentUser()->uid, "u1");
   }

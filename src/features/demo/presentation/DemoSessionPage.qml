@@ -150,7 +150,10 @@ Page {
     }
 
     Dialog {
+        id: switchDialog
         objectName: "demoSwitchDialog"
+        // The button pressed; answered once the dialog has finished closing (cancelling leaves the page).
+        property bool confirmed: false
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(440, page.width - 48)
@@ -159,6 +162,7 @@ Page {
         // Neither a press outside nor Escape (which counts as one) closes it: only its two buttons answer.
         closePolicy: Popup.NoAutoClose
         visible: session.switchDialogOpen
+        onClosed: session.answerSwitch(confirmed)
         header: RowLayout {
             spacing: 10
             AppIcon {
@@ -190,26 +194,35 @@ Page {
                 text: session.texts.cancel
                 flat: true
                 font.capitalization: Font.MixedCase
-                onClicked: session.answerSwitch(false)
+                onClicked: {
+                    switchDialog.confirmed = false
+                    switchDialog.close()
+                }
             }
             Button {
                 objectName: "demoSwitchConfirm"
                 highlighted: true
                 font.capitalization: Font.MixedCase
                 text: session.texts.switchConfirm
-                onClicked: session.answerSwitch(true)
+                onClicked: {
+                    switchDialog.confirmed = true
+                    switchDialog.close()
+                }
             }
         }
     }
 
     Dialog {
+        id: welcome
         objectName: "demoWelcomeDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(440, page.width - 48)
         modal: true
         focus: true
-        // A press outside or Escape closes it as Explore does.
+        // A press outside or Escape closes it as Explore does. Home opens only once the dialog has
+        // finished closing: leaving the page while its exit transition runs would leave the modal dim over
+        // home for that time, taking the first clicks.
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         visible: session.welcomeDialogOpen
         onClosed: session.closeWelcome()
@@ -244,7 +257,7 @@ Page {
                 highlighted: true
                 font.capitalization: Font.MixedCase
                 text: session.texts.explore
-                onClicked: session.closeWelcome()
+                onClicked: welcome.close()
             }
         }
     }
