@@ -44,7 +44,11 @@ TimeGridLayout layoutTimeGrid(const TimeGridInput& in, const TimeGridOptions& o)
   QList<TimeBlockDaySegment> segments;
   for (const PlannerTimeBlock& block : in.blocks) {
     const QDate blockDay = PlannerDateUtils::toLocalCalendarDate(block.startAt);
-    if (shouldHideDuplicateLegacyVoreBlock(block, blocksForLocalDay(in.blocks, blockDay))) continue;
+    // Only an old-style sleep block can be a hidden duplicate; the day's blocks are gathered for those alone
+    // (gathering them for every block converted every start to local time once per block).
+    if (isLegacyVoreSleepBlock(block) &&
+        shouldHideDuplicateLegacyVoreBlock(block, blocksForLocalDay(in.blocks, blockDay)))
+      continue;
     if (block.category == QLatin1String(kAutoSleepCategory)) continue;
     QList<TimeBlockDaySegment> parts;
     if (in.preview && in.preview->blockId == block.id) {
