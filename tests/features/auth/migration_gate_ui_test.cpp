@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 namespace tarvo {
 namespace {
 
@@ -37,11 +39,13 @@ const QString kOwnerKey = QStringLiteral("current_db_owner_uid");
 struct GateOptions {
   QString uid = QStringLiteral("g") + generateDocumentId();
   QString locale = QStringLiteral("en");
+  bool dark = false;
 };
 
 class Gate {
  public:
-  explicit Gate(GateOptions options = {}) : uid(options.uid), ui(harnessOptions(options.locale, auth, clients)) {
+  explicit Gate(GateOptions options = {})
+      : uid(options.uid), ui(harnessOptions(options.locale, options.dark, auth, clients)) {
     auth->setTokenProject(kProject);
   }
 
@@ -97,10 +101,12 @@ class Gate {
   MigrationGatePageState* state = nullptr;
 
  private:
-  static testing::UiHarnessOptions harnessOptions(QString locale, const std::shared_ptr<FakeAuthClient>& auth,
+  static testing::UiHarnessOptions harnessOptions(QString locale, bool dark,
+                                                  const std::shared_ptr<FakeAuthClient>& auth,
                                                   const std::shared_ptr<FirestoreClients>& clients) {
     testing::UiHarnessOptions options;
     options.locale = std::move(locale);
+    options.dark = dark;
     options.uid = std::nullopt;
     options.overrides = {
         firebaseAuthProvider.overrideWithValue(std::shared_ptr<AuthClient>(auth)),
@@ -253,6 +259,40 @@ TEST(MigrationGateUiTest, ABlankStoreOfACopiedUserIsSentToRepairAndRetryCopiesAg
     gate.ui.click(gate.ui.find("repairRetryButton"));
     ASSERT_TRUE(gate.waitForView("home"));
     EXPECT_EQ(gate.local().size(), 6u);
+  }
+}
+
+// The Retry button is drawn filled, in both themes, as the window renders it (the test platform's software
+// scene graph included): its fill is the theme's primary colour, not the page behind it.
+TEST(MigrationGateUiTest, TheRetryButtonIsDrawnFilledInTheLightAndTheDarkTheme) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    Gate gate({.dark = dark});
+    gate.putPlannerData();
+    gate.ui.preferences().setString(kOwnerKey, gate.uid);
+    gate.ui.preferences().setBool(localFirstKeyForUid(gate.uid), true);
+    gate.ui.preferences().setBool(migrationCompleteKeyForUid(gate.uid), true);
+    gate.open();
+    ASSERT_TRUE(gate.waitForView("repair"));
+    QQuickItem* button = gate.ui.find("repairRetryButton");
+    ASSERT_TRUE(button);
+    auto* fill = button->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(fill);
+    const QColor primary = fill->property("color").value<QColor>();
+    gate.ui.settle();
+    const QImage frame = gate.ui.view().grabWindow();
+    if (const QString dir = qEnvironmentVariable("TARVO_SCREENSHOT_DIR"); !dir.isEmpty())
+      frame.save(QStringLiteral("%1/gate-repair-button-%2.png").arg(dir, dark ? "dark" : "light"));
+    const qreal ratio = frame.devicePixelRatio();
+    auto pixel = [&](QPointF windowPos) { return frame.pixelColor((windowPos * ratio).toPoint()); };
+    const QColor page = pixel(QPointF(4, 4));
+    // Inside the fill, left of the icon and away from the rounded corners.
+    const QColor inside = pixel(gate.ui.toWindow(fill, QPointF(4, fill->height() / 2)));
+    auto distance = [](QColor a, QColor b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    EXPECT_GT(distance(inside, page), 60) << inside.name().toStdString() << " on " << page.name().toStdString();
+    EXPECT_LE(distance(inside, primary), 6) << inside.name().toStdString() << " for " << primary.name().toStdString();
   }
 }
 

@@ -43,11 +43,10 @@ Item {
             font.pixelSize: 14
             color: Shell.theme.colors.textSecondary
         }
-        Button {
+        FilledButton {
             objectName: "repairRetryButton"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
-            highlighted: true
             contentItem: RowLayout {
                 spacing: 8
                 AppIcon {
