@@ -673,6 +673,23 @@ void WeeklyPageState::setKorean(bool korean) {
 }
 
 void WeeklyPageState::refreshGrid() {
+  if (gridRefreshPending_) return;
+  gridRefreshPending_ = true;
+  QMetaObject::invokeMethod(this, &WeeklyPageState::applyGridRefresh, Qt::QueuedConnection);
+}
+
+void WeeklyPageState::applyGridRefresh() {
+  if (!gridRefreshPending_) return;
+  gridRefreshPending_ = false;
+  rebuildGrid();
+}
+
+void WeeklyPageState::refreshGridNow() {
+  gridRefreshPending_ = false;
+  rebuildGrid();
+}
+
+void WeeklyPageState::rebuildGrid() {
   if (!isReady()) return;
   // While another range's blocks load, the grid keeps its rows (the page hides them meanwhile): the blocks
   // that arrive then take the old rows' delegates instead of every delegate being removed and built anew.
@@ -702,7 +719,7 @@ void WeeklyPageState::openCell(int column, int slot, int length) {
 }
 
 void WeeklyPageState::openBlock(const QString& segmentKey) {
-  const TimeGridBlock* b = grid_.blockOfKey(segmentKey);
+  const TimeGridBlock* b = grid()->blockOfKey(segmentKey);
   if (!b) return;
   if (b->kind == TimeGridBlockKind::sleep) {
     emit sleepEditRequested(b->blockDay);
@@ -714,7 +731,7 @@ void WeeklyPageState::openBlock(const QString& segmentKey) {
 }
 
 void WeeklyPageState::startDrag(const QString& segmentKey, bool copy) {
-  const TimeGridBlock* b = grid_.blockOfKey(segmentKey);
+  const TimeGridBlock* b = grid()->blockOfKey(segmentKey);
   if (!b || b->kind != TimeGridBlockKind::draggable) return;
   draggingBlock_ = true;
   dragCopyMode_ = copy;
@@ -727,7 +744,7 @@ void WeeklyPageState::finishDrag(const QString& segmentKey, bool dropped, int co
   draggingBlock_ = false;
   dragCopyMode_ = false;
   if (wasDragging) emit dragChanged();
-  const TimeGridBlock* b = grid_.blockOfKey(segmentKey);
+  const TimeGridBlock* b = grid()->blockOfKey(segmentKey);
   const QList<QDate> days = shownDays();
   if (!wasDragging || !dropped || !b || column < 0 || column >= days.size()) return;
   emit placeRequested(b->block.id, copy, days[column], slot);
@@ -737,23 +754,23 @@ void WeeklyPageState::finishDrag(const QString& segmentKey, bool dropped, int co
 }
 
 void WeeklyPageState::onResizeStart(const QString& segmentKey, bool topEdge, double pointerY) {
-  const TimeGridBlock* b = grid_.blockOfKey(segmentKey);
+  const TimeGridBlock* b = grid()->blockOfKey(segmentKey);
   if (!b) return;
   const QList<QDate> days = shownDays();
   const QDate segmentDay = b->column >= 0 && b->column < days.size() ? days[b->column] : b->blockDay;
   const bool continues = segmentDay != b->blockDay;
   resize_ = beginTimeGridResize(b->block, topEdge, segmentDay, continues, pointerY, visibleEndHour_ * 4);
-  refreshGrid();
+  refreshGridNow();
   emit resizeChanged();
 }
 
 void WeeklyPageState::onResizeUpdate(double pointerY) {
   if (!resize_.active()) return;
-  if (updateTimeGridResize(resize_, pointerY, visibleStartHour_ * 4, grid_.options())) refreshGrid();
+  if (updateTimeGridResize(resize_, pointerY, visibleStartHour_ * 4, grid()->options())) refreshGridNow();
 }
 
 void WeeklyPageState::onResizeEnd(const QString& segmentKey) {
-  const TimeGridBlock* b = grid_.blockOfKey(segmentKey);
+  const TimeGridBlock* b = grid()->blockOfKey(segmentKey);
   if (!resize_.active() || !b || b->block.id != resize_.blockId) return;
   const TimeGridResize done = resize_;
   resize_.blockId.clear();
@@ -761,7 +778,7 @@ void WeeklyPageState::onResizeEnd(const QString& segmentKey) {
   const PlannerTimeBlock block = b->block;
   const bool changed = done.previewStart != localStartSlot(block) || done.previewDuration != block.durationSlots();
   emit resizeChanged();
-  refreshGrid();
+  refreshGridNow();
   if (changed) {
     emit resizeEndRequested(done.blockId, done.previewStart, done.previewDuration);
     writeResize(block, done.previewStart, done.previewDuration);
@@ -772,7 +789,7 @@ void WeeklyPageState::cancelResize() {
   if (!resize_.active()) return;
   resize_ = TimeGridResize{};
   resize_.previewStart = resize_.originalStart = 0;
-  refreshGrid();
+  refreshGridNow();
   emit resizeChanged();
 }
 

@@ -116,7 +116,11 @@ class WeeklyPageState : public PageState {
   Q_INVOKABLE tarvo::SectionItemListModel* section(const QString& sectionKey);
 
   bool scrollEnabled() const { return !resize_.active(); }
-  TimeGridModel* grid() { return &grid_; }
+  // The grid with any refresh asked for in this turn of the event loop applied.
+  TimeGridModel* grid() {
+    applyGridRefresh();
+    return &grid_;
+  }
   double gridWidth() const { return gridWidth_; }
   void setGridWidth(double width);
   bool korean() const { return korean_; }
@@ -263,7 +267,13 @@ class WeeklyPageState : public PageState {
   void loadSleepHours();
   QCoro::Task<> loadSleepHoursFor(QDate weekStart, quint64 serial);
 
+  // Asks for the grid to be computed again. A write and the deliveries it causes ask several times in one
+  // turn of the event loop; the grid is computed once, in the next turn (or before a read of its rows).
   void refreshGrid();
+  void applyGridRefresh();
+  // Computes the grid at once: a resize preview follows the pointer event that moved it.
+  void refreshGridNow();
+  void rebuildGrid();
   void showEditor(std::unique_ptr<BlockEditorModel> editor);
   void onEditorFinished(BlockEditorModel::Result result);
   std::optional<PlannerTimeBlock> blockById(const QString& id) const;
@@ -283,6 +293,7 @@ class WeeklyPageState : public PageState {
   std::optional<PlannerTimeBlock> editedBlock_;
 
   TimeGridModel grid_;
+  bool gridRefreshPending_ = false;
   double gridWidth_ = 0;
   bool korean_ = false;
   bool draggingBlock_ = false;
