@@ -1,7 +1,10 @@
-// Opening a day on the day page: from creating the page (as the router does on "go") to the first frame
-// that shows the day's data, over a real SQLite store. The full day holds 100 blocks, the Focus, all six
-// Actions, five habit rows and six long reflection answers; the baseline is an empty day of the same store,
-// measured in the same run.
+// The day page over a real SQLite store, each step ending with its frame on screen (the basic render loop
+// draws on this thread, so a frame is done when frameSwapped is emitted):
+//   - opening a day: from creating the page (as the router does on "go") to the first frame that shows the
+//     day's data. The full day holds 100 blocks on the grid, many of them side by side, the Focus, all six
+//     Actions, five habit rows and six long reflection answers; the baseline is an empty day of the same store;
+//   - one step of a block drag and one step of an edge resize on the full day's grid, from the mouse move to
+//     the next frame, next to a plain mouse move (no button) over the same scene.
 #include "data/repositories/planner_repository_interface.h"
 #include "features/daily/presentation/daily_page_state.h"
 #include "support/async.h"
@@ -11,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <memory>
@@ -25,11 +29,13 @@ const QDate kEmptyDay(2026, 3, 11);  // two weeks earlier, nothing stored
 
 std::unique_ptr<testing::UiHarness> harness;
 
+// 100 blocks of 30 to 75 minutes between 05:00 and 23:00, up to four side by side.
 void fill(PlannerRepositoryInterface& repo) {
   for (int i = 0; i < 100; ++i) {
-    const QDateTime start = kFullDay.startOfDay().addSecs(qint64(i % 96) * 15 * 60);
-    await(repo.createTimeBlock(QStringLiteral("Block %1").arg(i), QStringLiteral("growth"), start,
-                               start.addSecs(15 * 60), 2));
+    const QDateTime start = kFullDay.startOfDay().addSecs(qint64(20 + (i * 7) % 68) * 15 * 60);
+    await(repo.createTimeBlock(QStringLiteral("Block %1").arg(i),
+                               i % 3 ? QStringLiteral("growth") : QStringLiteral("life"), start,
+                               start.addSecs(qint64(2 + i % 4) * 15 * 60), 2));
   }
   const QDate week = kFullDay.addDays(1 - kFullDay.dayOfWeek());
   Json todos = Json::array();
@@ -74,13 +80,70 @@ void openDay(benchmark::State& state, QDate day) {
 void BM_OpenDay_Empty(benchmark::State& state) { openDay(state, kEmptyDay); }
 void BM_OpenDay_Full(benchmark::State& state) { openDay(state, kFullDay); }
 
+bool waitForFrame(testing::UiHarness& ui) {
+  bool framed = false;
+  QObject::connect(
+      ui.window(), &QQuickWindow::frameSwapped, ui.page(), [&] { framed = true; }, Qt::SingleShotConnection);
+  ui.window()->update();
+  return ui.waitFor([&] { return framed; }, 10000);
+}
+
+enum class Gesture { plainMove, drag, resize };
+
+// Moves the mouse one slot down and back over "Block 0" of the full day, pressed as the gesture needs.
+void pointerStep(benchmark::State& state, Gesture gesture) {
+  testing::UiHarness& ui = *harness;
+  QQuickItem* page =
+      ui.loadPage(QStringLiteral("DailyPage"), {{QStringLiteral("date"), QVariant(kFullDay.startOfDay())}});
+  auto* pageState = page ? page->findChild<DailyPageState*>() : nullptr;
+  if (!pageState || !ui.waitFor([&] { return pageState->loaded(); }, 10000) || !waitForFrame(ui))
+    return state.SkipWithError("the day did not load");
+  const QString id = ui.file().text(QStringLiteral("SELECT id FROM local_time_blocks WHERE title = 'Block 0'"));
+  QQuickItem* block = ui.find(
+      QStringLiteral("block-%1@%2-%3-%4").arg(id).arg(kFullDay.year()).arg(kFullDay.month()).arg(kFullDay.day()));
+  if (!block) return state.SkipWithError("the block is not on the grid");
+  QQuickItem* strip = nullptr;
+  for (QQuickItem* child : block->findChildren<QQuickItem*>())
+    if (child->objectName() == QLatin1String("resizeBottom")) strip = child;
+  const QPointF from = gesture == Gesture::resize && strip ? ui.toWindow(strip) : ui.toWindow(block, QPointF(20, 8));
+  if (gesture == Gesture::plainMove) {
+    ui.move(from);
+  } else {
+    ui.press(from);
+    ui.move(from + QPointF(0, 13));
+    ui.move(from + QPointF(0, 26));  // past the drag distance
+  }
+  ui.settle();
+  waitForFrame(ui);
+  int step = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    ui.move(from + QPointF(0, 26 + (step++ % 2 ? 0 : 13)));
+    waitForFrame(ui);
+    state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+  }
+  if (gesture == Gesture::resize) QMetaObject::invokeMethod(pageState, "cancelResize");
+  if (gesture != Gesture::plainMove) ui.release(QPointF(-10, -10));  // outside the grid: nothing is dropped
+  ui.settle();
+  ui.unloadPage();
+}
+
+void BM_PointerStep_PlainMove(benchmark::State& state) { pointerStep(state, Gesture::plainMove); }
+void BM_PointerStep_Drag(benchmark::State& state) { pointerStep(state, Gesture::drag); }
+void BM_PointerStep_Resize(benchmark::State& state) { pointerStep(state, Gesture::resize); }
+
 BENCHMARK(BM_OpenDay_Empty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_OpenDay_Full)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_PointerStep_PlainMove)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_PointerStep_Drag)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_PointerStep_Resize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QSG_RENDER_LOOP", "basic");
   qputenv("QML_IMPORT_PATH", TARVO_QML_IMPORT_DIR);
   qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
   QGuiApplication app(argc, argv);

@@ -14,6 +14,11 @@ QString weekKey(const QDate& date) {
 
 QDate mondayOf(const QDate& date) { return date.addDays(-(date.dayOfWeek() - 1)); }
 
+int localSlotOf(const QDateTime& t) {
+  const QTime time = t.toLocalTime().time();
+  return time.hour() * 4 + time.minute() / kMinutesPerSlot;
+}
+
 QDate PlannerDateUtils::toLocalCalendarDate(const QDateTime& t) { return t.toLocalTime().date(); }
 
 std::optional<QDate> PlannerDateUtils::parseRouteDate(const std::optional<QString>& text) {

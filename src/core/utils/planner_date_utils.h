@@ -28,6 +28,9 @@ QString weekKey(const QDate& date);
 // The Monday of the week the date lies in.
 QDate mondayOf(const QDate& date);
 
+// The 15-minute slot of an instant's local time of day: hour × 4 + minute ÷ 15.
+int localSlotOf(const QDateTime& t);
+
 class PlannerDateUtils {
  public:
   // Local calendar date of an instant (converted to local time first).

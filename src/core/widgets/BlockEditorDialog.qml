@@ -99,7 +99,7 @@ Dialog {
             }
             EditorChoice {
                 objectName: "blockStart"
-                visible: dialog.editor.editing
+                visible: dialog.editor.showsStart
                 label: "Start"
                 choices: dialog.editor.startChoices
                 value: dialog.editor.startSlot
@@ -135,7 +135,7 @@ Dialog {
         Button {
             objectName: "blockSaveButton"
             highlighted: true
-            text: "Save"
+            text: dialog.editor.confirmText
             Layout.rightMargin: 12
             onClicked: dialog.answer("save")
         }

@@ -28,6 +28,11 @@ Item {
     property int labelPixelSize: 8
     property real overlayRadius: 5
     property int overlayLabelPixelSize: 9
+    // The drag image: its width (0: the dragged block's width), corner radius (also of the outline left in
+    // the block's place) and title size.
+    property real dragImageWidth: 0
+    property real dragImageRadius: 6
+    property int dragImagePixelSize: 10
     readonly property int copyModifiers: Qt.AltModifier | Qt.MetaModifier
 
     signal cellTapped(int column, int slot, int length)
@@ -72,6 +77,8 @@ Item {
         id: cellArea
         objectName: "gridCellArea"
         anchors.fill: parent
+        // A press-drag on the grid belongs to the grid, never to a scrolling parent.
+        preventStealing: true
         property var pressCell: null
         property int pressLength: 1
         onPressed: (mouse) => {
@@ -177,6 +184,7 @@ Item {
                     id: tapArea
                     objectName: "blockTapArea"
                     anchors.fill: parent
+                    preventStealing: true
                     anchors.topMargin: seg.topHandle
                     anchors.bottomMargin: seg.bottomHandle
                     property point pressPoint
@@ -198,7 +206,7 @@ Item {
                             grid.dragKey = seg.key
                             grid.dragTitle = seg.title
                             grid.dragColor = seg.color
-                            grid.dragWidth = seg.width
+                            grid.dragWidth = grid.dragImageWidth > 0 ? grid.dragImageWidth : seg.width
                             const origin = mapToItem(seg, pressPoint.x, pressPoint.y)
                             grid.dragOffsetX = origin.x
                             grid.dragOffsetY = origin.y
@@ -234,7 +242,7 @@ Item {
                         anchors.fill: parent
                         visible: grid.dragging && grid.dragKey === seg.key
                         color: "transparent"
-                        radius: 6
+                        radius: grid.dragImageRadius
                         border.width: 1
                         border.color: Shell.theme.colors.cardBorder
                     }
@@ -320,7 +328,7 @@ Item {
         y: grid.dragPoint.y - grid.dragOffsetY
         width: grid.dragWidth
         height: dragLabel.implicitHeight + 12
-        radius: 6
+        radius: grid.dragImageRadius
         color: Qt.rgba(grid.dragColor.r, grid.dragColor.g, grid.dragColor.b, 0.22)
         border.width: 1
         border.color: Qt.rgba(grid.dragColor.r, grid.dragColor.g, grid.dragColor.b, 0.8)
@@ -330,7 +338,7 @@ Item {
             y: 6
             width: parent.width - 12
             text: grid.dragTitle
-            font.pixelSize: 10
+            font.pixelSize: grid.dragImagePixelSize
             font.weight: 700
             wrapMode: Text.Wrap
             maximumLineCount: 2

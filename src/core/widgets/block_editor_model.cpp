@@ -18,11 +18,6 @@ QVariantMap choice(const QVariant& value, const QString& text) {
   return {{QStringLiteral("value"), value}, {QStringLiteral("text"), text}};
 }
 
-int slotOfLocal(const QDateTime& at) {
-  const QTime t = at.toLocalTime().time();
-  return t.hour() * 4 + t.minute() / 15;
-}
-
 }  // namespace
 
 QString BlockEditorModel::durationLabel(int count) {
@@ -84,13 +79,24 @@ std::unique_ptr<BlockEditorModel> BlockEditorModel::forEdit(const QString& dialo
   if (!shown) m->dateOptions_.append(m->date_);
   m->dateOptions_ += shownDays;
   for (const QDate& d : m->dateOptions_) m->dateChoices_.append(choice(weekKey(d), labels.day(d)));
-  const int b = slotOfLocal(block.startAt);
+  const int b = localSlotOf(block.startAt);
   m->startSlot_ = b;
   for (int s = std::min(b, startSlot); s < std::max(endSlot, b + 1); ++s) {
     m->startOptions_.append(s);
     m->startChoices_.append(choice(s, labels.slot(s)));
   }
   return m;
+}
+
+void BlockEditorModel::offerStarts(int first, int end, const std::function<QString(int)>& label) {
+  if (end <= first) return;
+  startOptions_.clear();
+  startChoices_.clear();
+  for (int s = first; s < end; ++s) {
+    startOptions_.append(s);
+    startChoices_.append(choice(s, label(s)));
+  }
+  startSlot_ = std::clamp(startSlot_, first, end - 1);
 }
 
 void BlockEditorModel::setTitle(const QString& title) {

@@ -51,6 +51,10 @@ class BlockEditorModel : public QObject {
   Q_PROPERTY(QVariantList durationChoices READ durationChoices CONSTANT)
   Q_PROPERTY(QVariantList dateChoices READ dateChoices CONSTANT)
   Q_PROPERTY(QVariantList startChoices READ startChoices CONSTANT)
+  // The Start drop-down is shown (always when editing; when creating once several starts are offered).
+  Q_PROPERTY(bool showsStart READ showsStart CONSTANT)
+  // Text of the button that writes the block ("Save", or what the page chose).
+  Q_PROPERTY(QString confirmText READ confirmText CONSTANT)
 
  public:
   enum class Result { cancel, save, remove };
@@ -65,6 +69,12 @@ class BlockEditorModel : public QObject {
   static std::unique_ptr<BlockEditorModel> forEdit(const QString& dialogTitle, const PlannerTimeBlock& block,
                                                    const QList<QDate>& shownDays, int startSlot, int endSlot,
                                                    const BlockEditorLabels& labels);
+
+  // Offers the slots [first, end) as starts, the current start clamped into them (a create dialog that lets
+  // the user move the start). Call before the dialog is shown.
+  void offerStarts(int first, int end, const std::function<QString(int)>& label);
+  // Names the button that writes the block (before the dialog is shown).
+  void setConfirmText(const QString& text) { confirmText_ = text; }
 
   // "15m", "1h", "1h 45m".
   static QString durationLabel(int count);
@@ -90,6 +100,8 @@ class BlockEditorModel : public QObject {
   QVariantList durationChoices() const { return durationChoices_; }
   QVariantList dateChoices() const { return dateChoices_; }
   QVariantList startChoices() const { return startChoices_; }
+  bool showsStart() const { return editing_ || startOptions_.size() > 1; }
+  QString confirmText() const { return confirmText_; }
   QList<int> durationOptions() const { return durationOptions_; }
   QList<int> startOptions() const { return startOptions_; }
   QList<QDate> dateOptions() const { return dateOptions_; }
@@ -117,6 +129,7 @@ class BlockEditorModel : public QObject {
   bool finished_ = false;
   QString dialogTitle_;
   QString heading_;
+  QString confirmText_ = QStringLiteral("Save");
   QString title_;
   QString category_;
   int duration_ = 1;

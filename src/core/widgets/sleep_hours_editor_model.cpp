@@ -11,6 +11,7 @@ QString twoDecimalsTrimmed(double value) {
   QString text = QString::number(value, 'f', 2);
   while (text.endsWith(QLatin1Char('0'))) text.chop(1);
   if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  if (text == QLatin1String("-0")) text = QStringLiteral("0");  // a small negative value rounds to zero
   return text;
 }
 

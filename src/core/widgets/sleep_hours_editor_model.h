@@ -44,6 +44,8 @@ class SleepHoursEditorModel : public QObject {
 
   QDate day() const { return day_; }
   QString dialogTitle() const { return title_; }
+  // Replaces the title (before the dialog is shown).
+  void setDialogTitle(const QString& title) { title_ = title; }
   QString deleteLabel() const { return korean_ ? QStringLiteral("삭제") : QStringLiteral("Delete"); }
   double sliderValue() const;
   void setSliderValue(double value);

@@ -11,15 +11,6 @@
 
 namespace tarvo {
 
-namespace {
-
-int slotOf(const QDateTime& t) {
-  const QTime time = t.toLocalTime().time();
-  return time.hour() * 4 + time.minute() / 15;
-}
-
-}  // namespace
-
 TimeGridLayout layoutTimeGrid(const TimeGridInput& in, const TimeGridOptions& o) {
   TimeGridLayout out;
   const int n = std::max<int>(1, int(in.days.size()));
@@ -131,7 +122,7 @@ TimeGridRowFill timeGridRowFill(int slot) {
 
 TimeGridResize beginTimeGridResize(const PlannerTimeBlock& block, bool topEdge, const QDate& segmentDay,
                                    bool segmentContinuesFromPreviousDay, double pointerY, int endSlot) {
-  const int a = slotOf(block.startAt);
+  const int a = localSlotOf(block.startAt);
   const QDate startDay = PlannerDateUtils::toLocalCalendarDate(block.startAt);
   const int o = int(startDay.daysTo(segmentDay)) * 96 - a;
   const int duration = block.durationSlots();

@@ -111,6 +111,20 @@ TEST(MondayOf, StepsBackToMonday) {
   EXPECT_EQ(mondayOf(QDate(2026, 11, 1)), QDate(2026, 10, 26));  // Sunday after the autumn change
 }
 
+TEST(LocalSlotOf, TakesTheLocalWallClockAcrossClockChanges) {
+  struct Case {
+    QDate day;
+    QTime time;
+    int slot;
+  };
+  // 03:00 right after Berlin's spring gap, 02:59 in the repeated autumn hour, the day's first and last slots.
+  for (const Case& c : {Case{QDate(2026, 3, 29), QTime(3, 0), 12}, Case{QDate(2026, 10, 25), QTime(2, 59), 11},
+                        Case{QDate(2026, 3, 25), QTime(0, 0), 0}, Case{QDate(2026, 3, 25), QTime(23, 59), 95},
+                        Case{QDate(2026, 3, 25), QTime(9, 14), 36}}) {
+    EXPECT_EQ(localSlotOf(QDateTime(c.day, c.time).toUTC()), c.slot) << c.time.toString().toStdString();
+  }
+}
+
 TEST(ParseWeekKey, ReadsThreeIntegersAndRollsOver) {
   struct Case {
     const char* key;

@@ -70,6 +70,27 @@ TEST(BlockEditorModel, CreateStartsEmptyFillsSleepAndPutsTheBlockOnTheWallClock)
   EXPECT_EQ(dragged->endAt(), dragged->startAt().addSecs(6 * 15 * 60));
 }
 
+TEST(BlockEditorModel, OfferedStartsClampTheTappedSlotAndShowTheStartChoice) {
+  const QDate sunday(2026, 3, 29);
+  struct Case {
+    int tapped, first, end, start;
+  } cases[] = {{36, 20, 92, 36}, {10, 20, 92, 20}, {95, 20, 92, 91}};
+  for (const Case& c : cases) {
+    auto m = BlockEditorModel::forCreate(QStringLiteral("New Time Block"), sunday, c.tapped, 1, kLabels);
+    EXPECT_FALSE(m->showsStart());
+    m->offerStarts(c.first, c.end, kLabels.slot);
+    EXPECT_TRUE(m->showsStart());
+    EXPECT_EQ(m->startSlot(), c.start) << c.tapped;
+    EXPECT_EQ(m->startOptions().size(), c.end - c.first);
+    EXPECT_EQ(m->startChoices().first().toMap()[QStringLiteral("text")].toString(), QStringLiteral("05:00"));
+    m->setStartSlot(c.end);  // outside the offer: ignored
+    EXPECT_EQ(m->startSlot(), c.start);
+    EXPECT_EQ(m->startAt(), localDateTime(sunday, QTime(0, 0).addSecs(c.start * 900)));
+  }
+  EXPECT_EQ(BlockEditorModel::forCreate(QStringLiteral("x"), sunday, 36, 1, kLabels)->confirmText(),
+            QStringLiteral("Save"));
+}
+
 TEST(BlockEditorModel, DurationLabels) {
   const std::pair<int, const char*> cases[] = {{1, "15m"}, {2, "30m"}, {4, "1h"}, {7, "1h 45m"}, {96, "24h"}};
   for (const auto& [count, text] : cases) EXPECT_EQ(BlockEditorModel::durationLabel(count), QString::fromUtf8(text));

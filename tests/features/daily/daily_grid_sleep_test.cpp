@@ -2,6 +2,7 @@
 // the sleep monitor's figures and the seven-day chart's geometry.
 #include "core/utils/managed_sleep_rules.h"
 #include "core/utils/planner_date_utils.h"
+#include "core/widgets/sleep_hours_editor_model.h"
 #include "features/daily/application/daily_sleep_rules.h"
 #include "features/daily/presentation/daily_page_state.h"
 #include "features/daily/presentation/sleep_chart_item.h"
@@ -215,11 +216,11 @@ TEST(DailySleepTexts, HoursAndLabels) {
                                                                                {0, "0h"},
                                                                                {10, "10h"},
                                                                                {-0.1, "0h"}}) {
-    EXPECT_EQ(formatSleepHours(hours), text) << hours;
+    EXPECT_EQ(SleepHoursEditorModel::formatHours(hours), text) << hours;
   }
   for (const auto& [hours, text] :
        std::vector<std::pair<double, const char*>>{{7.5, "7.5h"}, {14, "14h"}, {0.25, "0.25h"}})
-    EXPECT_EQ(formatSliderHours(hours), text) << hours;
+    EXPECT_EQ(SleepHoursEditorModel::sliderLabel(hours), text) << hours;
   EXPECT_EQ(sleepChartLabels(QDate(2026, 3, 9)), QStringList({"3/3", "3/4", "3/5", "3/6", "3/7", "3/8", "3/9\nToday"}));
   EXPECT_EQ(sleepChartLabels(QDate(2026, 3, 2)).first(), "2/24");
 }

@@ -56,20 +56,7 @@ std::optional<QTime> clockOf(const QString& text) {
   return t;
 }
 
-QString trimmedDecimals(double value) {
-  QString text = QString::number(value, 'f', 2);
-  while (text.endsWith(QLatin1Char('0'))) text.chop(1);
-  if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-  if (text == QLatin1String("-0")) text = QStringLiteral("0");
-  return text;
-}
-
 }  // namespace
-
-int dailySlotOf(const QDateTime& moment) {
-  const QTime t = moment.toLocalTime().time();
-  return t.hour() * 4 + t.minute() / 15;
-}
 
 std::optional<double> storedSleepHours(const SleepHours& hours, const QDate& day) {
   const auto it = hours.constFind(weekKey(day));
@@ -85,7 +72,7 @@ QList<TimeGridOverlaySpan> dailySleepOverlays(const QList<PlannerTimeBlock>& day
   if (!hasVoreManagedSleepOnDay(dayBlocks) && hoursToday && *hoursToday > 0) {
     const QList<PlannerTimeBlock> ordinary = ordinaryByStart(dayBlocks);
     if (!ordinary.isEmpty()) {
-      const int f = dailySlotOf(ordinary.first().startAt);
+      const int f = localSlotOf(ordinary.first().startAt);
       const int from = std::max(f - slotsOfHours(*hoursToday), S);
       const int to = std::min(f, E);
       if (to > from) spans.append({0, from, to, label});
@@ -94,7 +81,7 @@ QList<TimeGridOverlaySpan> dailySleepOverlays(const QList<PlannerTimeBlock>& day
   if (hoursNextDay && *hoursNextDay > 0 && nextDayFirstBlockStart) {
     const int hour = nextDayFirstBlockStart->toLocalTime().time().hour();
     if (hour >= 1 && hour <= 12) {
-      const int bed = dailySlotOf(*nextDayFirstBlockStart) - slotsOfHours(*hoursNextDay);
+      const int bed = localSlotOf(*nextDayFirstBlockStart) - slotsOfHours(*hoursNextDay);
       if (bed < 0) {
         const int from = std::max(bed + 96, S);
         if (E > from) spans.append({0, from, E, label});
@@ -103,13 +90,6 @@ QList<TimeGridOverlaySpan> dailySleepOverlays(const QList<PlannerTimeBlock>& day
   }
   return spans;
 }
-
-QString formatSleepHours(double hours) {
-  const double quarter = std::isfinite(hours) ? std::round(hours * 4) / 4 : 0;
-  return trimmedDecimals(quarter) + QStringLiteral("h");
-}
-
-QString formatSliderHours(double hours) { return trimmedDecimals(hours) + QStringLiteral("h"); }
 
 QStringList sleepChartLabels(const QDate& day) {
   QStringList labels;

@@ -6,7 +6,7 @@
 //
 //   const auto [bed, wake] = dailyBedAndWake(templateMap, rangeBlocks, day, hoursToday);
 //   const SleepMonitorFigures f = sleepMonitorFigures(bed, wake, rangeBlocks, day, hoursToday);
-//   formatSleepHours(f.night)  // "7.5h"
+//   SleepHoursEditorModel::formatHours(f.night)  // "7.5h"
 
 #include "core/widgets/time_grid_layout.h"
 #include "data/models/planner_time_block.h"
@@ -24,9 +24,6 @@
 
 namespace tarvo {
 
-// Slot of a moment's local time of day: hour × 4 + minute ÷ 15.
-int dailySlotOf(const QDateTime& moment);
-
 // The stored hours of a day, when there are any (not finite counts as none).
 std::optional<double> storedSleepHours(const SleepHours& hours, const QDate& day);
 
@@ -39,12 +36,6 @@ QList<TimeGridOverlaySpan> dailySleepOverlays(const QList<PlannerTimeBlock>& day
                                               std::optional<double> hoursToday, std::optional<double> hoursNextDay,
                                               const std::optional<QDateTime>& nextDayFirstBlockStart, int startSlot,
                                               int endSlot);
-
-// Hours rounded to the quarter, two decimals without trailing zeros or point, then "h": 7.1 -> "7h",
-// 7.25 -> "7.25h".
-QString formatSleepHours(double hours);
-// The slider's label: the value with up to two decimals, then "h" ("7.5h", "14h").
-QString formatSliderHours(double hours);
 
 // Labels of the seven days that end on `day`, oldest first ("3/9"); the last has a second line "Today".
 QStringList sleepChartLabels(const QDate& day);

@@ -126,6 +126,12 @@ Page {
     Component {
         id: wideLayout
         Item {
+          // The grid's column stands still while a block's edge is dragged.
+          Binding {
+              target: gridScroll.contentItem
+              property: "interactive"
+              value: !dayState.resizing
+          }
           RowLayout {
             objectName: "dailyWideLayout"
             anchors.fill: parent
@@ -133,6 +139,7 @@ Page {
             anchors.rightMargin: 12
             spacing: 16
             ScrollView {
+                id: gridScroll
                 objectName: "dailyGridScroll"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -161,7 +168,7 @@ Page {
                 Column {
                     width: parent.width
                     spacing: 16
-                    DailySleepMonitorCard { width: parent.width; pageState: dayState }
+                    DailySleepMonitorCard { width: parent.width; pageState: dayState; onTimeButtonTapped: (bed) => page.openTimePicker(bed) }
                     DailyReflectionCard { width: parent.width; pageState: dayState }
                     Item { width: 1; height: 12 }
                 }
@@ -173,8 +180,14 @@ Page {
     Component {
         id: narrowLayout
         ScrollView {
+            id: narrowScroll
             objectName: "dailyNarrowLayout"
             contentWidth: availableWidth
+            Binding {
+                target: narrowScroll.contentItem
+                property: "interactive"
+                value: !dayState.resizing
+            }
             Column {
                 x: 12
                 width: parent.width - 24
@@ -190,10 +203,49 @@ Page {
                         DailyRoutineCard { width: parent.width; pageState: dayState }
                     }
                 }
-                DailySleepMonitorCard { width: parent.width; pageState: dayState }
+                DailySleepMonitorCard { width: parent.width; pageState: dayState; onTimeButtonTapped: (bed) => page.openTimePicker(bed) }
                 DailyReflectionCard { width: parent.width; pageState: dayState }
                 Item { width: 1; height: 12 }
             }
         }
+    }
+
+    // The dialogs: opened when the page state hands over a model (block, sleep hours) or by a time button.
+    Component {
+        id: blockEditorDialog
+        BlockEditorDialog {}
+    }
+    Component {
+        id: sleepHoursDialog
+        SleepHoursDialog {}
+    }
+    Component {
+        id: timePickerDialog
+        TimePickerDialog {}
+    }
+    Connections {
+        target: dayState
+        function onEditorChanged() {
+            if (dayState.editor)
+                blockEditorDialog.createObject(page, { editor: dayState.editor }).open()
+        }
+        function onSleepEditorChanged() {
+            if (dayState.sleepEditor)
+                sleepHoursDialog.createObject(page, { editor: dayState.sleepEditor }).open()
+        }
+    }
+    function openTimePicker(bedtime) {
+        if (dayState.dialogOpen)
+            return
+        const parts = (bedtime ? dayState.bedtime : dayState.wakeTime).split(":")
+        const picker = timePickerDialog.createObject(page, {
+            title: bedtime ? dayState.texts.bedtime : dayState.texts.wakeTime,
+            hour: Number(parts[0]) || 0,
+            minute: Number(parts[1]) || 0
+        })
+        picker.picked.connect((h, m) => dayState.pickSleepTime(bedtime, h, m))
+        picker.closed.connect(() => { if (dayState) dayState.dialogOpen = false })
+        dayState.dialogOpen = true
+        picker.open()
     }
 }

@@ -11,6 +11,8 @@ DailyCard {
     title: pageState.texts.sleepTitle
     readonly property color sleepText: Shell.theme.colors.sleepText
     readonly property color sleepAccent: Shell.theme.colors.sleepAccent
+    // A tap on the bedtime (true) or wake time button.
+    signal timeButtonTapped(bool bedtime)
 
     component TimeButton: Rectangle {
         id: button
@@ -101,6 +103,7 @@ DailyCard {
                     objectName: "bedtimeButton"
                     label: card.pageState.texts.bedtime
                     time: card.pageState.bedtimeLabel
+                    onTapped: card.timeButtonTapped(true)
                 }
                 AppIcon {
                     name: "arrow_forward"
@@ -111,6 +114,7 @@ DailyCard {
                     objectName: "wakeTimeButton"
                     label: card.pageState.texts.wakeTime
                     time: card.pageState.wakeTimeLabel
+                    onTapped: card.timeButtonTapped(false)
                 }
             }
             Column {

@@ -36,6 +36,12 @@ DailyCard {
                 color: Shell.theme.colors.sleepText
             }
         }
+        MouseArea {
+            objectName: "sleepChipArea"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.pageState.openSleepEditDialog()
+        }
     }
 
     Item {
@@ -52,8 +58,21 @@ DailyCard {
             labelPixelSize: 10
             overlayRadius: 6
             overlayLabelPixelSize: 10
+            dragging: card.pageState.draggingBlock
+            dragImageWidth: width - 30
+            dragImageRadius: 4
+            dragImagePixelSize: 11
             onWidthChanged: card.pageState.gridWidth = width
             Component.onCompleted: card.pageState.gridWidth = width
+            onCellTapped: (column, slot, length) => card.pageState.openCell(column, slot, length)
+            onBlockTapped: (key) => card.pageState.openBlock(key)
+            onDragStarted: (key, copy) => card.pageState.startDrag(key, copy)
+            onDragFinished: (key, dropped, column, slot, copyAtDrop) =>
+                            card.pageState.finishDrag(key, dropped, column, slot, copyAtDrop)
+            onResizeStarted: (key, topEdge, y) => card.pageState.onResizeStart(key, topEdge, y)
+            onResizeMoved: (y) => card.pageState.onResizeUpdate(y)
+            onResizeEnded: (key) => card.pageState.onResizeEnd(key)
+            onResizeCancelled: card.pageState.cancelResize()
         }
         Text {
             objectName: "dailyGridHint"

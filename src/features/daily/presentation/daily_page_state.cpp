@@ -6,6 +6,7 @@
 #include "core/utils/managed_sleep_rules.h"
 #include "core/utils/planner_date_utils.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/sleep_hours_editor_model.h"
 #include "features/daily/application/daily_sleep_rules.h"
 #include "features/weekly/domain/weekly_grid_rules.h"
 #include "platform/log.h"
@@ -506,6 +507,7 @@ TimeGridInput DailyPageState::gridInput() const {
   in.badgeFor = [tpl = template_, weekday](const PlannerTimeBlock& b) {
     return priorityBadgeOnWeekday(tpl, b.title, weekday);
   };
+  if (resize_.active()) in.preview = resize_.preview();
   if (isReady()) in.now = now();
   return in;
 }
@@ -516,7 +518,7 @@ void DailyPageState::refreshGrid() {
 }
 
 QString DailyPageState::sleepChipText() const {
-  return sleepHoursToday_ ? formatSleepHours(*sleepHoursToday_) : QStringLiteral("-");
+  return sleepHoursToday_ ? SleepHoursEditorModel::formatHours(*sleepHoursToday_) : QStringLiteral("-");
 }
 
 QString DailyPageState::bedtime() const {

@@ -23,7 +23,11 @@
 #include "app/page_state.h"
 #include "app/pending_writes.h"
 #include "core/models/value_list_model.h"
+#include "core/services/page_block_writes.h"
 #include "core/services/section_saver.h"
+#include "core/services/write_queue.h"
+#include "core/widgets/block_editor_model.h"
+#include "core/widgets/sleep_hours_editor_model.h"
 #include "core/widgets/time_grid_model.h"
 #include "data/models/planner_cycle.h"
 #include "data/models/planner_time_block.h"
@@ -195,6 +199,13 @@ class DailyPageState : public PageState {
   Q_PROPERTY(QStringList chartLabels READ chartLabels NOTIFY sleepChanged)
   Q_PROPERTY(QString averageText READ averageText NOTIFY sleepChanged)
   Q_PROPERTY(double ringProgress READ ringProgress NOTIFY sleepChanged)
+  // A block is being dragged (the grid shows its drop targets) / an edge is being resized.
+  Q_PROPERTY(bool draggingBlock READ draggingBlock NOTIFY dragChanged)
+  Q_PROPERTY(bool resizing READ resizing NOTIFY resizeChanged)
+  // The model of the block dialog or sleep-hours dialog to show (set as the dialog opens; kept until the
+  // next one opens).
+  Q_PROPERTY(tarvo::BlockEditorModel* editor READ editor NOTIFY editorChanged)
+  Q_PROPERTY(tarvo::SleepHoursEditorModel* sleepEditor READ sleepEditor NOTIFY sleepEditorChanged)
 
  public:
   static constexpr int kRefreshIntervalMs = 30000;
@@ -241,6 +252,37 @@ class DailyPageState : public PageState {
   TimeGridModel* grid() { return &grid_; }
   double gridWidth() const { return gridWidth_; }
   void setGridWidth(double width);
+
+  bool draggingBlock() const { return draggingBlock_; }
+  bool resizing() const { return resize_.active(); }
+  const TimeGridResize& resize() const { return resize_; }
+
+  // Grid gestures (segment keys of the grid's rows, slots of the shown day).
+  Q_INVOKABLE void startDrag(const QString& segmentKey, bool copy);
+  Q_INVOKABLE void finishDrag(const QString& segmentKey, bool dropped, int column, int slot, bool copyAtDrop);
+  Q_INVOKABLE void onResizeStart(const QString& segmentKey, bool topEdge, double pointerY);
+  Q_INVOKABLE void onResizeUpdate(double pointerY);
+  Q_INVOKABLE void onResizeEnd(const QString& segmentKey);
+  Q_INVOKABLE void cancelResize();
+
+  // Dialogs: a tap on an empty slot (create), on a block (edit; the sleep-hours dialog for managed sleep),
+  // the sleep-hours dialog of the shown day, and a time picked for the bedtime or wake time button.
+  Q_INVOKABLE void openCell(int column, int slot, int length);
+  Q_INVOKABLE void openBlock(const QString& segmentKey);
+  Q_INVOKABLE void openSleepEditDialog();
+  Q_INVOKABLE void pickSleepTime(bool bedtime, int hour, int minute);
+  BlockEditorModel* editor() const { return editor_.get(); }
+  SleepHoursEditorModel* sleepEditor() const { return sleepEditor_.get(); }
+  // Deletes the night that ends on `day` and stores 0 hours for it, through the write wrapper.
+  QCoro::Task<bool> deleteManagedSleepForDay(QDate day);
+
+  // A block write: refused for a read-only demo account and without a signed-in user, else run after the
+  // writes queued before it; then the nights of `syncSleepForDates` are derived again from their stored
+  // hours and the sleep figures reloaded. A failure is logged and shown for 6 s, never passed on. Answers
+  // whether the action ran to its end.
+  using WriteAction = BlockWriteAction;
+  QCoro::Task<bool> runWriteAction(WriteAction action, QList<QDate> syncSleepForDates = {});
+  int pendingWrites() const { return writes_->pending(); }
 
   // Sleep figures as last loaded.
   std::optional<double> sleepHoursToday() const { return sleepHoursToday_; }
@@ -317,6 +359,10 @@ class DailyPageState : public PageState {
   void showDeepReflectionChanged();
   void gridWidthChanged();
   void sleepChanged();
+  void dragChanged();
+  void resizeChanged();
+  void editorChanged();
+  void sleepEditorChanged();
 
  protected:
   void onReady() override;
@@ -347,6 +393,17 @@ class DailyPageState : public PageState {
   // Reloads the sleep figures of the shown day; only the latest load applies what it read.
   void loadSleepForDay();
   QCoro::Task<> loadSleep(quint64 load);
+  // Rewrites the night that ends on `date` and stores its hours (as given, else the night's length) and
+  // the week's bedtime and wake time fields.
+  static QCoro::Task<> updateSleepBlocks(std::shared_ptr<ProviderContainer> container, QString bedtime, QDate date,
+                                         QString wake, std::optional<double> hours);
+  // Derives the night of `date` again from its stored hours and its first ordinary block.
+  static QCoro::Task<> autoSyncSleepFromFirstBlock(std::shared_ptr<ProviderContainer> container, QDate date);
+  QCoro::Task<> runSleepWrite(QString bedtime, QDate date, QString wake, std::optional<double> hours);
+  static BlockEditorLabels editorLabels();
+  void showEditor(std::unique_ptr<BlockEditorModel> editor);
+  void onEditorFinished(BlockEditorModel::Result result);
+  void onSleepEditorFinished(SleepHoursEditorModel::Result result);
   QCoro::Task<> loadCarryOver(quint64 load, QDate nextDay);
   void refreshGrid();
   // The grid's input for the page's present state.
@@ -415,6 +472,14 @@ class DailyPageState : public PageState {
   std::optional<double> sleepHoursNextDay_;
   std::optional<QDateTime> nextDayFirstBlockStart_;
   QList<double> sevenDayValues_;
+  bool draggingBlock_ = false;
+  bool dragCopyMode_ = false;
+  TimeGridResize resize_;
+  PlannerTimeBlock resizedBlock_;
+  std::shared_ptr<WriteQueue> writes_ = std::make_shared<WriteQueue>();
+  std::unique_ptr<BlockEditorModel> editor_;
+  std::optional<PlannerTimeBlock> editedBlock_;
+  std::unique_ptr<SleepHoursEditorModel> sleepEditor_;
   double sevenDayAverage_ = 0;
 };
 

@@ -13,6 +13,7 @@
 
 #include "app/page_state.h"
 #include "app/pending_writes.h"
+#include "core/services/page_block_writes.h"
 #include "core/services/section_saver.h"
 #include "core/services/write_queue.h"
 #include "core/widgets/block_editor_model.h"
@@ -156,7 +157,7 @@ class WeeklyPageState : public PageState {
   // ---- block writes (each through runWriteAction, one after another)
 
   // A write of the page: the repository current when it runs, by value; never the page.
-  using WriteAction = std::function<QCoro::Task<>(std::shared_ptr<PlannerRepositoryInterface>)>;
+  using WriteAction = BlockWriteAction;
   // Runs `action` after the page's earlier writes: the read-only demo guard, the signed-in check, the action,
   // then the sleep re-derivation of each date in order. Never throws: a failure is logged and shown as the
   // six-second save-failed message. True when the action was written (also when a re-derivation failed).

@@ -2,6 +2,7 @@
 
 #include "core/locale/locale_provider.h"
 #include "core/services/managed_sleep_writer.h"
+#include "core/services/page_block_writes.h"
 #include "core/utils/iso8601.h"
 #include "core/utils/managed_sleep_rules.h"
 #include "core/utils/planner_date_utils.h"
@@ -24,40 +25,10 @@ constexpr int kMessageMs = 6000;
 const QString kSaveFailedKo = QStringLiteral("저장에 실패했습니다. 다시 시도해주세요.");
 const QString kSaveFailedEn = QStringLiteral("Save failed. Please try again.");
 
-bool koreanIn(ProviderContainer& container) { return container.read(localeProvider) == QLatin1String("ko"); }
+QString currentUid(ProviderContainer& container) { return signedInUid(container).value_or(QStringLiteral("null")); }
 
 void postMessage(ProviderContainer& container, const QString& korean, const QString& english) {
-  if (const auto bar = container.read(messageBarProvider))
-    bar->show({.text = koreanIn(container) ? korean : english, .durationMs = kMessageMs});
-}
-
-QString currentUid(ProviderContainer& container) {
-  const std::shared_ptr<AuthClient> auth = container.read(firebaseAuthProvider);
-  const std::optional<AuthUser> user = auth ? auth->currentUser() : std::nullopt;
-  return user ? user->uid : QStringLiteral("null");
-}
-
-QString sleepTitle(ProviderContainer& container) {
-  return koreanIn(container) ? QStringLiteral("수면") : QStringLiteral("Sleep");
-}
-
-// Runs a write whose outcome nobody waits for.
-QCoro::Task<> discard(QCoro::Task<bool> write) { co_await std::move(write); }
-
-QDateTime slotTime(const QDate& day, int slot) { return localDateTime(day, QTime(0, 0).addSecs(qint64(slot) * 900)); }
-
-int slotOfLocal(const QDateTime& at) {
-  const QTime t = at.toLocalTime().time();
-  return t.hour() * 4 + t.minute() / 15;
-}
-
-// The dates whose night follows a write: only those of ordinary blocks, each once, in order.
-QList<QDate> sleepDates(const QString& category, std::initializer_list<QDate> dates) {
-  QList<QDate> out;
-  if (!isRealScheduleBlock(category)) return out;
-  for (const QDate& d : dates)
-    if (d.isValid() && !out.contains(d)) out.append(d);
-  return out;
+  postPageMessage(container, korean, english, kMessageMs);
 }
 
 // Everything one re-derivation needs, held without the page.
@@ -79,7 +50,7 @@ QCoro::Task<> syncNight(SleepSync sync, QDate day) {
           QStringLiteral(", hours=") + QString::number(h) + QStringLiteral(", waketimeStr=") + times.wake +
           QStringLiteral(", bedtimeStr=") + times.bedtime);
   co_await saveSleepTimes(repo, times);
-  co_await rewriteManagedSleepNight(repo, day, times.bedtime, times.wake, sleepTitle(c), h);
+  co_await rewriteManagedSleepNight(repo, day, times.bedtime, times.wake, managedSleepTitle(c), h);
 }
 
 // The wrapper's steps; runs as one entry of the page's write queue.
@@ -142,7 +113,7 @@ QCoro::Task<> WeeklyPageState::autoSyncSleepFromFirstBlock(QDate day) {
 
 // ---- dialogs
 
-bool WeeklyPageState::isKoreanLocale() const { return isReady() && koreanIn(container()); }
+bool WeeklyPageState::isKoreanLocale() const { return isReady() && isKoreanIn(container()); }
 
 void WeeklyPageState::showMessage(const QString& korean, const QString& english) {
   if (isReady()) postMessage(container(), korean, english);
@@ -183,66 +154,39 @@ void WeeklyPageState::openEditDialog(const QString& blockId) {
 
 void WeeklyPageState::onEditorFinished(BlockEditorModel::Result result) {
   setDialogOpen(false);
-  const BlockEditorModel* e = editor_.get();
-  if (!e || result == BlockEditorModel::Result::cancel) return;
-  const QDateTime start = e->startAt();
-  const QDateTime end = e->endAt();
-  const QString category = e->category();
-  if (!e->editing()) {
-    const QString title = e->trimmedTitle();
-    if (result != BlockEditorModel::Result::save || title.isEmpty()) return;
-    WriteAction create = [title, category, start, end](std::shared_ptr<PlannerRepositoryInterface> repo) {
-      return repo->createTimeBlock(title, category, start, end, 1);
-    };
-    runDetached(discard(runWriteAction(create, sleepDates(category, {e->date()}))),
-                QStringLiteral("WeeklyPage.createBlock"));
-    return;
-  }
-  if (!editedBlock_) return;
-  const PlannerTimeBlock block = *editedBlock_;
-  const QDate oldDay = PlannerDateUtils::toLocalCalendarDate(block.startAt);
-  if (result == BlockEditorModel::Result::remove) {
-    WriteAction remove = [id = block.id](std::shared_ptr<PlannerRepositoryInterface> repo) {
-      return repo->deleteTimeBlock(id);
-    };
-    runDetached(discard(runWriteAction(remove, sleepDates(block.category, {oldDay}))),
-                QStringLiteral("WeeklyPage.deleteBlock"));
-    return;
-  }
-  const QString title = e->trimmedTitle().isEmpty() ? block.title : e->trimmedTitle();
-  WriteAction update = [id = block.id, title, category, start, end,
-                        priority = block.priority](std::shared_ptr<PlannerRepositoryInterface> repo) {
-    return repo->updateTimeBlock(id, title, category, start, end, priority);
-  };
-  runDetached(discard(runWriteAction(update, sleepDates(category, {e->date(), oldDay}))),
-              QStringLiteral("WeeklyPage.updateBlock"));
+  if (!editor_) return;
+  if (std::optional<BlockDialogWrite> write = blockDialogWrite(*editor_, result, editedBlock_))
+    runDetached(discardOutcome(runWriteAction(write->action, write->sleepDates)),
+                QStringLiteral("WeeklyPage.") + write->operation);
 }
 
 // ---- drops and resizes
 
 QCoro::Task<bool> WeeklyPageState::placeBlockAtSlot(PlannerTimeBlock block, bool copy, QDate day, int slot) {
-  const QDateTime start = slotTime(day, slot);
+  const QDateTime start = slotDateTime(day, slot);
   const QDateTime end = start.addSecs(qint64(block.durationSlots()) * 900);
   const QDate oldDay = PlannerDateUtils::toLocalCalendarDate(block.startAt);
   WriteAction action = [block, copy, start, end](std::shared_ptr<PlannerRepositoryInterface> repo) {
     return copy ? repo->createTimeBlock(block.title, block.category, start, end, block.priority)
                 : repo->updateTimeBlock(block.id, block.title, block.category, start, end, block.priority);
   };
-  const QList<QDate> dates = copy ? sleepDates(block.category, {day}) : sleepDates(block.category, {day, oldDay});
+  const QList<QDate> dates =
+      copy ? sleepSyncDates(block.category, {day}) : sleepSyncDates(block.category, {day, oldDay});
   co_return co_await runWriteAction(action, dates);
 }
 
 void WeeklyPageState::writeResize(const PlannerTimeBlock& block, int startSlot, int durationSlots) {
   const QDate day = PlannerDateUtils::toLocalCalendarDate(block.startAt);
-  const QDateTime start = slotTime(day, startSlot);
+  const QDateTime start = slotDateTime(day, startSlot);
   const QDateTime end = start.addSecs(qint64(durationSlots) * 900);
   WriteAction action = [block, start, end](std::shared_ptr<PlannerRepositoryInterface> repo) {
     return repo->updateTimeBlock(block.id, block.title, block.category, start, end, block.priority);
   };
-  runDetached(discard(runWriteAction(action, sleepDates(block.category, {day}))), QStringLiteral("WeeklyPage.resize"));
+  runDetached(discardOutcome(runWriteAction(action, sleepSyncDates(block.category, {day}))),
+              QStringLiteral("WeeklyPage.resize"));
 }
 
-int WeeklyPageState::localStartSlot(const PlannerTimeBlock& block) { return slotOfLocal(block.startAt); }
+int WeeklyPageState::localStartSlot(const PlannerTimeBlock& block) { return localSlotOf(block.startAt); }
 
 }  // namespace tarvo
 
@@ -280,7 +224,7 @@ void WeeklyPageState::onSleepEditorFinished(SleepHoursEditorModel::Result result
   if (result == SleepHoursEditorModel::Result::save) {
     runDetached(saveSleepHoursForDay(day, sleepEditor_->hours()), QStringLiteral("WeeklyPage._saveSleepHoursForDay"));
   } else if (result == SleepHoursEditorModel::Result::remove) {
-    runDetached(discard(deleteManagedSleepForDay(day)), QStringLiteral("WeeklyPage._deleteManagedSleepForDay"));
+    runDetached(discardOutcome(deleteManagedSleepForDay(day)), QStringLiteral("WeeklyPage._deleteManagedSleepForDay"));
   }
 }
 
@@ -296,7 +240,7 @@ QCoro::Task<> WeeklyPageState::saveSleepHoursForDay(QDate day, double hours) {
       co_await repo->setSleepHoursForDay(day, hours);
       const SleepTimes times = co_await deriveSleepTimes(repo, day, hours);
       co_await saveSleepTimes(repo, times);
-      co_await rewriteManagedSleepNight(repo, day, times.bedtime, times.wake, sleepTitle(*c), hours);
+      co_await rewriteManagedSleepNight(repo, day, times.bedtime, times.wake, managedSleepTitle(*c), hours);
     });
   } catch (...) {
     failure = std::current_exception();

@@ -1,0 +1,462 @@
+// Editing on the day grid through the real DailyPage.qml over the local store on a temporary SQLite file:
+// taps, the block and sleep-hours dialogs, drags, resizes and the time pickers driven by mouse and key
+// events, then the stored rows. Each case runs on the days of Berlin's two clock changes.
+
+#include "core/utils/iso8601.h"
+#include "core/utils/planner_date_utils.h"
+#include "core/widgets/message_bar.h"
+#include "data/repositories/planner_repository_provider.h"
+#include "features/daily/presentation/daily_page_state.h"
+#include "support/async.h"
+#include "support/fake_planner_repository.h"
+#include "support/log_capture.h"
+#include "support/qt_printers.h"
+#include "support/screenshots.h"
+#include "support/ui_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+
+#include <stdexcept>
+
+namespace tarvo {
+namespace {
+
+using testing::UiHarness;
+using testing::UiHarnessOptions;
+
+QDateTime at(const QDate& day, int hour, int minute = 0) { return localDateTime(day, QTime(hour, minute)); }
+
+struct DayUi {
+  DayUi(QDate day, UiHarnessOptions options = {}) : day(day), ui(withNow(day, std::move(options))) {}
+  static UiHarnessOptions withNow(QDate day, UiHarnessOptions options) {
+    options.now = QDateTime(day, QTime(21, 0));
+    if (options.windowSize == QSize(1280, 900)) options.windowSize = QSize(1280, 860);
+    return options;
+  }
+  bool open() {
+    QQuickItem* page = ui.loadPage("DailyPage", {{"date", QVariant(day.startOfDay())}, {"from", "none"}});
+    state = page ? page->findChild<DailyPageState*>() : nullptr;
+    if (!state || !ui.waitFor([&] { return state->loaded() && state->selectedDate() == day; })) return false;
+    ui.settle();
+    ui.runFor(50);
+    return true;
+  }
+  std::shared_ptr<PlannerRepositoryInterface> repo() { return ui.repository(); }
+  void addBlock(const QString& title, const QDateTime& start, const QDateTime& end,
+                const QString& category = "growth") {
+    testing::await(repo()->createTimeBlock(title, category, start, end, 2));
+  }
+  QQuickItem* grid() { return ui.find("dailyTimeGrid"); }
+  QQuickItem* scroll() { return ui.find("dailyGridScroll")->property("contentItem").value<QQuickItem*>(); }
+  int startSlot() { return state->visibleStartSlot(); }
+  // A point of the slot's row in window coordinates (`dy` pixels into the row).
+  QPointF slot(int s, double dy = 6) {
+    return ui.toWindow(grid(), QPointF(grid()->width() / 2, (s - startSlot()) * 13 + dy));
+  }
+  // Scrolls with the wheel until the slot's row is in the upper part of the window.
+  void scrollTo(int s) {
+    for (int i = 0; i < 40 && slot(s).y() > 400; ++i) ui.wheelNotch(QPointF(200, 500), -120);
+  }
+  QString blockId(const QString& title) {
+    return ui.file().text("SELECT id FROM local_time_blocks WHERE title = ? AND status != 'deleted' LIMIT 1", {title});
+  }
+  QQuickItem* segment(const QString& title) {
+    return ui.find(
+        QStringLiteral("block-%1@%2-%3-%4").arg(blockId(title)).arg(day.year()).arg(day.month()).arg(day.day()));
+  }
+  QQuickItem* strip(const QString& title, const char* name) {
+    QQuickItem* s = segment(title);
+    return s ? testing::itemsNamed(s, name).value(0) : nullptr;
+  }
+  // "start-end category priority" of the live blocks with this title, by start, as local wall-clock times.
+  QStringList rows(const QString& title) {
+    QStringList out;
+    for (const QStringList& r :
+         ui.file().rows("SELECT start_at_ms, end_at_ms, category, priority FROM local_time_blocks WHERE title = ? AND "
+                        "status != 'deleted' ORDER BY start_at_ms",
+                        {title}))
+      out.append(QDateTime::fromMSecsSinceEpoch(r[0].toLongLong()).toString("MM-dd HH:mm") + "-" +
+                 QDateTime::fromMSecsSinceEpoch(r[1].toLongLong()).toString("HH:mm") + " " + r[2] + " " + r[3]);
+    return out;
+  }
+  QString row(int startHour, int startMinute, int endHour, int endMinute, const char* category = "growth",
+              int priority = 2) {
+    return at(day, startHour, startMinute).toString("MM-dd HH:mm") + "-" + QTime(endHour, endMinute).toString("HH:mm") +
+           " " + category + " " + QString::number(priority);
+  }
+  // The live managed sleep blocks of the night ending on `d`, as local "MM-dd HH:mm-HH:mm".
+  QStringList night(QDate d) {
+    QStringList out;
+    for (const QStringList& r : ui.file().rows(
+             "SELECT start_at_ms, end_at_ms FROM local_time_blocks WHERE category = '_managed_sleep_' AND status != "
+             "'deleted' AND start_at_ms >= ? AND start_at_ms < ? ORDER BY start_at_ms",
+             {d.addDays(-1).startOfDay().toMSecsSinceEpoch(), d.addDays(1).startOfDay().toMSecsSinceEpoch()}))
+      out.append(QDateTime::fromMSecsSinceEpoch(r[0].toLongLong()).toString("MM-dd HH:mm") + "-" +
+                 QDateTime::fromMSecsSinceEpoch(r[1].toLongLong()).toString("HH:mm"));
+    return out;
+  }
+  qint64 hundredthsSlept(QDate d) {
+    return ui.file().integer("SELECT CAST(ROUND(hours * 100) AS INTEGER) FROM local_sleep WHERE date LIKE ?",
+                             {weekKey(d) + "%"});
+  }
+  qint64 liveBlocks() {
+    return ui.file().integer(
+        "SELECT COUNT(*) FROM local_time_blocks WHERE status != 'deleted' AND category != '_managed_sleep_'");
+  }
+  bool dialogClosed() {
+    return ui.waitFor([&] { return !state->dialogOpen(); }) && ui.waitFor([&] { return state->pendingWrites() == 0; });
+  }
+  bool idle() {
+    const bool done = ui.waitFor([&] { return state->pendingWrites() == 0; });
+    ui.settle();
+    ui.runFor(30);
+    return done;
+  }
+  MessageBarState& bar() { return *ui.container().read(messageBarProvider); }
+
+  QDate day;
+  UiHarness ui;
+  DailyPageState* state = nullptr;
+};
+
+class DailyGridWritesUiTest : public ::testing::TestWithParam<QDate> {};
+
+INSTANTIATE_TEST_SUITE_P(ClockChangeDays, DailyGridWritesUiTest,
+                         ::testing::Values(QDate(2026, 3, 29), QDate(2026, 10, 25)),
+                         [](const auto& info) { return info.param.month() == 3 ? "Spring" : "Autumn"; });
+
+TEST_P(DailyGridWritesUiTest, ATapOnARowOfTheScrolledGridTypedAndSavedIsOneBlock) {
+  DayUi d(GetParam());
+  ASSERT_TRUE(d.open());
+  d.scrollTo(60);
+  ASSERT_GT(d.scroll()->property("contentY").toDouble(), 0) << "the grid scrolled";
+  d.ui.click(d.grid(), d.grid()->mapFromScene(d.slot(60)));
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockTitleField") != nullptr; }));
+  EXPECT_EQ(d.ui.find("blockStartBox")->property("currentText").toString(), "15:00");
+  d.ui.typeText("Review");
+  d.ui.click(d.ui.find("blockSaveButton"));
+  ASSERT_TRUE(d.dialogClosed());
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.liveBlocks() == 1; }));
+  EXPECT_EQ(d.rows("Review"), QStringList{d.row(15, 0, 15, 15, "impact_direct", 1)});
+}
+
+TEST_P(DailyGridWritesUiTest, AnEditMovedToTheDayBeforeDerivesBothNights) {
+  DayUi d(GetParam());
+  d.addBlock("Run", at(d.day, 7), at(d.day, 8));
+  testing::await(d.repo()->setSleepHoursForDay(d.day, 7));
+  testing::await(d.repo()->setSleepHoursForDay(d.day.addDays(-1), 7));
+  ASSERT_TRUE(d.open());
+  d.scrollTo(28);
+  testing::LogCapture log;
+  d.ui.click(d.segment("Run"));
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockDateBox") != nullptr; }));
+  EXPECT_EQ(d.ui.find("blockSaveButton")->property("text").toString(), "Update");
+  // The day is a Sunday: one step up in the date drop-down is the Saturday.
+  d.ui.find("blockDateBox")->forceActiveFocus();
+  d.ui.key(Qt::Key_Up);
+  d.ui.click(d.ui.find("blockSaveButton"));
+  ASSERT_TRUE(d.dialogClosed());
+  const QDate saturday = d.day.addDays(-1);
+  ASSERT_TRUE(d.ui.waitFor([&] { return !d.night(saturday).isEmpty() && !d.night(d.day).isEmpty(); }));
+  EXPECT_EQ(d.rows("Run"), QStringList{at(saturday, 7).toString("MM-dd HH:mm") + "-08:00 growth 2"});
+  QStringList derived;
+  for (const QString& line : log.linesStartingWith("[DEBUG_SLEEP] Daily: _autoSyncSleepFromFirstBlock: "))
+    derived.append(line.section("date=", 1).section(',', 0, 0));
+  EXPECT_EQ(derived, QStringList({weekKey(saturday), weekKey(d.day)}));
+  // Saturday wakes at the block, 07:00; Sunday has no ordinary block left and wakes at 07:00 as well.
+  EXPECT_EQ(d.night(saturday).last(), at(saturday, 0).toString("MM-dd HH:mm") + "-07:00");
+}
+
+TEST_P(DailyGridWritesUiTest, DragsMoveOrCopyWithTheCopyKeyReadAtPressOrDrop) {
+  struct Case {
+    const char* name;
+    Qt::KeyboardModifiers atPress, atDrop;
+    int slot;
+    QStringList rows;  // the rows titled "Run" afterwards
+  };
+  for (const Case& c : {Case{"move", {}, {}, 40, {"10:00-11:00"}},
+                        Case{"Alt at the press only", Qt::AltModifier, {}, 40, {"07:00-08:00", "10:00-11:00"}},
+                        Case{"Alt at the drop only", {}, Qt::AltModifier, 40, {"07:00-08:00", "10:00-11:00"}},
+                        Case{"its own slot", {}, {}, 28, {"07:00-08:00"}}}) {
+    DayUi d(GetParam());
+    d.addBlock("Run", at(d.day, 7), at(d.day, 8));
+    ASSERT_TRUE(d.open());
+    d.scrollTo(28);
+    QQuickItem* block = d.segment("Run");
+    ASSERT_TRUE(block);
+    const QPointF from = d.ui.toWindow(block);  // the middle: above and below are the resize strips
+    d.ui.press(from, c.atPress);
+    d.ui.move(from + QPointF(0, 10), c.atPress);
+    d.ui.move(d.slot(c.slot, 2), c.atPress);
+    EXPECT_TRUE(d.state->draggingBlock()) << c.name;
+    ASSERT_TRUE(d.ui.find("dragImage")) << c.name;
+    EXPECT_DOUBLE_EQ(d.ui.find("dragImage")->width(), d.grid()->width() - 30) << c.name;
+    EXPECT_TRUE(d.ui.find("dropTarget")) << c.name;
+    d.ui.release(d.slot(c.slot, 2), c.atDrop);
+    EXPECT_FALSE(d.state->draggingBlock()) << c.name;
+    ASSERT_TRUE(d.idle()) << c.name;
+    QStringList expected;
+    for (const QString& r : c.rows) expected.append(at(d.day, 0).toString("MM-dd ") + r + " growth 2");
+    ASSERT_TRUE(d.ui.waitFor([&] { return d.rows("Run") == expected; }))
+        << c.name << d.rows("Run").join(", ").toStdString();
+  }
+}
+
+TEST_P(DailyGridWritesUiTest, EdgesResizeByRoundedSlotsWithoutScrollingAndACancelWritesNothing) {
+  struct Case {
+    const char* strip;
+    double dy;
+    QString stored;
+  };
+  for (const Case& c : {Case{"resizeBottom", 83.2, "07:00-09:30"}, Case{"resizeBottom", 84.5, "07:00-09:45"},
+                        Case{"resizeTop", -83.2, "05:30-08:00"}, Case{"resizeTop", -84.5, "05:15-08:00"}}) {
+    DayUi d(GetParam());
+    d.addBlock("Run", at(d.day, 7), at(d.day, 8));
+    ASSERT_TRUE(d.open());
+    d.scrollTo(28);
+    QQuickItem* strip = d.strip("Run", c.strip);
+    ASSERT_TRUE(strip);
+    const QPointF p = d.ui.toWindow(strip);
+    const double contentY = d.scroll()->property("contentY").toDouble();
+    d.ui.press(p);
+    for (int i = 1; i <= 4; ++i) d.ui.move(p + QPointF(0, c.dy * i / 4));
+    EXPECT_TRUE(d.state->resizing());
+    d.ui.wheel(QPointF(200, 500), -240);
+    EXPECT_EQ(d.scroll()->property("contentY").toDouble(), contentY) << "no scrolling during a resize";
+    d.ui.release(p + QPointF(0, c.dy));
+    ASSERT_TRUE(d.idle());
+    EXPECT_EQ(d.rows("Run"), QStringList{at(d.day, 0).toString("MM-dd ") + c.stored + " growth 2"}) << c.dy;
+  }
+  // A resize cancelled before the release writes nothing and draws the block from its times again.
+  DayUi d(GetParam());
+  d.addBlock("Run", at(d.day, 7), at(d.day, 8));
+  ASSERT_TRUE(d.open());
+  d.scrollTo(28);
+  const QPointF p = d.ui.toWindow(d.strip("Run", "resizeBottom"));
+  d.ui.press(p);
+  d.ui.move(p + QPointF(0, 20));
+  d.ui.move(p + QPointF(0, 40));
+  EXPECT_DOUBLE_EQ(d.segment("Run")->height(), 7 * 13);
+  QMetaObject::invokeMethod(d.state, "cancelResize");
+  d.ui.settle();
+  EXPECT_DOUBLE_EQ(d.segment("Run")->height(), 4 * 13);
+  d.ui.release(p + QPointF(0, 40));
+  ASSERT_TRUE(d.idle());
+  EXPECT_EQ(d.rows("Run"), QStringList{d.row(7, 0, 8, 0)});
+}
+
+TEST_P(DailyGridWritesUiTest, AManagedBlockOpensTheSleepDialogSave7Point5ThenDelete) {
+  DayUi d(GetParam());
+  d.addBlock("Stretch", at(d.day, 6, 30), at(d.day, 7, 30));
+  d.addBlock("Sleep", at(d.day, 1), at(d.day, 6), "_managed_sleep_");
+  testing::await(d.repo()->saveUserSettings(Json{{"visibleStartHour", 0}, {"visibleEndHour", 24}}));
+  ASSERT_TRUE(d.open());
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.startSlot() == 0; }));
+  d.ui.runFor(50);
+  d.scrollTo(8);
+  d.ui.click(d.segment("Sleep"));
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("sleepHoursSlider") != nullptr; }));
+  EXPECT_EQ(d.ui.find("sleepHoursValue")->property("text").toString(), "7h");
+  d.ui.find("sleepHoursSlider")->forceActiveFocus();
+  d.ui.key(Qt::Key_Right);
+  d.ui.key(Qt::Key_Right);
+  ASSERT_EQ(d.ui.find("sleepHoursValue")->property("text").toString(), "7.5h");
+  d.ui.click(d.ui.find("sleepSaveButton"));
+  ASSERT_TRUE(d.dialogClosed());
+  const QDate before = d.day.addDays(-1);
+  ASSERT_TRUE(d.ui.waitFor([&] {
+    return d.night(d.day) == QStringList({at(before, 23).toString("MM-dd HH:mm") + "-00:00",
+                                          at(d.day, 0).toString("MM-dd HH:mm") + "-06:30"});
+  })) << d.night(d.day).join(", ").toStdString();
+  EXPECT_EQ(d.hundredthsSlept(d.day), 750);
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("sleepChipText")->property("text") == "7.5h"; }));
+
+  // The chip opens the same dialog; Delete clears the night and stores 0.
+  d.ui.runFor(300);
+  d.ui.click(d.ui.find("sleepChipArea"));
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("sleepDeleteButton") != nullptr; }));
+  d.ui.click(d.ui.find("sleepDeleteButton"));
+  ASSERT_TRUE(d.dialogClosed());
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.night(d.day).isEmpty(); }));
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("sleepChipText")->property("text") == "0h"; }));
+  EXPECT_EQ(d.hundredthsSlept(d.day), 0);
+}
+
+TEST_P(DailyGridWritesUiTest, TheBedtimePickerRewritesTheNight) {
+  DayUi d(GetParam());
+  testing::await(d.repo()->saveWeeklyTemplateFields(mondayOf(d.day),
+                                                    Json{{"day_7_bedtime", "23:00"}, {"day_7_waketime", "07:00"}}));
+  ASSERT_TRUE(d.open());
+  QQuickItem* button = d.ui.find("bedtimeButton");
+  ASSERT_TRUE(button);
+  d.ui.click(button);
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("timePickerHours") != nullptr; }));
+  QQuickItem* hours = d.ui.find("timePickerHours");
+  EXPECT_EQ(hours->property("currentIndex").toInt(), 23);
+  // The hours wheel dragged down by one row: 22.
+  const QPointF mid = d.ui.toWindow(hours);
+  d.ui.press(mid);
+  for (int i = 1; i <= 8; ++i) d.ui.move(mid + QPointF(0, 4 * i));
+  d.ui.release(mid + QPointF(0, 32));
+  ASSERT_TRUE(d.ui.waitFor(
+      [&] { return hours->property("currentIndex").toInt() != 23 && !hours->property("moving").toBool(); }));
+  const int picked = hours->property("currentIndex").toInt();
+  d.ui.click(d.ui.find("timePickerOk"));
+  ASSERT_TRUE(d.dialogClosed());
+  const QDate before = d.day.addDays(-1);
+  ASSERT_TRUE(d.ui.waitFor([&] { return !d.night(d.day).isEmpty(); }));
+  EXPECT_EQ(d.night(d.day).first(), at(before, picked).toString("MM-dd HH:mm") + "-00:00");
+  // A picked time stores the night's elapsed length (an hour off on a clock-change night).
+  EXPECT_EQ(d.hundredthsSlept(d.day), at(before, picked).secsTo(at(d.day, 7)) / 36);
+}
+
+TEST_P(DailyGridWritesUiTest, ADemoAccountAndASignedOutUserWriteNothing) {
+  for (const bool demo : {true, false}) {
+    UiHarnessOptions options;
+    if (demo)
+      options.claims = Json{{"demoReadOnly", true}};
+    else
+      options.uid.reset();
+    DayUi d(GetParam(), options);
+    d.addBlock("Run", at(d.day, 7), at(d.day, 8));
+    ASSERT_TRUE(d.open());
+    d.scrollTo(28);
+    const QStringList before = d.rows("Run");
+    d.ui.drag(d.ui.toWindow(d.segment("Run")), d.slot(40, 2));
+    ASSERT_TRUE(d.ui.waitFor([&] { return d.bar().showing(); }));
+    if (demo)
+      EXPECT_TRUE(d.bar().persistent());
+    else
+      EXPECT_EQ(d.bar().current()->text, "Login expired. Cannot save. Please log in again.");
+    ASSERT_TRUE(d.idle());
+    EXPECT_EQ(d.rows("Run"), before);
+    EXPECT_EQ(d.liveBlocks(), 1);
+  }
+}
+
+TEST_P(DailyGridWritesUiTest, AFailingWriteShowsTheSaveFailedMessage) {
+  auto fake = std::make_shared<testing::FakePlannerRepository>();
+  UiHarnessOptions options;
+  options.overrides.push_back(
+      plannerRepositoryProvider.overrideWithValue(std::shared_ptr<PlannerRepositoryInterface>(fake)));
+  DayUi d(GetParam(), options);
+  PlannerTimeBlock run;
+  run.id = "run";
+  run.title = "Run";
+  run.category = "growth";
+  run.priority = 2;
+  run.status = "planned";
+  run.startAt = at(d.day, 7);
+  run.endAt = at(d.day, 8);
+  fake->putBlock(run);
+  ASSERT_TRUE(d.open());
+  d.scrollTo(28);
+  fake->failNext("updateTimeBlock", std::make_exception_ptr(std::runtime_error("disk full")));
+  QQuickItem* block =
+      d.ui.find(QStringLiteral("block-run@%1-%2-%3").arg(d.day.year()).arg(d.day.month()).arg(d.day.day()));
+  ASSERT_TRUE(block);
+  d.ui.drag(d.ui.toWindow(block), d.slot(40, 2));
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.bar().showing(); }));
+  EXPECT_EQ(d.bar().current()->text, "Save failed. Please try again.");
+  EXPECT_EQ(d.bar().current()->durationMs, 6000);
+  EXPECT_EQ(fake->storedBlocks().first().startAt, at(d.day, 7));
+}
+
+TEST_P(DailyGridWritesUiTest, TwoQuickDropsLeaveOneNight) {
+  DayUi d(GetParam());
+  d.addBlock("Run", at(d.day, 8), at(d.day, 9));
+  testing::await(d.repo()->setSleepHoursForDay(d.day, 7));
+  ASSERT_TRUE(d.open());
+  d.scrollTo(32);
+  d.ui.drag(d.ui.toWindow(d.segment("Run")), d.slot(36, 2));
+  // The second drop follows before the first write has ended.
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.segment("Run") && d.rows("Run").value(0).contains(" 09:00"); }));
+  d.ui.drag(d.ui.toWindow(d.segment("Run")), d.slot(40, 2));
+  ASSERT_TRUE(d.idle());
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.rows("Run") == QStringList{d.row(10, 0, 11, 0)}; }));
+  EXPECT_EQ(d.night(d.day), QStringList{at(d.day, 3).toString("MM-dd HH:mm") + "-10:00"});
+}
+
+// Pictures of the grid while editing (run under Xvfb with QT_QPA_PLATFORM=xcb and TARVO_SCREENSHOT_DIR set):
+// each dialog open, a drag image over the drop targets and a resize preview, in every look.
+TEST(DailyGridWritesScreenshots, DialogsDragAndResizeInEveryLook) {
+  if (qEnvironmentVariable("TARVO_SCREENSHOT_DIR").isEmpty()) GTEST_SKIP() << "TARVO_SCREENSHOT_DIR is not set";
+  const QDate day(2026, 3, 29);
+  auto seed = [&](UiHarness& ui) {
+    auto repo = ui.repository();
+    const double nights[] = {6.5, 7, 8.25, 5.5, 7.75, 9, 7.5};
+    for (int i = 0; i < 7; ++i) testing::await(repo->setSleepHoursForDay(day.addDays(i - 6), nights[i]));
+    testing::await(repo->setSleepHoursForDay(day.addDays(1), 8));
+    const auto block = [&](const char* title, const char* category, QTime from, QTime to) {
+      testing::await(repo->createTimeBlock(title, category, localDateTime(day, from), localDateTime(day, to), 1));
+    };
+    block("Plan next week", "impact_direct", QTime(7, 0), QTime(8, 30));
+    block("주간 리뷰 끝내기", "growth", QTime(8, 0), QTime(10, 0));
+    block("Call mom", "relationship", QTime(9, 0), QTime(9, 45));
+    block("Lunch", "life", QTime(12, 0), QTime(13, 0));
+    QQuickItem* page = ui.loadPage("DailyPage", {{"date", QVariant(day.startOfDay())}});
+    ASSERT_TRUE(page);
+    auto* st = page->findChild<DailyPageState*>();
+    ASSERT_TRUE(ui.waitFor([&] { return st->loaded() && st->dayBlockCount() == 4; }));
+    ui.runFor(200);
+  };
+  auto state = [](UiHarness& ui) { return ui.page()->findChild<DailyPageState*>(); };
+  auto segment = [&](UiHarness& ui, const char* title) {
+    const QString id =
+        ui.file().text("SELECT id FROM local_time_blocks WHERE title = ? AND status != 'deleted' LIMIT 1", {title});
+    return ui.find(QStringLiteral("block-%1@2026-3-29").arg(id));
+  };
+  auto gridPoint = [&](UiHarness& ui, int slot) {
+    QQuickItem* grid = ui.find("dailyTimeGrid");
+    return ui.toWindow(grid, QPointF(grid->width() / 2, (slot - state(ui)->visibleStartSlot()) * 13 + 6));
+  };
+  UiHarnessOptions base{.now = QDateTime(day, QTime(9, 20))};
+  testing::shootEveryLook("daily-edit-dialog", base, [&](UiHarness& ui) {
+    seed(ui);
+    ui.click(segment(ui, "Call mom"));
+    ui.waitFor([&] { return ui.find("blockDateBox") != nullptr; });
+    ui.runFor(400);
+  });
+  testing::shootEveryLook("daily-create-dialog", base, [&](UiHarness& ui) {
+    seed(ui);
+    ui.click(ui.find("dailyTimeGrid"), ui.find("dailyTimeGrid")->mapFromScene(gridPoint(ui, 44)));
+    ui.waitFor([&] { return ui.find("blockTitleField") != nullptr; });
+    ui.typeText("Write");
+    ui.runFor(400);
+  });
+  testing::shootEveryLook("daily-sleep-dialog", base, [&](UiHarness& ui) {
+    seed(ui);
+    ui.click(ui.find("sleepChipArea"));
+    ui.waitFor([&] { return ui.find("sleepHoursSlider") != nullptr; });
+    ui.runFor(400);
+  });
+  testing::shootEveryLook("daily-time-picker", base, [&](UiHarness& ui) {
+    seed(ui);
+    ui.click(ui.find("bedtimeButton"));
+    ui.waitFor([&] { return ui.find("timePickerHours") != nullptr; });
+    ui.runFor(400);
+  });
+  testing::shootEveryLook("daily-drag", base, [&](UiHarness& ui) {
+    seed(ui);
+    QQuickItem* lunch = segment(ui, "Lunch");
+    const QPointF from = ui.toWindow(lunch);
+    ui.press(from);
+    ui.move(from + QPointF(0, 10));
+    ui.move(from + QPointF(10, 40));
+    ui.runFor(100);
+  });
+  testing::shootEveryLook("daily-resize", base, [&](UiHarness& ui) {
+    seed(ui);
+    QQuickItem* strip = testing::itemsNamed(segment(ui, "Lunch"), "resizeBottom").value(0);
+    const QPointF p = ui.toWindow(strip);
+    ui.press(p);
+    ui.move(p + QPointF(0, 20));
+    ui.move(p + QPointF(0, 40));
+    ui.runFor(100);
+  });
+}
+
+}  // namespace
+}  // namespace tarvo
