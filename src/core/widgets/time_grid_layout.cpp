@@ -43,7 +43,8 @@ TimeGridLayout layoutTimeGrid(const TimeGridInput& in, const TimeGridOptions& o)
     if (block.category == QLatin1String(kAutoSleepCategory)) continue;
     QList<TimeBlockDaySegment> parts;
     if (in.preview && in.preview->blockId == block.id) {
-      const QDateTime start = localDateTime(blockDay, QTime(0, 0)).addSecs(qint64(in.preview->startSlot) * 15 * 60);
+      // The preview's slot on the wall clock, as the write will store it (a clock-change day included).
+      const QDateTime start = localDateTime(blockDay, QTime(0, 0).addSecs(qint64(in.preview->startSlot) * 15 * 60));
       parts = splitBlockByLocalDay(block, start, start.addSecs(qint64(in.preview->durationSlots) * 15 * 60));
     } else {
       parts = splitBlockByLocalDay(block);

@@ -174,6 +174,17 @@ TEST(TimeGridLayout, AResizePreviewRedrawsOnlyThatBlock) {
   EXPECT_DOUBLE_EQ(find(layout, "block-a@2026-3-23")->y, (34 - 20) * 11);
   EXPECT_DOUBLE_EQ(find(layout, "block-a@2026-3-23")->height, 8 * 11);
   EXPECT_DOUBLE_EQ(find(layout, "block-b@2026-3-23")->y, (48 - 20) * 11);
+  // On the days the clocks change (in Berlin) the preview stands on its wall-clock slot: 12:00 is row 48.
+  for (const QDate day : {QDate(2026, 3, 29), QDate(2026, 10, 25)}) {
+    TimeGridInput changing = input({makeBlock("c", at(day, 12), at(day, 13))});
+    changing.days = {day};
+    changing.preview = TimeGridResizePreview{"c", 48, 7};
+    const QString key = QStringLiteral("block-c@%1-%2-%3").arg(day.year()).arg(day.month()).arg(day.day());
+    const auto moved = layoutTimeGrid(changing);
+    ASSERT_TRUE(find(moved, key)) << key.toStdString();
+    EXPECT_DOUBLE_EQ(find(moved, key)->y, (48 - 20) * 11) << key.toStdString();
+    EXPECT_DOUBLE_EQ(find(moved, key)->height, 7 * 11) << key.toStdString();
+  }
 }
 
 TEST(TimeGridLayout, CellsUnderThePointerAndRowFills) {

@@ -434,7 +434,16 @@ TEST(DailyGridWritesScreenshots, DialogsDragAndResizeInEveryLook) {
   });
   testing::shootEveryLook("daily-time-picker", base, [&](UiHarness& ui) {
     seed(ui);
-    ui.click(ui.find("bedtimeButton"));
+    // On a narrow window the monitor lies below the grid: scroll it into sight first.
+    QQuickItem* button = ui.find("bedtimeButton");
+    for (QQuickItem* p = button->parentItem(); p; p = p->parentItem()) {
+      if (!p->inherits("QQuickFlickable")) continue;
+      const qreal y = button->mapToItem(p->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+      p->setProperty("contentY", std::max<qreal>(0, y - 200));
+      break;
+    }
+    ui.runFor(100);
+    ui.click(button);
     ui.waitFor([&] { return ui.find("timePickerHours") != nullptr; });
     ui.runFor(400);
   });
