@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import TarvoApp
 
 // The dialog of one time block over its BlockEditorModel: create (heading, Title, Category, Duration; Cancel,
-// Save) or edit (also Date and Start; Delete). A press outside or Escape closes it without a result. It
+// Save) or edit (also Date, a drop-down or a month calendar, and Start; Delete). A press outside or Escape closes it without a result. It
 // reports to the model once closed (after its exit transition) and then destroys itself:
 //   Component { id: editorDialog; BlockEditorDialog {} }
 //   editorDialog.createObject(page, { editor: pageState.editor }).open()
@@ -44,13 +44,16 @@ Dialog {
         contentHeight: form.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ColumnLayout {
+        // One field under the other; Duration comes before Date and Start, or last (durationLast).
+        GridLayout {
             id: form
             width: parent.width
-            spacing: 8
+            columns: 1
+            rowSpacing: 8
 
             Label {
                 objectName: "blockEditorHeading"
+                Layout.row: 0
                 visible: !dialog.editor.editing
                 text: dialog.editor.heading
                 color: Shell.theme.colors.textSecondary
@@ -59,6 +62,7 @@ Dialog {
             TextField {
                 id: titleField
                 objectName: "blockTitleField"
+                Layout.row: 1
                 Layout.fillWidth: true
                 placeholderText: "Title"
                 text: dialog.editor.title
@@ -70,6 +74,7 @@ Dialog {
             }
             Label {
                 objectName: "blockTitleCounter"
+                Layout.row: 2
                 Layout.alignment: Qt.AlignRight
                 text: titleField.length + "/" + dialog.editor.maxTitleLength
                 color: Shell.theme.colors.textSecondary
@@ -77,6 +82,7 @@ Dialog {
             }
             EditorChoice {
                 objectName: "blockCategory"
+                Layout.row: 3
                 label: "Category"
                 choices: dialog.editor.categoryChoices
                 value: dialog.editor.category
@@ -84,6 +90,7 @@ Dialog {
             }
             EditorChoice {
                 objectName: "blockDuration"
+                Layout.row: dialog.editor.durationLast ? 7 : 4
                 label: "Duration"
                 choices: dialog.editor.durationChoices
                 value: dialog.editor.duration
@@ -91,14 +98,49 @@ Dialog {
             }
             EditorChoice {
                 objectName: "blockDate"
-                visible: dialog.editor.editing
+                Layout.row: 5
+                visible: dialog.editor.editing && !dialog.editor.picksDate
                 label: "Date"
                 choices: dialog.editor.dateChoices
                 value: dialog.editor.dateKey
                 onPicked: (v) => dialog.editor.dateKey = v
             }
+            ColumnLayout {
+                Layout.row: 5
+                visible: dialog.editor.editing && dialog.editor.picksDate
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    text: "Date"
+                    color: Shell.theme.colors.textSecondary
+                    font.pixelSize: 12
+                }
+                ItemDelegate {
+                    objectName: "blockDateField"
+                    Layout.fillWidth: true
+                    leftPadding: 12
+                    rightPadding: 8
+                    background: Rectangle {
+                        radius: 4
+                        color: parent.hovered ? Shell.theme.colors.overlaySurface : "transparent"
+                        border.width: 1
+                        border.color: Shell.theme.colors.inputBorder
+                    }
+                    contentItem: RowLayout {
+                        Label {
+                            objectName: "blockDateText"
+                            Layout.fillWidth: true
+                            text: dialog.editor.dateText
+                            color: Shell.theme.colors.textPrimary
+                        }
+                        AppIcon { name: "calendar_today"; size: 20 }
+                    }
+                    onClicked: datePicker.openAt(dialog.editor.date, dialog.editor.firstDate, dialog.editor.lastDate)
+                }
+            }
             EditorChoice {
                 objectName: "blockStart"
+                Layout.row: 6
                 visible: dialog.editor.showsStart
                 label: "Start"
                 choices: dialog.editor.startChoices
@@ -139,6 +181,11 @@ Dialog {
             Layout.rightMargin: 12
             onClicked: dialog.answer("save")
         }
+    }
+
+    DatePickerDialog {
+        id: datePicker
+        onPicked: (date) => dialog.editor.pickDate(date)
     }
 
     // A labelled drop-down over a list of {value, text}.

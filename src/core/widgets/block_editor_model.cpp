@@ -53,6 +53,7 @@ std::unique_ptr<BlockEditorModel> BlockEditorModel::forCreate(const QString& dia
   m->duration_ = std::clamp(length, 1, 96);
   m->setDurationChoices(timeBlockDurationOptions(m->duration_));
   m->date_ = day;
+  m->dayLabel_ = labels.day;
   m->dateOptions_ = {day};
   m->dateChoices_ = {choice(weekKey(day), labels.day(day))};
   m->startSlot_ = slot;
@@ -73,6 +74,7 @@ std::unique_ptr<BlockEditorModel> BlockEditorModel::forEdit(const QString& dialo
   m->setDurationChoices(timeBlockDurationOptions(block.durationSlots()));
   m->duration_ = std::clamp(block.durationSlots(), 1, 96);
   m->date_ = PlannerDateUtils::toLocalCalendarDate(block.startAt);
+  m->dayLabel_ = labels.day;
   const QString ownKey = weekKey(m->date_);
   const bool shown =
       std::any_of(shownDays.begin(), shownDays.end(), [&](const QDate& d) { return weekKey(d) == ownKey; });
@@ -130,6 +132,14 @@ void BlockEditorModel::setDateKey(const QString& key) {
       return;
     }
   }
+}
+
+void BlockEditorModel::pickDate(const QDate& day) {
+  if (!picksDate_ || !day.isValid()) return;
+  const QDate next = std::clamp(day, firstDate(), lastDate());
+  if (next == date_) return;
+  date_ = next;
+  emit changed();
 }
 
 void BlockEditorModel::setStartSlot(int slot) {

@@ -45,6 +45,13 @@ class BlockEditorModel : public QObject {
   Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY changed)
   Q_PROPERTY(int duration READ duration WRITE setDuration NOTIFY changed)
   Q_PROPERTY(QString dateKey READ dateKey WRITE setDateKey NOTIFY changed)
+  // The chosen day and its label ("2026-03-29" on the day view).
+  Q_PROPERTY(QDate date READ date NOTIFY changed)
+  Q_PROPERTY(QString dateText READ dateText NOTIFY changed)
+  // The Date field is a month calendar between firstDate and lastDate (else a drop-down of dateChoices).
+  Q_PROPERTY(bool picksDate READ picksDate CONSTANT)
+  Q_PROPERTY(QDate firstDate READ firstDate CONSTANT)
+  Q_PROPERTY(QDate lastDate READ lastDate CONSTANT)
   Q_PROPERTY(int startSlot READ startSlot WRITE setStartSlot NOTIFY changed)
   // Choices of the drop-downs: lists of {value, text}.
   Q_PROPERTY(QVariantList categoryChoices READ categoryChoices CONSTANT)
@@ -53,6 +60,8 @@ class BlockEditorModel : public QObject {
   Q_PROPERTY(QVariantList startChoices READ startChoices CONSTANT)
   // The Start drop-down is shown (always when editing; when creating once several starts are offered).
   Q_PROPERTY(bool showsStart READ showsStart CONSTANT)
+  // Duration is the last field (after Date and Start) rather than before them.
+  Q_PROPERTY(bool durationLast READ durationLast CONSTANT)
   // Text of the button that writes the block ("Save", or what the page chose).
   Q_PROPERTY(QString confirmText READ confirmText CONSTANT)
 
@@ -73,6 +82,11 @@ class BlockEditorModel : public QObject {
   // Offers the slots [first, end) as starts, the current start clamped into them (a create dialog that lets
   // the user move the start). Call before the dialog is shown.
   void offerStarts(int first, int end, const std::function<QString(int)>& label);
+  // Offers any day between firstDate() and lastDate() through a month calendar in place of the date
+  // drop-down (before the dialog is shown).
+  void pickDatesFromCalendar() { picksDate_ = true; }
+  // Puts Duration after Date and Start (before the dialog is shown).
+  void putDurationLast() { durationLast_ = true; }
   // Names the button that writes the block (before the dialog is shown).
   void setConfirmText(const QString& text) { confirmText_ = text; }
 
@@ -91,9 +105,16 @@ class BlockEditorModel : public QObject {
   int duration() const { return duration_; }
   void setDuration(int count);
   QDate date() const { return date_; }
+  QString dateText() const { return dayLabel_ ? dayLabel_(date_) : dateKey(); }
   QString dateKey() const;
   // The first date choice with this key; an unknown key is ignored.
   void setDateKey(const QString& key);
+  bool picksDate() const { return picksDate_; }
+  bool durationLast() const { return durationLast_; }
+  static QDate firstDate() { return QDate(2020, 1, 1); }
+  static QDate lastDate() { return QDate(2100, 1, 1); }
+  // A day picked in the calendar, kept within firstDate()..lastDate(); ignored without the calendar.
+  Q_INVOKABLE void pickDate(const QDate& day);
   int startSlot() const { return startSlot_; }
   void setStartSlot(int slot);
   QVariantList categoryChoices() const { return categoryChoices_; }
@@ -127,6 +148,9 @@ class BlockEditorModel : public QObject {
 
   bool editing_ = false;
   bool finished_ = false;
+  bool picksDate_ = false;
+  bool durationLast_ = false;
+  std::function<QString(const QDate&)> dayLabel_;
   QString dialogTitle_;
   QString heading_;
   QString confirmText_ = QStringLiteral("Save");

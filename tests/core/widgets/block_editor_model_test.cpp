@@ -159,6 +159,30 @@ TEST(BlockEditorModel, ACategoryOutsideTheNineIsOfferedFirstUnderItsKey) {
   EXPECT_EQ(m->category(), QStringLiteral("focus_work"));
 }
 
+TEST(BlockEditorModel, TheCalendarPicksAnyDayWithinItsBoundsAndMovesTheBlockThere) {
+  const PlannerTimeBlock block = blockAt(localDateTime(QDate(2026, 3, 24), QTime(9, 0)), 60);
+  struct Case {
+    const char* name;
+    bool calendar;
+    QDate picked, date;
+  } cases[] = {
+      {"another month", true, QDate(2026, 5, 2), QDate(2026, 5, 2)},
+      {"before the first day", true, QDate(2019, 12, 31), QDate(2020, 1, 1)},
+      {"after the last day", true, QDate(2100, 1, 2), QDate(2100, 1, 1)},
+      {"no day", true, QDate(), QDate(2026, 3, 24)},
+      {"without the calendar", false, QDate(2026, 5, 2), QDate(2026, 3, 24)},
+  };
+  for (const Case& c : cases) {
+    auto m = BlockEditorModel::forEdit(QStringLiteral("Edit Time Block"), block, {}, 20, 92, kLabels);
+    if (c.calendar) m->pickDatesFromCalendar();
+    EXPECT_EQ(m->picksDate(), c.calendar) << c.name;
+    m->pickDate(c.picked);
+    EXPECT_EQ(m->date(), c.date) << c.name;
+    EXPECT_EQ(m->dateText(), kLabels.day(c.date)) << c.name;
+    EXPECT_EQ(m->startAt(), localDateTime(c.date, QTime(9, 0))) << c.name;
+  }
+}
+
 TEST(BlockEditorModel, FinishReportsOnceAndOnlyEditsDelete) {
   struct Case {
     bool editing;

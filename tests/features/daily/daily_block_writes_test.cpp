@@ -191,7 +191,7 @@ TEST(DailyWriteWrapper, DerivesTheNightOfOrdinaryBlocksDaysOnly) {
       {"edit to another date",
        [&](DayWrites& w) {
          w.page->openBlock(w.key("a"));
-         w.page->editor()->setDateKey(weekKey(thu));
+         w.page->editor()->pickDate(thu);
          w.page->editor()->finish("save");
        },
        {weekKey(thu), weekKey(kDay)}},
@@ -269,6 +269,10 @@ TEST(DailyBlockDialogs, CreateEditAndDeleteWriteWhatTheDialogHolds) {
   ASSERT_TRUE(w.page->editor()->editing());
   EXPECT_EQ(w.page->editor()->dialogTitle(), "Edit Time Block");
   EXPECT_EQ(w.page->editor()->confirmText(), "Update");
+  // The date is picked in the month calendar and shown as the page's date label.
+  EXPECT_TRUE(w.page->editor()->picksDate());
+  EXPECT_EQ(w.page->editor()->dateText(), "2026-03-25");
+  EXPECT_TRUE(w.page->editor()->durationLast());
   EXPECT_TRUE(w.page->editor()->startOptions().contains(28));
   w.page->editor()->setTitle(" ");
   w.page->editor()->setStartSlot(36);

@@ -151,14 +151,21 @@ TEST_P(DailyGridWritesUiTest, AnEditMovedToTheDayBeforeDerivesBothNights) {
   d.scrollTo(28);
   testing::LogCapture log;
   d.ui.click(d.segment("Run"));
-  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockDateBox") != nullptr; }));
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockDateField") != nullptr; }));
   EXPECT_EQ(d.ui.find("blockSaveButton")->property("text").toString(), "Update");
-  // The day is a Sunday: one step up in the date drop-down is the Saturday.
-  d.ui.find("blockDateBox")->forceActiveFocus();
-  d.ui.key(Qt::Key_Up);
+  EXPECT_EQ(d.ui.find("blockDateText")->property("text").toString(), weekKey(d.day));
+  // The day is a Sunday: the month calendar opens on it and the Saturday before is picked.
+  const QDate saturday = d.day.addDays(-1);
+  d.ui.click(d.ui.find("blockDateField"));
+  const QString saturdayCell =
+      QStringLiteral("datePickerDay_%1-%2-%3").arg(saturday.year()).arg(saturday.month()).arg(saturday.day());
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find(saturdayCell) != nullptr; }));
+  d.ui.click(d.ui.find(saturdayCell));
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("datePickerGrid") == nullptr; }));
+  EXPECT_EQ(d.ui.find("blockDateText")->property("text").toString(), weekKey(saturday));
+  EXPECT_TRUE(d.state->dialogOpen()) << "picking a day leaves the block's dialog open";
   d.ui.click(d.ui.find("blockSaveButton"));
   ASSERT_TRUE(d.dialogClosed());
-  const QDate saturday = d.day.addDays(-1);
   ASSERT_TRUE(d.ui.waitFor([&] { return !d.night(saturday).isEmpty() && !d.night(d.day).isEmpty(); }));
   EXPECT_EQ(d.rows("Run"), QStringList{at(saturday, 7).toString("MM-dd HH:mm") + "-08:00 growth 2"});
   QStringList derived;
@@ -416,7 +423,16 @@ TEST(DailyGridWritesScreenshots, DialogsDragAndResizeInEveryLook) {
   testing::shootEveryLook("daily-edit-dialog", base, [&](UiHarness& ui) {
     seed(ui);
     ui.click(segment(ui, "Call mom"));
-    ui.waitFor([&] { return ui.find("blockDateBox") != nullptr; });
+    ui.waitFor([&] { return ui.find("blockDateField") != nullptr; });
+    ui.runFor(400);
+  });
+  testing::shootEveryLook("daily-edit-date-picker", base, [&](UiHarness& ui) {
+    seed(ui);
+    ui.click(segment(ui, "Call mom"));
+    ui.waitFor([&] { return ui.find("blockDateField") != nullptr; });
+    ui.runFor(400);
+    ui.click(ui.find("blockDateField"));
+    ui.waitFor([&] { return ui.find("datePickerGrid") != nullptr; });
     ui.runFor(400);
   });
   testing::shootEveryLook("daily-create-dialog", base, [&](UiHarness& ui) {

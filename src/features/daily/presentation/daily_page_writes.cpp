@@ -170,12 +170,11 @@ void DailyPageState::openBlock(const QString& segmentKey) {
     return;
   }
   editedBlock_ = block;
-  // The dates offered are the days of the block's week.
-  const QDate monday = mondayOf(PlannerDateUtils::toLocalCalendarDate(block.startAt));
-  QList<QDate> week;
-  for (int i = 0; i < 7; ++i) week.append(monday.addDays(i));
+  // Any day can be picked in the month calendar.
   std::unique_ptr<BlockEditorModel> editor = BlockEditorModel::forEdit(
-      QStringLiteral("Edit Time Block"), block, week, visibleStartSlot_, visibleEndSlot_, editorLabels());
+      QStringLiteral("Edit Time Block"), block, {}, visibleStartSlot_, visibleEndSlot_, editorLabels());
+  editor->pickDatesFromCalendar();
+  editor->putDurationLast();
   editor->setConfirmText(QStringLiteral("Update"));
   showEditor(std::move(editor));
 }
