@@ -33,6 +33,8 @@ Item {
     property real dragImageWidth: 0
     property real dragImageRadius: 6
     property int dragImagePixelSize: 10
+    // A press dragged down over empty cells sizes the new block (false: a row is a tap, one slot long).
+    property bool createByDrag: true
     readonly property int copyModifiers: Qt.AltModifier | Qt.MetaModifier
 
     signal cellTapped(int column, int slot, int length)
@@ -86,7 +88,7 @@ Item {
             pressLength = 1
         }
         onPositionChanged: (mouse) => {
-            if (!pressCell)
+            if (!pressCell || !grid.createByDrag)
                 return
             const cell = grid.model.cellAt(mouse.x, mouse.y)
             pressLength = Math.max(1, cell.slot - pressCell.slot + 1)

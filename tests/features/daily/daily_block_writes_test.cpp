@@ -6,6 +6,7 @@
 #include "core/locale/locale_provider.h"
 #include "core/utils/iso8601.h"
 #include "core/utils/planner_date_utils.h"
+#include "core/utils/time_block_day_segments.h"
 #include "core/widgets/message_bar.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "features/daily/presentation/daily_page_state.h"
@@ -183,7 +184,7 @@ TEST(DailyWriteWrapper, DerivesTheNightOfOrdinaryBlocksDaysOnly) {
        {weekKey(kDay)}},
       {"create",
        [](DayWrites& w) {
-         w.page->openCell(0, 40, 1);
+         w.page->openCell(40);
          w.page->editor()->setTitle("  Gym  ");
          w.page->editor()->finish("save");
        },
@@ -237,21 +238,25 @@ TEST(DailyBlockDialogs, CreateEditAndDeleteWriteWhatTheDialogHolds) {
   DayWrites w;
   // Create: the start offered within the visible slots, clamped; trimmed title, priority 1; an empty
   // title or Cancel writes nothing; a second request while open is ignored.
-  w.page->openCell(0, 2, 1);
+  w.page->openCell(2);
   ASSERT_TRUE(w.page->editor());
   EXPECT_EQ(w.page->editor()->dialogTitle(), "New Time Block");
   EXPECT_EQ(w.page->editor()->startSlot(), w.page->visibleStartSlot());
   EXPECT_EQ(w.page->editor()->startOptions().size(), w.page->visibleEndSlot() - w.page->visibleStartSlot());
   EXPECT_EQ(w.page->editor()->startChoices().first().toMap()["text"], "05:00");
+  // One slot long among the plain duration choices, Duration after Start.
+  EXPECT_EQ(w.page->editor()->duration(), 1);
+  EXPECT_EQ(w.page->editor()->durationOptions(), timeBlockDurationOptions());
+  EXPECT_TRUE(w.page->editor()->durationLast());
   EXPECT_TRUE(w.page->dialogOpen());
   BlockEditorModel* first = w.page->editor();
-  w.page->openCell(0, 50, 1);
+  w.page->openCell(50);
   EXPECT_EQ(w.page->editor(), first);
   w.page->editor()->setTitle("Gym");
   w.page->editor()->finish("");
   EXPECT_FALSE(w.page->dialogOpen());
   for (const QString& title : {QString("   "), QString("  Gym  ")}) {
-    w.page->openCell(0, 40, 1);
+    w.page->openCell(40);
     w.page->editor()->setStartSlot(41);
     w.page->editor()->setDuration(3);
     w.page->editor()->setTitle(title);

@@ -4,6 +4,7 @@
 
 #include "core/utils/iso8601.h"
 #include "core/utils/planner_date_utils.h"
+#include "core/utils/time_block_day_segments.h"
 #include "core/widgets/message_bar.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "features/daily/presentation/daily_page_state.h"
@@ -140,6 +141,27 @@ TEST_P(DailyGridWritesUiTest, ATapOnARowOfTheScrolledGridTypedAndSavedIsOneBlock
   ASSERT_TRUE(d.dialogClosed());
   ASSERT_TRUE(d.ui.waitFor([&] { return d.liveBlocks() == 1; }));
   EXPECT_EQ(d.rows("Review"), QStringList{d.row(15, 0, 15, 15, "impact_direct", 1)});
+}
+
+TEST_P(DailyGridWritesUiTest, ARowPressedAndDraggedDownStillOffersOneSlotAmongThePlainDurations) {
+  DayUi d(GetParam());
+  ASSERT_TRUE(d.open());
+  d.scrollTo(40);
+  // 25 rows down: a 25-slot length is no choice of the list, and the day grid draws no sizing preview.
+  d.ui.press(d.slot(40));
+  for (int row = 1; row <= 25; ++row) d.ui.move(d.slot(40 + row));
+  d.ui.runFor(30);
+  EXPECT_FALSE(d.ui.find("createPreview")) << "no create preview on the day grid";
+  d.ui.release(d.slot(65));
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockDurationBox") != nullptr; }));
+  QQuickItem* duration = d.ui.find("blockDurationBox");
+  EXPECT_EQ(duration->property("currentText").toString(), "15m");
+  EXPECT_EQ(duration->property("count").toInt(), int(timeBlockDurationOptions().size()));
+  EXPECT_EQ(d.ui.find("blockStartBox")->property("currentText").toString(), "10:00");
+  EXPECT_GT(d.ui.toWindow(duration).y(), d.ui.toWindow(d.ui.find("blockStartBox")).y()) << "Duration under Start";
+  d.ui.key(Qt::Key_Escape);
+  ASSERT_TRUE(d.dialogClosed());
+  EXPECT_EQ(d.liveBlocks(), 0);
 }
 
 TEST_P(DailyGridWritesUiTest, AnEditMovedToTheDayBeforeDerivesBothNights) {

@@ -59,12 +59,13 @@ DailyCard {
             overlayRadius: 6
             overlayLabelPixelSize: 10
             dragging: card.pageState.draggingBlock
+            createByDrag: false
             dragImageWidth: width - 30
             dragImageRadius: 4
             dragImagePixelSize: 11
             onWidthChanged: card.pageState.gridWidth = width
             Component.onCompleted: card.pageState.gridWidth = width
-            onCellTapped: (column, slot, length) => card.pageState.openCell(column, slot, length)
+            onCellTapped: (column, slot) => card.pageState.openCell(slot)
             onBlockTapped: (key) => card.pageState.openBlock(key)
             onDragStarted: (key, copy) => card.pageState.startDrag(key, copy)
             onDragFinished: (key, dropped, column, slot, copyAtDrop) =>

@@ -267,7 +267,7 @@ class DailyPageState : public PageState {
 
   // Dialogs: a tap on an empty slot (create), on a block (edit; the sleep-hours dialog for managed sleep),
   // the sleep-hours dialog of the shown day, and a time picked for the bedtime or wake time button.
-  Q_INVOKABLE void openCell(int column, int slot, int length);
+  Q_INVOKABLE void openCell(int slot);
   Q_INVOKABLE void openBlock(const QString& segmentKey);
   Q_INVOKABLE void openSleepEditDialog();
   Q_INVOKABLE void pickSleepTime(bool bedtime, int hour, int minute);

@@ -150,13 +150,15 @@ void DailyPageState::showEditor(std::unique_ptr<BlockEditorModel> editor) {
   emit editorChanged();
 }
 
-void DailyPageState::openCell(int /*column*/, int slot, int length) {
+void DailyPageState::openCell(int slot) {
   if (dialogOpen_ || !selectedDate_.isValid()) return;
   editedBlock_.reset();
   const int start = std::clamp(slot, visibleStartSlot_, visibleEndSlot_ - 1);
+  // A row of the day grid is a tap: the new block starts one slot long, among the plain duration choices.
   std::unique_ptr<BlockEditorModel> editor =
-      BlockEditorModel::forCreate(QStringLiteral("New Time Block"), selectedDate_, start, length, editorLabels());
+      BlockEditorModel::forCreate(QStringLiteral("New Time Block"), selectedDate_, start, 1, editorLabels());
   editor->offerStarts(visibleStartSlot_, visibleEndSlot_, &daySlotLabel);
+  editor->putDurationLast();
   showEditor(std::move(editor));
 }
 
