@@ -3,11 +3,15 @@
 //   - opening a day: from creating the page (as the router does on "go") to the first frame that shows the
 //     day's data. The full day holds 100 blocks on the grid, many of them side by side, the Focus, all six
 //     Actions, five habit rows and six long reflection answers; the baseline is an empty day of the same store;
+//   - the day grid alone: from handing the full day's 100 blocks to a new grid model (its layout included)
+//     and creating the grid over it to the first frame, next to the same for an empty day;
 //   - one step of a block drag and one step of an edge resize on the full day's grid, from the mouse move to
 //     the next frame, next to a plain mouse move (no button) over the same scene.
+#include "core/widgets/time_grid_model.h"
 #include "data/repositories/planner_repository_interface.h"
 #include "features/daily/presentation/daily_page_state.h"
 #include "support/async.h"
+#include "support/screen_harness.h"
 #include "support/ui_harness.h"
 
 #include <benchmark/benchmark.h>
@@ -30,13 +34,24 @@ const QDate kEmptyDay(2026, 3, 11);  // two weeks earlier, nothing stored
 std::unique_ptr<testing::UiHarness> harness;
 
 // 100 blocks of 30 to 75 minutes between 05:00 and 23:00, up to four side by side.
-void fill(PlannerRepositoryInterface& repo) {
+QList<PlannerTimeBlock> fullDayBlocks() {
+  QList<PlannerTimeBlock> out;
   for (int i = 0; i < 100; ++i) {
-    const QDateTime start = kFullDay.startOfDay().addSecs(qint64(20 + (i * 7) % 68) * 15 * 60);
-    await(repo.createTimeBlock(QStringLiteral("Block %1").arg(i),
-                               i % 3 ? QStringLiteral("growth") : QStringLiteral("life"), start,
-                               start.addSecs(qint64(2 + i % 4) * 15 * 60), 2));
+    PlannerTimeBlock b;
+    b.id = QStringLiteral("bench-%1").arg(i);
+    b.title = QStringLiteral("Block %1").arg(i);
+    b.category = i % 3 ? QStringLiteral("growth") : QStringLiteral("life");
+    b.startAt = kFullDay.startOfDay().addSecs(qint64(20 + (i * 7) % 68) * 15 * 60);
+    b.endAt = b.startAt.addSecs(qint64(2 + i % 4) * 15 * 60);
+    b.status = QStringLiteral("planned");
+    out.append(b);
   }
+  return out;
+}
+
+void fill(PlannerRepositoryInterface& repo) {
+  for (const PlannerTimeBlock& b : fullDayBlocks())
+    await(repo.createTimeBlock(b.title, b.category, b.startAt, b.endAt, b.priority));
   const QDate week = kFullDay.addDays(1 - kFullDay.dayOfWeek());
   Json todos = Json::array();
   for (int i = 0; i < 6; ++i) {
@@ -79,6 +94,48 @@ void openDay(benchmark::State& state, QDate day) {
 
 void BM_OpenDay_Empty(benchmark::State& state) { openDay(state, kEmptyDay); }
 void BM_OpenDay_Full(benchmark::State& state) { openDay(state, kFullDay); }
+
+bool waitForFrame(testing::UiHarness& ui);
+
+// The day grid as the day page sets it up (400 px wide), over a model given `blocks` of the full day.
+void gridFirstFrame(benchmark::State& state, const QList<PlannerTimeBlock>& blocks) {
+  testing::UiHarness& ui = *harness;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    // Goes with the grid item (which the harness may delete later).
+    auto* model = new TimeGridModel(DailyPageState::kGridOptions);
+    TimeGridInput in;
+    in.blocks = blocks;
+    in.days = {kFullDay};
+    in.startSlot = 20;
+    in.endSlot = 92;
+    in.width = 400;
+    in.now = QDateTime(kFullDay, QTime(20, 0));
+    model->update(in);
+    // Held by an item of the page's size, so the grid keeps its own.
+    QQuickItem* grid = ui.loadQml(
+        QByteArrayLiteral("import QtQuick\nimport TarvoApp\nItem { property alias gridModel: g.model\n"
+                          "TimeGrid { id: g; width: 400; height: implicitHeight; labelPixelSize: 10; overlayRadius: 6; "
+                          "overlayLabelPixelSize: 10; createByDrag: false } }"));
+    if (!grid) {
+      delete model;
+      state.SkipWithError("the grid did not load");
+      break;
+    }
+    model->setParent(grid);
+    grid->setProperty("gridModel", QVariant::fromValue(model));
+    if (!waitForFrame(ui) || testing::itemsNamed(grid, "blockTapArea").size() < blocks.size()) {
+      state.SkipWithError("the grid's blocks were not drawn");
+      break;
+    }
+    state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    ui.unloadPage();
+  }
+}
+
+void BM_GridFirstFrame_Empty(benchmark::State& state) { gridFirstFrame(state, {}); }
+void BM_GridFirstFrame_Full(benchmark::State& state) { gridFirstFrame(state, fullDayBlocks()); }
 
 bool waitForFrame(testing::UiHarness& ui) {
   bool framed = false;
@@ -135,6 +192,8 @@ void BM_PointerStep_Resize(benchmark::State& state) { pointerStep(state, Gesture
 
 BENCHMARK(BM_OpenDay_Empty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_OpenDay_Full)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_GridFirstFrame_Empty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_GridFirstFrame_Full)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_PointerStep_PlainMove)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK(BM_PointerStep_Drag)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK(BM_PointerStep_Resize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
