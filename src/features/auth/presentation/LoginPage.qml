@@ -1,6 +1,175 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
 import TarvoApp
 
-// The sign-in and sign-up screen of "/login".
-ScreenPlaceholder {
-    title: "Sign in"
+// The sign-in and sign-up screen of "/login": e-mail and password, then Google or Apple. The back arrow
+// returns to the landing page ("/").
+Page {
+    id: page
+    property var routeParams: ({})
+
+    LoginPageState { id: login }
+
+    header: ToolBar {
+        Material.elevation: 0
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 16
+            ToolButton {
+                objectName: "loginBack"
+                Accessible.name: Shell.isKorean ? "뒤로" : "Back"
+                contentItem: AppIcon { name: "arrow_back"; size: 22 }
+                onClicked: Shell.router.go("/")
+            }
+            Label {
+                objectName: "loginTitle"
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                text: login.title
+                font.pixelSize: 20
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+                color: Shell.theme.scheme.onSurface
+            }
+        }
+    }
+
+    footer: CopyrightFooter {}
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: Math.min(scroll.availableWidth - 32, 420)
+            x: (scroll.availableWidth - width) / 2
+            spacing: 0
+
+            Item { Layout.preferredHeight: 16 }
+
+            TextField {
+                id: email
+                objectName: "loginEmail"
+                Layout.fillWidth: true
+                placeholderText: login.emailLabel
+                inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                onAccepted: password.forceActiveFocus()
+            }
+            TextField {
+                id: password
+                objectName: "loginPassword"
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                placeholderText: login.passwordLabel
+                echoMode: TextInput.Password
+                passwordCharacter: "\u2022"
+                onAccepted: login.signUpMode ? confirmation.forceActiveFocus() : submit.clicked()
+            }
+            TextField {
+                id: confirmation
+                objectName: "loginConfirm"
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                visible: login.signUpMode
+                placeholderText: login.confirmLabel
+                echoMode: TextInput.Password
+                passwordCharacter: "\u2022"
+                onAccepted: submit.clicked()
+            }
+            Button {
+                id: submit
+                objectName: "loginSubmit"
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                highlighted: true
+                enabled: !login.busy
+                text: login.submitText
+                onClicked: login.submit(email.text, password.text, confirmation.text)
+            }
+            Button {
+                objectName: "loginModeSwitch"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                flat: true
+                enabled: !login.busy
+                text: login.switchText
+                onClicked: {
+                    confirmation.clear()
+                    login.toggleMode()
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                Layout.bottomMargin: 16
+                spacing: 12
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Shell.theme.colors.cardBorder }
+                Label {
+                    text: login.orText
+                    font.pixelSize: 12
+                    color: Shell.theme.colors.textSecondary
+                }
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Shell.theme.colors.cardBorder }
+            }
+            Button {
+                objectName: "loginGoogle"
+                Layout.fillWidth: true
+                enabled: !login.busy
+                flat: true
+                contentItem: Item {
+                    implicitWidth: googleRow.implicitWidth
+                    implicitHeight: googleRow.implicitHeight
+                    Row {
+                        id: googleRow
+                        anchors.centerIn: parent
+                        spacing: 10
+                        Label {
+                            text: "G"
+                            font.pixelSize: 20
+                            font.weight: Font.Bold
+                            color: "#4285F4"
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: login.googleText
+                            color: Shell.theme.scheme.onSurface
+                            font.pixelSize: 14
+                        }
+                    }
+                }
+                background: Rectangle {
+                    radius: 20
+                    color: "transparent"
+                    border.color: Shell.theme.colors.cardBorder
+                }
+                onClicked: login.signInWithGoogle()
+            }
+            Button {
+                id: apple
+                objectName: "loginApple"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                enabled: !login.busy
+                readonly property bool dark: Shell.theme.dark
+                contentItem: Label {
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: login.appleText
+                    color: apple.dark ? "black" : "white"
+                    font.pixelSize: 14
+                }
+                background: Rectangle {
+                    radius: 20
+                    color: apple.dark ? "white" : "black"
+                    opacity: apple.enabled ? 1 : 0.5
+                }
+                onClicked: login.signInWithApple()
+            }
+            Item { Layout.preferredHeight: 16 }
+        }
+    }
 }

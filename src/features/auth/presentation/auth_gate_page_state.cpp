@@ -3,32 +3,64 @@
 #include "data/services/firebase_bootstrap_provider.h"
 #include "features/auth/application/auth_providers.h"
 
+#include <QTimer>
+
 namespace tarvo {
+
+const StateProvider<std::chrono::milliseconds> authGateSilencePeriodProvider(
+    QStringLiteral("authGateSilencePeriodProvider"), [](Ref&) { return std::chrono::milliseconds(4000); });
 
 AuthGatePageState::AuthGatePageState(QObject* parent) : PageState(parent) {}
 
 void AuthGatePageState::onReady() {
   if (container().read(firebaseBootstrapProvider)->isInitialized()) {
+    silence_ = new QTimer(this);
+    silence_->setSingleShot(true);
+    silence_->setInterval(container().read(authGateSilencePeriodProvider));
+    connect(silence_, &QTimer::timeout, this, [this] { onSilence(); });
+    silence_->start();
     follow(
-        authStateProvider, [this] { update(); }, QStringLiteral("AuthGatePage.authState"));
+        authStateProvider, [this] { onAuthEvent(); }, QStringLiteral("AuthGatePage.authState"));
+    onAuthEvent();
   }
+  update();
+}
+
+void AuthGatePageState::onAuthEvent() {
+  const AuthState state = container().read(authStateProvider);
+  if (!state.hasValue || (hasValue_ && state.event == lastEvent_)) return;
+  lastEvent_ = state.event;
+  silence_->start();
+  take(state.user);
+}
+
+void AuthGatePageState::onSilence() {
+  const std::shared_ptr<AuthClient> auth = container().read(firebaseAuthProvider);
+  take(auth ? auth->currentUser() : std::nullopt);
+}
+
+void AuthGatePageState::take(std::optional<AuthUser> user) {
+  hasValue_ = true;
+  user_ = std::move(user);
   update();
 }
 
 void AuthGatePageState::update() {
   QString next;
+  QString gateUser;
   if (!container().read(firebaseBootstrapProvider)->isInitialized()) {
     next = QStringLiteral("setup");
+  } else if (!hasValue_) {
+    next = QStringLiteral("loading");
+  } else if (user_) {
+    next = QStringLiteral("migrationGate");
+    gateUser = user_->uid;
   } else {
-    const AuthState state = container().read(authStateProvider);
-    if (!state.hasValue) {
-      next = QStringLiteral("loading");
-    } else {
-      next = state.user ? QStringLiteral("migrationGate") : QStringLiteral("landing");
-    }
+    next = QStringLiteral("landing");
   }
-  if (next == view_) return;
+  if (next == view_ && gateUser == gateUser_) return;
   view_ = next;
+  gateUser_ = gateUser;
   emit viewChanged();
 }
 

@@ -1,26 +1,244 @@
 #include "features/auth/services/auth_service.h"
 
 #include "core/external_sync/google_calendar_providers.h"
+#include "core/sync/local_reset.h"
 #include "core/sync/migration_gate_ready_provider.h"
+#include "core/sync/sync_diagnostics.h"
+#include "core/theme/theme_mode_provider.h"
+#include "data/repositories/local_planner_seed_repository.h"
 #include "data/repositories/planner_repository_provider.h"
+#include "data/repositories/planner_seed_repository.h"
+#include "data/services/firestore_clients_provider.h"
 #include "data/services/sync_service.h"
 #include "features/account/application/account_deletion_pending_provider.h"
+#include "features/account/application/account_profile_providers.h"
 #include "features/auth/application/auth_providers.h"
+#include "platform/clock_provider.h"
+#include "platform/firebase/auth/auth_exception.h"
 #include "platform/log.h"
+#include "platform/run_detached.h"
 #include "platform/runtime/error_hook.h"
 
 namespace tarvo {
 
-AuthService::AuthService(Ref ref) : ref_(std::move(ref)) {}
+namespace {
+
+const QString kPasswordProvider = QStringLiteral("password");
+
+FirebaseAuthException noCurrentUser() {
+  return FirebaseAuthException(QStringLiteral("no-current-user"), QStringLiteral("로그인된 사용자가 없습니다."));
+}
+
+bool hasEmail(const AuthUser& user) { return user.email && !user.email->isEmpty(); }
+
+// Runs a sign-in operation with its failure logged under `label`, then passed on.
+template <typename Operation>
+QCoro::Task<UserCredential> logged(QString label, Operation operation) {
+  try {
+    QCoro::Task<UserCredential> task = operation();
+    co_return co_await task;
+  } catch (const FirebaseAuthException& e) {
+    logLine(label + QStringLiteral(" failed: [") + e.code() + QStringLiteral("] ") + e.message());
+    throw;
+  } catch (...) {
+    logLine(label + QStringLiteral(" unexpected error: ") + runtime::describeError(std::current_exception()));
+    throw;
+  }
+}
+
+// Re-raises an authentication error as it is and logs any other failure under `label` first.
+template <typename Operation>
+QCoro::Task<> loggedUnexpected(QString label, Operation operation) {
+  try {
+    QCoro::Task<> task = operation();
+    co_await task;
+  } catch (const FirebaseAuthException&) {
+    throw;
+  } catch (...) {
+    logLine(label + QStringLiteral(" unexpected error: ") + runtime::describeError(std::current_exception()));
+    throw;
+  }
+}
+
+// The access token of "Authorization: Bearer <token>" among the headers, or none.
+std::optional<QString> bearerToken(const HttpHeaders& headers) {
+  for (const auto& [name, value] : headers) {
+    if (name.compare("authorization", Qt::CaseInsensitive) == 0 && value.startsWith("Bearer ")) {
+      return QString::fromLatin1(value.mid(7));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+AuthService::AuthService(Ref ref, std::shared_ptr<AppDatabase> database, std::shared_ptr<PreferencesStore> preferences,
+                         std::shared_ptr<const Clock> clock, std::shared_ptr<PlannerSeedRepository> cloudSeed,
+                         std::shared_ptr<LocalPlannerSeedRepository> localSeed)
+    : ref_(std::move(ref)),
+      database_(std::move(database)),
+      preferences_(std::move(preferences)),
+      clock_(std::move(clock)),
+      cloudSeed_(std::move(cloudSeed)),
+      localSeed_(std::move(localSeed)) {}
+
+AuthService::~AuthService() = default;
+
+std::shared_ptr<AuthClient> AuthService::auth() {
+  std::shared_ptr<AuthClient> client = ref_.read(firebaseAuthProvider);
+  if (!client) {
+    throw FirebaseAuthException(QStringLiteral("app-not-initialized"), QStringLiteral("The backend has not started."));
+  }
+  return client;
+}
+
+QCoro::Task<UserCredential> AuthService::signInWithEmail(QString email, QString password) {
+  return logged(QStringLiteral("Email Sign-In"), [this, email, password]() -> QCoro::Task<UserCredential> {
+    QCoro::Task<UserCredential> signIn = auth()->signInWithEmailAndPassword(email, password);
+    const UserCredential credential = co_await signIn;
+    if (credential.user) {
+      QCoro::Task<> seed = ensureSeed(*credential.user, false);
+      co_await seed;
+    }
+    co_return credential;
+  });
+}
+
+QCoro::Task<UserCredential> AuthService::signUpWithEmail(QString email, QString password) {
+  return logged(QStringLiteral("Email Sign-Up"), [this, email, password]() -> QCoro::Task<UserCredential> {
+    QCoro::Task<UserCredential> create = auth()->createUserWithEmailAndPassword(email, password);
+    const UserCredential credential = co_await create;
+    if (credential.user) {
+      QCoro::Task<> seed = ensureSeed(*credential.user, true);
+      co_await seed;
+    }
+    co_return credential;
+  });
+}
+
+QCoro::Task<UserCredential> AuthService::signInWithGoogle() {
+  throw FirebaseAuthException(QStringLiteral("operation-not-allowed"),
+                              QStringLiteral("Google sign-in through the browser is not available in this build."));
+  co_return UserCredential{};
+}
+
+QCoro::Task<UserCredential> AuthService::signInWithApple() {
+  throw FirebaseAuthException(QStringLiteral("operation-not-allowed"),
+                              QStringLiteral("Apple sign-in through the browser is not available in this build."));
+  co_return UserCredential{};
+}
+
+QCoro::Task<UserCredential> AuthService::linkGoogleAccount() {
+  std::shared_ptr<AuthClient> client = auth();
+  // Refused without a log line (a closed account chooser is logged like the backend's errors).
+  if (!client->currentUser()) throw noCurrentUser();
+  QCoro::Task<UserCredential> link =
+      logged(QStringLiteral("Link Google account"), [this, client]() -> QCoro::Task<UserCredential> {
+        std::shared_ptr<GoogleSignInClient> google = ref_.read(sharedGoogleSignInProvider);
+        QCoro::Task<std::optional<GoogleAccount>> choose = google->signIn();
+        const std::optional<GoogleAccount> account = co_await choose;
+        const auto cancelled = [] {
+          return FirebaseAuthException(QStringLiteral("user-cancelled"),
+                                       QStringLiteral("사용자가 Google 계정 선택을 취소했습니다."));
+        };
+        if (!account) throw cancelled();
+        QCoro::Task<std::optional<HttpHeaders>> headers = google->authHeaders();
+        const std::optional<HttpHeaders> authHeaders = co_await headers;
+        if (!authHeaders) throw cancelled();
+        QCoro::Task<UserCredential> linking =
+            client->linkWithCredential(AuthCredential::google(std::nullopt, bearerToken(*authHeaders)));
+        const UserCredential credential = co_await linking;
+        if (credential.user) {
+          QCoro::Task<> seed = ensureSeed(*credential.user, false);
+          co_await seed;
+        }
+        co_return credential;
+      });
+  co_return co_await link;
+}
+
+QCoro::Task<> AuthService::changePassword(QString currentPassword, QString newPassword) {
+  std::shared_ptr<AuthClient> client = auth();
+  const std::optional<AuthUser> user = client->currentUser();
+  if (!user) throw noCurrentUser();
+  if (!user->hasProvider(kPasswordProvider)) {
+    throw FirebaseAuthException(QStringLiteral("password-provider-not-linked"),
+                                QStringLiteral("이 계정은 이메일/비밀번호 로그인을 사용하지 않습니다."));
+  }
+  if (!hasEmail(*user)) {
+    throw FirebaseAuthException(QStringLiteral("missing-email"),
+                                QStringLiteral("현재 계정의 이메일 정보를 찾을 수 없습니다."));
+  }
+  QCoro::Task<> change = loggedUnexpected(
+      QStringLiteral("Change password"), [client, user, currentPassword, newPassword]() -> QCoro::Task<> {
+        QCoro::Task<UserCredential> reauth =
+            client->reauthenticateWithCredential(AuthCredential::emailPassword(*user->email, currentPassword));
+        (void)co_await reauth;
+        QCoro::Task<> update = client->updatePassword(newPassword);
+        co_await update;
+      });
+  co_await change;
+}
+
+QCoro::Task<> AuthService::reauthenticateWithEmail(QString password) {
+  std::shared_ptr<AuthClient> client = auth();
+  const std::optional<AuthUser> user = client->currentUser();
+  if (!user) throw noCurrentUser();
+  if (!hasEmail(*user)) {
+    throw FirebaseAuthException(QStringLiteral("missing-email"),
+                                QStringLiteral("계정 이메일 정보를 찾을 수 없습니다."));
+  }
+  QCoro::Task<> reauth =
+      loggedUnexpected(QStringLiteral("reauthenticateWithEmail"), [client, user, password]() -> QCoro::Task<> {
+        QCoro::Task<UserCredential> call =
+            client->reauthenticateWithCredential(AuthCredential::emailPassword(*user->email, password));
+        (void)co_await call;
+      });
+  co_await reauth;
+}
+
+QCoro::Task<> AuthService::ensureSeed(AuthUser user, bool isNewUser) {
+  if (preferences_->getString(QStringLiteral("current_db_owner_uid")) != user.uid) {
+    QCoro::Task<> reset = resetLocalPlannerStateForUser(*database_, *preferences_, user.uid);
+    co_await reset;
+  }
+  try {
+    if (!cloudSeed_) throw std::runtime_error("the backend has not started");
+    QCoro::Task<> seed = cloudSeed_->ensureInitialData(user);
+    co_await seed;
+  } catch (...) {
+    logLine(QStringLiteral("Firestore ensureInitialData failed (non-blocking): ") +
+            runtime::describeError(std::current_exception()));
+  }
+  if (isNewUser) {
+    QCoro::Task<> mark = setUserLocalFirst(preferences_, user.uid);
+    co_await mark;
+    try {
+      QCoro::Task<> seed = localSeed_->ensureInitialData();
+      co_await seed;
+    } catch (...) {
+      logLine(QStringLiteral("Local ensureInitialData failed (non-blocking): ") +
+              runtime::describeError(std::current_exception()));
+    }
+  }
+  runDetached(logSyncDiagnostics(ref_.container(), QStringLiteral("auth_post_seed")),
+              QStringLiteral("AuthService.postSeedDiagnostics"));
+}
 
 QCoro::Task<> AuthService::signOut() {
   try {
     ref_.read(syncServiceProvider)->stopRealtimeSync();
     ref_.setState(migrationGateReadyProvider, false);
     ref_.setState(accountDeletionPendingProvider, false);
+    ref_.invalidate(accountProfileProvider);
+    ref_.invalidate(deletionRequestProvider);
     ref_.invalidate(plannerRepositoryProvider);
-    co_await signOutOfGoogle();
-    if (const std::shared_ptr<AuthClient> auth = ref_.read(firebaseAuthProvider)) co_await auth->signOut();
+    QCoro::Task<> google = signOutOfGoogle();
+    co_await google;
+    if (const std::shared_ptr<AuthClient> client = ref_.read(firebaseAuthProvider)) {
+      QCoro::Task<> backendSignOut = client->signOut();
+      co_await backendSignOut;
+    }
   } catch (...) {
     logLine(QStringLiteral("Sign-Out failed: ") + runtime::describeError(std::current_exception()));
     throw;
@@ -30,7 +248,8 @@ QCoro::Task<> AuthService::signOut() {
 QCoro::Task<> AuthService::signOutOfGoogle() {
   try {
     const std::shared_ptr<GoogleSignInClient> google = ref_.read(sharedGoogleSignInProvider);
-    co_await google->signOut();
+    QCoro::Task<> googleSignOut = google->signOut();
+    co_await googleSignOut;
   } catch (...) {
     logLine(QStringLiteral("Google Sign-Out failed (non-blocking): ") +
             runtime::describeError(std::current_exception()));
@@ -38,7 +257,14 @@ QCoro::Task<> AuthService::signOutOfGoogle() {
 }
 
 const Provider<std::shared_ptr<AuthService>> authServiceProvider(QStringLiteral("authServiceProvider"), [](Ref& ref) {
-  return std::make_shared<AuthService>(ref);
+  std::shared_ptr<AppDatabase> database = ref.watch(appDatabaseProvider);
+  std::shared_ptr<PreferencesStore> preferences = ref.watch(sharedPrefsProvider);
+  std::shared_ptr<FirestoreClients> clients = ref.watch(firestoreClientsProvider);
+  // Both seed repositories keep the clock by reference: the service keeps it alive.
+  std::shared_ptr<const Clock> clock = ref.watch(clockProvider);
+  auto cloudSeed = clients ? std::make_shared<PlannerSeedRepository>(clients, *clock) : nullptr;
+  auto localSeed = std::make_shared<LocalPlannerSeedRepository>(*database, *preferences, *clock);
+  return std::make_shared<AuthService>(ref, database, preferences, clock, cloudSeed, localSeed);
 });
 
 }  // namespace tarvo

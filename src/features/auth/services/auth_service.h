@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/firebase/auth/auth_client.h"
 #include "platform/providers/provider_container.h"
 
 #include <qcoro/qcorotask.h>
@@ -8,26 +9,65 @@
 
 namespace tarvo {
 
-// The authentication service. Here it holds the one sign-out that every caller uses (account menu,
-// sample routines, account screen, demo exit); sign-in, sign-up and linking come with the sign-in work.
+class AppDatabase;
+class Clock;
+class LocalPlannerSeedRepository;
+class PlannerSeedRepository;
+class PreferencesStore;
+
+// The one place where the application signs users in and out, and prepares the local and cloud stores
+// for the user who has just signed in (the seed step). Every failure reaches the caller as an exception;
+// the authentication errors keep the service's code (the screens choose their texts by it).
 class AuthService {
  public:
-  explicit AuthService(Ref ref);
+  // The seed repositories keep the database, the preferences and the clock by reference: the service
+  // holds them alive.
+  AuthService(Ref ref, std::shared_ptr<AppDatabase> database, std::shared_ptr<PreferencesStore> preferences,
+              std::shared_ptr<const Clock> clock, std::shared_ptr<PlannerSeedRepository> cloudSeed,
+              std::shared_ptr<LocalPlannerSeedRepository> localSeed);
+  ~AuthService();
+
+  // Signs in with the texts as given and runs the seed step for an existing account.
+  QCoro::Task<UserCredential> signInWithEmail(QString email, QString password);
+  // Creates the account and runs the seed step for a new one: the local-first mark and the local seed.
+  QCoro::Task<UserCredential> signUpWithEmail(QString email, QString password);
+  // Re-authenticates with the current password, then sets the new one. Refused without a signed-in user
+  // ("no-current-user"), without the password provider ("password-provider-not-linked") or without an
+  // e-mail ("missing-email"), before anything reaches the backend.
+  QCoro::Task<> changePassword(QString currentPassword, QString newPassword);
+  // Re-authenticates the signed-in user with the password exactly as given.
+  QCoro::Task<> reauthenticateWithEmail(QString password);
+  // Sign-in with Google or Apple goes through the browser; until that flow is built here both are refused
+  // with "operation-not-allowed" (the login page says the method is not available).
+  QCoro::Task<UserCredential> signInWithGoogle();
+  QCoro::Task<UserCredential> signInWithApple();
+  // Links the Google account chosen in the application's Google client to the signed-in user.
+  QCoro::Task<UserCredential> linkGoogleAccount();
 
   // In this order: stops the real-time sync, sets the migration-gate and pending-deletion flags to false,
-  // drops the account profile and the repository stack (built again for nobody), signs the Google client
-  // out (its refresh token revoked and forgotten; a failure only logged), signs out of Firebase
-  // Authentication. A failure is logged as "Sign-Out failed: " + error and thrown to the caller; what was
-  // done before it stays done.
+  // drops the account profile, the deletion request and the repository stack (built again for nobody),
+  // signs the Google client out (its refresh token revoked and forgotten; a failure only logged), signs
+  // out of Firebase Authentication. Any other failure is logged as "Sign-Out failed: " + error and thrown
+  // to the caller; what was done before it stays done.
   QCoro::Task<> signOut();
 
  private:
+  // The seed step: a store of another owner is emptied and handed to the user, the cloud account is
+  // seeded (a failure is logged and the step goes on), a new account is marked local-first and gets the
+  // local seed; diagnostics are logged in the background.
+  QCoro::Task<> ensureSeed(AuthUser user, bool isNewUser);
   QCoro::Task<> signOutOfGoogle();
+  std::shared_ptr<AuthClient> auth();
 
   Ref ref_;
+  std::shared_ptr<AppDatabase> database_;
+  std::shared_ptr<PreferencesStore> preferences_;
+  std::shared_ptr<const Clock> clock_;
+  std::shared_ptr<PlannerSeedRepository> cloudSeed_;
+  std::shared_ptr<LocalPlannerSeedRepository> localSeed_;
 };
 
-// The application's one AuthService.
+// The application's one AuthService (rebuilt with the local database and the preferences).
 extern const Provider<std::shared_ptr<AuthService>> authServiceProvider;
 
 }  // namespace tarvo

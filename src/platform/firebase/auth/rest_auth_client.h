@@ -37,8 +37,9 @@ class RestAuthClient final : public QObject, public AuthClient {
     std::chrono::milliseconds refreshMargin{std::chrono::minutes(5)};
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
     // The restore of a saved session waits at most this long for the service before it keeps the
-    // saved user as it is (offline start).
-    std::chrono::milliseconds restoreTimeout{std::chrono::seconds(5)};
+    // saved user as it is (offline start). Shorter than the authentication gate's silent period, so that
+    // offline a signed-in user goes straight to the planner and never sees the landing page.
+    std::chrono::milliseconds restoreTimeout{std::chrono::seconds(3)};
   };
 
   explicit RestAuthClient(Options options, QObject* parent = nullptr);

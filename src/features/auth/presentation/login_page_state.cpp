@@ -1,0 +1,181 @@
+#include "features/auth/presentation/login_page_state.h"
+
+#include "app/app_routes.h"
+#include "core/locale/locale_provider.h"
+#include "core/widgets/message_bar.h"
+#include "data/services/firebase_bootstrap_provider.h"
+#include "features/auth/presentation/login_texts.h"
+#include "features/auth/services/auth_service.h"
+#include "platform/firebase/auth/auth_exception.h"
+#include "platform/log.h"
+#include "platform/runtime/error_hook.h"
+
+namespace tarvo {
+
+LoginPageState::LoginPageState(QObject* parent) : PageState(parent) {}
+
+void LoginPageState::onReady() {
+  follow(
+      localeProvider, [this] { emit changed(); }, QStringLiteral("LoginPage.locale"));
+  emit changed();
+}
+
+bool LoginPageState::korean() const { return isReady() && container().read(localeProvider) == QStringLiteral("ko"); }
+
+QString LoginPageState::text(const char* ko, const char* en) const { return QString::fromUtf8(korean() ? ko : en); }
+
+QString LoginPageState::title() const {
+  return signUpMode_ ? text("계정 만들기", "Create account") : text("로그인", "Sign in");
+}
+QString LoginPageState::emailLabel() const { return text("이메일", "Email"); }
+QString LoginPageState::passwordLabel() const { return text("비밀번호", "Password"); }
+QString LoginPageState::confirmLabel() const { return text("비밀번호 확인", "Confirm password"); }
+QString LoginPageState::submitText() const {
+  return busy_ ? text("잠시만 기다려주세요...", "Please wait...") : title();
+}
+QString LoginPageState::switchText() const {
+  return signUpMode_ ? text("이미 계정이 있으신가요? 로그인", "Already have an account? Sign in")
+                     : text("계정이 없으신가요? 생성하기", "No account yet? Create one");
+}
+QString LoginPageState::orText() const { return text("또는", "or"); }
+QString LoginPageState::googleText() const { return text("Google로 로그인", "Sign in with Google"); }
+QString LoginPageState::appleText() const { return text("Apple로 로그인", "Sign in with Apple"); }
+
+void LoginPageState::toggleMode() {
+  if (busy_) return;
+  signUpMode_ = !signUpMode_;
+  emit changed();
+}
+
+void LoginPageState::showMessage(const QString& message, int durationMs) {
+  container().read(messageBarProvider)->show({.text = message, .durationMs = durationMs});
+}
+
+void LoginPageState::setBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  emit changed();
+}
+
+bool LoginPageState::refuseWithoutBackend() {
+  if (container().read(firebaseBootstrapProvider)->isInitialized()) return false;
+  showMessage(QStringLiteral("Firebase is not configured yet."));
+  return true;
+}
+
+void LoginPageState::submit(const QString& emailField, const QString& passwordField, const QString& confirmation) {
+  if (!isReady() || busy_ || refuseWithoutBackend()) return;
+  const QString email = emailField.trimmed();
+  const QString password = passwordField.trimmed();
+  if (email.isEmpty() || password.isEmpty()) {
+    showMessage(text("이메일과 비밀번호를 입력해주세요.", "Email and password are required."));
+    return;
+  }
+  if (!looksLikeEmail(email)) {
+    showMessage(text("올바른 이메일 형식이 아닙니다.", "Please enter a valid email address."));
+    return;
+  }
+  if (password.size() < 6) {
+    showMessage(text("비밀번호는 6자 이상이어야 합니다.", "Password must be at least 6 characters."));
+    return;
+  }
+  if (signUpMode_) {
+    if (const std::optional<QString> message =
+            validateSignUpConfirmPassword(confirmation.trimmed(), korean(), password)) {
+      showMessage(*message);
+      return;
+    }
+  }
+  setBusy(true);
+  runGuarded(runSubmit(email, password), QStringLiteral("LoginPage.submit"));
+}
+
+QCoro::Task<> LoginPageState::runSubmit(QString email, QString password) {
+  QPointer<PageState> self = guardedSelf();
+  std::shared_ptr<ProviderContainer> container = containerPointer();
+  std::shared_ptr<AuthService> auth = container->read(authServiceProvider);
+  QString message;
+  bool signedIn = false;
+  try {
+    QCoro::Task<UserCredential> call =
+        signUpMode_ ? auth->signUpWithEmail(email, password) : auth->signInWithEmail(email, password);
+    (void)co_await call;
+    signedIn = true;
+  } catch (const FirebaseAuthException& e) {
+    if (self) message = authErrorMessage(e.code(), korean());
+  } catch (...) {
+    if (self) {
+      const QString error = runtime::describeError(std::current_exception());
+      logLine(QStringLiteral("Email Sign-In unexpected error: ") + error);
+      message = text("로그인 실패: ", "Sign-in failed: ") + error;
+    }
+  }
+  if (!self) co_return;
+  if (signedIn) container->read(appRouterProvider)->go(QStringLiteral("/home"));
+  if (!message.isEmpty()) showMessage(message);
+  setBusy(false);
+}
+
+void LoginPageState::signInWithGoogle() {
+  if (!isReady() || busy_ || refuseWithoutBackend()) return;
+  setBusy(true);
+  runGuarded(runProvider(Provider::google), QStringLiteral("LoginPage.google"));
+}
+
+void LoginPageState::signInWithApple() {
+  if (!isReady() || busy_ || refuseWithoutBackend()) return;
+  setBusy(true);
+  runGuarded(runProvider(Provider::apple), QStringLiteral("LoginPage.apple"));
+}
+
+QCoro::Task<> LoginPageState::runProvider(Provider provider) {
+  QPointer<PageState> self = guardedSelf();
+  std::shared_ptr<ProviderContainer> container = containerPointer();
+  std::shared_ptr<AuthService> auth = container->read(authServiceProvider);
+  const bool google = provider == Provider::google;
+  QString message;
+  int durationMs = 4000;
+  bool signedIn = false;
+  try {
+    QCoro::Task<UserCredential> call = google ? auth->signInWithGoogle() : auth->signInWithApple();
+    (void)co_await call;
+    signedIn = true;
+  } catch (const FirebaseAuthException& e) {
+    if (self) {
+      if (e.code() == QStringLiteral("account-exists-with-different-credential")) {
+        signUpMode_ = false;
+        durationMs = 5000;
+        message = google ? text(
+                               "이 이메일은 이미 비밀번호 계정으로 가입되어 있습니다. 이메일로 로그인 후 설정에서 "
+                               "Google을 연동해주세요.",
+                               "This email is already registered with a password. Sign in with email, then link "
+                               "Google in settings.")
+                         : text(
+                               "이 이메일은 이미 다른 로그인 방식으로 가입되어 있습니다. 기존 방식으로 로그인한 뒤 "
+                               "계정 설정에서 Apple 계정을 연결해주세요.",
+                               "This email is already registered with another sign-in method. Sign in with the "
+                               "existing method, then link Apple in Account Settings.");
+      } else if (google) {
+        message = authErrorMessage(e.code(), korean());
+      } else if (e.code() != QStringLiteral("web-context-canceled") && e.code() != QStringLiteral("user-cancelled")) {
+        message = appleAuthErrorMessage(e.code(), korean());
+      }
+    }
+  } catch (...) {
+    if (self) {
+      const QString error = runtime::describeError(std::current_exception());
+      if (google) {
+        logLine(QStringLiteral("Google Sign-In unexpected error: ") + error);
+        message = text("Google 로그인 실패: ", "Google sign-in failed: ") + error;
+      } else {
+        message = text("Apple 로그인 실패: ", "Apple sign-in failed: ") + error;
+      }
+    }
+  }
+  if (!self) co_return;
+  if (signedIn) container->read(appRouterProvider)->go(QStringLiteral("/home"));
+  if (!message.isEmpty()) showMessage(message, durationMs);
+  setBusy(false);
+}
+
+}  // namespace tarvo

@@ -1,0 +1,177 @@
+// The login page on the real QML scene: the texts in both languages, the checks made before any call,
+// the mode switch clearing the confirmation, a real sign-up and a refused sign-in against the
+// Authentication emulator with every button disabled while busy, the back arrow, and the message shown
+// while the backend is not ready.
+
+#include "app/app_routes.h"
+#include "core/widgets/message_bar.h"
+#include "data/repositories/planner_repository_provider.h"
+#include "data/services/firebase_bootstrap_provider.h"
+#include "features/auth/application/auth_providers.h"
+#include "features/auth/presentation/login_page_state.h"
+#include "platform/firebase/auth/rest_auth_client.h"
+#include "support/async.h"
+#include "support/backend_fixtures.h"
+#include "support/qt_printers.h"
+#include "support/ui_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvo {
+namespace {
+
+using testing::UiHarness;
+using testing::UiHarnessOptions;
+
+struct Login {
+  explicit Login(UiHarnessOptions options) : ui(std::move(options)) {
+    router().go(QStringLiteral("/login"));
+    page = ui.loadPage(QStringLiteral("LoginPage"));
+    ui.runFor(50);
+  }
+  static UiHarnessOptions signedOut(QString locale = QStringLiteral("en"), std::vector<ProviderOverride> extra = {}) {
+    UiHarnessOptions options;
+    options.uid = std::nullopt;
+    options.locale = std::move(locale);
+    options.overrides = std::move(extra);
+    return options;
+  }
+  AppRouter& router() { return *ui.container().read(appRouterProvider); }
+  MessageBarState& bar() { return *ui.container().read(messageBarProvider); }
+  QString message() { return bar().text(); }
+  QString text(const char* name) {
+    QQuickItem* item = ui.find(QString::fromUtf8(name));
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+  }
+  void type(const char* field, const QString& value) {
+    QQuickItem* item = ui.find(QString::fromUtf8(field));
+    ASSERT_TRUE(item);
+    item->setProperty("text", QString());
+    ui.click(item);
+    ui.typeText(value);
+  }
+  void submit() { ui.click(ui.find(QStringLiteral("loginSubmit"))); }
+
+  UiHarness ui;
+  QQuickItem* page = nullptr;
+};
+
+TEST(LoginPageUiTest, TextsFollowTheLanguageAndTheMode) {
+  const struct {
+    const char* locale;
+    const char* signIn;
+    const char* signUp;
+    const char* toSignUp;
+    const char* toSignIn;
+    const char* google;
+  } cases[] = {
+      {"en", "Sign in", "Create account", "No account yet? Create one", "Already have an account? Sign in",
+       "Sign in with Google"},
+      {"ko", "로그인", "계정 만들기", "계정이 없으신가요? 생성하기", "이미 계정이 있으신가요? 로그인",
+       "Google로 로그인"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    Login login(Login::signedOut(QString::fromUtf8(c.locale)));
+    ASSERT_TRUE(login.page);
+    EXPECT_EQ(login.text("loginTitle"), QString::fromUtf8(c.signIn));
+    EXPECT_EQ(login.text("loginSubmit"), QString::fromUtf8(c.signIn));
+    EXPECT_EQ(login.text("loginModeSwitch"), QString::fromUtf8(c.toSignUp));
+    EXPECT_FALSE(login.ui.find("loginConfirm"));
+
+    login.type("loginPassword", "secret");
+    login.ui.click(login.ui.find("loginModeSwitch"));
+    EXPECT_EQ(login.text("loginTitle"), QString::fromUtf8(c.signUp));
+    EXPECT_EQ(login.text("loginModeSwitch"), QString::fromUtf8(c.toSignIn));
+    login.type("loginConfirm", "secret");
+    login.ui.click(login.ui.find("loginModeSwitch"));
+    login.ui.click(login.ui.find("loginModeSwitch"));
+    EXPECT_EQ(login.text("loginConfirm"), "") << "switching clears the confirmation";
+    EXPECT_EQ(login.text("loginPassword"), "secret") << "the other fields stay";
+  }
+}
+
+// Refused before any call: the fake client would fail every account call with an unexpected error.
+TEST(LoginPageUiTest, FieldsAreCheckedBeforeAnyCall) {
+  const struct {
+    const char* name;
+    bool signUp;
+    QString email;
+    QString password;
+    QString confirmation;
+    const char* message;
+  } cases[] = {
+      {"empty e-mail", false, "", "secret", "", "Email and password are required."},
+      {"password of spaces", false, "a@b.co", "      ", "", "Email and password are required."},
+      {"no dot after @", false, "a@b", "secret", "", "Please enter a valid email address."},
+      {"space inside", false, "a b@c.de", "secret", "", "Please enter a valid email address."},
+      {"five characters", false, "a@b.co", "12345", "", "Password must be at least 6 characters."},
+      {"empty confirmation", true, "a@b.co", "secret", "", "Please confirm your password."},
+      {"different confirmation", true, "a@b.co", "secret", "secreT", "Passwords do not match."},
+  };
+  Login login(Login::signedOut());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    login.bar().clear();
+    if (login.page->findChild<LoginPageState*>()->signUpMode() != c.signUp) {
+      login.ui.click(login.ui.find("loginModeSwitch"));
+    }
+    login.type("loginEmail", c.email);
+    login.type("loginPassword", c.password);
+    if (c.signUp) login.type("loginConfirm", c.confirmation);
+    login.submit();
+    EXPECT_EQ(login.message(), QString::fromUtf8(c.message));
+    EXPECT_EQ(login.router().location(), "/login");
+  }
+  login.bar().clear();
+  login.ui.click(login.ui.find("loginBack"));
+  EXPECT_EQ(login.router().location(), "/");
+}
+
+TEST(LoginPageUiTest, SignUpAgainstTheEmulatorDisablesEveryButtonWhileBusyThenOpensHome) {
+  std::shared_ptr<AuthClient> auth(testing::emulatorAuthClient());
+  Login login(Login::signedOut(QStringLiteral("en"), {firebaseAuthProvider.overrideWithValue(auth)}));
+  const QString email = testing::uniqueEmail(QStringLiteral("login"));
+  login.ui.click(login.ui.find("loginModeSwitch"));
+  login.type("loginEmail", QStringLiteral("  ") + email + QStringLiteral(" "));
+  login.type("loginPassword", QStringLiteral(" secret-1 "));
+  login.type("loginConfirm", QStringLiteral("secret-1"));
+  login.submit();
+  for (const char* name : {"loginSubmit", "loginModeSwitch", "loginGoogle", "loginApple"}) {
+    EXPECT_FALSE(login.ui.find(QString::fromUtf8(name))->isEnabled()) << name;
+  }
+  EXPECT_EQ(login.text("loginSubmit"), "Please wait...");
+  // "/home" sends a user who has not passed the migration gate to the gate on "/".
+  ASSERT_TRUE(login.ui.waitFor([&] { return login.router().location() == "/"; }, 30000));
+  ASSERT_TRUE(auth->currentUser());
+  EXPECT_EQ(auth->currentUser()->email, email) << "sent trimmed";
+  const QString uid = auth->currentUser()->uid;
+  EXPECT_EQ(login.ui.preferences().getBool(localFirstKeyForUid(uid)), true);
+
+  // Signed out again, a wrong password is refused with its text.
+  testing::await(auth->signOut());
+  Login again(Login::signedOut(QStringLiteral("ko"), {firebaseAuthProvider.overrideWithValue(auth)}));
+  again.type("loginEmail", email);
+  again.type("loginPassword", QStringLiteral("wrong-password"));
+  again.submit();
+  ASSERT_TRUE(again.ui.waitFor([&] { return !again.message().isEmpty(); }, 30000));
+  EXPECT_EQ(again.message(), "비밀번호가 올바르지 않습니다.");
+  EXPECT_TRUE(again.ui.find("loginSubmit")->isEnabled());
+  EXPECT_EQ(again.text("loginPassword"), "wrong-password") << "nothing typed is lost";
+}
+
+TEST(LoginPageUiTest, WithoutABackendEveryActionOnlySaysSo) {
+  FirebaseBootstrap backend(std::make_shared<testing::FakeFirebasePlatform>(false));
+  testing::await(backend.ensureInitialized());
+  Login login(Login::signedOut(QStringLiteral("ko"), {firebaseBootstrapProvider.overrideWithValue(&backend)}));
+  for (const char* button : {"loginSubmit", "loginGoogle", "loginApple"}) {
+    SCOPED_TRACE(button);
+    login.bar().clear();
+    login.ui.click(login.ui.find(QString::fromUtf8(button)));
+    EXPECT_EQ(login.message(), "Firebase is not configured yet.");
+    EXPECT_EQ(login.bar().queuedCount(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace tarvo
