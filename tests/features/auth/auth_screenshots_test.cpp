@@ -71,7 +71,9 @@ TEST(AuthScreenshots, MigrationGateProgressAfterTheThirdCollection) {
   options.uid = std::nullopt;
   options.overrides = {
       firebaseAuthProvider.overrideWithValue(std::shared_ptr<AuthClient>(auth)),
-      firestoreClientsProvider.overrideWithValue(testing::emulatorClients(auth, kProject, QString(), proxy->address())),
+      // Clients of each look's own: a channel that saw the last look's stall would still be backing off.
+      firestoreClientsProvider.overrideWith(
+          [auth, proxy](Ref&) { return testing::emulatorClients(auth, kProject, QString(), proxy->address()); }),
       migrationServiceProvider.overrideWith([](Ref& ref) {
         return std::make_shared<MigrationService>(ref.watch(appDatabaseProvider), ref.watch(sharedPrefsProvider),
                                                   ref.watch(firestoreClientsProvider), systemClock(),

@@ -43,6 +43,8 @@ Page {
         id: scroll
         anchors.fill: parent
         contentWidth: availableWidth
+        // The page takes its width from the window; its content must not ask for one.
+        implicitWidth: 0
 
         ColumnLayout {
             width: Math.min(scroll.availableWidth - 32, 420)
