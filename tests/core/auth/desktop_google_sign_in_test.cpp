@@ -4,6 +4,7 @@
 #include "platform/firebase/http_json.h"
 #include "platform/run_detached.h"
 #include "support/async.h"
+#include "support/consent_browser.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -25,107 +26,11 @@ namespace tarvo {
 namespace {
 
 using testing::await;
+using testing::ConsentBrowser;
 using testing::LoopbackGoogle;
 using testing::spinUntil;
 
 const QString kEmail = QStringLiteral("planner-user@example.com");
-
-struct Fetched {
-  int status = 0;
-  QByteArray body;
-  QUrl location;
-};
-
-// One request as a browser makes it, redirects not followed.
-QCoro::Task<Fetched> fetch(QNetworkAccessManager& network, QUrl url, std::optional<QByteArray> form = std::nullopt) {
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  if (form)
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-  QNetworkReply* reply = form ? network.post(request, *form) : network.get(request);
-  co_await reply;
-  Fetched out;
-  out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  out.body = reply->readAll();
-  out.location = url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
-  reply->deleteLater();
-  co_return out;
-}
-
-QString htmlUnescaped(QString s) {
-  return s.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
-      .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-      .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-      .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-}
-
-// The user's browser: opens the consent page it is given, answers its form and follows Google's redirect to
-// the application's listener, as a person clicking through would.
-class ConsentBrowser final : public UrlOpener {
- public:
-  enum class Answer {
-    Allow,
-    Deny,
-    Stay,             // the page is left open: nothing comes back
-    ForgedFirst,      // another page sends an answer with a made-up state before the real one arrives
-    SwappedChallenge  // the code is bound to a challenge that is not the application's
-  };
-
-  Answer answer = Answer::Allow;
-  QString email = kEmail;
-  QList<QUrl> opened;
-  std::optional<Fetched> listenerPage;  // what the application's listener showed
-  std::optional<Fetched> forgedPage;
-  QString code;  // the code Google handed to the listener
-
-  // Waits for the page of the application's listener (it can come after the sign-in ended).
-  bool sawListenerPage() {
-    return spinUntil([this] { return listenerPage.has_value(); });
-  }
-
-  QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
-  QCoro::Task<bool> launch(QUrl url) override {
-    opened << url;
-    listenerPage.reset();
-    forgedPage.reset();
-    if (answer != Answer::Stay) runDetached(browse(url), QStringLiteral("consent browser"));
-    co_return true;
-  }
-
-  QCoro::Task<> browse(QUrl url) {
-    const Fetched consent = co_await fetch(network_, url);
-    QByteArray form;
-    const auto add = [&form](const QString& name, const QString& value) {
-      if (!form.isEmpty()) form += '&';
-      form += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
-    };
-    static const QRegularExpression hidden(
-        QStringLiteral("<input type=\"hidden\" name=\"([^\"]+)\" value=\"([^\"]*)\">"));
-    for (auto it = hidden.globalMatch(QString::fromUtf8(consent.body)); it.hasNext();) {
-      const auto m = it.next();
-      QString value = htmlUnescaped(m.captured(2));
-      if (answer == Answer::SwappedChallenge && m.captured(1) == QStringLiteral("code_challenge")) {
-        value =
-            QString::fromLatin1(QCryptographicHash::hash("not the application's verifier", QCryptographicHash::Sha256)
-                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-      }
-      add(m.captured(1), value);
-    }
-    add(QStringLiteral("email"), email);
-    add(QStringLiteral("decision"), answer == Answer::Deny ? QStringLiteral("deny") : QStringLiteral("grant"));
-    const Fetched redirect = co_await fetch(network_, url.resolved(QUrl(QStringLiteral("/o/oauth2/consent"))), form);
-    code = QUrlQuery(redirect.location).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-    if (answer == Answer::ForgedFirst) {
-      QUrl forged = redirect.location;
-      forged.setQuery(QStringLiteral("state=forged-state-value&code=4/forged-code"));
-      forgedPage = co_await fetch(network_, forged);
-    }
-    listenerPage = co_await fetch(network_, redirect.location);
-  }
-
- private:
-  QNetworkAccessManager network_;
-};
 
 QString redirectPortOf(const QUrl& consentUrl) {
   return QString::number(

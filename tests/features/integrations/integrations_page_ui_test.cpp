@@ -264,6 +264,14 @@ TEST(IntegrationsScreenshots, OffOnBusyDemoAndLastingMessage) {
     switchedOn(ui);
     ui.loadPage("IntegrationsSettingsPage");
   });
+  // Google refused access to the switched-on export: the card offers Reconnect.
+  testing::shootEveryLook("integrations-needs-reconnect", withAdapter(base, google, signedOut), [&](UiHarness& ui) {
+    switchedOn(ui);
+    ui.preferences().setBool(GoogleCalendarReconnectStore::keyForUid("u1"), true);
+    ui.container().setState(googleCalendarNeedsReconnectProvider, true);
+    ui.loadPage("IntegrationsSettingsPage");
+    ASSERT_TRUE(ui.waitFor([&] { return ui.find("googleCalendarReconnectButton") != nullptr; }));
+  });
   testing::shootEveryLook("integrations-busy",
                           withAdapter(base, google, std::make_shared<testing::HangingGoogleSignIn>()),
                           [](UiHarness& ui) {

@@ -16,6 +16,31 @@ Page {
         objectName: "integrationsPageState"
     }
 
+    // The card's outlined buttons: an icon and a label in the primary colour, hinted while disabled.
+    component OutlinedIconButton: Button {
+        id: outlined
+        property string iconName
+        property string label
+        flat: false
+        contentItem: RowLayout {
+            spacing: 8
+            AppIcon {
+                name: outlined.iconName
+                size: 18
+                color: outlined.enabled ? Shell.theme.scheme.primary : Shell.theme.colors.textHint
+            }
+            Label {
+                text: outlined.label
+                color: outlined.enabled ? Shell.theme.scheme.primary : Shell.theme.colors.textHint
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            color: "transparent"
+            border.color: outlined.enabled ? Shell.theme.scheme.primary : Shell.theme.colors.cardBorder
+        }
+    }
+
     header: ToolBar {
         Material.elevation: 0
         RowLayout {
@@ -127,33 +152,23 @@ Page {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 2
                     }
+                    OutlinedIconButton {
+                        objectName: "googleCalendarReconnectButton"
+                        visible: integrations.canReconnect
+                        iconName: "link"
+                        label: integrations.texts.reconnect || ""
+                        onClicked: integrations.toggleGoogleCalendar(true)
+                    }
                     Item {
                         Layout.fillWidth: true
                         implicitHeight: syncButton.implicitHeight
-                        Button {
+                        OutlinedIconButton {
                             id: syncButton
                             objectName: "syncTodayButton"
                             visible: !integrations.syncing
-                            flat: false
                             enabled: integrations.canSyncToday
-                            icon.source: ""
-                            contentItem: RowLayout {
-                                spacing: 8
-                                AppIcon {
-                                    name: "sync"
-                                    size: 18
-                                    color: syncButton.enabled ? Shell.theme.scheme.primary : Shell.theme.colors.textHint
-                                }
-                                Label {
-                                    text: integrations.texts.syncToday || ""
-                                    color: syncButton.enabled ? Shell.theme.scheme.primary : Shell.theme.colors.textHint
-                                }
-                            }
-                            background: Rectangle {
-                                radius: 8
-                                color: "transparent"
-                                border.color: syncButton.enabled ? Shell.theme.scheme.primary : Shell.theme.colors.cardBorder
-                            }
+                            iconName: "sync"
+                            label: integrations.texts.syncToday || ""
                             onClicked: integrations.syncTodayBlocksNow()
                         }
                         BusyIndicator {

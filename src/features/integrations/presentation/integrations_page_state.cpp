@@ -22,6 +22,7 @@ QVariantMap integrationsTexts(bool ko) {
          "Exports selected time blocks to Google Calendar. Calendar permission is requested here, not at login.")},
       {QStringLiteral("syncToday"), t("오늘 블럭 지금 동기화", "Sync today's blocks now")},
       {QStringLiteral("comingSoon"), t("곧 지원 예정입니다.", "Coming soon.")},
+      {QStringLiteral("reconnect"), t("다시 연동", "Reconnect")},
   };
 }
 
@@ -32,6 +33,8 @@ void IntegrationsPageState::onReady() {
       localeProvider, [this] { refresh(); }, QStringLiteral("IntegrationsPage.locale"));
   follow(
       googleCalendarConnectedProvider, [this] { refresh(); }, QStringLiteral("IntegrationsPage.connected"));
+  follow(
+      googleCalendarNeedsReconnectProvider, [this] { refresh(); }, QStringLiteral("IntegrationsPage.reconnect"));
   follow(
       authStateProvider, [this] { refresh(); }, QStringLiteral("IntegrationsPage.authState"));
   follow(
@@ -44,6 +47,7 @@ void IntegrationsPageState::refresh() {
   texts_ = integrationsTexts(isKorean_);
   isDemo_ = container().read(integrationsControllerProvider)->isDemoAccount();
   connected_ = container().read(googleCalendarConnectedProvider);
+  needsReconnect_ = container().read(googleCalendarNeedsReconnectProvider);
   emit changed();
 }
 
@@ -119,7 +123,7 @@ QCoro::Task<> IntegrationsPageState::syncToday() {
                                            .arg(r.synced)
                                            .arg(r.failed);
       QPointer<IntegrationsPageState> page(this);
-      showMessage(text, true, isKorean_ ? QStringLiteral("다시 연동") : QStringLiteral("Reconnect"), [page] {
+      showMessage(text, true, texts_.value(QStringLiteral("reconnect")).toString(), [page] {
         if (page) page->toggleGoogleCalendar(true);
       });
     } else {

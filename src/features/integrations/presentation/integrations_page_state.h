@@ -9,6 +9,8 @@ namespace tarvo {
 
 // The integrations screen: the Google Calendar switch (it always shows the connected state, so a connect
 // that fails leaves it off), "Sync today's blocks now" and the Apple Calendar card (not available yet).
+// While Google refuses access to a switched-on export, the card offers "Reconnect": it connects as the
+// switch does, keeping the queued rows (switching off and on again would empty the queue).
 class IntegrationsPageState : public PageState {
   Q_OBJECT
   QML_ELEMENT
@@ -20,6 +22,7 @@ class IntegrationsPageState : public PageState {
   Q_PROPERTY(bool syncing READ syncing NOTIFY changed)
   Q_PROPERTY(bool switchEnabled READ switchEnabled NOTIFY changed)
   Q_PROPERTY(bool canSyncToday READ canSyncToday NOTIFY changed)
+  Q_PROPERTY(bool canReconnect READ canReconnect NOTIFY changed)
 
  public:
   explicit IntegrationsPageState(QObject* parent = nullptr) : PageState(parent) {}
@@ -32,6 +35,7 @@ class IntegrationsPageState : public PageState {
   bool syncing() const { return syncing_; }
   bool switchEnabled() const { return !isDemo_ && !busy_; }
   bool canSyncToday() const { return !isDemo_ && connected_ && !busy_ && !syncing_; }
+  bool canReconnect() const { return !isDemo_ && connected_ && needsReconnect_ && !busy_; }
 
   // The switch was moved to `on`.
   Q_INVOKABLE void toggleGoogleCalendar(bool on);
@@ -55,6 +59,7 @@ class IntegrationsPageState : public PageState {
   QVariantMap texts_;
   bool isDemo_ = false;
   bool connected_ = false;
+  bool needsReconnect_ = false;
   bool busy_ = false;
   bool syncing_ = false;
 };
