@@ -115,6 +115,21 @@ void exitAtLocationWhenAsked(QQuickView* window, QObject* root) {
   QQmlProperty(root, QStringLiteral("location")).connectNotifySignal(window, SLOT(update()));
 }
 
+// "--background-task <name>": the module is loaded without a window and runs the task, which quits the
+// application (status 0) when it has ended. No single-instance hand-over: a running window is left alone.
+int runBackgroundTask(QCoreApplication& app, const QString& name) {
+  QQmlEngine engine;
+  for (const QString& path : moduleImportPaths()) engine.addImportPath(path);
+  QQmlComponent component(&engine);
+  component.setData("import TarvoApp\nBackgroundTaskRun {}\n", QUrl(QStringLiteral("qrc:/runner/background.qml")));
+  std::unique_ptr<QObject> run(component.createWithInitialProperties({{QStringLiteral("taskName"), name}}));
+  if (!run) {
+    std::fprintf(stderr, "Could not load the application module:\n%s\n", qUtf8Printable(component.errorString()));
+    return 1;
+  }
+  return app.exec();
+}
+
 int reportCommandLineError(const QString& program, const QString& error) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for the options.\n", qUtf8Printable(program), qUtf8Printable(error),
                qUtf8Printable(program));
@@ -140,11 +155,19 @@ std::optional<int> answeredWithoutWindow(int argc, char** argv) {
   return std::nullopt;
 }
 
+bool backgroundTaskAsked(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return HostCommandLine::parse(arguments, false).backgroundTask.has_value();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   tarvo::runtime::pinLocalTimeZone();
   if (const std::optional<int> exitCode = answeredWithoutWindow(argc, argv)) return *exitCode;
+  // A background run has no window, and often no display.
+  if (backgroundTaskAsked(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
   QCoreApplication::setOrganizationName(QStringLiteral("Tarvo"));
   QCoreApplication::setApplicationName(QStringLiteral("Tarvo Planner"));
   if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
@@ -159,6 +182,8 @@ int main(int argc, char** argv) {
   const HostCommandLine commandLine = HostCommandLine::parse(app.arguments());
   if (!commandLine.error.isEmpty())
     return reportCommandLineError(QFileInfo(app.arguments().value(0)).fileName(), commandLine.error);
+
+  if (commandLine.backgroundTask) return runBackgroundTask(app, *commandLine.backgroundTask);
 
   // One host per user and settings folder; runs that only take a picture or time the start stand alone.
   const bool standAlone = commandLine.screenshotPath || !qEnvironmentVariableIsEmpty("TARVO_EXIT_AFTER_FIRST_FRAME") ||

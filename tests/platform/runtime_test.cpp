@@ -39,6 +39,7 @@ TEST(HostCommandLineTest, OptionsInBothFormsTheLaunchLinkAndWhatIsWrong) {
     std::optional<QString> link;
     QString error;
     bool help = false;
+    std::optional<QString> task = std::nullopt;  // --background-task
   };
   const std::vector<Case> cases = {
       {{}, std::nullopt, std::nullopt, ""},
@@ -54,6 +55,15 @@ TEST(HostCommandLineTest, OptionsInBothFormsTheLaunchLinkAndWhatIsWrong) {
       {{"plain-word", "--", "--screenshot"}, std::nullopt, std::nullopt, ""},
       {{"-h"}, std::nullopt, std::nullopt, "", true},
       {{"--help", "--bogus"}, std::nullopt, std::nullopt, "unknown option --bogus", true},
+      {{"--background-task=tarvoplanner.calendar"}, std::nullopt, std::nullopt, "", false, "tarvoplanner.calendar"},
+      {{"--background-task", "widget", "tarvoplanner://today"},
+       std::nullopt,
+       "tarvoplanner://today",
+       "",
+       false,
+       "widget"},
+      {{"--background-task"}, std::nullopt, std::nullopt, "--background-task needs a task name"},
+      {{"--background-task="}, std::nullopt, std::nullopt, "--background-task needs a task name", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -62,8 +72,10 @@ TEST(HostCommandLineTest, OptionsInBothFormsTheLaunchLinkAndWhatIsWrong) {
     EXPECT_EQ(line.launchLink(), c.link);
     EXPECT_EQ(line.error, c.error);
     EXPECT_EQ(line.help, c.help);
+    EXPECT_EQ(line.backgroundTask, c.task);
   }
   EXPECT_TRUE(HostCommandLine::usage("TarvoPlanner").contains("--screenshot FILE"));
+  EXPECT_TRUE(HostCommandLine::usage("TarvoPlanner").contains("--background-task NAME"));
 }
 
 // Restores TZ as it was when the test began.

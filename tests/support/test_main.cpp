@@ -1,9 +1,10 @@
 // Entry point of every test executable: a GUI application on the offscreen platform, so tests can use
-// the real event loop, QML and timers.
+// the real event loop, QML and timers. Background task units are written to a temporary folder.
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -11,5 +12,8 @@ int main(int argc, char** argv) {
   // As in the host: the page viewer's web engine shares the scene's graphics context.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QGuiApplication app(argc, argv);
+  // Background task units go to a folder of the run, and systemd is never asked to load them.
+  QTemporaryDir units;
+  if (qEnvironmentVariableIsEmpty("TARVO_SYSTEMD_USER_DIR")) qputenv("TARVO_SYSTEMD_USER_DIR", units.path().toUtf8());
   return RUN_ALL_TESTS();
 }

@@ -48,14 +48,16 @@ const Provider<std::shared_ptr<CalendarWriterLock>> calendarWriterLockProvider(
     QStringLiteral("calendarWriterLockProvider"),
     [](Ref& ref) { return std::make_shared<CalendarWriterLock>(ref.watch(appDatabaseProvider)->filePath()); });
 
+std::shared_ptr<GoogleSignInClient> makeGoogleSignIn(const BackendConfig& config,
+                                                     std::shared_ptr<UrlOpener> urlOpener) {
+  if (config.googleOAuthClientId.isEmpty() && !config.googleStandinHost) return std::make_shared<NoGoogleSignIn>();
+  return std::make_shared<DesktopGoogleSignIn>(
+      DesktopGoogleSignIn::optionsFor(config, makeKeychainSecretStore(), std::move(urlOpener)));
+}
+
 const Provider<std::shared_ptr<GoogleSignInClient>> sharedGoogleSignInProvider(
     QStringLiteral("sharedGoogleSignInProvider"), [](Ref& ref) -> std::shared_ptr<GoogleSignInClient> {
-      const auto config = ref.read(backendConfigProvider);
-      if (config->googleOAuthClientId.isEmpty() && !config->googleStandinHost) {
-        return std::make_shared<NoGoogleSignIn>();
-      }
-      return std::make_shared<DesktopGoogleSignIn>(
-          DesktopGoogleSignIn::optionsFor(*config, makeKeychainSecretStore(), ref.read(urlOpenerProvider)));
+      return makeGoogleSignIn(*ref.read(backendConfigProvider), ref.read(urlOpenerProvider));
     });
 
 const Provider<std::shared_ptr<ExternalSyncQueueStore>> externalSyncQueueStoreProvider(

@@ -4,7 +4,9 @@
 #include "core/external_sync/external_sync_queue_store.h"
 #include "core/external_sync/google_calendar_adapter.h"
 #include "core/external_sync/google_calendar_sync_worker.h"
+#include "platform/backend_config.h"
 #include "platform/providers/provider_container.h"
+#include "platform/url_opener/url_opener.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -35,8 +37,12 @@ class CalendarWriterLock {
 // The writer lock of the application's database file (watches appDatabaseProvider).
 extern const Provider<std::shared_ptr<CalendarWriterLock>> calendarWriterLockProvider;
 
-// The application's one Google sign-in client: the desktop browser sign-in when a Google OAuth client id is
-// configured or the local Google stand-in is set, otherwise a client that never has an account.
+// A Google sign-in client of the deployment: the desktop browser sign-in (its account kept in the keyring)
+// when a Google OAuth client id is configured or the local Google stand-in is set, otherwise a client that
+// never has an account.
+std::shared_ptr<GoogleSignInClient> makeGoogleSignIn(const BackendConfig& config, std::shared_ptr<UrlOpener> urlOpener);
+
+// The application's one Google sign-in client (makeGoogleSignIn).
 extern const Provider<std::shared_ptr<GoogleSignInClient>> sharedGoogleSignInProvider;
 
 // The outbound calendar queue over the application's database (watches appDatabaseProvider).

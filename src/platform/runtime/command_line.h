@@ -9,12 +9,14 @@ namespace tarvo::runtime {
 
 // The command line of the host executable, read the same way by the host (which acts on the options) and
 // by the application (which takes the launch link from it). Options: "--help" / "-h", "--version",
-// "--screenshot=<file>" or "--screenshot <file>". The one positional argument is a launch link such as
-// "tarvoplanner://today".
+// "--screenshot=<file>" or "--screenshot <file>", "--background-task=<name>" or "--background-task <name>". The one
+// positional argument is a launch link such as "tarvoplanner://today".
 struct HostCommandLine {
   bool help = false;
   bool version = false;
   std::optional<QString> screenshotPath;
+  // "--background-task=<name>" or "--background-task <name>": one background task, run without a window.
+  std::optional<QString> backgroundTask;
   QStringList positional;
   // What is wrong with the command line ("" when nothing is): an unknown option, a missing value.
   QString error;

@@ -3,6 +3,8 @@
 #include "data/repositories/local_planner_repository.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "features/integrations/application/integrations_controller.h"
+#include "platform/backend_config_provider.h"
+#include "platform/background/background_task_scheduler.h"
 
 #include "core/external_sync/calendar_test_env.h"
 #include "support/log_capture.h"
@@ -68,6 +70,15 @@ TEST(IntegrationsPageUi, SwitchingOnAndOffFollowsTheStoredState) {
   EXPECT_TRUE(s.enabled("syncTodayButton"));
   EXPECT_EQ(s.ui.preferences().getBool("google_calendar_connected_u1"), true);
   EXPECT_EQ(s.ui.preferences().getBool("google_calendar_needs_reconnect_u1"), false);
+  // The background flush is scheduled: a user timer every 15 minutes running the host with the task.
+  const auto scheduler = s.ui.container().read(backgroundTaskSchedulerProvider);
+  const QString task = s.ui.container().read(backendConfigProvider)->calendarSyncTaskName;
+  QFile timer(scheduler->timerFile(task));
+  ASSERT_TRUE(timer.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(timer.readAll().contains("OnUnitActiveSec=15min"));
+  QFile service(scheduler->serviceFile(task));
+  ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(service.readAll().contains(" --background-task \"" + task.toUtf8() + "\"\n"));
 
   testing::await(s.ui.container().read(externalSyncQueueStoreProvider)->enqueue("b", kNow, "upsert"));
   s.ui.click(s.item("googleCalendarSwitch"));
@@ -76,6 +87,8 @@ TEST(IntegrationsPageUi, SwitchingOnAndOffFollowsTheStoredState) {
   s.ui.settle();
   EXPECT_FALSE(s.switchOn());
   EXPECT_EQ(s.ui.file().integer("SELECT COUNT(*) FROM local_external_sync_queue"), 0);
+  EXPECT_FALSE(QFile::exists(scheduler->timerFile(task)));
+  EXPECT_FALSE(QFile::exists(scheduler->serviceFile(task)));
 }
 
 TEST(IntegrationsPageUi, SwitchAndReconnectFlagFollowTheSignedInUser) {

@@ -6,6 +6,8 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/demo/application/demo_mode_provider.h"
 #include "features/demo/application/demo_persona_table_provider.h"
+#include "platform/backend_config_provider.h"
+#include "platform/background/background_task_scheduler.h"
 #include "platform/clock_provider.h"
 #include "platform/log.h"
 #include "platform/run_detached.h"
@@ -35,6 +37,7 @@ QCoro::Task<bool> IntegrationsController::connectGoogleCalendar() {
       co_await flag;
       QCoro::Task<> clear = clearReconnectFlagAndFlushQueue();
       co_await clear;
+      scheduleBackgroundFlush(true);
     }
     co_return granted;
   } catch (const std::exception& e) {
@@ -53,6 +56,7 @@ QCoro::Task<> IntegrationsController::disconnectGoogleCalendar() {
   }
   QCoro::Task<> flag = setConnectedFlag(false);
   co_await flag;
+  scheduleBackgroundFlush(false);
   const std::shared_ptr<ExternalSyncQueueStore> queue = ref_.read(externalSyncQueueStoreProvider);
   QCoro::Task<> clear = queue->clearAll();
   co_await clear;
@@ -105,6 +109,21 @@ QCoro::Task<SyncTodayBlocksResult> IntegrationsController::syncTodayBlocks() {
     }
   }
   co_return result;
+}
+
+void IntegrationsController::scheduleBackgroundFlush(bool on) {
+  const QString task = ref_.read(backendConfigProvider)->calendarSyncTaskName;
+  try {
+    const std::shared_ptr<BackgroundTaskScheduler> scheduler = ref_.read(backgroundTaskSchedulerProvider);
+    if (on) {
+      scheduler->schedule(task, kBackgroundFlushInterval);
+    } else {
+      scheduler->cancel(task);
+    }
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("Background tasks: the calendar flush could not be ") +
+            (on ? QStringLiteral("scheduled: ") : QStringLiteral("cancelled: ")) + QString::fromUtf8(e.what()));
+  }
 }
 
 QCoro::Task<> IntegrationsController::setConnectedFlag(bool value) {

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -31,10 +32,15 @@ class IntegrationsController {
  public:
   explicit IntegrationsController(Ref ref) : ref_(std::move(ref)) {}
 
+  // The background flush of the queue while the export is on (a systemd user timer on this desktop).
+  static constexpr std::chrono::minutes kBackgroundFlushInterval{15};
+
   // Signs in to Google when needed and asks for calendar access; true when the export is now on (the
-  // reconnect flag is then cleared and a queue flush started). Failures are logged and give false.
+  // reconnect flag is then cleared, a queue flush started and the background flush scheduled). Failures
+  // are logged and give false.
   QCoro::Task<bool> connectGoogleCalendar();
-  // Switches the export off and empties the queue; the reconnect flag, the events and the links stay.
+  // Switches the export off, cancels the background flush and empties the queue; the reconnect flag, the
+  // events and the links stay.
   QCoro::Task<> disconnectGoogleCalendar();
   // Writes each of today's blocks through the whole repository stack; the queue is not touched. Throws
   // IntegrationsDemoError for a demo account.
@@ -45,6 +51,8 @@ class IntegrationsController {
  private:
   QCoro::Task<> setConnectedFlag(bool value);
   QCoro::Task<> clearReconnectFlagAndFlushQueue();
+  // Writes or removes the calendar task's timer; a failure is logged.
+  void scheduleBackgroundFlush(bool on);
 
   Ref ref_;
 };

@@ -1,0 +1,121 @@
+#include "platform/background/background_task_scheduler.h"
+
+#include "platform/log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace tarvo {
+
+namespace {
+
+// A value of a unit file's Exec line: quoted, with the characters systemd treats specially escaped.
+QString execQuoted(QString value) {
+  value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+      .replace(QLatin1Char('"'), QStringLiteral("\\\""))
+      .replace(QLatin1Char('%'), QStringLiteral("%%"))
+      .replace(QLatin1Char('$'), QStringLiteral("$$"));
+  return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+void writeUnit(const QString& path, const QString& text) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    throw std::runtime_error(QStringLiteral("could not write %1: %2").arg(path, file.errorString()).toStdString());
+  }
+}
+
+}  // namespace
+
+BackgroundTaskScheduler::Options BackgroundTaskScheduler::defaults() {
+  Options o;
+  o.program = QCoreApplication::applicationFilePath();
+  const QString chosen = qEnvironmentVariable("TARVO_SYSTEMD_USER_DIR");
+  if (!chosen.isEmpty()) {
+    o.unitFolder = chosen;
+    return o;
+  }
+  o.unitFolder =
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/systemd/user");
+  o.systemctl = [](QStringList arguments) {
+    arguments.prepend(QStringLiteral("--user"));
+    if (!QProcess::startDetached(QStringLiteral("systemctl"), arguments)) {
+      logLine(QStringLiteral("Background tasks: systemctl could not be started (") + arguments.join(QLatin1Char(' ')) +
+              QStringLiteral(")"));
+    }
+  };
+  return o;
+}
+
+QString BackgroundTaskScheduler::unitBase(const QString& task) const {
+  QString safe;
+  for (const QChar c : task) {
+    const bool kept = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                      (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                      (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+                      c == QLatin1Char('_') || c == QLatin1Char('-');
+    safe += kept ? c : QLatin1Char('_');
+  }
+  return QStringLiteral("tarvoplanner-") + safe;
+}
+
+QString BackgroundTaskScheduler::serviceFile(const QString& task) const {
+  return QDir(options_.unitFolder).filePath(unitBase(task) + QStringLiteral(".service"));
+}
+
+QString BackgroundTaskScheduler::timerFile(const QString& task) const {
+  return QDir(options_.unitFolder).filePath(unitBase(task) + QStringLiteral(".timer"));
+}
+
+void BackgroundTaskScheduler::schedule(const QString& task, std::chrono::minutes every) {
+  if (!QDir().mkpath(options_.unitFolder)) {
+    throw std::runtime_error(QStringLiteral("could not make %1").arg(options_.unitFolder).toStdString());
+  }
+  const QString base = unitBase(task);
+  writeUnit(serviceFile(task), QStringLiteral("[Unit]\n"
+                                              "Description=Tarvo Planner background task %1\n"
+                                              "\n"
+                                              "[Service]\n"
+                                              "Type=oneshot\n"
+                                              "ExecStart=%2 --background-task %3\n")
+                                   .arg(base, execQuoted(options_.program), execQuoted(task)));
+  writeUnit(timerFile(task), QStringLiteral("[Unit]\n"
+                                            "Description=Runs %1 every %2 minutes\n"
+                                            "\n"
+                                            "[Timer]\n"
+                                            "OnStartupSec=5min\n"
+                                            "OnUnitActiveSec=%2min\n"
+                                            "Persistent=true\n"
+                                            "\n"
+                                            "[Install]\n"
+                                            "WantedBy=timers.target\n")
+                                 .arg(base)
+                                 .arg(every.count()));
+  if (options_.systemctl) {
+    options_.systemctl({QStringLiteral("daemon-reload")});
+    options_.systemctl({QStringLiteral("enable"), QStringLiteral("--now"), base + QStringLiteral(".timer")});
+  }
+  logLine(QStringLiteral("Background tasks: ") + base + QStringLiteral(".timer written to ") + options_.unitFolder);
+}
+
+void BackgroundTaskScheduler::cancel(const QString& task) {
+  const QString base = unitBase(task);
+  if (!QFile::exists(timerFile(task)) && !QFile::exists(serviceFile(task))) return;
+  if (options_.systemctl)
+    options_.systemctl({QStringLiteral("disable"), QStringLiteral("--now"), base + QStringLiteral(".timer")});
+  QFile::remove(timerFile(task));
+  QFile::remove(serviceFile(task));
+  if (options_.systemctl) options_.systemctl({QStringLiteral("daemon-reload")});
+  logLine(QStringLiteral("Background tasks: ") + base + QStringLiteral(".timer removed from ") + options_.unitFolder);
+}
+
+const Provider<std::shared_ptr<BackgroundTaskScheduler>> backgroundTaskSchedulerProvider(
+    QStringLiteral("backgroundTaskSchedulerProvider"),
+    [](Ref&) { return std::make_shared<BackgroundTaskScheduler>(BackgroundTaskScheduler::defaults()); });
+
+}  // namespace tarvo
