@@ -40,109 +40,35 @@ bool GoogleCalendarSyncingPlannerRepository::shouldSync() const { return shared_
 
 namespace {
 
-QCoro::Task<> writeBlockNow(std::shared_ptr<GoogleCalendarSyncingPlannerRepository::Shared> shared, QString blockId,
-                            std::optional<QString> scheduledFor);
+using Shared = GoogleCalendarSyncingPlannerRepository::Shared;
 
-}  // namespace
+QCoro::Task<> writeBlockNow(std::shared_ptr<Shared> shared, QString blockId, std::optional<QString> scheduledFor);
 
-QCoro::Task<> GoogleCalendarSyncingPlannerRepository::createTimeBlock(QString title, QString category,
-                                                                      QDateTime startAt, QDateTime endAt,
-                                                                      int priority) {
-  std::shared_ptr<Shared> shared = shared_;
-  PlannerRepositoryInterface* inner = shared->inner.get();
-  const QDateTime start = startAt;
-  // The new block's id comes from the create itself where the layer below can tell it.
-  std::optional<QString> id;
-  if (auto* synced = dynamic_cast<SyncedPlannerRepository*>(inner)) {
-    QCoro::Task<QString> insert =
-        synced->insertTimeBlock(std::move(title), std::move(category), std::move(startAt), std::move(endAt), priority);
-    id = co_await insert;
-  } else if (auto* local = dynamic_cast<LocalPlannerRepository*>(inner)) {
-    QCoro::Task<QString> insert =
-        local->insertTimeBlock(std::move(title), std::move(category), std::move(startAt), std::move(endAt), priority);
-    id = co_await insert;
-  } else {
-    const QString titleCopy = title;
-    QCoro::Task<> create =
-        inner->createTimeBlock(std::move(title), std::move(category), std::move(startAt), std::move(endAt), priority);
-    co_await create;
-    if (!shared->shouldSync()) co_return;
-    const qint64 startMs = LocalPlannerRepository::epochMs(start);
-    QCoro::Task<std::optional<QString>> lookup = shared->context.database->run([startMs, titleCopy](SqlSession& s) {
-      std::optional<QString> found;
-      s.query(QStringLiteral("SELECT id FROM local_time_blocks WHERE start_at_ms = ? AND title = ? "
-                             "ORDER BY created_at DESC LIMIT 1"),
-              {startMs, titleCopy}, [&found](SQLite::Statement& st) {
-                const SQLite::Column c = st.getColumn(0);
-                found = QString::fromUtf8(c.getText(), c.getBytes());
-              });
-      return found;
-    });
-    id = co_await lookup;
-  }
-  if (id && shared->shouldSync()) handlePostWrite(shared, *id, ExternalSyncQueueStore::kUpsert, start);
-}
-
-QCoro::Task<> GoogleCalendarSyncingPlannerRepository::updateTimeBlock(QString blockId, QString title, QString category,
-                                                                      QDateTime startAt, QDateTime endAt,
-                                                                      int priority) {
-  std::shared_ptr<Shared> shared = shared_;
-  QCoro::Task<> update = shared->inner->updateTimeBlock(blockId, std::move(title), std::move(category),
-                                                        std::move(startAt), std::move(endAt), priority);
-  co_await update;
-  if (!shared->shouldSync()) co_return;
-  QCoro::Task<std::optional<PlannerTimeBlock>> read =
-      readStoredTimeBlock(*shared->context.database, blockId, *shared->context.clock);
-  const std::optional<PlannerTimeBlock> block = co_await read;
-  if (block) handlePostWrite(shared, blockId, ExternalSyncQueueStore::kUpsert, block->startAt);
-}
-
-QCoro::Task<> GoogleCalendarSyncingPlannerRepository::deleteTimeBlock(QString blockId) {
-  std::shared_ptr<Shared> shared = shared_;
-  std::optional<PlannerTimeBlock> before;
-  if (shared->shouldSync()) {
-    QCoro::Task<std::optional<PlannerTimeBlock>> read =
-        readStoredTimeBlock(*shared->context.database, blockId, *shared->context.clock);
-    before = co_await read;
-  }
-  QCoro::Task<> remove = shared->inner->deleteTimeBlock(blockId);
-  co_await remove;
-  if (before && shared->shouldSync())
-    handlePostWrite(shared, blockId, ExternalSyncQueueStore::kDelete, before->startAt);
-}
-
-namespace {
-
-QCoro::Task<> queueAndMaybeSyncNow(std::shared_ptr<GoogleCalendarSyncingPlannerRepository::Shared> shared,
-                                   QString blockId, QString operation, QDateTime start, std::optional<QString> uid);
-
-}  // namespace
-
-void GoogleCalendarSyncingPlannerRepository::handlePostWrite(const std::shared_ptr<Shared>& shared,
-                                                             const QString& blockId, const QString& operation,
-                                                             const QDateTime& start) {
-  if (!shared->shouldSync()) return;
-  // The write belongs to the user signed in now; a later change of user must not take it over.
-  runDetached(queueAndMaybeSyncNow(shared, blockId, operation, start, shared->context.currentUid()),
-              QStringLiteral("GoogleCalendarSyncingPlannerRepository queue"));
-}
-
-namespace {
-
-QCoro::Task<> queueAndMaybeSyncNow(std::shared_ptr<GoogleCalendarSyncingPlannerRepository::Shared> shared,
-                                   QString blockId, QString operation, QDateTime start, std::optional<QString> uid) {
+// Queues the block for the calendar before its write is acknowledged: a write that returned always has its
+// queue row, even when the process ends right after it. A row whose write then never happened (the process
+// ended in between) names a block that is unchanged or absent, which the next flush skips or drops. False
+// (logged) when the row could not be written.
+QCoro::Task<bool> enqueueBeforeWrite(std::shared_ptr<Shared> shared, QString blockId, QString operation) {
   const auto& context = shared->context;
   try {
     QCoro::Task<> enqueue = context.queue->enqueue(blockId, context.clock->now(), operation);
     co_await enqueue;
+    co_return true;
   } catch (const std::exception& e) {
     logLine(QStringLiteral("GoogleCalendarSyncingPlannerRepository enqueue failed: ") + QString::fromUtf8(e.what()));
-    co_return;
   }
+  co_return false;
+}
+
+// A block starting before the end of the coming week is written 3 s after its last change, for the user
+// signed in when it changed.
+void scheduleNearTermWrite(const std::shared_ptr<Shared>& shared, const QString& blockId, const QDateTime& start,
+                           const std::optional<QString>& uid) {
+  const auto& context = shared->context;
   const QDateTime horizon =
       context.clock->now().date().startOfDay().addSecs(GoogleCalendarSyncingPlannerRepository::kNearTermSeconds);
-  if (!(start < horizon)) co_return;
-  if (shared->needsReconnect(uid)) co_return;
+  if (!(start < horizon)) return;
+  if (shared->needsReconnect(uid)) return;
 
   if (QPointer<QTimer> pending = shared->timers.take(blockId)) pending->deleteLater();
   auto* timer = new QTimer();
@@ -155,6 +81,100 @@ QCoro::Task<> queueAndMaybeSyncNow(std::shared_ptr<GoogleCalendarSyncingPlannerR
   });
   timer->start(context.nearTermDelay);
 }
+
+}  // namespace
+
+QCoro::Task<> GoogleCalendarSyncingPlannerRepository::createTimeBlock(QString title, QString category,
+                                                                      QDateTime startAt, QDateTime endAt,
+                                                                      int priority) {
+  std::shared_ptr<Shared> shared = shared_;
+  PlannerRepositoryInterface* inner = shared->inner.get();
+  const QDateTime start = startAt;
+  const bool sync = shared->shouldSync();
+  // The write belongs to the user signed in now; a later change of user must not take it over.
+  const std::optional<QString> uid = shared->context.currentUid();
+  auto* synced = dynamic_cast<SyncedPlannerRepository*>(inner);
+  auto* local = dynamic_cast<LocalPlannerRepository*>(inner);
+  if (synced || local) {
+    // The new block's id is chosen here, so that its queue row can be written first.
+    const QString id = LocalPlannerRepository::newTimeBlockId();
+    bool queued = false;
+    if (sync) {
+      QCoro::Task<bool> enqueue = enqueueBeforeWrite(shared, id, ExternalSyncQueueStore::kUpsert);
+      queued = co_await enqueue;
+    }
+    QCoro::Task<QString> insert = synced ? synced->insertTimeBlock(std::move(title), std::move(category),
+                                                                   std::move(startAt), std::move(endAt), priority, id)
+                                         : local->insertTimeBlock(std::move(title), std::move(category),
+                                                                  std::move(startAt), std::move(endAt), priority, id);
+    co_await insert;
+    if (queued && shared->shouldSync()) scheduleNearTermWrite(shared, id, start, uid);
+    co_return;
+  }
+  // A layer below that cannot take an id: the block is found by its start and title after the create.
+  const QString titleCopy = title;
+  QCoro::Task<> create =
+      inner->createTimeBlock(std::move(title), std::move(category), std::move(startAt), std::move(endAt), priority);
+  co_await create;
+  if (!sync || !shared->shouldSync()) co_return;
+  const qint64 startMs = LocalPlannerRepository::epochMs(start);
+  QCoro::Task<std::optional<QString>> lookup = shared->context.database->run([startMs, titleCopy](SqlSession& s) {
+    std::optional<QString> found;
+    s.query(QStringLiteral("SELECT id FROM local_time_blocks WHERE start_at_ms = ? AND title = ? "
+                           "ORDER BY created_at DESC LIMIT 1"),
+            {startMs, titleCopy}, [&found](SQLite::Statement& st) {
+              const SQLite::Column c = st.getColumn(0);
+              found = QString::fromUtf8(c.getText(), c.getBytes());
+            });
+    return found;
+  });
+  const std::optional<QString> id = co_await lookup;
+  if (!id) co_return;
+  QCoro::Task<bool> enqueue = enqueueBeforeWrite(shared, *id, ExternalSyncQueueStore::kUpsert);
+  if (co_await enqueue) scheduleNearTermWrite(shared, *id, start, uid);
+}
+
+QCoro::Task<> GoogleCalendarSyncingPlannerRepository::updateTimeBlock(QString blockId, QString title, QString category,
+                                                                      QDateTime startAt, QDateTime endAt,
+                                                                      int priority) {
+  std::shared_ptr<Shared> shared = shared_;
+  const bool sync = shared->shouldSync();
+  const std::optional<QString> uid = shared->context.currentUid();
+  bool queued = false;
+  if (sync) {
+    QCoro::Task<bool> enqueue = enqueueBeforeWrite(shared, blockId, ExternalSyncQueueStore::kUpsert);
+    queued = co_await enqueue;
+  }
+  QCoro::Task<> update = shared->inner->updateTimeBlock(blockId, std::move(title), std::move(category),
+                                                        std::move(startAt), std::move(endAt), priority);
+  co_await update;
+  if (!queued || !shared->shouldSync()) co_return;
+  QCoro::Task<std::optional<PlannerTimeBlock>> read =
+      readStoredTimeBlock(*shared->context.database, blockId, *shared->context.clock);
+  const std::optional<PlannerTimeBlock> block = co_await read;
+  if (block) scheduleNearTermWrite(shared, blockId, block->startAt, uid);
+}
+
+QCoro::Task<> GoogleCalendarSyncingPlannerRepository::deleteTimeBlock(QString blockId) {
+  std::shared_ptr<Shared> shared = shared_;
+  const std::optional<QString> uid = shared->context.currentUid();
+  std::optional<PlannerTimeBlock> before;
+  if (shared->shouldSync()) {
+    QCoro::Task<std::optional<PlannerTimeBlock>> read =
+        readStoredTimeBlock(*shared->context.database, blockId, *shared->context.clock);
+    before = co_await read;
+  }
+  bool queued = false;
+  if (before) {
+    QCoro::Task<bool> enqueue = enqueueBeforeWrite(shared, blockId, ExternalSyncQueueStore::kDelete);
+    queued = co_await enqueue;
+  }
+  QCoro::Task<> remove = shared->inner->deleteTimeBlock(blockId);
+  co_await remove;
+  if (queued && shared->shouldSync()) scheduleNearTermWrite(shared, blockId, before->startAt, uid);
+}
+
+namespace {
 
 QCoro::Task<> writeBlockNow(std::shared_ptr<GoogleCalendarSyncingPlannerRepository::Shared> shared, QString blockId,
                             std::optional<QString> scheduledFor) {

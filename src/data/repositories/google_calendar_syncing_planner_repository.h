@@ -17,9 +17,11 @@ class ExternalSyncQueueStore;
 class GoogleCalendarAdapter;
 class GoogleCalendarReconnectStore;
 
-// The calendar-export layer of the local-first stack. After each time-block create, update and delete it
-// queues the block for the calendar and, for a block that starts before the end of the coming week (past
-// blocks included), writes it 3 s after its last change (a burst of edits gives one write). Everything
+// The calendar-export layer of the local-first stack. Each time-block create, update and delete first
+// queues the block for the calendar (so a write that returned reaches the calendar even when the process
+// ends right after it; a new block's id is chosen here for that) and then, for a block that starts before
+// the end of the coming week (past blocks included), writes it 3 s after its last change (a burst of edits
+// gives one write). Everything
 // else is forwarded unchanged. The functions of the context are asked at each use; a pending write keeps
 // the user it was scheduled for and is skipped when someone else (or nobody) is signed in by then.
 // Failures of the queueing and of the immediate write never reach the caller; they are logged and the
@@ -57,8 +59,6 @@ class GoogleCalendarSyncingPlannerRepository final : public ForwardingPlannerRep
 
  private:
   bool shouldSync() const;
-  static void handlePostWrite(const std::shared_ptr<Shared>& shared, const QString& blockId, const QString& operation,
-                              const QDateTime& start);
 
   Context context_;
   std::shared_ptr<Shared> shared_;

@@ -336,10 +336,13 @@ QCoro::Task<> LocalPlannerRepository::createTimeBlock(QString title, QString cat
   co_await insert;
 }
 
+QString LocalPlannerRepository::newTimeBlockId() { return newBlockId(); }
+
 QCoro::Task<QString> LocalPlannerRepository::insertTimeBlock(QString title, QString category, QDateTime startAt,
-                                                             QDateTime endAt, int priority) {
+                                                             QDateTime endAt, int priority,
+                                                             std::optional<QString> chosenId) {
   const QString now = nowIso(clock_);
-  const QString id = newBlockId();
+  const QString id = chosenId ? *chosenId : newBlockId();
   auto row = LocalTimeBlocksCompanion::insert(id, toIsoUtc(startAt), toIsoUtc(endAt), epochMs(startAt), epochMs(endAt),
                                               now, now);
   row.title = std::move(title);

@@ -66,9 +66,12 @@ class LocalPlannerRepository final : public PlannerRepositoryInterface, public P
   PlannerTextIndex* textIndex() override { return this; }
   QCoro::Task<PlannerTextMatches> matchText(QString normalizedQuery) override;
 
-  // createTimeBlock that tells the new block's id (the contract's create does not).
+  // createTimeBlock that tells the new block's id (the contract's create does not); `id`, when given, is
+  // the new block's (a layer that must know it before the write, such as the calendar queue).
   QCoro::Task<QString> insertTimeBlock(QString title, QString category, QDateTime startAt, QDateTime endAt,
-                                       int priority);
+                                       int priority, std::optional<QString> id = std::nullopt);
+  // A fresh block id.
+  static QString newTimeBlockId();
   AppDatabase& database() const { return db_; }
 
   // Row conversions, shared with the code that reads these tables directly. A date or time text that

@@ -129,12 +129,13 @@ QCoro::Task<> SyncedPlannerRepository::createTimeBlock(QString title, QString ca
 }
 
 QCoro::Task<QString> SyncedPlannerRepository::insertTimeBlock(QString title, QString category, QDateTime startAt,
-                                                              QDateTime endAt, int priority) {
+                                                              QDateTime endAt, int priority,
+                                                              std::optional<QString> chosenId) {
   std::shared_ptr<SyncService> service = syncService_;
   std::shared_ptr<LocalPlannerRepository> local = local_;
   const QString uid = uid_;
-  QCoro::Task<QString> insert =
-      local->insertTimeBlock(std::move(title), std::move(category), std::move(startAt), std::move(endAt), priority);
+  QCoro::Task<QString> insert = local->insertTimeBlock(std::move(title), std::move(category), std::move(startAt),
+                                                       std::move(endAt), priority, std::move(chosenId));
   const QString id = co_await insert;
   std::optional<LocalTimeBlock> row;
   try {

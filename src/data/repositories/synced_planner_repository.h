@@ -43,9 +43,9 @@ class SyncedPlannerRepository final : public ForwardingPlannerRepository {
   QCoro::Task<> saveWeeklyTemplateSection(QDate weekStart, QString key, Json items) override;
   QCoro::Task<> createTimeBlock(QString title, QString category, QDateTime startAt, QDateTime endAt,
                                 int priority) override;
-  // createTimeBlock that tells the new block's id.
+  // createTimeBlock that tells the new block's id (`id`, when given, is the new block's).
   QCoro::Task<QString> insertTimeBlock(QString title, QString category, QDateTime startAt, QDateTime endAt,
-                                       int priority);
+                                       int priority, std::optional<QString> id = std::nullopt);
   QCoro::Task<> updateTimeBlock(QString blockId, QString title, QString category, QDateTime startAt, QDateTime endAt,
                                 int priority) override;
   QCoro::Task<> deleteTimeBlock(QString blockId) override;
