@@ -4,6 +4,8 @@
 #include "core/utils/managed_sleep_rules.h"
 #include "core/utils/planner_date_utils.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,10 +35,11 @@ QString priorityBadgeOnWeekday(const Json& templateMap, const QString& blockTitl
 
 namespace {
 
-// The first ordinary block of the day, when it starts between 01:00 and 12:59: its start slot.
-std::optional<int> wakeSlot(const QList<PlannerTimeBlock>& blocks, const QDate& day) {
+// The first ordinary block of a day (`dayBlocks`, those starting on it), when it starts between 01:00 and
+// 12:59: its start slot.
+std::optional<int> wakeSlot(const QList<PlannerTimeBlock>& dayBlocks) {
   QList<PlannerTimeBlock> ordinary;
-  for (const PlannerTimeBlock& b : blocksForLocalDay(blocks, day))
+  for (const PlannerTimeBlock& b : dayBlocks)
     if (isRealScheduleBlock(b.category)) ordinary.append(b);
   if (ordinary.isEmpty()) return std::nullopt;
   std::stable_sort(ordinary.begin(), ordinary.end(),
@@ -57,12 +60,17 @@ std::optional<double> storedHours(const SleepHours& hours, const QDate& day) {
 QList<TimeGridOverlaySpan> weeklySleepOverlays(const QList<PlannerTimeBlock>& blocks, const QList<QDate>& days,
                                                const SleepHours& sleepHours, int S, int E, const QString& label) {
   QList<TimeGridOverlaySpan> spans;
+  // The blocks by the local day they start on, each block's start converted once (a conversion to local time
+  // is not cheap, and the grid asks for the overlays at every redraw).
+  QHash<QDate, QList<PlannerTimeBlock>> byDay;
+  for (const PlannerTimeBlock& b : blocks) byDay[b.startAt.toLocalTime().date()].append(b);
   for (int i = 0; i < days.size(); ++i) {
     const QDate& day = days[i];
-    if (hasVoreManagedSleepOnDay(blocksForLocalDay(blocks, day))) continue;
+    const QList<PlannerTimeBlock> dayBlocks = byDay.value(day);
+    if (hasVoreManagedSleepOnDay(dayBlocks)) continue;
     const auto h = storedHours(sleepHours, day);
     if (!h) continue;
-    const auto wake = wakeSlot(blocks, day);
+    const auto wake = wakeSlot(dayBlocks);
     if (!wake) continue;
     const int k = int(std::lround(*h * 60 / 15));
     const int bed = *wake - k;
@@ -77,7 +85,7 @@ QList<TimeGridOverlaySpan> weeklySleepOverlays(const QList<PlannerTimeBlock>& bl
   if (!days.isEmpty()) {
     const QDate next = days.last().addDays(1);
     const auto h = storedHours(sleepHours, next);
-    const auto wake = h ? wakeSlot(blocks, next) : std::nullopt;
+    const auto wake = h ? wakeSlot(byDay.value(next)) : std::nullopt;
     if (h && wake) {
       const int bed = *wake - int(std::lround(*h * 60 / 15));
       if (bed < 0) {
