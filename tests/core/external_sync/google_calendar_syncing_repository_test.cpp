@@ -123,9 +123,15 @@ TEST_F(GoogleCalendarSyncingRepositoryTest, OnlyBlocksBeforeTheEndOfTheComingWee
     await(env_.queue.clearAll());
     const int before = calendarWrites();
     await(repo_->createTimeBlock(QString::fromLatin1(c.name), "life", c.start, c.start.addSecs(1800), 2));
-    idle(700);
-    EXPECT_EQ(calendarWrites() - before, c.writtenSoon ? 1 : 0) << c.name;
-    EXPECT_EQ(queueRows().size(), c.writtenSoon ? 0 : 1) << c.name;
+    if (c.writtenSoon) {
+      EXPECT_TRUE(spinUntil([&] { return calendarWrites() - before == 1 && queueRows().isEmpty(); })) << c.name;
+      idle(200);
+      EXPECT_EQ(calendarWrites() - before, 1) << c.name << ": written once";
+    } else {
+      idle(700);
+      EXPECT_EQ(calendarWrites() - before, 0) << c.name;
+      EXPECT_EQ(queueRows().size(), 1) << c.name;
+    }
   }
 }
 
