@@ -49,7 +49,8 @@ Json pick(const Json& doc, std::initializer_list<const char*> keys) {
 
 }  // namespace
 
-SyncStack::SyncStack(const QString& projectId, const QString& folder, const QString& firestoreHost)
+SyncStack::SyncStack(const QString& projectId, const QString& folder, const QString& firestoreHost,
+                     std::vector<ProviderOverride> overrides)
     : folder_(folder.isEmpty() ? temp_.path() : folder) {
   QDir().mkpath(folder_);
   RestAuthClient::Options options;
@@ -60,7 +61,7 @@ SyncStack::SyncStack(const QString& projectId, const QString& folder, const QStr
   clients_ = emulatorClients(auth_, projectId, QDir(folder_).filePath(QStringLiteral("queues")), firestoreHost);
   database_ = std::make_shared<AppDatabase>(QDir(folder_).filePath(QStringLiteral("tarvo_planner.sqlite")));
   preferences_ = std::make_shared<QSettingsPreferencesStore>(QDir(folder_).filePath(QStringLiteral("preferences.ini")));
-  container_ = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+  std::vector<ProviderOverride> all{
       sharedPrefsProvider.overrideWithValue(preferences_),
       appDatabaseProvider.overrideWithValue(database_),
       firebaseAuthProvider.overrideWithValue(std::static_pointer_cast<AuthClient>(auth_)),
@@ -69,7 +70,9 @@ SyncStack::SyncStack(const QString& projectId, const QString& folder, const QStr
           std::static_pointer_cast<HomeWidgetBridge>(std::make_shared<QuietWidgetBridge>())),
       syncNotifierOptionsProvider.overrideWithValue(
           SyncNotifier::Options{std::chrono::milliseconds(100), std::chrono::milliseconds(1000)}),
-  });
+  };
+  for (ProviderOverride& o : overrides) all.push_back(std::move(o));
+  container_ = std::make_unique<ProviderContainer>(std::move(all));
   (void)container_->read(syncProvider);
 }
 

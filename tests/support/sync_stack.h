@@ -32,8 +32,9 @@ class SyncStack {
  public:
   // `folder`: where the device keeps its files (empty: a temporary folder of its own; give the same folder
   // again to start the same device anew). `firestoreHost`: empty for the fixture's emulator.
+  // `overrides`: more providers of the test's own (a URL opener, backend settings), after the stack's.
   explicit SyncStack(const QString& projectId, const QString& folder = QString(),
-                     const QString& firestoreHost = QString());
+                     const QString& firestoreHost = QString(), std::vector<ProviderOverride> overrides = {});
   ~SyncStack();
 
   void signUp(const QString& email, const QString& password);

@@ -9,13 +9,20 @@
 #include "data/services/firebase_bootstrap_provider.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/auth/presentation/login_page_state.h"
+#include "features/auth/services/auth_service.h"
+#include "platform/backend_config_provider.h"
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "support/async.h"
 #include "support/backend_fixtures.h"
+#include "support/fake_auth_client.h"
+#include "support/fake_url_opener.h"
 #include "support/qt_printers.h"
 #include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <QTcpSocket>
+#include <QUrlQuery>
 
 namespace tarvo {
 namespace {
@@ -78,6 +85,9 @@ TEST(LoginPageUiTest, TextsFollowTheLanguageAndTheMode) {
     EXPECT_EQ(login.text("loginSubmit"), QString::fromUtf8(c.signIn));
     EXPECT_EQ(login.text("loginModeSwitch"), QString::fromUtf8(c.toSignUp));
     EXPECT_FALSE(login.ui.find("loginConfirm"));
+    for (const char* mark : {"loginGoogleMark", "loginAppleMark"}) {
+      EXPECT_EQ(login.ui.find(QString::fromUtf8(mark))->property("status").toInt(), 1) << mark << " is drawn";
+    }
 
     login.type("loginPassword", "secret");
     login.ui.click(login.ui.find("loginModeSwitch"));
@@ -170,6 +180,54 @@ TEST(LoginPageUiTest, WithoutABackendEveryActionOnlySaysSo) {
     login.ui.click(login.ui.find(QString::fromUtf8(button)));
     EXPECT_EQ(login.message(), "Firebase is not configured yet.");
     EXPECT_EQ(login.bar().queuedCount(), 0);
+  }
+}
+
+// Google and Apple open the sign-in page in the browser and keep every button disabled until the page
+// calls back (or the time runs out); what the page reported is said in the bar, an Apple time-out quietly.
+TEST(LoginPageUiTest, GoogleAndAppleWaitForTheBrowserAndSayHowItEnded) {
+  const struct {
+    const char* name;
+    const char* button;
+    const char* error;  // the page's error, or none: no callback before the time limit
+    const char* message;
+  } cases[] = {
+      {"Google, the page failed", "loginGoogle", "access_denied", "Auth error: web-oauth-failed"},
+      {"Google, no answer in time", "loginGoogle", nullptr, "Sign-in was cancelled."},
+      {"Apple, the page failed", "loginApple", "access_denied", "Auth error: web-oauth-failed"},
+      {"Apple, no answer in time", "loginApple", nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto opener = std::make_shared<testing::FakeUrlOpener>();
+    auto config = std::make_shared<BackendConfig>();
+    config->backendStandinHost = QStringLiteral("127.0.0.1:9");
+    Login login(Login::signedOut(
+        QStringLiteral("en"),
+        {firebaseAuthProvider.overrideWithValue(
+             std::shared_ptr<AuthClient>(std::make_shared<testing::FakeAuthClient>())),
+         urlOpenerProvider.overrideWithValue(std::shared_ptr<UrlOpener>(opener)),
+         backendConfigProvider.overrideWithValue(std::shared_ptr<const BackendConfig>(config)),
+         authServiceOptionsProvider.overrideWithValue(AuthService::Options{std::chrono::milliseconds(600)})}));
+    login.ui.click(login.ui.find(QString::fromUtf8(c.button)));
+    ASSERT_TRUE(login.ui.waitFor([&] { return !opener->launched().isEmpty(); }));
+    const QUrlQuery page(opener->launched().first());
+    EXPECT_EQ(page.queryItemValue(QStringLiteral("provider")),
+              QString::fromLatin1(c.button) == QStringLiteral("loginGoogle") ? "google.com" : "apple.com");
+    for (const char* name : {"loginSubmit", "loginModeSwitch", "loginGoogle", "loginApple"}) {
+      EXPECT_FALSE(login.ui.find(QString::fromUtf8(name))->isEnabled()) << name;
+    }
+    if (c.error) {
+      QTcpSocket browser;
+      browser.connectToHost(QHostAddress::LocalHost, quint16(page.queryItemValue(QStringLiteral("port")).toUInt()));
+      browser.write("GET /?state=" + page.queryItemValue(QStringLiteral("state")).toLatin1() + "&error=" + c.error +
+                    " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+      ASSERT_TRUE(login.ui.waitFor([&] { return login.ui.find("loginSubmit")->isEnabled(); }));
+    } else {
+      ASSERT_TRUE(login.ui.waitFor([&] { return login.ui.find("loginSubmit")->isEnabled(); }, 10000));
+    }
+    EXPECT_EQ(login.message(), QString::fromUtf8(c.message));
+    EXPECT_EQ(login.router().location(), "/login");
   }
 }
 

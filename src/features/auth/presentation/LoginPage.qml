@@ -129,11 +129,11 @@ Page {
                         id: googleRow
                         anchors.centerIn: parent
                         spacing: 10
-                        Label {
-                            text: "G"
-                            font.pixelSize: 20
-                            font.weight: Font.Bold
-                            color: "#4285F4"
+                        Image {
+                            objectName: "loginGoogleMark"
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: "google_mark.svg"
+                            sourceSize: Qt.size(20, 20)
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
@@ -157,12 +157,26 @@ Page {
                 Layout.topMargin: 8
                 enabled: !login.busy
                 readonly property bool dark: Shell.theme.dark
-                contentItem: Label {
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    text: login.appleText
-                    color: apple.dark ? "black" : "white"
-                    font.pixelSize: 14
+                contentItem: Item {
+                    implicitWidth: appleRow.implicitWidth
+                    implicitHeight: appleRow.implicitHeight
+                    Row {
+                        id: appleRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Image {
+                            objectName: "loginAppleMark"
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: apple.dark ? "apple_mark_black.svg" : "apple_mark_white.svg"
+                            sourceSize: Qt.size(20, 20)
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: login.appleText
+                            color: apple.dark ? "black" : "white"
+                            font.pixelSize: 14
+                        }
+                    }
                 }
                 background: Rectangle {
                     radius: 20

@@ -13,11 +13,14 @@
 #include "features/account/application/account_deletion_pending_provider.h"
 #include "features/account/application/account_profile_providers.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/auth/services/web_sign_in.h"
+#include "platform/backend_config_provider.h"
 #include "platform/clock_provider.h"
 #include "platform/firebase/auth/auth_exception.h"
 #include "platform/log.h"
 #include "platform/run_detached.h"
 #include "platform/runtime/error_hook.h"
+#include "platform/url_opener/url_opener.h"
 
 namespace tarvo {
 
@@ -74,13 +77,14 @@ std::optional<QString> bearerToken(const HttpHeaders& headers) {
 
 AuthService::AuthService(Ref ref, std::shared_ptr<AppDatabase> database, std::shared_ptr<PreferencesStore> preferences,
                          std::shared_ptr<const Clock> clock, std::shared_ptr<PlannerSeedRepository> cloudSeed,
-                         std::shared_ptr<LocalPlannerSeedRepository> localSeed)
+                         std::shared_ptr<LocalPlannerSeedRepository> localSeed, Options options)
     : ref_(std::move(ref)),
       database_(std::move(database)),
       preferences_(std::move(preferences)),
       clock_(std::move(clock)),
       cloudSeed_(std::move(cloudSeed)),
-      localSeed_(std::move(localSeed)) {}
+      localSeed_(std::move(localSeed)),
+      options_(options) {}
 
 AuthService::~AuthService() = default;
 
@@ -117,15 +121,72 @@ QCoro::Task<UserCredential> AuthService::signUpWithEmail(QString email, QString 
 }
 
 QCoro::Task<UserCredential> AuthService::signInWithGoogle() {
-  throw FirebaseAuthException(QStringLiteral("operation-not-allowed"),
-                              QStringLiteral("Google sign-in through the browser is not available in this build."));
-  co_return UserCredential{};
+  return logged(QStringLiteral("Google Sign-In"), [this]() -> QCoro::Task<UserCredential> {
+    logLine(QStringLiteral("Google Sign-In: Developer ID build detected → using Web Google OAuth"));
+    QCoro::Task<UserCredential> web = signInWithMacWebOAuth(false, kGoogleProviderId);
+    const UserCredential credential = co_await web;
+    if (credential.user) {
+      const bool isNew = credential.additionalUserInfo && credential.additionalUserInfo->isNewUser.value_or(false);
+      QCoro::Task<> seed = ensureSeed(*credential.user, isNew);
+      co_await seed;
+    }
+    co_return credential;
+  });
 }
 
 QCoro::Task<UserCredential> AuthService::signInWithApple() {
-  throw FirebaseAuthException(QStringLiteral("operation-not-allowed"),
-                              QStringLiteral("Apple sign-in through the browser is not available in this build."));
-  co_return UserCredential{};
+  logLine(QStringLiteral("Apple Sign-In: Developer ID build detected → using Web Apple OAuth"));
+  return signInWithMacWebOAuth(false, kAppleProviderId);
+}
+
+QCoro::Task<> AuthService::reauthenticateWithGoogle() {
+  return reauthenticateWithWeb(kGoogleProviderId, QStringLiteral("reauthenticateWithGoogle"));
+}
+
+QCoro::Task<> AuthService::reauthenticateWithApple() {
+  return reauthenticateWithWeb(kAppleProviderId, QStringLiteral("reauthenticateWithApple"));
+}
+
+QCoro::Task<> AuthService::reauthenticateWithWeb(QString providerId, QString label) {
+  if (!auth()->currentUser()) throw noCurrentUser();
+  logLine(providerId == kGoogleProviderId
+              ? QStringLiteral("Google Reauth: Developer ID build → using Web Google OAuth")
+              : QStringLiteral("Apple Reauth: macOS Developer ID detected → using Web Apple OAuth"));
+  QCoro::Task<> reauth = loggedUnexpected(label, [this, providerId]() -> QCoro::Task<> {
+    QCoro::Task<UserCredential> web = signInWithMacWebOAuth(true, providerId);
+    (void)co_await web;
+  });
+  co_await reauth;
+}
+
+QCoro::Task<UserCredential> AuthService::signInWithMacWebOAuth(bool reauthenticate, QString providerId) {
+  const std::shared_ptr<const BackendConfig> config = ref_.read(backendConfigProvider);
+  WebSignInOptions web;
+  web.pageOrigin = config ? config->signInPageOrigin() : QString();
+  web.providerId = providerId;
+  web.urlOpener = ref_.read(urlOpenerProvider);
+  web.timeout = options_.webSignInTimeout;
+  QCoro::Task<WebSignInResult> run = runWebSignIn(std::move(web));
+  const WebSignInResult result = co_await run;
+  std::shared_ptr<AuthClient> client = auth();
+  if (reauthenticate) {
+    const std::optional<AuthUser> user = client->currentUser();
+    if (!user) {
+      throw FirebaseAuthException(QStringLiteral("no-current-user"),
+                                  QStringLiteral("재인증 진행 중 현재 사용자 정보를 찾을 수 없습니다."));
+    }
+    if (getUidFromCustomToken(result.customToken) != std::optional<QString>(user->uid)) {
+      throw FirebaseAuthException(QStringLiteral("user-mismatch"),
+                                  QStringLiteral("재인증된 계정이 현재 로그인된 계정과 다릅니다."));
+    }
+  }
+  QCoro::Task<UserCredential> signIn = client->signInWithCustomToken(result.customToken);
+  const UserCredential credential = co_await signIn;
+  if (!reauthenticate && credential.user) {
+    QCoro::Task<> seed = ensureSeed(*credential.user, result.isNewUser);
+    co_await seed;
+  }
+  co_return credential;
 }
 
 QCoro::Task<UserCredential> AuthService::linkGoogleAccount() {
@@ -264,7 +325,11 @@ const Provider<std::shared_ptr<AuthService>> authServiceProvider(QStringLiteral(
   std::shared_ptr<const Clock> clock = ref.watch(clockProvider);
   auto cloudSeed = clients ? std::make_shared<PlannerSeedRepository>(clients, *clock) : nullptr;
   auto localSeed = std::make_shared<LocalPlannerSeedRepository>(*database, *preferences, *clock);
-  return std::make_shared<AuthService>(ref, database, preferences, clock, cloudSeed, localSeed);
+  return std::make_shared<AuthService>(ref, database, preferences, clock, cloudSeed, localSeed,
+                                       ref.watch(authServiceOptionsProvider));
 });
+
+const Provider<AuthService::Options> authServiceOptionsProvider(QStringLiteral("authServiceOptionsProvider"),
+                                                                [](Ref&) { return AuthService::Options{}; });
 
 }  // namespace tarvo

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 
 namespace tarvo {
@@ -15,6 +16,11 @@ class LocalPlannerSeedRepository;
 class PlannerSeedRepository;
 class PreferencesStore;
 
+struct AuthServiceOptions {
+  // How long the browser sign-in waits for the sign-in page to call back.
+  std::chrono::milliseconds webSignInTimeout{180'000};
+};
+
 // The one place where the application signs users in and out, and prepares the local and cloud stores
 // for the user who has just signed in (the seed step). Every failure reaches the caller as an exception;
 // the authentication errors keep the service's code (the screens choose their texts by it).
@@ -22,9 +28,11 @@ class AuthService {
  public:
   // The seed repositories keep the database, the preferences and the clock by reference: the service
   // holds them alive.
+  using Options = AuthServiceOptions;
+
   AuthService(Ref ref, std::shared_ptr<AppDatabase> database, std::shared_ptr<PreferencesStore> preferences,
               std::shared_ptr<const Clock> clock, std::shared_ptr<PlannerSeedRepository> cloudSeed,
-              std::shared_ptr<LocalPlannerSeedRepository> localSeed);
+              std::shared_ptr<LocalPlannerSeedRepository> localSeed, Options options = {});
   ~AuthService();
 
   // Signs in with the texts as given and runs the seed step for an existing account.
@@ -37,10 +45,15 @@ class AuthService {
   QCoro::Task<> changePassword(QString currentPassword, QString newPassword);
   // Re-authenticates the signed-in user with the password exactly as given.
   QCoro::Task<> reauthenticateWithEmail(QString password);
-  // Sign-in with Google or Apple goes through the browser; until that flow is built here both are refused
-  // with "operation-not-allowed" (the login page says the method is not available).
+  // Sign-in with Google or Apple through the browser and the hosted sign-in page (see web_sign_in.h), then
+  // the seed step with what the page reported; Google's runs the seed step once more with the credential's
+  // own new-user flag.
   QCoro::Task<UserCredential> signInWithGoogle();
   QCoro::Task<UserCredential> signInWithApple();
+  // The same browser sign-in for the signed-in user: it signs in afresh only when the page's account is
+  // that user ("user-mismatch" otherwise, the session untouched) and runs no seed step.
+  QCoro::Task<> reauthenticateWithGoogle();
+  QCoro::Task<> reauthenticateWithApple();
   // Links the Google account chosen in the application's Google client to the signed-in user.
   QCoro::Task<UserCredential> linkGoogleAccount();
 
@@ -57,6 +70,8 @@ class AuthService {
   // local seed; diagnostics are logged in the background.
   QCoro::Task<> ensureSeed(AuthUser user, bool isNewUser);
   QCoro::Task<> signOutOfGoogle();
+  QCoro::Task<UserCredential> signInWithMacWebOAuth(bool reauthenticate, QString providerId);
+  QCoro::Task<> reauthenticateWithWeb(QString providerId, QString label);
   std::shared_ptr<AuthClient> auth();
 
   Ref ref_;
@@ -65,9 +80,12 @@ class AuthService {
   std::shared_ptr<const Clock> clock_;
   std::shared_ptr<PlannerSeedRepository> cloudSeed_;
   std::shared_ptr<LocalPlannerSeedRepository> localSeed_;
+  Options options_;
 };
 
 // The application's one AuthService (rebuilt with the local database and the preferences).
 extern const Provider<std::shared_ptr<AuthService>> authServiceProvider;
+// Its options (tests shorten the browser sign-in's time limit).
+extern const Provider<AuthService::Options> authServiceOptionsProvider;
 
 }  // namespace tarvo
