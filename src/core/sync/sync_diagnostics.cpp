@@ -59,6 +59,12 @@ QCoro::Task<SyncDiagnostics> collectSyncDiagnostics(ProviderContainer& container
   const std::shared_ptr<PreferencesStore> preferences = container.read(sharedPrefsProvider);
   const std::shared_ptr<AppDatabase> database = container.read(appDatabaseProvider);
   std::shared_ptr<FirestoreClients> clients = container.read(firestoreClientsProvider);
+  // Everything read from the container is read before the first wait: the line is often written in the
+  // background, and the container may be gone (the application closing, a new account's stack) by the time
+  // the counts arrive. What is held after this point is held by shared pointer.
+  d.migrationGateReady = container.read(migrationGateReadyProvider);
+  d.sync = container.read(syncProvider);
+  d.realtimeActiveUid = container.read(syncServiceProvider)->activeUid();
 
   QCoro::Task<PlannerDataCounts> local = readLocalPlannerCounts(database);
   d.localCounts = co_await local;
@@ -76,9 +82,6 @@ QCoro::Task<SyncDiagnostics> collectSyncDiagnostics(ProviderContainer& container
   d.localFirst = user && isUserLocalFirst(*preferences, user->uid);
   d.migrationCompleteKey = migrationCompleteKeyForUid(user ? user->uid : QString());
   d.migrationComplete = user && preferences->getBool(d.migrationCompleteKey).value_or(false);
-  d.migrationGateReady = container.read(migrationGateReadyProvider);
-  d.sync = container.read(syncProvider);
-  d.realtimeActiveUid = container.read(syncServiceProvider)->activeUid();
   d.platform = readWebBuildDiagnostics();
   co_return d;
 }

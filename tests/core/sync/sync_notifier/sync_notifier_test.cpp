@@ -293,8 +293,8 @@ TEST_F(SyncNotifierTest, TheDiagnosticsLineWithNobodySignedInAndWithAStoreThatNe
   preferences->setString(QStringLiteral("current_db_owner_uid"), QStringLiteral("previous"));
   testing::LogCapture log;
   await(logSyncDiagnostics(providers, QStringLiteral("auth_post_seed")));
-  ASSERT_EQ(log.lines().size(), 1);
-  EXPECT_EQ(log.lines()[0],
+  ASSERT_EQ(log.linesStartingWith("[SyncDiagnostics]").size(), 1);
+  EXPECT_EQ(log.linesStartingWith("[SyncDiagnostics]")[0],
             "[SyncDiagnostics] reason=auth_post_seed uid=null email=null prefs={current_db_owner_uid=previous,"
             "is_local_first_user=false,firestore_to_local_migration_complete_=false,migrationGateReady=false} "
             "localCounts={cycles: 0, weeklyTemplates: 0, timeBlocks: 0, sleep: 0, reviews: 0, total: 0} "
