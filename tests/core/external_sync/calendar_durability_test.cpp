@@ -30,17 +30,25 @@ struct Acked {
   bool deleted = false;
 };
 
+// Where a start is killed: at the n-th point of that name ("" for any point).
+struct KillPoint {
+  QString name;
+  int occurrence = 1;
+};
+
 struct ChildRun {
   int points = 0;
+  QString killedAt;  // the point the child was killed at, if any
   bool killed = false;
   bool ended = false;
   QString output;
 };
 
-// One start of the child. Killed at its `killAtPoint`-th point, or `killAfterMs` after the start (then it
-// does not wait at its points); the writes it acknowledged are added to `acked`.
-ChildRun runChild(const QStringList& args, std::optional<int> killAtPoint, std::optional<int> killAfterMs,
+// One start of the child. Killed at a point, or `killAfterMs` after the start (then it does not wait at
+// its points); the writes it acknowledged are added to `acked`.
+ChildRun runChild(const QStringList& args, std::optional<KillPoint> killAt, std::optional<int> killAfterMs,
                   QHash<QString, Acked>& acked) {
+  QHash<QString, int> seen;
   QProcess child;
   ChildRun run;
   QByteArray pending;
@@ -53,8 +61,11 @@ ChildRun runChild(const QStringList& args, std::optional<int> killAtPoint, std::
       run.output += line + '\n';
       if (line.startsWith('@')) {
         ++run.points;
-        if (killAtPoint && run.points == *killAtPoint) {
+        const bool named = killAt && !killAt->name.isEmpty();
+        const int n = ++seen[named ? line : QString()];
+        if (killAt && (!named || line == '@' + killAt->name) && n == killAt->occurrence) {
           run.killed = true;
+          run.killedAt = line;
           child.kill();
           return;
         }
@@ -109,15 +120,14 @@ TEST(CalendarDurability, KilledAtAnyPointAndStartedAgainTheCalendarMatchesTheBlo
     const QStringList base{dir.path(), testing::googleStandinHost(), token, QString::number(seed)};
     std::mt19937 rng(seed);
     QHash<QString, Acked> acked;
-    int killed = 0;
-    for (int round = 0; round < 3; ++round) {
-      const bool timed = rng() % 3 == 0;
-      const std::optional<int> atPoint = timed ? std::nullopt : std::optional<int>(1 + int(rng() % 24));
-      const std::optional<int> afterMs = timed ? std::optional<int>(150 + int(rng() % 900)) : std::nullopt;
-      const ChildRun run = runChild(base + QStringList{QString::number(round), "work"}, atPoint, afterMs, acked);
-      killed += run.killed ? 1 : 0;
-    }
-    EXPECT_GT(killed, 0);
+    // Killed between a calendar answer and its link write, then at any point, then after some time.
+    const ChildRun atLink =
+        runChild(base + QStringList{"0", "work"}, KillPoint{"link", 1 + int(rng() % 3)}, std::nullopt, acked);
+    EXPECT_EQ(atLink.killedAt, "@link") << atLink.output.toStdString();
+    const ChildRun anywhere =
+        runChild(base + QStringList{"1", "work"}, KillPoint{"", 1 + int(rng() % 24)}, std::nullopt, acked);
+    EXPECT_TRUE(anywhere.killed) << anywhere.output.toStdString();
+    runChild(base + QStringList{"2", "work"}, std::nullopt, 150 + int(rng() % 900), acked);
     const ChildRun rest = runChild(base + QStringList{"9", "rest"}, std::nullopt, std::nullopt, acked);
     EXPECT_TRUE(rest.output.contains("rest 0\n")) << rest.output.toStdString();
 
