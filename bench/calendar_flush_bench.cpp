@@ -146,21 +146,23 @@ void BM_BareHttpAndRawSqlite1000(benchmark::State& state) {
     SQLite::Database raw(queued->env.db->filePath().toStdString(), SQLite::OPEN_READWRITE);
     raw.exec("PRAGMA journal_mode=WAL");
     raw.exec("PRAGMA synchronous=FULL");
-    SQLite::Statement batch(raw,
-                            "SELECT block_id, operation FROM local_external_sync_queue ORDER BY enqueued_at LIMIT 200");
+    SQLite::Statement batch(
+        raw,
+        "SELECT block_id, operation, enqueued_at FROM local_external_sync_queue ORDER BY enqueued_at "
+        "LIMIT 200");
     SQLite::Statement block(raw,
                             "SELECT id, title, category, priority, start_at, end_at, status, notes, external_event_id, "
                             "sync_hash FROM local_time_blocks WHERE id = ?");
     SQLite::Statement link(raw, "UPDATE local_time_blocks SET external_event_id = ?, sync_hash = ? WHERE id = ?");
-    SQLite::Statement remove(raw, "DELETE FROM local_external_sync_queue WHERE block_id = ?");
+    SQLite::Statement remove(raw, "DELETE FROM local_external_sync_queue WHERE block_id = ? AND enqueued_at = ?");
     std::map<std::string, std::size_t> index;
     for (std::size_t i = 0; i < queued->blocks.size(); ++i) index[queued->blocks[i].id.toStdString()] = i;
     state.ResumeTiming();
     for (int flush = 0; flush < kBlocks / kBatch; ++flush) {
-      std::vector<std::string> ids;
-      while (batch.executeStep()) ids.push_back(batch.getColumn(0).getString());
+      std::vector<std::pair<std::string, std::string>> rows;  // block id and stamp
+      while (batch.executeStep()) rows.emplace_back(batch.getColumn(0).getString(), batch.getColumn(2).getString());
       batch.reset();
-      for (const std::string& id : ids) {
+      for (const auto& [id, stamp] : rows) {
         block.bind(1, id);
         while (block.executeStep()) {
         }
@@ -173,6 +175,7 @@ void BM_BareHttpAndRawSqlite1000(benchmark::State& state) {
         link.exec();
         link.reset();
         remove.bind(1, id);
+        remove.bind(2, stamp);
         remove.exec();
         remove.reset();
       }

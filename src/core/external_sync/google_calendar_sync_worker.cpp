@@ -78,15 +78,18 @@ QCoro::Task<> GoogleCalendarSyncWorker::runFlush() {
   const QList<LocalExternalSyncQueueData> batch = co_await parts_.queue->peekBatch();
   for (const LocalExternalSyncQueueData& row : batch) {
     if (needsReconnectNow()) co_return;
-    co_await processOne(row.blockId, row.operation);
+    co_await processOne(row);
     co_await parts_.sleep(parts_.pause);
   }
 }
 
-QCoro::Task<> GoogleCalendarSyncWorker::processOne(QString blockId, QString operation) {
+// The row was read before the block is: it is removed only while it still carries the stamp read, so a
+// block queued again meanwhile (whose change this write may have missed) stays for the next flush.
+QCoro::Task<> GoogleCalendarSyncWorker::processOne(LocalExternalSyncQueueData row) {
+  const QString blockId = row.blockId;
   const std::optional<PlannerTimeBlock> block = co_await readStoredTimeBlock(*parts_.database, blockId, *parts_.clock);
   if (!block) {
-    co_await parts_.queue->remove(blockId);
+    co_await parts_.queue->remove(blockId, row.enqueuedAt);
     co_return;
   }
   const int attempts = int(kBackoff.size()) + 1;
@@ -98,7 +101,7 @@ QCoro::Task<> GoogleCalendarSyncWorker::processOne(QString blockId, QString oper
       error = std::current_exception();
     }
     if (!error) {
-      co_await parts_.queue->remove(blockId);
+      co_await parts_.queue->remove(blockId, row.enqueuedAt);
       co_return;
     }
     const QString text = calendarErrorText(error);
@@ -121,7 +124,7 @@ QCoro::Task<> GoogleCalendarSyncWorker::processOne(QString blockId, QString oper
       continue;
     }
     co_await parts_.queue->recordFailure(blockId, text);
-    logLine(QStringLiteral("GoogleCalendarSyncWorker: ") + blockId + QStringLiteral(" (") + operation +
+    logLine(QStringLiteral("GoogleCalendarSyncWorker: ") + blockId + QStringLiteral(" (") + row.operation +
             QStringLiteral(") failed: ") + text);
     co_return;
   }

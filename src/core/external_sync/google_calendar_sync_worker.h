@@ -70,7 +70,7 @@ class GoogleCalendarSyncWorker {
   struct Run;
   QCoro::Task<> runFlush();
   bool needsReconnectNow() const;
-  QCoro::Task<> processOne(QString blockId, QString operation);
+  QCoro::Task<> processOne(LocalExternalSyncQueueData row);
 
   Parts parts_;
   std::shared_ptr<Run> running_;

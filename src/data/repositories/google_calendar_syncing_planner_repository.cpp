@@ -186,13 +186,19 @@ QCoro::Task<> writeBlockNow(std::shared_ptr<GoogleCalendarSyncingPlannerReposito
   if (shared->needsReconnect(uid)) co_return;
   std::exception_ptr error;
   try {
+    // The queue row is read before the block: only the row this write covers is removed after it, a change
+    // queued meanwhile stays queued.
+    QCoro::Task<std::optional<LocalExternalSyncQueueData>> find = context.queue->find(blockId);
+    const std::optional<LocalExternalSyncQueueData> queued = co_await find;
     QCoro::Task<std::optional<PlannerTimeBlock>> read = readStoredTimeBlock(*context.database, blockId, *context.clock);
     const std::optional<PlannerTimeBlock> block = co_await read;
     if (!block) co_return;
     QCoro::Task<bool> sync = context.adapter->syncTimeBlock(*block, shared->inner);
     co_await sync;
-    QCoro::Task<> remove = context.queue->remove(blockId);
-    co_await remove;
+    if (queued) {
+      QCoro::Task<> remove = context.queue->remove(blockId, queued->enqueuedAt);
+      co_await remove;
+    }
   } catch (...) {
     error = std::current_exception();
   }

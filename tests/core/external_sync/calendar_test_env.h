@@ -16,7 +16,10 @@
 #include <QHostAddress>
 #include <QTemporaryDir>
 
+#include <coroutine>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tarvo::testing {
 
@@ -57,13 +60,15 @@ class HangingGoogleSignIn final : public GoogleSignInClient {
   QCoro::Task<> signOut() override { co_return; }
 };
 
-// The Google stand-in answering on a loopback port of this process.
+// The Google stand-in answering on a loopback port of this process. While writes are held, a calendar
+// write is done at once but its answer waits on the event loop until releaseWrites(): the calendar already
+// has the change while the client is still waiting for the answer.
 class LoopbackGoogle {
  public:
-  LoopbackGoogle()
-      : server_([this](HttpRequest r) { return google.handle(std::move(r)); }, standin::standinHttpOptions()) {
+  LoopbackGoogle() : server_([this](HttpRequest r) { return answer(std::move(r)); }, standin::standinHttpOptions()) {
     server_.listen(QHostAddress::LocalHost, 0);
   }
+  ~LoopbackGoogle() { releaseWrites(); }
   QUrl apiBase() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.port())); }
   QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server_.port()); }
   // A Google client signed in as `email` with calendar access granted.
@@ -74,9 +79,38 @@ class LoopbackGoogle {
     return client;
   }
 
+  void holdWrites() { holdWrites_ = true; }
+  // Sends the held answers, oldest first, and stops holding.
+  void releaseWrites() {
+    holdWrites_ = false;
+    for (std::coroutine_handle<> h : std::exchange(held_, {})) h.resume();
+  }
+  int heldWrites() const { return int(held_.size()); }
+
   standin::GoogleStandin google;
 
  private:
+  struct Held {
+    std::vector<std::coroutine_handle<>>& held;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { held.push_back(h); }
+    void await_resume() const noexcept {}
+  };
+
+  QCoro::Task<HttpResponse> answer(HttpRequest request) {
+    const bool hold =
+        holdWrites_ && request.method != "GET" && request.url.path().startsWith(QStringLiteral("/calendar/"));
+    QCoro::Task<HttpResponse> handled = google.handle(std::move(request));
+    HttpResponse response = co_await handled;
+    if (hold) {
+      Held wait{held_};
+      co_await wait;
+    }
+    co_return response;
+  }
+
+  bool holdWrites_ = false;
+  std::vector<std::coroutine_handle<>> held_;
   HttpServer server_;
 };
 
@@ -99,6 +133,7 @@ class CalendarTestEnv {
 
   QUrl apiBase() const { return loopback_.apiBase(); }
   QString host() const { return loopback_.host(); }
+  LoopbackGoogle& server() { return loopback_; }
 
   // A live block stored straight into the table.
   PlannerTimeBlock putBlock(const QString& id, const QString& title, const QDateTime& start,

@@ -47,6 +47,38 @@ TEST_F(ExternalSyncQueueTest, RequeueKeepsOneRowWithItsFailures) {
   EXPECT_EQ(rows(), QStringList{"b1|delete|2026-03-30T00:00:09.000Z|2|CalendarApiError(503)"});
 }
 
+// The stamp is the row's version: a block queued again never gets the stamp a writer read before, whatever
+// the clock says, so removing with that stamp leaves the newer row.
+TEST_F(ExternalSyncQueueTest, QueuedAgainTheStampMovesOnAndAStaleRemoveKeepsTheRow) {
+  struct Case {
+    const char* name;
+    int requeuedAt;  // seconds; the first queueing is at 10
+    bool removedBetween;
+    QString stamp;
+  };
+  const QList<Case> cases = {
+      {"later", 20, false, "2026-03-30T00:00:20.000Z"},
+      {"same millisecond", 10, false, "2026-03-30T00:00:10.001Z"},
+      {"clock set back", 3, false, "2026-03-30T00:00:10.001Z"},
+      {"same millisecond after its row was removed", 10, true, "2026-03-30T00:00:10.001Z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString id = QString::fromLatin1(c.name);
+    await(queue_.enqueue(id, at(10), "upsert"));
+    const std::optional<LocalExternalSyncQueueData> read = await(queue_.find(id));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->enqueuedAt, "2026-03-30T00:00:10.000Z");
+    if (c.removedBetween) await(queue_.remove(id, read->enqueuedAt));
+    await(queue_.enqueue(id, at(c.requeuedAt), "delete"));
+    await(queue_.remove(id, read->enqueuedAt));
+    EXPECT_EQ(rows(), QStringList{id + "|delete|" + c.stamp + "|0|NULL"});
+    await(queue_.remove(id, c.stamp));
+    EXPECT_TRUE(rows().isEmpty());
+  }
+  EXPECT_FALSE(await(queue_.find("never-queued")));
+}
+
 TEST_F(ExternalSyncQueueTest, FailureOfAnAbsentRowCreatesNone) {
   await(queue_.recordFailure("ghost", "x"));
   await(queue_.clearAll());  // on an empty table
@@ -63,8 +95,8 @@ TEST_F(ExternalSyncQueueTest, BatchIsTheOldestTwoHundredAndRequeueMovesBack) {
   EXPECT_EQ(batch.last().blockId, "b200");
   EXPECT_EQ(await(queue_.peekBatch()).size(), 200);  // peeking removes nothing
 
-  await(queue_.remove("b001"));
-  await(queue_.remove("never-queued"));
+  await(queue_.remove("b001", batch.first().enqueuedAt));
+  await(queue_.remove("never-queued", batch.first().enqueuedAt));
   EXPECT_EQ(await(queue_.peekBatch()).first().blockId, "b002");
   await(queue_.clearAll());
   EXPECT_TRUE(await(queue_.peekBatch()).isEmpty());

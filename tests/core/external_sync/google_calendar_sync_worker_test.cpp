@@ -170,6 +170,56 @@ TEST_F(GoogleCalendarSyncWorkerTest, UnchangedBlockSendsNothing) {
   EXPECT_TRUE(queueRows().isEmpty());
 }
 
+TEST_F(GoogleCalendarSyncWorkerTest, BlockQueuedAgainWhileItsWriteIsAnsweredStaysQueuedForTheNextFlush) {
+  struct Case {
+    const char* id;
+    qint64 clockStepMs;  // before the block is queued again
+    bool deleted;        // the change queued: a delete instead of a new title
+  };
+  const QList<Case> cases = {
+      {"edited-a-second-later", 1000, false},
+      {"edited-in-the-same-millisecond", 0, false},
+      {"deleted-in-the-same-millisecond", 0, true},
+  };
+  const auto titlesOf = [this](const QString& id) {
+    QStringList titles;
+    for (const Json& e : env_.google.liveEvents(testing::CalendarTestEnv::kEmail)) {
+      const Json& own = e.at("extendedProperties").at("private");
+      if (own.value(ExternalSyncPayloadMapper::kBlockIdProperty.toStdString(), "") == id.toStdString())
+        titles << toQ(e.at("summary").get<std::string>());
+    }
+    return titles;
+  };
+  int hour = 8;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const QString id = QString::fromLatin1(c.id);
+    env_.putBlock(id, "first", at(++hour));
+    await(env_.queue.enqueue(id, env_.clock.now(), "upsert"));
+    env_.server().holdWrites();
+    QCoro::Task<> flush = worker_->flushQueue();
+    ASSERT_TRUE(testing::spinUntil([this] { return env_.server().heldWrites() == 1; }));
+
+    // The change is queued (before it is stored, as the export layer does) while the calendar's answer to
+    // the write of "first" is on its way.
+    env_.clock.advance(c.clockStepMs);
+    await(env_.queue.enqueue(id, env_.clock.now(), c.deleted ? "delete" : "upsert"));
+    if (c.deleted) {
+      await(env_.local->deleteTimeBlock(id));
+    } else {
+      await(env_.local->updateTimeBlock(id, "second", "growth", at(hour), at(hour + 1), 2));
+    }
+    env_.server().releaseWrites();
+    await(std::move(flush));
+    EXPECT_EQ(titlesOf(id), QStringList{"first"});
+    EXPECT_EQ(queueRows(), QStringList{id + "|0"});
+
+    await(worker_->flushQueue());
+    EXPECT_EQ(titlesOf(id), c.deleted ? QStringList() : QStringList{"second"});
+    EXPECT_TRUE(queueRows().isEmpty());
+  }
+}
+
 TEST_F(GoogleCalendarSyncWorkerTest, FlushAskedForWhileOneRunsJoinsIt) {
   queueBlock("a", 9, 0);
   QCoro::Task<> first = worker_->flushQueue();

@@ -150,6 +150,23 @@ TEST_F(GoogleCalendarSyncingRepositoryTest, DeletingANearTermBlockDeletesItsEven
   EXPECT_TRUE(queueRows().isEmpty());
 }
 
+// A block moved past the coming week while its delayed write waits for the calendar's answer gets no
+// delayed write of its own: its row (queued in the same millisecond, so stamped one later) must outlive the
+// write of the older state, for the next flush.
+TEST_F(GoogleCalendarSyncingRepositoryTest, ChangeQueuedWhileTheDelayedWriteIsAnsweredStaysQueued) {
+  env_.server().holdWrites();
+  await(repo_->createTimeBlock("Run", "growth", today(10), today(11), 2));
+  const QString id = onlyBlockId();
+  ASSERT_TRUE(spinUntil([this] { return env_.server().heldWrites() == 1; }));
+  await(repo_->updateTimeBlock(id, "Run later", "growth", today(10).addDays(10), today(11).addDays(10), 2));
+  env_.server().releaseWrites();
+  testing::SqliteFile file(env_.db->filePath());
+  ASSERT_TRUE(spinUntil([&] { return file.text("SELECT external_event_id FROM local_time_blocks") != "NULL"; }));
+  idle(300);  // the end of the write has had its chance to take the row
+  EXPECT_EQ(queueRows(), QStringList{"upsert|" + toIsoUtc(env_.clock.now().addMSecs(1)) + "|0"});
+  EXPECT_EQ(events().first().at("summary"), "Run");
+}
+
 TEST_F(GoogleCalendarSyncingRepositoryTest, ReconnectFlagQueuesWithoutWriting) {
   await(reconnect_->setNeedsReconnect(kUid, true));
   await(repo_->createTimeBlock("Run", "growth", today(10), today(11), 2));
