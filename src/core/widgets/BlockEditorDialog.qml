@@ -174,9 +174,8 @@ Dialog {
             text: "Cancel"
             onClicked: dialog.answer("")
         }
-        Button {
+        FilledButton {
             objectName: "blockSaveButton"
-            highlighted: true
             text: dialog.editor.confirmText
             Layout.rightMargin: 12
             onClicked: dialog.answer("save")

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 import TarvoApp
@@ -9,11 +10,44 @@ import TarvoApp
 // Material's raised button draws its fill through a shadow layer that only a GPU scene graph renders; under
 // the software scene graph (the offscreen platform, a machine without OpenGL) the whole fill is dropped and
 // the white label stands on the page. This fill is a plain rectangle, drawn by either.
+// An icon of the application's icon font goes before the text when iconName is set; the text takes the
+// button's font (Material's capitals unless the button sets font.capitalization).
 //   FilledButton { text: "Save"; onClicked: ... }
+//   FilledButton { iconName: "refresh"; text: "Retry"; font.capitalization: Font.MixedCase }
 Button {
     id: control
+    property string iconName
+    // The colour of the text and the icon.
+    readonly property color contentColor: enabled ? Shell.theme.scheme.onPrimary : Material.hintTextColor
     highlighted: true
     Material.foreground: Shell.theme.scheme.onPrimary
+
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+        Row {
+            id: content
+            anchors.centerIn: parent
+            spacing: control.spacing
+            AppIcon {
+                objectName: "filledButtonIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.iconName.length > 0
+                name: control.iconName
+                size: 18
+                color: control.contentColor
+            }
+            // The style's own label, so an "&" marks a shortcut letter as on any other button.
+            IconLabel {
+                objectName: "filledButtonLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                display: AbstractButton.TextOnly
+                text: control.text
+                font: control.font
+                color: control.contentColor
+            }
+        }
+    }
 
     background: Rectangle {
         implicitWidth: 64

@@ -89,9 +89,8 @@ Dialog {
             text: "Cancel"
             onClicked: dialog.answer("")
         }
-        Button {
+        FilledButton {
             objectName: "sleepSaveButton"
-            highlighted: true
             text: "Save"
             Layout.rightMargin: 12
             onClicked: dialog.answer("save")

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QQmlProperty>
 
 namespace tarvo {
@@ -201,6 +202,103 @@ TEST(SharedWidgetsUiTest, TheMessageBarShowsTextActionAndCloseAtTheBottom) {
   ui.click(ui.find("messageBarClose"));
   EXPECT_FALSE(bar->showing());
   EXPECT_TRUE(ui.waitFor([&] { return ui.find("messageBar") == nullptr; })) << "faded out";
+}
+
+const QByteArray kFilledButtonScene = R"(
+import QtQuick
+import QtQuick.Controls
+import TarvoApp
+
+Item {
+    property int clicks: 0
+    readonly property color onPrimary: Shell.theme.scheme.onPrimary
+    Column {
+        x: 40; y: 40; spacing: 24
+        FilledButton { objectName: "plain"; text: "Save"; onClicked: parent.parent.clicks++ }
+        FilledButton {
+            objectName: "withIcon"
+            iconName: "logout"
+            font.capitalization: Font.MixedCase
+            text: "Sign out and view"
+            onClicked: parent.parent.clicks++
+        }
+        FilledButton { objectName: "disabled"; text: "Save"; enabled: false; onClicked: parent.parent.clicks++ }
+    }
+}
+)";
+
+// A colour, translucent or not, as it shows over an opaque one.
+QColor over(QColor colour, QColor below) {
+  const qreal a = colour.alphaF();
+  return QColor::fromRgbF(colour.redF() * a + below.redF() * (1 - a), colour.greenF() * a + below.greenF() * (1 - a),
+                          colour.blueF() * a + below.blueF() * (1 - a));
+}
+
+int colourDistance(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// A filled button is drawn filled as the window renders it (the software scene graph of the test platform
+// included), its text and icon in the colour drawn on the fill; a disabled one keeps a fill of its own and
+// takes no click.
+TEST(SharedWidgetsUiTest, AFilledButtonIsDrawnFilledWithItsTextAndIconOnTheFill) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    bool icon;
+  };
+  const std::vector<Case> cases{{"plain", true, false}, {"withIcon", true, true}, {"disabled", false, false}};
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    UiHarnessOptions options;
+    options.dark = dark;
+    UiHarness ui(options);
+    QQuickItem* scene = ui.loadQml(kFilledButtonScene);
+    ASSERT_TRUE(scene);
+    const QColor onPrimary = scene->property("onPrimary").value<QColor>();
+    ui.settle();
+    const QImage frame = ui.view().grabWindow();
+    const qreal ratio = frame.devicePixelRatio();
+    auto pixel = [&](QPointF windowPos) { return frame.pixelColor((windowPos * ratio).toPoint()); };
+    // Whether some pixel of the item's area is drawn in (close to) the colour.
+    auto drawnIn = [&](QQuickItem* item, QColor colour) {
+      const QRectF area(ui.toWindow(item, QPointF(0, 0)), item->size());
+      for (qreal y = area.top(); y < area.bottom(); y += 0.5)
+        for (qreal x = area.left(); x < area.right(); x += 0.5)
+          if (colourDistance(pixel(QPointF(x, y)), colour) <= 40) return true;
+      return false;
+    };
+    const QColor page = pixel(QPointF(4, 4));
+    int clicks = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      QQuickItem* button = ui.find(c.name);
+      ASSERT_TRUE(button);
+      auto* fill = button->property("background").value<QQuickItem*>();
+      ASSERT_TRUE(fill);
+      const QColor fillColour = over(fill->property("color").value<QColor>(), page);
+      const QColor inside = pixel(ui.toWindow(fill, QPointF(4, fill->height() / 2)));
+      EXPECT_GT(colourDistance(inside, page), 20) << inside.name().toStdString() << " on " << page.name().toStdString();
+      EXPECT_LE(colourDistance(inside, fillColour), 6)
+          << inside.name().toStdString() << " for " << fillColour.name().toStdString();
+
+      QQuickItem* label = button->findChild<QQuickItem*>(QStringLiteral("filledButtonLabel"));
+      QQuickItem* icon = button->findChild<QQuickItem*>(QStringLiteral("filledButtonIcon"));
+      ASSERT_TRUE(label && icon);
+      EXPECT_EQ(icon->isVisible(), c.icon);
+      const QColor textColour = over(label->property("color").value<QColor>(), inside);
+      if (c.enabled) EXPECT_EQ(textColour, onPrimary) << textColour.name().toStdString();
+      EXPECT_TRUE(drawnIn(label, textColour)) << "text drawn in " << textColour.name().toStdString();
+      if (c.icon) {
+        EXPECT_TRUE(drawnIn(icon, textColour)) << "icon drawn in " << textColour.name().toStdString();
+        EXPECT_LT(ui.toWindow(icon).x(), ui.toWindow(label).x()) << "icon before the text";
+      }
+
+      ui.click(button);
+      if (c.enabled) ++clicks;
+      EXPECT_EQ(scene->property("clicks").toInt(), clicks);
+    }
+  }
 }
 
 const QByteArray kLeadingScene = R"(

@@ -47,20 +47,9 @@ Item {
             objectName: "repairRetryButton"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
-            contentItem: RowLayout {
-                spacing: 8
-                AppIcon {
-                    name: "refresh"
-                    size: 18
-                    color: Shell.theme.scheme.onPrimary
-                }
-                Label {
-                    text: repair.retryText
-                    font.pixelSize: 14
-                    font.weight: Font.Medium
-                    color: Shell.theme.scheme.onPrimary
-                }
-            }
+            iconName: "refresh"
+            font.capitalization: Font.MixedCase
+            text: repair.retryText
             onClicked: repair.retryRequested()
         }
     }

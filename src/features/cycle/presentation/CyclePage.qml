@@ -171,10 +171,9 @@ Page {
                         onChosen: (h) => pageState.chooseEndHour(h)
                     }
                     Item { Layout.fillWidth: true }
-                    Button {
+                    FilledButton {
                         objectName: "saveHoursButton"
                         text: screen.ko ? "저장" : "Save"
-                        highlighted: true
                         onClicked: pageState.saveSettings()
                     }
                 }
@@ -205,12 +204,11 @@ Page {
                         }
                     }
                 }
-                Button {
+                FilledButton {
                     objectName: "saveLabelsButton"
                     visible: !pageState.loading && !pageState.loadFailed
                     Layout.alignment: Qt.AlignRight
                     text: screen.ko ? "저장" : "Save"
-                    highlighted: true
                     onClicked: pageState.saveSettings()
                 }
             }

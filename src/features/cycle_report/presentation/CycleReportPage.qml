@@ -106,20 +106,18 @@ Page {
             text: report.failureText
             color: Shell.theme.scheme.onSurfaceVariant
         }
-        Button {
+        FilledButton {
             objectName: "reportRetry"
             Layout.alignment: Qt.AlignHCenter
-            highlighted: true
             text: page.ko ? "다시 시도" : "Retry"
             onClicked: report.generate()
         }
     }
 
-    Button {
+    FilledButton {
         objectName: "reportCreate"
         anchors.centerIn: parent
         visible: !report.loading && report.failureText.length === 0 && !report.hasDocument && !report.consentOpen
-        highlighted: true
         text: page.ko ? "리포트 만들기" : "Create report"
         onClicked: report.generate()
     }
@@ -229,9 +227,8 @@ Page {
                     consentDialog.close()
                 }
             }
-            Button {
+            FilledButton {
                 objectName: "consentAgree"
-                highlighted: true
                 // "&&": a single "&" would mark the next letter as the button's shortcut.
                 text: page.ko ? "동의하고 생성" : "Agree && generate"
                 Accessible.name: page.ko ? "동의하고 생성" : "Agree & generate"
@@ -299,9 +296,8 @@ Page {
                 text: page.ko ? "취소" : "Cancel"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            FilledButton {
                 objectName: "printConfirm"
-                highlighted: true
                 text: page.ko ? "인쇄" : "Print"
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }

@@ -70,9 +70,8 @@ Dialog {
             text: dialog.demo ? dialog.demo.keepExploringLabel : ""
             onClicked: dialog.demo.answerLeave(false)
         }
-        Button {
+        FilledButton {
             objectName: "demoExitLeave"
-            highlighted: true
             text: dialog.demo ? dialog.demo.leaveDemoLabel : ""
             onClicked: dialog.demo.answerLeave(true)
         }

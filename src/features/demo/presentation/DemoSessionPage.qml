@@ -139,10 +139,9 @@ Page {
             text: session.failure
         }
         Item { implicitHeight: 16 }
-        Button {
+        FilledButton {
             objectName: "demoBackButton"
             Layout.alignment: Qt.AlignHCenter
-            highlighted: true
             font.capitalization: Font.MixedCase
             text: session.texts.back
             onClicked: session.backToLanding()
@@ -199,9 +198,8 @@ Page {
                     switchDialog.close()
                 }
             }
-            Button {
+            FilledButton {
                 objectName: "demoSwitchConfirm"
-                highlighted: true
                 font.capitalization: Font.MixedCase
                 text: session.texts.switchConfirm
                 onClicked: {
@@ -252,9 +250,8 @@ Page {
             color: Shell.theme.colors.textSecondary
         }
         footer: DialogButtonBox {
-            Button {
+            FilledButton {
                 objectName: "demoWelcomeExplore"
-                highlighted: true
                 font.capitalization: Font.MixedCase
                 text: session.texts.explore
                 onClicked: welcome.close()

@@ -372,26 +372,11 @@ Page {
                 flat: true
                 onClicked: home.answerSampleConfirmation(false)
             }
-            Button {
+            FilledButton {
                 objectName: "sampleConfirmButton"
                 text: home.texts.signOutAndView
-                highlighted: true
-                contentItem: Row {
-                    spacing: 6
-                    AppIcon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "logout"
-                        size: 18
-                        color: Shell.theme.scheme.onPrimary
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: home.texts.signOutAndView
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
-                        color: Shell.theme.scheme.onPrimary
-                    }
-                }
+                iconName: "logout"
+                font.capitalization: Font.MixedCase
                 onClicked: home.answerSampleConfirmation(true)
             }
         }

@@ -84,9 +84,8 @@ Rectangle {
             onClicked: bar.landing.goToLogin()
         }
         Item { implicitWidth: 8 }
-        Button {
+        FilledButton {
             objectName: "landingGetStartedButton"
-            highlighted: true
             text: bar.landing.texts.getStarted
             topInset: landing.compact ? 0 : 6
             bottomInset: landing.compact ? 0 : 6

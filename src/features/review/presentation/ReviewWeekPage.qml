@@ -177,30 +177,12 @@ Page {
                 Layout.fillWidth: true
                 spacing: 12
 
-                Button {
+                FilledButton {
                     objectName: "reportButton"
                     Layout.fillWidth: true
-                    highlighted: true
-                    contentItem: Item {
-                        implicitWidth: reportRow.implicitWidth
-                        implicitHeight: reportRow.implicitHeight
-                        Row {
-                            id: reportRow
-                            spacing: 6
-                            anchors.centerIn: parent
-                            AppIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: "description"
-                                size: 18
-                                color: Shell.theme.scheme.onPrimary
-                            }
-                            Label {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: screen.ko ? "이번 사이클 리포트 만들기" : "Create this cycle's report"
-                                color: Shell.theme.scheme.onPrimary
-                            }
-                        }
-                    }
+                    iconName: "description"
+                    font.capitalization: Font.MixedCase
+                    text: screen.ko ? "이번 사이클 리포트 만들기" : "Create this cycle's report"
                     onClicked: pageState.openReport()
                 }
 

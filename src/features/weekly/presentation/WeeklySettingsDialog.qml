@@ -165,9 +165,8 @@ Dialog {
             text: "Cancel"
             onClicked: dialog.close()
         }
-        Button {
+        FilledButton {
             objectName: "settingsSaveButton"
-            highlighted: true
             text: "Save"
             Layout.rightMargin: 12
             onClicked: {
