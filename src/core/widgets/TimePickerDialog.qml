@@ -82,9 +82,8 @@ Dialog {
             text: "Cancel"
             onClicked: dialog.close()
         }
-        Button {
+        FilledButton {
             objectName: "timePickerOk"
-            highlighted: true
             text: "OK"
             Layout.rightMargin: 12
             onClicked: {

@@ -82,12 +82,11 @@ Page {
                 passwordCharacter: "\u2022"
                 onAccepted: submit.clicked()
             }
-            Button {
+            FilledButton {
                 id: submit
                 objectName: "loginSubmit"
                 Layout.fillWidth: true
                 Layout.topMargin: 12
-                highlighted: true
                 enabled: !login.busy
                 text: login.submitText
                 onClicked: login.submit(email.text, password.text, confirmation.text)
