@@ -65,7 +65,8 @@ TEST_F(SearchStateTest, WaitsForTypingToPauseAndAppliesOnlyTheNewestRun) {
   EXPECT_TRUE(notifier->state().isLoading);
   EXPECT_EQ(notifier->state().query, "gym");
   ASSERT_TRUE(spinUntil([&] { return held->waiting() == 1; }));
-  EXPECT_GE(typing.elapsed(), SearchNotifier::kDebounceMs - 15) << "the wait starts again at each letter";
+  // A coarse timer may fire up to 5 % early, and the clock was started just after the letter.
+  EXPECT_GE(typing.elapsed(), SearchNotifier::kDebounceMs * 95 / 100 - 2) << "the wait starts again at each letter";
   if (gap < SearchNotifier::kDebounceMs - 15) EXPECT_EQ(notifier->runCount(), 1) << "no run for \"gy\"";
 
   // A fourth letter while that search still runs: the newer run wins, whichever answer comes first.
