@@ -129,9 +129,14 @@ QCoro::Task<> flushCalendarQueue(Ref ref) {
   if (!ref.read(googleCalendarConnectedProvider)) co_return;
   if (!ref.read(calendarWriterLockProvider)->hold()) co_return;
   const std::shared_ptr<GoogleCalendarSyncWorker> worker = ref.read(googleCalendarSyncWorkerProvider);
+  const std::shared_ptr<GoogleCalendarReconnectStore> reconnect = ref.read(googleCalendarReconnectStoreProvider);
   co_await worker->flushQueue();
-  const bool needsReconnect = ref.read(googleCalendarReconnectStoreProvider)->needsReconnect(user->uid);
-  ref.setState(googleCalendarNeedsReconnectProvider, needsReconnect);
+  const bool needsReconnect = reconnect->needsReconnect(user->uid);
+  try {
+    ref.setState(googleCalendarNeedsReconnectProvider, needsReconnect);
+  } catch (const ProviderRefDisposed&) {
+    // The providers were rebuilt or closed during the flush; the next ones read the stored flag afresh.
+  }
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ struct Ref::Life {
   ProviderContainer* container = nullptr;
   ProviderElement* element = nullptr;
   bool alive = true;
+  // Kept for the error of a late use: the element itself may be gone with its container by then.
+  const ProviderBase* provider = nullptr;
 };
 
 struct ProviderElement {
@@ -104,7 +106,7 @@ const std::any& ProviderContainer::valueOf(const ProviderBase& provider, Provide
 
 void ProviderContainer::build(ProviderElement& element) {
   element.building = true;
-  element.life = std::make_shared<Ref::Life>(Ref::Life{this, &element, true});
+  element.life = std::make_shared<Ref::Life>(Ref::Life{this, &element, true, element.provider});
   Ref ref(element.life);
   try {
     element.value = element.overrideCreate ? element.overrideCreate(ref) : element.provider->create(ref);
@@ -230,14 +232,13 @@ int ProviderContainer::buildCount(const ProviderBase& provider) const {
 void Ref::onDispose(std::function<void()> disposer) { element()->disposers.push_back(std::move(disposer)); }
 
 ProviderContainer& Ref::container() const {
-  if (!life_ || !life_->alive)
-    throw ProviderRefDisposed(life_ && life_->element ? life_->element->provider->name() : QString());
+  if (!life_ || !life_->alive) throw ProviderRefDisposed(life_ && life_->provider ? life_->provider->name() : QString());
   return *life_->container;
 }
 
 ProviderElement* Ref::element() const {
   if (!life_ || !life_->alive)
-    throw ProviderRefDisposed(life_ && life_->element ? life_->element->provider->name() : QString());
+    throw ProviderRefDisposed(life_ && life_->provider ? life_->provider->name() : QString());
   return life_->element;
 }
 
