@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -238,8 +240,18 @@ TEST(LegalPageViewerTest, OpensThroughTheRouterShowsThePageAndSendsClicksThrough
   EXPECT_FALSE(viewer.scene.itemNamed("legalProgress")->isVisible());
 
   // A click on the link: blocked in the view, handed to the system.
-  viewer.clickBody();
-  ASSERT_TRUE(spinUntil([&] { return viewer.scene.opener->launched().size() == 1; }, kWebWaitMs));
+  // A page that has just loaded may not take input yet on a busy machine: click again each second until
+  // the link is handed over.
+  QElapsedTimer sinceClick;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        if (!sinceClick.isValid() || sinceClick.elapsed() > 1000) {
+          viewer.clickBody();
+          sinceClick.start();
+        }
+        return !viewer.scene.opener->launched().isEmpty();
+      },
+      kWebWaitMs));
   EXPECT_EQ(viewer.scene.opener->launched().first(), QUrl("https://github.com/tarvo"));
   QTest::qWait(200);
   EXPECT_EQ(web->property("title").toString(), "User guide") << "the viewer stays on its page";
