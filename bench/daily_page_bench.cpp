@@ -13,17 +13,18 @@
 #include "support/async.h"
 #include "support/screen_harness.h"
 #include "support/ui_harness.h"
+#include "ui_bench_support.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <memory>
 
 using namespace tarvo;
+using tarvo::bench::waitForFrame;
 using tarvo::testing::await;
 
 namespace {
@@ -82,11 +83,7 @@ void openDay(benchmark::State& state, QDate day) {
       state.SkipWithError("the day did not load");
       break;
     }
-    bool framed = false;
-    QObject::connect(
-        ui.window(), &QQuickWindow::frameSwapped, page, [&] { framed = true; }, Qt::SingleShotConnection);
-    ui.window()->update();
-    ui.waitFor([&] { return framed; }, 10000);
+    waitForFrame(ui);
     state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     ui.unloadPage();
   }
@@ -94,8 +91,6 @@ void openDay(benchmark::State& state, QDate day) {
 
 void BM_OpenDay_Empty(benchmark::State& state) { openDay(state, kEmptyDay); }
 void BM_OpenDay_Full(benchmark::State& state) { openDay(state, kFullDay); }
-
-bool waitForFrame(testing::UiHarness& ui);
 
 // The day grid as the day page sets it up (400 px wide), over a model given `blocks` of the full day.
 void gridFirstFrame(benchmark::State& state, const QList<PlannerTimeBlock>& blocks) {
@@ -136,14 +131,6 @@ void gridFirstFrame(benchmark::State& state, const QList<PlannerTimeBlock>& bloc
 
 void BM_GridFirstFrame_Empty(benchmark::State& state) { gridFirstFrame(state, {}); }
 void BM_GridFirstFrame_Full(benchmark::State& state) { gridFirstFrame(state, fullDayBlocks()); }
-
-bool waitForFrame(testing::UiHarness& ui) {
-  bool framed = false;
-  QObject::connect(
-      ui.window(), &QQuickWindow::frameSwapped, ui.page(), [&] { framed = true; }, Qt::SingleShotConnection);
-  ui.window()->update();
-  return ui.waitFor([&] { return framed; }, 10000);
-}
 
 enum class Gesture { plainMove, drag, resize };
 
@@ -201,18 +188,12 @@ BENCHMARK(BM_PointerStep_Resize)->Unit(benchmark::kMillisecond)->UseManualTime()
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QSG_RENDER_LOOP", "basic");
-  qputenv("QML_IMPORT_PATH", TARVO_QML_IMPORT_DIR);
-  qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  harness = std::make_unique<testing::UiHarness>(
-      testing::UiHarnessOptions{.now = QDateTime(kFullDay, QTime(20, 0)), .windowSize = QSize(1280, 900)});
-  fill(*harness->repository());
-  benchmark::RunSpecifiedBenchmarks();
-  harness.reset();
-  benchmark::Shutdown();
-  return 0;
+  return tarvo::bench::runUiBenchmarks(
+      argc, argv,
+      [] {
+        harness = std::make_unique<testing::UiHarness>(
+            testing::UiHarnessOptions{.now = QDateTime(kFullDay, QTime(20, 0)), .windowSize = QSize(1280, 900)});
+        fill(*harness->repository());
+      },
+      [] { harness.reset(); });
 }

@@ -10,17 +10,18 @@
 #include "features/weekly/presentation/weekly_page_state.h"
 #include "support/async.h"
 #include "support/ui_harness.h"
+#include "ui_bench_support.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <memory>
 
 using namespace tarvo;
+using tarvo::bench::waitForFrame;
 using tarvo::testing::await;
 
 namespace {
@@ -33,14 +34,6 @@ std::unique_ptr<testing::UiHarness> ui;
 
 WeeklyPageState* pageState() {
   return qobject_cast<WeeklyPageState*>(ui->page()->property("pageState").value<QObject*>());
-}
-
-bool waitForFrame() {
-  bool framed = false;
-  QObject::connect(
-      ui->window(), &QQuickWindow::frameSwapped, ui->page(), [&] { framed = true; }, Qt::SingleShotConnection);
-  ui->window()->update();
-  return ui->waitFor([&] { return framed; }, 10000);
 }
 
 QString itemName(const QString& id, const QDate& day) {
@@ -79,7 +72,7 @@ bool openWeek(const QDate& from, const QDate& to, bool withSleep) {
   // The grid scrolled to 09:00.
   for (int i = 0; i < 40 && cellPoint(0, 36).y() > 300; ++i) ui->wheel(QPointF(800, 600), -120);
   ui->runFor(100);
-  return waitForFrame();
+  return waitForFrame(*ui);
 }
 
 // Drags "Moved" from its day to the other one at 10:00 and back, timing each release to its frame.
@@ -103,7 +96,7 @@ void dropping(benchmark::State& state, bool withSleep) {
     clock.start();
     ui->release(target);
     if (!ui->waitFor([&] { return pageState()->pendingWrites() == 0 && ui->find(itemName(id, days[to])); }, 10000) ||
-        !waitForFrame())
+        !waitForFrame(*ui))
       return state.SkipWithError("the drop was not shown");
     state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     at = to;
@@ -121,7 +114,7 @@ void BM_Frame_NoWrite(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    waitForFrame();
+    waitForFrame(*ui);
     state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
   }
   ui->unloadPage();
@@ -137,15 +130,4 @@ BENCHMARK(BM_Drop_WithSleepRederivation)->Unit(benchmark::kMillisecond)->UseManu
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QSG_RENDER_LOOP", "basic");
-  qputenv("QML_IMPORT_PATH", TARVO_QML_IMPORT_DIR);
-  qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tarvo::bench::runUiBenchmarks(argc, argv); }

@@ -8,19 +8,20 @@
 #include "data/repositories/planner_repository_interface.h"
 #include "support/async.h"
 #include "support/ui_harness.h"
+#include "ui_bench_support.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <memory>
 
 using namespace tarvo;
+using tarvo::bench::waitForFrame;
 using tarvo::testing::await;
 
 namespace {
@@ -43,14 +44,6 @@ void fillWeek(PlannerRepositoryInterface& repo, const QDate& monday) {
 }
 
 QObject* pageState(testing::UiHarness& ui) { return ui.page()->property("pageState").value<QObject*>(); }
-
-bool waitForFrame(testing::UiHarness& ui) {
-  bool framed = false;
-  QObject::connect(
-      ui.window(), &QQuickWindow::frameSwapped, ui.page(), [&] { framed = true; }, Qt::SingleShotConnection);
-  ui.window()->update();
-  return ui.waitFor([&] { return framed; }, 10000);
-}
 
 bool openWeekly(testing::UiHarness& ui) {
   QQuickItem* page = ui.loadPage(QStringLiteral("WeeklyPage"), {{QStringLiteral("from"), QStringLiteral("none")}});
@@ -152,21 +145,17 @@ BENCHMARK(BM_PageHeap_YearStore)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QSG_RENDER_LOOP", "basic");
-  qputenv("QML_IMPORT_PATH", TARVO_QML_IMPORT_DIR);
-  qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const testing::UiHarnessOptions options{.now = kNow, .windowSize = QSize(1600, 1000)};
-  weekStore = std::make_unique<testing::UiHarness>(options);
-  fillWeek(*weekStore->repository(), kShownMonday);
-  yearStore = std::make_unique<testing::UiHarness>(options);
-  for (int w = -26; w < 26; ++w) fillWeek(*yearStore->repository(), kShownMonday.addDays(7 * w));
-  benchmark::RunSpecifiedBenchmarks();
-  yearStore.reset();
-  weekStore.reset();
-  benchmark::Shutdown();
-  return 0;
+  return tarvo::bench::runUiBenchmarks(
+      argc, argv,
+      [] {
+        const testing::UiHarnessOptions options{.now = kNow, .windowSize = QSize(1600, 1000)};
+        weekStore = std::make_unique<testing::UiHarness>(options);
+        fillWeek(*weekStore->repository(), kShownMonday);
+        yearStore = std::make_unique<testing::UiHarness>(options);
+        for (int w = -26; w < 26; ++w) fillWeek(*yearStore->repository(), kShownMonday.addDays(7 * w));
+      },
+      [] {
+        yearStore.reset();
+        weekStore.reset();
+      });
 }
