@@ -60,6 +60,15 @@ QCoro::Task<bool> enqueueBeforeWrite(std::shared_ptr<Shared> shared, QString blo
   co_return false;
 }
 
+// Once the block's write has landed its row is stamped again. A flush on another connection (a background
+// run still holding the writer lock when this window started) may have read the first row together with
+// the block as it was before the write, and removed that row after exporting the older state; a flush that
+// read the first stamp can no longer remove this one.
+QCoro::Task<> enqueueAfterWrite(std::shared_ptr<Shared> shared, QString blockId, QString operation) {
+  QCoro::Task<bool> enqueue = enqueueBeforeWrite(std::move(shared), std::move(blockId), std::move(operation));
+  co_await enqueue;
+}
+
 // A block starting before the end of the coming week is written 3 s after its last change, for the user
 // signed in when it changed.
 void scheduleNearTermWrite(const std::shared_ptr<Shared>& shared, const QString& blockId, const QDateTime& start,
@@ -108,7 +117,10 @@ QCoro::Task<> GoogleCalendarSyncingPlannerRepository::createTimeBlock(QString ti
                                          : local->insertTimeBlock(std::move(title), std::move(category),
                                                                   std::move(startAt), std::move(endAt), priority, id);
     co_await insert;
-    if (queued && shared->shouldSync()) scheduleNearTermWrite(shared, id, start, uid);
+    if (!queued || !shared->shouldSync()) co_return;
+    QCoro::Task<> again = enqueueAfterWrite(shared, id, ExternalSyncQueueStore::kUpsert);
+    co_await again;
+    scheduleNearTermWrite(shared, id, start, uid);
     co_return;
   }
   // A layer below that cannot take an id: the block is found by its start and title after the create.
@@ -149,6 +161,8 @@ QCoro::Task<> GoogleCalendarSyncingPlannerRepository::updateTimeBlock(QString bl
                                                         std::move(startAt), std::move(endAt), priority);
   co_await update;
   if (!queued || !shared->shouldSync()) co_return;
+  QCoro::Task<> again = enqueueAfterWrite(shared, blockId, ExternalSyncQueueStore::kUpsert);
+  co_await again;
   QCoro::Task<std::optional<PlannerTimeBlock>> read =
       readStoredTimeBlock(*shared->context.database, blockId, *shared->context.clock);
   const std::optional<PlannerTimeBlock> block = co_await read;
@@ -171,7 +185,10 @@ QCoro::Task<> GoogleCalendarSyncingPlannerRepository::deleteTimeBlock(QString bl
   }
   QCoro::Task<> remove = shared->inner->deleteTimeBlock(blockId);
   co_await remove;
-  if (queued && shared->shouldSync()) scheduleNearTermWrite(shared, blockId, before->startAt, uid);
+  if (!queued || !shared->shouldSync()) co_return;
+  QCoro::Task<> again = enqueueAfterWrite(shared, blockId, ExternalSyncQueueStore::kDelete);
+  co_await again;
+  scheduleNearTermWrite(shared, blockId, before->startAt, uid);
 }
 
 namespace {
