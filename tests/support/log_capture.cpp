@@ -2,10 +2,15 @@
 
 #include <QMutexLocker>
 
+#include <cstdio>
+
 namespace tarvo::testing {
 
 LogCapture::LogCapture() {
-  previous_ = setLogSink([this](const QString& line) {
+  // TARVO_TEST_ECHO_LOG=1 also shows the captured lines on the standard error (to read a run's log).
+  const bool echo = qEnvironmentVariableIntValue("TARVO_TEST_ECHO_LOG") == 1;
+  previous_ = setLogSink([this, echo](const QString& line) {
+    if (echo) std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     QMutexLocker lock(&mutex_);
     lines_ << line;
   });
