@@ -7,7 +7,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tarvo {
 
@@ -180,11 +185,34 @@ HttpServer::HttpServer(Handler handler, QObject* parent) : HttpServer(std::move(
 HttpServer::HttpServer(Handler handler, Options options, QObject* parent)
     : QObject(parent), handler_(std::move(handler)), options_(std::move(options)) {
   connect(&server_, &QTcpServer::newConnection, this, &HttpServer::accept);
+  // The server stops accepting after such an error; a later try may find the resources again.
+  connect(&server_, &QTcpServer::acceptError, this, [this] {
+    emit listenerError(server_.errorString());
+    QTimer::singleShot(options_.acceptRetry, this, &HttpServer::acceptAgain);
+  });
 }
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port) { return server_.listen(address, port); }
 
 void HttpServer::close() { server_.close(); }
+
+// A listening socket that once failed to accept reports that error again at the end of every later round
+// of accepting (it keeps its first error), so a fresh listener takes over the same socket; the connections
+// waiting on it stay.
+void HttpServer::acceptAgain() {
+  if (!server_.isListening()) return;
+  const int copy = ::fcntl(int(server_.socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    emit listenerError(QString::fromLocal8Bit(std::strerror(errno)));
+    QTimer::singleShot(options_.acceptRetry, this, &HttpServer::acceptAgain);
+    return;
+  }
+  server_.close();
+  if (!server_.setSocketDescriptor(copy)) {
+    ::close(copy);
+    emit listenerError(server_.errorString());
+  }
+}
 
 void HttpServer::accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {

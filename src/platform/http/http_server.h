@@ -41,7 +41,9 @@ struct HttpResponse {
 // handled by an awaitable handler on the event loop. What a peer can send is bounded before the handler
 // sees anything: a request head over the limit is answered 431, a body over the limit 413, a request that
 // cannot be parsed 400, and a connection that has not delivered a whole request in time is closed. None of
-// those reach the handler. Connections beyond the limit are closed as they arrive.
+// those reach the handler. Connections beyond the limit are closed as they arrive. When the listener cannot
+// take a connection (the process out of file descriptors, say) it reports listenerError and accepts again
+// after a pause; the waiting connection is taken then.
 class HttpServer final : public QObject {
   Q_OBJECT
 
@@ -58,6 +60,8 @@ class HttpServer final : public QObject {
     // Prefix of the one log line per request ("<prefix>: GET /path -> 200"): the method, the path and the
     // status only, never the query, headers or body (they can hold tokens). Empty: no line.
     QString logPrefix;
+    // Pause after a connection could not be accepted before the listener tries again.
+    std::chrono::milliseconds acceptRetry{1'000};
   };
 
   explicit HttpServer(Handler handler, QObject* parent = nullptr);
@@ -70,9 +74,16 @@ class HttpServer final : public QObject {
   bool isListening() const { return server_.isListening(); }
   quint16 port() const { return server_.serverPort(); }
   int openConnections() const { return open_; }
+  // The listener's last error, as the system described it.
+  QString errorString() const { return server_.errorString(); }
+
+ signals:
+  // The listening socket failed to accept a connection; `error` is the system's description.
+  void listenerError(const QString& error);
 
  private:
   void accept();
+  void acceptAgain();
 
   Handler handler_;
   Options options_;

@@ -1,33 +1,31 @@
 // The browser sign-in: the state and the token's user id; the loopback listener's answers and refusals
 // over raw sockets (none of the refusals decides the run, the port refused after every outcome, nothing
-// but 127.0.0.1 listening, no state, token or query in the log); and end to end, AuthService through the
-// stand-in's sign-in page and the Authentication emulator with a test HTTP client as the browser.
+// but 127.0.0.1 listening, no state, token or query in the log). End to end through the stand-in's page:
+// web_sign_in_end_to_end_test.cpp.
 
 #include "features/auth/services/web_sign_in.h"
 
-#include "core/theme/theme_mode_provider.h"
-#include "data/repositories/planner_repository_provider.h"
-#include "features/auth/application/auth_providers.h"
-#include "features/auth/services/auth_service.h"
-#include "platform/backend_config.h"
-#include "platform/backend_config_provider.h"
 #include "platform/firebase/auth/auth_exception.h"
 #include "support/async.h"
-#include "support/backend_fixtures.h"
 #include "support/fake_url_opener.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
-#include "support/sync_stack.h"
 
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
+#include <QElapsedTimer>
 #include <QNetworkInterface>
-#include <QNetworkReply>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
-#include <variant>
+#include <optional>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tarvo {
 namespace {
@@ -84,12 +82,14 @@ TEST(WebSignInTest, TheUserIdIsReadFromTheTokensPayload) {
 
 // One run of the flow with a fake browser that only records the address.
 struct SignInRun {
-  explicit SignInRun(std::chrono::milliseconds timeout = std::chrono::seconds(60), QString origin = {}) {
+  explicit SignInRun(std::chrono::milliseconds timeout = std::chrono::seconds(60), QString origin = {},
+                     std::chrono::milliseconds requestTimeout = std::chrono::seconds(10)) {
     WebSignInOptions options;
     options.pageOrigin = origin.isEmpty() ? QStringLiteral("https://sign-in.example.org") : origin;
     options.providerId = kGoogleProviderId;
     options.urlOpener = opener;
     options.timeout = timeout;
+    options.requestTimeout = requestTimeout;
     task.emplace(drive(runWebSignIn(std::move(options)), state));
   }
 
@@ -124,6 +124,19 @@ struct SignInRun {
   std::optional<QCoro::Task<>> task;
 };
 
+// What the peer sends until it closes the connection (15 s at most; `closed` tells whether it did).
+QByteArray readUntilClosed(QTcpSocket& socket, bool* closed = nullptr) {
+  QByteArray answer;
+  const bool ended = spinUntil(
+      [&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+      },
+      15000);
+  if (closed) *closed = ended;
+  return answer + socket.readAll();
+}
+
 // The raw answer of the listener to `request` ("<refused>" when nothing listens there).
 QByteArray exchange(quint16 port, const QByteArray& request, const QHostAddress& host = QHostAddress::LocalHost) {
   QTcpSocket socket;
@@ -133,14 +146,7 @@ QByteArray exchange(quint16 port, const QByteArray& request, const QHostAddress&
   });
   if (socket.state() != QAbstractSocket::ConnectedState) return "<refused>";
   socket.write(request);
-  QByteArray answer;
-  spinUntil(
-      [&] {
-        answer += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-      },
-      15000);
-  return answer + socket.readAll();
+  return readUntilClosed(socket);
 }
 
 QByteArray get(const QString& pathAndQuery) {
@@ -271,6 +277,115 @@ TEST(WebSignInTest, APreflightAndEveryRefusedRequestLeaveTheRunWaiting) {
   EXPECT_TRUE(run.state->result);
 }
 
+// A connection that has not delivered a whole request when the request time is up (10 s in the
+// application) is closed without an answer, even when what it sent so far is the right callback; the run
+// keeps waiting and a later callback still decides it.
+TEST(WebSignInTest, AConnectionWithoutAWholeRequestInTimeIsClosedUnansweredAndDecidesNothing) {
+  EXPECT_EQ(WebSignInOptions{}.requestTimeout, std::chrono::seconds(10));
+  constexpr std::chrono::milliseconds kRequestTime(300);
+  SignInRun run(std::chrono::seconds(60), {}, kRequestTime);
+  const quint16 port = run.port();
+  const QByteArray rightCallback = callback(run, QStringLiteral("customToken=a.b.c"));
+  struct Case {
+    const char* name;
+    QByteArray sent;
+  };
+  const std::vector<Case> cases{
+      {"nothing sent", QByteArray()},
+      {"half a request line", rightCallback.left(12)},
+      {"the right callback without the head's end", rightCallback.chopped(2)},
+      {"a body shorter than announced", "POST /?state=x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 10\r\n\r\nabc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The listener's clock starts when it takes the connection, which is after this one's.
+    QElapsedTimer open;
+    open.start();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(c.sent);
+    bool closed = false;
+    const QByteArray answer = readUntilClosed(socket, &closed);
+    ASSERT_TRUE(closed);
+    // A coarse timer may fire up to 5 % early.
+    EXPECT_GE(open.elapsed(), kRequestTime.count() * 95 / 100 - 5);
+    EXPECT_EQ(answer, QByteArray());
+    EXPECT_FALSE(run.state->done);
+  }
+  EXPECT_TRUE(exchange(port, rightCallback).startsWith("HTTP/1.1 200"));
+  ASSERT_TRUE(run.finish());
+  EXPECT_TRUE(run.state->result);
+}
+
+// Lowers the process's limit of open descriptors to those open now, so that the next socket or accepted
+// connection fails as on a system out of descriptors; the old limit is back when it goes.
+class DescriptorLimit {
+ public:
+  DescriptorLimit() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(lowestFree);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = rlim_t(lowestFree);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+const QString kListenerError = QStringLiteral("Loopback server listener error: ");
+
+TEST(WebSignInTest, AListenerThatCannotOpenIsLoggedAndFailsTheRunBeforeTheBrowserOpens) {
+  testing::LogCapture log;
+  std::optional<DescriptorLimit> limit(std::in_place);
+  SignInRun run;
+  limit.reset();
+  ASSERT_TRUE(run.finish());
+  EXPECT_EQ(run.state->code, QStringLiteral("web-oauth-failed"));
+  EXPECT_TRUE(run.opener->calls.isEmpty());
+  const QStringList errors = log.linesStartingWith(kListenerError);
+  ASSERT_EQ(errors.size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_GT(errors.first().size(), kListenerError.size()) << "the error is named";
+}
+
+// A connection the listener cannot accept is logged and changes nothing else: the run keeps waiting, the
+// listener accepts again after a pause, and the waiting callback is then answered and decides the run.
+TEST(WebSignInTest, AConnectionTheListenerCannotAcceptIsLoggedAndTakenLater) {
+  testing::LogCapture log;
+  SignInRun run;
+  const quint16 port = run.port();
+  // Connected before the limit and before the listener runs again (the system completes the connection
+  // without it), so the listener's accept is the one call that needs a new descriptor.
+  const int connected = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(connected, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+  qsizetype errors = 0;
+  {
+    DescriptorLimit limit;
+    ASSERT_TRUE(spinUntil([&] { return !log.linesStartingWith(kListenerError).isEmpty(); }, 10000));
+    errors = log.linesStartingWith(kListenerError).size();
+  }
+  EXPECT_FALSE(run.state->done);
+  QTcpSocket browser;
+  ASSERT_TRUE(browser.setSocketDescriptor(connected));
+  browser.write(callback(run, QStringLiteral("customToken=a.b.c")));
+  const QByteArray answer = readUntilClosed(browser);
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(120).toStdString();
+  ASSERT_TRUE(run.finish());
+  ASSERT_TRUE(run.state->result);
+  EXPECT_EQ(run.state->result->customToken, QStringLiteral("a.b.c"));
+  // Nothing more once descriptors are available again.
+  EXPECT_EQ(log.linesStartingWith(kListenerError).size(), errors) << log.lines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(exchange(port, get(QStringLiteral("/"))), "<refused>");
+}
+
 TEST(WebSignInTest, NoCallbackInTimeCancelsAndReleasesThePort) {
   SignInRun run(std::chrono::milliseconds(300));
   const quint16 port = run.port();
@@ -306,131 +421,6 @@ TEST(WebSignInTest, ABrowserThatCannotOpenThePageFailsWithTheAddressRedacted) {
                                           QStringLiteral("/auth_callback.html?port=")));
     EXPECT_TRUE(state->message.endsWith(QStringLiteral("&state=<redacted>&provider=apple.com")))
         << state->message.toStdString();
-  }
-}
-
-// ---- end to end through the stand-in's sign-in page ------------------------------------------------------
-
-class WebSignInEndToEndTest : public ::testing::Test {
- protected:
-  static std::vector<ProviderOverride> overrides(std::shared_ptr<testing::FakeUrlOpener> opener) {
-    auto config = std::make_shared<BackendConfig>();
-    config->backendStandinHost = testing::backendStandinHost();
-    return {urlOpenerProvider.overrideWithValue(std::shared_ptr<UrlOpener>(opener)),
-            backendConfigProvider.overrideWithValue(std::shared_ptr<const BackendConfig>(config))};
-  }
-
-  AuthService& service() { return *stack.container().read(authServiceProvider); }
-
-  // The browser: opens the page the application asked for, types the account into its form, and follows
-  // the redirect to the application's listener. The status of the listener's answer.
-  int browse(const QString& email) {
-    EXPECT_TRUE(spinUntil([&] { return opener->launched().size() > browsed; }, 10000));
-    const QUrl page = opener->launched().value(browsed++);
-    QNetworkRequest pageRequest(page);
-    QNetworkReply* shown = network.get(pageRequest);
-    EXPECT_TRUE(spinUntil([&] { return shown->isFinished(); }, 10000));
-    EXPECT_EQ(shown->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-    EXPECT_TRUE(shown->readAll().contains("action=\"/auth_callback/complete\""));
-    shown->deleteLater();
-    const QUrlQuery query(page);
-    QUrlQuery form;
-    for (const char* key : {"port", "state", "provider"}) {
-      form.addQueryItem(QString::fromLatin1(key),
-                        QString::fromLatin1(QUrl::toPercentEncoding(query.queryItemValue(QString::fromLatin1(key)))));
-    }
-    form.addQueryItem(QStringLiteral("email"), QString::fromLatin1(QUrl::toPercentEncoding(email)));
-    form.addQueryItem(QStringLiteral("action"), QStringLiteral("signin"));
-    QNetworkRequest submit(page.resolved(QUrl(QStringLiteral("/auth_callback/complete"))));
-    submit.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    submit.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* posted = network.post(submit, form.toString(QUrl::FullyEncoded).toUtf8());
-    EXPECT_TRUE(spinUntil([&] { return posted->isFinished(); }, 20000));
-    const QUrl location = posted->header(QNetworkRequest::LocationHeader).toUrl();
-    posted->deleteLater();
-    EXPECT_EQ(location.host(), QStringLiteral("127.0.0.1"));
-    QNetworkReply* back = network.get(QNetworkRequest(location));
-    EXPECT_TRUE(spinUntil([&] { return back->isFinished(); }, 10000));
-    back->deleteLater();
-    return back->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  }
-
-  template <typename T>
-  std::shared_ptr<std::optional<std::variant<T, QString>>> start(QCoro::Task<T> task) {
-    auto outcome = std::make_shared<std::optional<std::variant<T, QString>>>();
-    running.push_back(collect(std::move(task), outcome));
-    return outcome;
-  }
-  template <typename T>
-  static QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<std::optional<std::variant<T, QString>>> out) {
-    try {
-      if constexpr (std::is_same_v<T, bool>) {
-        co_await task;
-        *out = true;
-      } else {
-        *out = co_await task;
-      }
-    } catch (const FirebaseException& e) {
-      *out = e.code();
-    }
-  }
-  static QCoro::Task<bool> done(QCoro::Task<> task) {
-    co_await task;
-    co_return true;
-  }
-
-  std::shared_ptr<testing::FakeUrlOpener> opener = std::make_shared<testing::FakeUrlOpener>();
-  testing::SyncStack stack{testing::kLocalProjectId, QString(), QString(), overrides(opener)};
-  QNetworkAccessManager network;
-  std::vector<QCoro::Task<>> running;
-  int browsed = 0;
-};
-
-TEST_F(WebSignInEndToEndTest, GoogleAndAppleSignInNewAndExistingAccountsThenReauthenticate) {
-  testing::LogCapture log;
-  for (const QString& provider : {kGoogleProviderId, kAppleProviderId}) {
-    SCOPED_TRACE(provider.toStdString());
-    const QString email = testing::uniqueEmail(QStringLiteral("web"));
-    const bool google = provider == kGoogleProviderId;
-    QString uid;
-    for (const bool firstTime : {true, false}) {
-      SCOPED_TRACE(firstTime ? "new account" : "existing account");
-      auto signIn = start(google ? service().signInWithGoogle() : service().signInWithApple());
-      EXPECT_EQ(browse(email), 200);
-      ASSERT_TRUE(spinUntil([&] { return signIn->has_value(); }, 20000));
-      ASSERT_TRUE(std::holds_alternative<UserCredential>(**signIn)) << std::get<QString>(**signIn).toStdString();
-      const UserCredential credential = std::get<UserCredential>(**signIn);
-      ASSERT_TRUE(credential.user);
-      EXPECT_EQ(credential.user->email, email);
-      if (firstTime) uid = credential.user->uid;
-      EXPECT_EQ(credential.user->uid, uid);
-      // Only a new account is marked local-first.
-      EXPECT_EQ(stack.container().read(sharedPrefsProvider)->getBool(localFirstKeyForUid(uid)), true);
-    }
-
-    // Re-authentication as the same user signs in afresh; as another user it fails and keeps the session.
-    auto same = start(done(google ? service().reauthenticateWithGoogle() : service().reauthenticateWithApple()));
-    EXPECT_EQ(browse(email), 200);
-    ASSERT_TRUE(spinUntil([&] { return same->has_value(); }, 20000));
-    EXPECT_TRUE(std::holds_alternative<bool>(**same)) << std::get<QString>(**same).toStdString();
-    auto other = start(done(google ? service().reauthenticateWithGoogle() : service().reauthenticateWithApple()));
-    EXPECT_EQ(browse(testing::uniqueEmail(QStringLiteral("other"))), 200);
-    ASSERT_TRUE(spinUntil([&] { return other->has_value(); }, 20000));
-    ASSERT_TRUE(std::holds_alternative<QString>(**other));
-    EXPECT_EQ(std::get<QString>(**other), QStringLiteral("user-mismatch"));
-    ASSERT_TRUE(stack.container().read(firebaseAuthProvider)->currentUser());
-    EXPECT_EQ(stack.container().read(firebaseAuthProvider)->currentUser()->uid, uid);
-    await(service().signOut());
-  }
-  // The seed step's diagnostics run in the background over the container: let them end before it goes.
-  // Google seeds twice per sign-in, Apple once.
-  EXPECT_TRUE(spinUntil(
-      [&] { return log.linesStartingWith(QStringLiteral("[SyncDiagnostics] reason=auth_post_seed")).size() == 6; },
-      20000));
-  for (const QString& line : log.lines()) {
-    EXPECT_FALSE(line.contains(QStringLiteral("customToken")) ||
-                 line.contains(QStringLiteral("state=")) && !line.contains(QStringLiteral("state=<redacted>")))
-        << line.toStdString();
   }
 }
 

@@ -145,6 +145,8 @@ QCoro::Task<HttpResponse> handleCallback(std::shared_ptr<Outcome> outcome, HttpR
   }
 }
 
+void logListenerError(const QString& error) { logLine(QStringLiteral("Loopback server listener error: ") + error); }
+
 // Only https, or http to a loopback host (the local stand-in), may receive the state.
 bool allowedPageAddress(const QUrl& url) {
   if (!url.isValid() || url.host().isEmpty()) return false;
@@ -190,8 +192,10 @@ QString redactedSignInAddress(const QUrl& address) {
 QCoro::Task<WebSignInResult> runWebSignIn(WebSignInOptions options) {
   auto outcome = std::make_shared<Outcome>();
   // The listener: this machine's IPv4 loopback only, a port the system picks, closed at the outcome.
-  QPointer<HttpServer> server = new HttpServer(
-      [outcome](HttpRequest request) { return handleCallback(outcome, std::move(request)); }, HttpServer::Options{});
+  QPointer<HttpServer> server =
+      new HttpServer([outcome](HttpRequest request) { return handleCallback(outcome, std::move(request)); },
+                     HttpServer::Options{.requestTimeout = options.requestTimeout});
+  QObject::connect(server.data(), &HttpServer::listenerError, server.data(), &logListenerError);
   struct Listener {
     QPointer<HttpServer> server;
     ~Listener() {
@@ -201,6 +205,7 @@ QCoro::Task<WebSignInResult> runWebSignIn(WebSignInOptions options) {
     }
   } listener{server};
   if (!server->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+    logListenerError(server->errorString());
     throw authError("web-oauth-failed", QStringLiteral("No port on 127.0.0.1 could be opened for the sign-in page."));
   }
   outcome->expectedState = generateNonce().toLatin1();

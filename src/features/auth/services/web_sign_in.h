@@ -35,6 +35,8 @@ struct WebSignInOptions {
   std::shared_ptr<UrlOpener> urlOpener;
   // Given up with "user-cancelled" when the page has not called back by then.
   std::chrono::milliseconds timeout{180'000};
+  // A connection to the listener that has not delivered a whole request by then is closed unanswered.
+  std::chrono::milliseconds requestTimeout{10'000};
 };
 
 struct WebSignInResult {
