@@ -1,4 +1,4 @@
-// The landing page in every look (support/screenshots.h): the first screen, each section scrolled into
+// The landing page in the looks of a visitor (support/screenshots.h): the first screen, each section scrolled into
 // view, a hovered persona card and the open theme menu, without a QML warning.
 
 #include "support/screenshots.h"
@@ -14,7 +14,7 @@ using testing::UiHarnessOptions;
 void shoot(const QString& name, const std::function<void(UiHarness&)>& prepare) {
   UiHarnessOptions options;
   options.uid = std::nullopt;
-  testing::shootEveryLook(QStringLiteral("landing-") + name, options, [&](UiHarness& ui) {
+  testing::shootLooks(QStringLiteral("landing-") + name, options, testing::visitorLooks(), [&](UiHarness& ui) {
     ASSERT_TRUE(ui.loadPage(QStringLiteral("LandingPage")));
     ui.runFor(100);
     prepare(ui);
