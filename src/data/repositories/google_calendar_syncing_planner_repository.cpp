@@ -224,6 +224,7 @@ QCoro::Task<> writeBlockNow(std::shared_ptr<GoogleCalendarSyncingPlannerReposito
     if (isCalendarAccessRefused(error) && uid) {
       QCoro::Task<> flag = context.reconnect->setNeedsReconnect(*uid, true);
       co_await flag;
+      if (context.reconnectNeeded) context.reconnectNeeded();
     }
     const QString text = calendarErrorText(error);
     QCoro::Task<> record = context.queue->recordFailure(blockId, text);

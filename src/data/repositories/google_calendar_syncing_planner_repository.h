@@ -42,6 +42,9 @@ class GoogleCalendarSyncingPlannerRepository final : public ForwardingPlannerRep
     std::shared_ptr<GoogleCalendarReconnectStore> reconnect;
     std::shared_ptr<const Clock> clock;
     std::chrono::milliseconds nearTermDelay = kNearTermDelay;
+    // Called once a write refused by Google has stored the reconnect flag, so that what shows the flag (the
+    // home screen's banner) follows at once.
+    std::function<void()> reconnectNeeded;
   };
 
   GoogleCalendarSyncingPlannerRepository(std::shared_ptr<PlannerRepositoryInterface> inner, Context context);

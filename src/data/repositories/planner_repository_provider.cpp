@@ -78,6 +78,13 @@ std::shared_ptr<PlannerRepositoryInterface> protectIfDemo(Ref& ref, const std::o
     context.adapter = ref.read(googleCalendarAdapterProvider);
     context.reconnect = ref.read(googleCalendarReconnectStoreProvider);
     context.clock = ref.read(clockProvider);
+    context.reconnectNeeded = [stateRef = ref]() mutable {
+      try {
+        stateRef.setState(googleCalendarNeedsReconnectProvider, true);
+      } catch (const ProviderRefDisposed&) {
+        // This stack has been replaced; the next one reads the stored flag afresh.
+      }
+    };
     repository = std::make_shared<GoogleCalendarSyncingPlannerRepository>(std::move(repository), std::move(context));
   }
   const std::shared_ptr<AuthClient> auth = ref.read(firebaseAuthProvider);

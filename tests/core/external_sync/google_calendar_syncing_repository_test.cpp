@@ -38,6 +38,7 @@ class GoogleCalendarSyncingRepositoryTest : public ::testing::Test {
     c.reconnect = reconnect_;
     c.clock = std::shared_ptr<const Clock>(&env_.clock, [](const Clock*) {});
     c.nearTermDelay = std::chrono::milliseconds(300);
+    c.reconnectNeeded = [this] { ++reconnectNeededCalls_; };
     repo_ = std::make_shared<GoogleCalendarSyncingPlannerRepository>(env_.local, std::move(c));
   }
 
@@ -72,6 +73,7 @@ class GoogleCalendarSyncingRepositoryTest : public ::testing::Test {
   std::optional<QString> uid_ = kUid;
   bool demo_ = false;
   bool connected_ = true;
+  int reconnectNeededCalls_ = 0;
   std::shared_ptr<GoogleCalendarSyncingPlannerRepository> repo_;
 };
 
@@ -200,6 +202,7 @@ TEST_F(GoogleCalendarSyncingRepositoryTest, RefusedImmediateWriteSetsTheFlagAndK
   ASSERT_TRUE(spinUntil([this] { return reconnect_->needsReconnect(kUid); }));
   ASSERT_TRUE(spinUntil([&] { return !logs.linesStartingWith("GoogleCalendarSyncingPlannerRepository").isEmpty(); }));
   EXPECT_TRUE(queueRows().value(0).endsWith("|1"));
+  EXPECT_EQ(reconnectNeededCalls_, 1) << "the banner is told at once, not at the next flush";
   const QString id = onlyBlockId();
   EXPECT_EQ(logs.linesStartingWith("GoogleCalendarSyncingPlannerRepository"),
             QStringList{"GoogleCalendarSyncingPlannerRepository immediate sync failed for " + id +

@@ -1,4 +1,5 @@
 #include "data/repositories/planner_repository_provider.h"
+#include "core/external_sync/google_calendar_providers.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/utils/iso8601.h"
 #include "core/widget_bridge/widget_bridge_service.h"
@@ -247,6 +248,10 @@ TEST_F(CompositionTest, TheCalendarLayerAsksForTheUserAndTheSwitchAtEachCall) {
   EXPECT_TRUE(context.isCalendarConnected());
   EXPECT_FALSE(context.isDemoAccount());
   EXPECT_EQ(context.database.get(), database.get());
+  // A write Google refused (its flag already stored) raises the banner's state at once.
+  EXPECT_FALSE(providers.read(googleCalendarNeedsReconnectProvider));
+  context.reconnectNeeded();
+  EXPECT_TRUE(providers.read(googleCalendarNeedsReconnectProvider));
 
   // Another user on the same machine does not inherit the switch; nobody signed in means no switch.
   auth->signIn(FakeAuthClient::user("u2"));
