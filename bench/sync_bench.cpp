@@ -244,6 +244,13 @@ int main(int argc, char** argv) {
   gHost = emulator.host();
   gUid = QStringLiteral("bench") + tarvo::firestore::generateDocumentId();
   seedBlocks();
+  // One read of the whole collection first: the emulator's first answers are slow while it warms up, which
+  // would otherwise fall on whichever benchmark runs first (the bare fetch).
+  {
+    auto owner = tarvo::testing::ownerClient(kProject, gHost);
+    (void)tarvo::testing::await(
+        owner->getCollection(tarvo::cloudlayout::userCollection(gUid, tarvo::cloudlayout::kTimeBlocks)));
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
