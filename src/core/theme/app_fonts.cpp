@@ -68,9 +68,12 @@ struct FontRegistry {
     substitutes << AppTheme::emojiFallbacks();
     QFont::insertSubstitutions(AppTheme::kFontFamily, substitutes);
 
+    // The application font names the family that was found, not the substituted name: with a substituted
+    // family first in a list of families, the font system takes spaces and digits from the emoji fonts.
     if (loaded.mainFamilyAvailable) {
-      QFont font(AppTheme::kFontFamily);
-      font.setFamilies(QStringList{AppTheme::kFontFamily} + AppTheme::emojiFallbacks());
+      const QString resolved = substitutes.first();
+      QFont font(resolved);
+      font.setFamilies(QStringList{resolved} + AppTheme::emojiFallbacks());
       QGuiApplication::setFont(font);
     }
   }

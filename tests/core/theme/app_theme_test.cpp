@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QQmlPropertyMap>
+#include <QRawFont>
+#include <QTextLayout>
 
 namespace tarvo {
 namespace {
@@ -127,7 +130,7 @@ TEST(AppFontsTest, TheFirstScreensFacesFirstAndTheRestFromTheEventLoop) {
   EXPECT_TRUE(atStart.mainFamilyAvailable);
   for (const char* family : {"Noto Sans CJK KR", "Noto Sans Mono CJK KR"})
     EXPECT_TRUE(atStart.families.contains(family)) << family;
-  EXPECT_EQ(QGuiApplication::font().family(), AppTheme::kFontFamily);
+  EXPECT_EQ(QGuiApplication::font().families(), QStringList{"Noto Sans CJK KR"} + AppTheme::emojiFallbacks());
 
   loadRemainingBundledFontsLater();
   EXPECT_EQ(loadBundledFonts().files, atStart.files) << "nothing more before the event loop turns";
@@ -135,6 +138,27 @@ TEST(AppFontsTest, TheFirstScreensFacesFirstAndTheRestFromTheEventLoop) {
   EXPECT_EQ(loadAllBundledFonts().files,
             (QStringList{"NotoSansCJK-Regular.ttc", "NotoColorEmoji.ttf", "NotoSansCJK-Bold.ttc"}));
   EXPECT_TRUE(loadAllBundledFonts().families.contains("Noto Color Emoji"));
+}
+
+// Spaces and digits are drawn by the text face, not by the emoji font behind it (which has glyphs for both,
+// wide and grey): in the application font and in the theme's family as pages name it.
+TEST(AppFontsTest, SpacesAndDigitsComeFromTheTextFaceAndEmojiFromTheEmojiFont) {
+  loadAllBundledFonts();
+  const QString text = QString::fromUtf8("Tarvo Planner 1년을 12주로 😀");
+  const QString emoji = QString::fromUtf8("😀");
+  QFont named(AppTheme::kFontFamily);
+  for (const QFont& font : {QGuiApplication::font(), named}) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QMap<QString, int> glyphsByFamily;
+    for (const QGlyphRun& run : layout.glyphRuns())
+      glyphsByFamily[run.rawFont().familyName().toLower()] += int(run.glyphIndexes().size());
+    EXPECT_EQ(glyphsByFamily.value("noto sans cjk kr"), text.size() - emoji.size())
+        << font.families().join(',').toStdString();
+    EXPECT_EQ(glyphsByFamily.value("noto color emoji"), 1) << font.families().join(',').toStdString();
+  }
 }
 
 }  // namespace
