@@ -15,21 +15,9 @@ namespace {
 using namespace tarvo::bench;
 
 void BM_FirstFrameAgainstAnEmptyWindow(benchmark::State& state) {
-  const int asked = qEnvironmentVariableIntValue("TARVO_FIRST_FRAME_ROUNDS");
-  const int rounds = asked > 0 ? asked : 10;
   const QByteArray otherHost = qgetenv("TARVO_FIRST_FRAME_HOST");
-  const char* host = otherHost.isEmpty() ? TARVO_HOST_PATH : otherHost.constData();
-  AlternatingStarts starts;
-  for (auto _ : state) {
-    try {
-      starts.run(rounds, host, {.environment = {"TARVO_EXIT_AFTER_FIRST_FRAME=1"}}, TARVO_EMPTY_WINDOW_PATH);
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      return;
-    }
-    state.SetIterationTime(median(starts.appMs) / 1000.0);
-  }
-  reportStarts(state, starts, "app_first_frame");
+  measureStarts(state, otherHost.isEmpty() ? TARVO_HOST_PATH : otherHost.constData(),
+                {.environment = {"TARVO_EXIT_AFTER_FIRST_FRAME=1"}}, TARVO_EMPTY_WINDOW_PATH, "app_first_frame");
 }
 BENCHMARK(BM_FirstFrameAgainstAnEmptyWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -25,23 +25,10 @@ std::vector<std::string> backendConfiguration(const QString& home) {
 }
 
 void BM_LandingFirstFrameAgainstAnEmptyWindow(benchmark::State& state) {
-  const int asked = qEnvironmentVariableIntValue("TARVO_FIRST_FRAME_ROUNDS");
-  const int rounds = asked > 0 ? asked : 10;
-  AlternatingStarts starts;
-  for (auto _ : state) {
-    try {
-      starts.run(rounds, TARVO_HOST_PATH,
-                 {.mark = "first frame at /",
-                  .environment = {"TARVO_EXIT_AT_LOCATION=/"},
-                  .prepareHome = backendConfiguration},
-                 TARVO_EMPTY_WINDOW_PATH);
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      return;
-    }
-    state.SetIterationTime(median(starts.appMs) / 1000.0);
-  }
-  reportStarts(state, starts, "landing_first_frame");
+  measureStarts(
+      state, TARVO_HOST_PATH,
+      {.mark = "first frame at /", .environment = {"TARVO_EXIT_AT_LOCATION=/"}, .prepareHome = backendConfiguration},
+      TARVO_EMPTY_WINDOW_PATH, "landing_first_frame");
 }
 BENCHMARK(BM_LandingFirstFrameAgainstAnEmptyWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -7,9 +7,11 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -73,7 +75,10 @@ inline ProgramStart startProgram(const char* program, const StartOptions& option
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // TARVO_START_LOG names a file that collects the programs' standard error (to see why a start failed).
+  const char* errorLog = std::getenv("TARVO_START_LOG");
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorLog && *errorLog ? errorLog : "/dev/null",
+                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
   char* argv[] = {const_cast<char*>(program), nullptr};
   pid_t pid = 0;
   const auto started = std::chrono::steady_clock::now();
@@ -146,6 +151,27 @@ void reportStarts(State& state, const AlternatingStarts& starts, const std::stri
   state.counters["app_peak_rss_mb"] = median(starts.appRss);
   state.counters["empty_peak_rss_mb"] = median(starts.emptyRss);
   state.counters["rss_ratio"] = median(starts.appRss) / median(starts.emptyRss);
+}
+
+// The body of a start-up benchmark: `app` (with `appOptions`) and `empty` started alternately,
+// TARVO_FIRST_FRAME_ROUNDS times each (default 10); the iteration's time is the application's median and
+// the counters are reportStarts' under `name`.
+template <typename State>
+void measureStarts(State& state, const char* app, const StartOptions& appOptions, const char* empty,
+                   const std::string& name) {
+  const int asked = qEnvironmentVariableIntValue("TARVO_FIRST_FRAME_ROUNDS");
+  const int rounds = asked > 0 ? asked : 10;
+  AlternatingStarts starts;
+  for (auto _ : state) {
+    try {
+      starts.run(rounds, app, appOptions, empty);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+    state.SetIterationTime(median(starts.appMs) / 1000.0);
+  }
+  reportStarts(state, starts, name);
 }
 
 }  // namespace tarvo::bench

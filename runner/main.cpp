@@ -92,6 +92,23 @@ void exitAfterFirstFrameWhenAsked(QQuickView* window) {
       Qt::SingleShotConnection);
 }
 
+// True when a visible item of the scene is named `name`.
+bool visibleItemNamed(QQuickItem* item, const QString& name) {
+  if (!item->isVisible()) return false;
+  if (item->objectName() == name) return true;
+  for (QQuickItem* child : item->childItems()) {
+    if (visibleItemNamed(child, name)) return true;
+  }
+  return false;
+}
+
+// The location is on top when the router has it there, and "/home" also when the sign-in gate at "/" shows
+// the home page in place (a returning user's start).
+bool locationShown(QQuickView* window, QObject* root, const QString& wanted) {
+  if (root->property("location").toString() == wanted) return true;
+  return wanted == QLatin1String("/home") && visibleItemNamed(window->contentItem(), QStringLiteral("homePage"));
+}
+
 // With TARVO_EXIT_AT_LOCATION set (a location such as "/" or "/home"), the host prints "first frame at " and
 // the location once a frame is on screen that was drawn after the application reported ready with that
 // location on top, and exits: the start-up benchmarks measure the time to that line.
@@ -106,7 +123,7 @@ void exitAtLocationWhenAsked(QQuickView* window, QObject* root) {
       QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
       return;
     }
-    if (!root->property("ready").toBool() || root->property("location").toString() != wanted) return;
+    if (!root->property("ready").toBool() || !locationShown(window, root, wanted)) return;
     *armed = true;
     window->update();
   });

@@ -9,6 +9,7 @@ import TarvoApp
 // and actions are HomePageState's.
 Page {
     id: page
+    objectName: "homePage"
     property var routeParams: ({})
     title: "Tarvo Planner"
 
