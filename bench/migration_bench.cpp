@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include <malloc.h>
 
@@ -313,7 +314,10 @@ BENCHMARK(BM_MigrationAgainstReadsAndRawWrites)->Iterations(1)->UseManualTime()-
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  tarvo::setLogSink([](const QString&) {});
+  // The copy's own result line (each collection's time) goes to the standard error; nothing else is logged.
+  tarvo::setLogSink([](const QString& line) {
+    if (line.startsWith(QStringLiteral("[MigrationResult] "))) std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+  });
   const tarvo::testing::FirestoreEmulatorForRun emulator;
   if (emulator.host().isEmpty()) return 1;
   gHost = emulator.host();
