@@ -125,6 +125,9 @@ TEST(DemoSessionPageTest, ARealAccountIsAskedAndSignedOutBeforeTheCall) {
     ASSERT_TRUE(demo.open({{"persona", "developer"}}));
     ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoSwitchTitle") != nullptr; }));
     EXPECT_TRUE(demo.functions.personas.isEmpty()) << "nothing before the answer";
+    EXPECT_EQ(demo.ui.find("demoSwitchConfirm")->property("iconName").toString(), "logout");
+    // "&" doubled: the button shows "Sign Out & View Demo", not a shortcut mark.
+    EXPECT_EQ(demo.ui.find("demoSwitchConfirm")->property("text").toString(), "Sign Out && View Demo");
     demo.ui.click(demo.ui.find("demoSwitchConfirm"));
     ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoWelcomeTitle") != nullptr; }));
     EXPECT_EQ(flowOperations(demo.ui.auth()),

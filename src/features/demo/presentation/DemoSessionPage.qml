@@ -201,7 +201,9 @@ Page {
             FilledButton {
                 objectName: "demoSwitchConfirm"
                 font.capitalization: Font.MixedCase
-                text: session.texts.switchConfirm
+                iconName: "logout"
+                // A button reads "&" as the mark of a shortcut letter; the label shows it as written.
+                text: session.texts.switchConfirm.replace(/&/g, "&&")
                 onClicked: {
                     switchDialog.confirmed = true
                     switchDialog.close()
