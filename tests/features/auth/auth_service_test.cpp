@@ -173,14 +173,14 @@ TEST(AuthServiceSignOutTest, FlagsAreResetBeforeTheBackendSignOutEvenWhenItFails
     backend.screen.auth().failSignOutWith(c.backendFailure);
     container.setState(migrationGateReadyProvider, true);
     container.setState(accountDeletionPendingProvider, true);
-    container.setState(accountProfileProvider, std::optional<Json>(Json{{"displayName", "U"}}));
+    (void)container.read(accountProfileProvider);
     container.setState(deletionRequestProvider, std::optional<Json>(Json{{"status", "pending"}}));
 
     testing::LogCapture log;
     EXPECT_EQ(failureCode(backend.service().signOut()) == "<none>", !c.backendFailure.has_value());
     EXPECT_FALSE(container.read(migrationGateReadyProvider));
     EXPECT_FALSE(container.read(accountDeletionPendingProvider));
-    EXPECT_FALSE(container.read(accountProfileProvider).has_value());
+    EXPECT_FALSE(container.isBuilt(accountProfileProvider)) << "dropped: the next reader reads it afresh";
     EXPECT_FALSE(container.read(deletionRequestProvider).has_value());
     EXPECT_EQ(backend.calls, QStringList{QStringLiteral("google.signOut")}) << "the Google client signed out first";
     EXPECT_EQ(backend.screen.auth().currentUser().has_value(), c.backendFailure.has_value());

@@ -1,25 +1,34 @@
 #include "features/account/domain/account_display_identity.h"
 
 namespace tarvo {
-namespace {
 
-std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
+std::optional<QString> normalizeAccountDisplayName(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
   const QString trimmed = text->trimmed();
   return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
-}  // namespace
+std::optional<QString> emailLocalPart(const std::optional<QString>& email) {
+  const std::optional<QString> normalized = normalizeAccountDisplayName(email);
+  if (!normalized) return std::nullopt;
+  const qsizetype at = normalized->indexOf(QLatin1Char('@'));
+  return normalizeAccountDisplayName(at < 0 ? *normalized : normalized->left(at));
+}
+
+std::optional<QString> emailDomainPart(const std::optional<QString>& email) {
+  const std::optional<QString> normalized = normalizeAccountDisplayName(email);
+  if (!normalized) return std::nullopt;
+  const qsizetype at = normalized->indexOf(QLatin1Char('@'));
+  if (at < 0 || at == normalized->size() - 1) return std::nullopt;
+  return normalized->mid(at);
+}
 
 AccountDisplayIdentity buildAccountDisplayIdentity(const std::optional<QString>& displayName,
                                                    const std::optional<QString>& email) {
   AccountDisplayIdentity identity;
-  identity.displayName = trimmedOrNone(displayName);
-  identity.email = trimmedOrNone(email);
-  if (identity.email) {
-    const qsizetype at = identity.email->indexOf(QLatin1Char('@'));
-    identity.emailLocalPart = trimmedOrNone(at < 0 ? *identity.email : identity.email->left(at));
-  }
+  identity.displayName = normalizeAccountDisplayName(displayName);
+  identity.email = normalizeAccountDisplayName(email);
+  identity.emailLocalPart = emailLocalPart(email);
   return identity;
 }
 

@@ -6,6 +6,16 @@
 
 namespace tarvo {
 
+// Trims leading and trailing white space; none, or nothing left, gives none. E-mails pass through the same
+// rule.
+std::optional<QString> normalizeAccountDisplayName(const std::optional<QString>& text);
+// The part of the normalised e-mail before its first "@" (the whole text without an "@"), trimmed; none
+// when that is empty.
+std::optional<QString> emailLocalPart(const std::optional<QString>& email);
+// The normalised e-mail from its first "@" (included) to the end; none without an "@" or when the "@"
+// is its last character.
+std::optional<QString> emailDomainPart(const std::optional<QString>& email);
+
 // Who is signed in, as the home screen names them: the display name, the e-mail address and the e-mail's
 // local part, each none when empty.
 struct AccountDisplayIdentity {
@@ -24,8 +34,7 @@ struct AccountDisplayIdentity {
   bool operator==(const AccountDisplayIdentity&) const = default;
 };
 
-// Trims both texts (empty or missing becomes none) and adds the e-mail's local part: the text before its
-// first "@", trimmed, none when empty.
+// Both texts normalised, plus the e-mail's local part.
 AccountDisplayIdentity buildAccountDisplayIdentity(const std::optional<QString>& displayName,
                                                    const std::optional<QString>& email);
 

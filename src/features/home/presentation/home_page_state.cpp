@@ -9,6 +9,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/message_bar.h"
+#include "features/account/application/account_profile_providers.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/auth/services/auth_service.h"
 #include "features/demo/application/demo_mode_provider.h"
@@ -44,6 +45,8 @@ void HomePageState::onReady() {
       themeModeProvider, [this] { refreshTheme(); }, QStringLiteral("HomePage.themeMode"));
   follow(
       authStateProvider, [this] { refreshIdentity(); }, QStringLiteral("HomePage.authState"));
+  follow(
+      accountProfileProvider, [this] { refreshIdentity(); }, QStringLiteral("HomePage.accountProfile"));
   follow(
       demoModeProvider, [this] { refreshBanners(); }, QStringLiteral("HomePage.demoMode"));
   follow(
@@ -92,7 +95,10 @@ void HomePageState::refreshTheme() {
 
 void HomePageState::refreshIdentity() {
   const std::optional<AuthUser> user = container().read(authStateProvider).user;
-  AccountDisplayIdentity next = buildAccountDisplayIdentity(std::nullopt, user ? user->email : std::nullopt);
+  // The nickname once the profile has it; until then, or when it cannot be read, the e-mail names the user.
+  const AsyncValue<AccountProfileData> profile = container().read(accountProfileProvider);
+  const std::optional<QString> nickname = profile.hasValue() ? profile.value().displayName : std::nullopt;
+  AccountDisplayIdentity next = buildAccountDisplayIdentity(nickname, user ? user->email : std::nullopt);
   if (next == identity_) return;
   identity_ = std::move(next);
   emit identityChanged();
