@@ -250,6 +250,29 @@ GoogleStandin::Grant GoogleStandin::grantTokens(const QString& email, const QStr
   return g;
 }
 
+QString GoogleStandin::subjectFor(const QString& email) {
+  const QByteArray digest = QCryptographicHash::hash(email.trimmed().toLower().toUtf8(), QCryptographicHash::Sha256);
+  QString digits = QStringLiteral("1");
+  for (int i = 0; digits.size() < 21; ++i) digits += QString::number(quint8(digest.at(i)) % 10);
+  return digits;
+}
+
+QString GoogleStandin::idTokenFor(const QString& email, const QString& clientId) const {
+  const auto part = [](const Json& json) {
+    return QByteArray::fromStdString(json.dump())
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  };
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const Json claims{{"iss", "https://accounts.google.com"},
+                    {"aud", toStd(clientId)},
+                    {"sub", toStd(subjectFor(email))},
+                    {"email", toStd(email)},
+                    {"email_verified", true},
+                    {"iat", now},
+                    {"exp", now + tokenLifetimeSeconds_}};
+  return QString::fromLatin1(part(Json{{"alg", "none"}, {"typ", "JWT"}}) + '.' + part(claims) + '.');
+}
+
 QList<Json> GoogleStandin::liveEvents(const QString& email) const {
   QList<Json> out;
   const auto it = accounts_.constFind(email);
@@ -282,6 +305,9 @@ HttpResponse GoogleStandin::token(const HttpRequest& request) {
     const QString access = issueAccessToken(it->email, it->scopes);
     Json answer = tokenAnswer(access, it->scopes, refresh);
     answer["email"] = toStd(it->email);
+    if (it->scopes.contains(QStringLiteral("openid"))) {
+      answer["id_token"] = toStd(idTokenFor(it->email, formValue(form, "client_id")));
+    }
     return HttpResponse::json(200, QByteArray::fromStdString(answer.dump()));
   }
   if (grantType == QStringLiteral("refresh_token")) {
@@ -290,7 +316,11 @@ HttpResponse GoogleStandin::token(const HttpRequest& request) {
       return oauthError(400, "invalid_grant", QStringLiteral("Token has been expired or revoked."));
     }
     const QString access = issueAccessToken(it->email, it->scopes);
-    return HttpResponse::json(200, QByteArray::fromStdString(tokenAnswer(access, it->scopes, std::nullopt).dump()));
+    Json answer = tokenAnswer(access, it->scopes, std::nullopt);
+    if (it->scopes.contains(QStringLiteral("openid"))) {
+      answer["id_token"] = toStd(idTokenFor(it->email, formValue(form, "client_id")));
+    }
+    return HttpResponse::json(200, QByteArray::fromStdString(answer.dump()));
   }
   return oauthError(400, "unsupported_grant_type", QStringLiteral("Invalid grant_type"));
 }

@@ -35,6 +35,8 @@ class GoogleStandin {
     QString refreshToken;
   };
   Grant grantTokens(const QString& email, const QStringList& scopes);
+  // The Google account id ("sub") of an e-mail: the same for the same address, 21 digits like Google's.
+  static QString subjectFor(const QString& email);
   // The live (not cancelled) events of an account's primary calendar.
   QList<Json> liveEvents(const QString& email) const;
   // Method, path and status of every request answered so far (never a query, header or body).
@@ -83,6 +85,9 @@ class GoogleStandin {
   HttpResponse adminPage() const;
   QString issueAccessToken(const QString& email, const QStringList& scopes);
   Json tokenAnswer(const QString& accessToken, const QStringList& scopes, const std::optional<QString>& refresh) const;
+  // An unsigned OpenID token for the account (the Authentication emulator does not check signatures),
+  // given with every token answer whose scopes hold "openid".
+  QString idTokenFor(const QString& email, const QString& clientId) const;
   void logRequest(const HttpRequest& request, int status);
 
   QHash<QString, Account> accounts_;

@@ -350,6 +350,7 @@ QCoro::Task<std::optional<GoogleAccount>> DesktopGoogleSignIn::browserFlow(QStri
   session.account.email = *email;
   session.accessToken = answer.accessToken;
   session.accessExpiresAt = QDateTime::currentDateTimeUtc().addSecs(answer.expiresIn);
+  session.idToken = textAt(answer.json, "id_token");
   session.scopes = answer.scopes.value_or(requested);
   if (answer.refreshToken) {
     session.refreshToken = *answer.refreshToken;
@@ -465,6 +466,7 @@ QCoro::Task<DesktopGoogleSignIn::RefreshResult> DesktopGoogleSignIn::refreshOnce
   }
   session_->accessToken = answer.accessToken;
   session_->accessExpiresAt = QDateTime::currentDateTimeUtc().addSecs(answer.expiresIn);
+  if (const QString idToken = textAt(answer.json, "id_token"); !idToken.isEmpty()) session_->idToken = idToken;
   if (answer.scopes) session_->scopes = *answer.scopes;
   if (answer.refreshToken && *answer.refreshToken != refreshToken) {
     session_->refreshToken = *answer.refreshToken;
@@ -472,6 +474,11 @@ QCoro::Task<DesktopGoogleSignIn::RefreshResult> DesktopGoogleSignIn::refreshOnce
     co_await keep(kept);
   }
   co_return RefreshResult::Refreshed;
+}
+
+std::optional<QString> DesktopGoogleSignIn::idToken() const {
+  if (!session_ || session_->idToken.isEmpty()) return std::nullopt;
+  return session_->idToken;
 }
 
 QCoro::Task<std::optional<HttpHeaders>> DesktopGoogleSignIn::authHeaders() {

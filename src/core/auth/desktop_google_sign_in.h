@@ -72,6 +72,7 @@ class DesktopGoogleSignIn final : public QObject, public GoogleSignInClient {
   QCoro::Task<std::optional<GoogleAccount>> signIn() override;
   QCoro::Task<bool> requestScopes(QStringList scopes) override;
   QCoro::Task<std::optional<HttpHeaders>> authHeaders() override;
+  std::optional<QString> idToken() const override;
   QCoro::Task<> signOut() override;
 
   // The scopes Google last said the account granted.
@@ -90,6 +91,7 @@ class DesktopGoogleSignIn final : public QObject, public GoogleSignInClient {
     QStringList scopes;
     QString accessToken;
     QDateTime accessExpiresAt;
+    QString idToken;  // memory only, like the access token
   };
   struct TokenAnswer;
   enum class RefreshResult { Refreshed, Refused };

@@ -36,6 +36,10 @@ class GoogleSignInClient {
   // out); none when no account is signed in any more (a refresh the server refused forgets the account).
   // Other failures (the token endpoint unreachable) throw.
   virtual QCoro::Task<std::optional<HttpHeaders>> authHeaders() = 0;
+  // The OpenID token Google gave with the current account's last sign-in or token refresh (none when it
+  // gave none): the proof of the account that linking it to the signed-in user sends. A secret: never
+  // logged or shown, kept in memory only.
+  virtual std::optional<QString> idToken() const { return std::nullopt; }
   virtual QCoro::Task<> signOut() = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "core/auth/desktop_google_sign_in.h"
 
 #include "core/external_sync/calendar_test_env.h"
+#include "platform/firebase/auth/id_token.h"
 #include "platform/firebase/http_json.h"
 #include "platform/run_detached.h"
 #include "support/async.h"
@@ -129,10 +130,21 @@ TEST_F(DesktopGoogleSignInTest, SignsInThroughTheConsentPageAndKeepsNoSecretInTh
   EXPECT_EQ(refreshStatus(refreshToken), 200);
   EXPECT_EQ(toQ(kept->value("email", "")), kEmail);
 
+  // The OpenID token names the account as Google's own would: issuer, this client, a stable account id.
+  const std::optional<QString> idToken = signIn->idToken();
+  ASSERT_TRUE(idToken);
+  const std::optional<Json> claims = decodeJwtPayload(*idToken);
+  ASSERT_TRUE(claims);
+  EXPECT_EQ(toQ(claims->value("email", "")), kEmail);
+  EXPECT_EQ(toQ(claims->value("sub", "")), standin::GoogleStandin::subjectFor(kEmail));
+  EXPECT_EQ(toQ(claims->value("aud", "")), query.queryItemValue(QStringLiteral("client_id")));
+  EXPECT_EQ(toQ(claims->value("iss", "")), "https://accounts.google.com");
+  EXPECT_FALSE(kept->dump().find(idToken->toStdString()) != std::string::npos) << "kept in memory only";
+
   const QString all = log.lines().join(QLatin1Char('\n'));
   ASSERT_FALSE(browser->code.isEmpty());
   for (const QString& secret :
-       {browser->code, refreshToken, QString::fromLatin1(headers->first().second.mid(7)),
+       {browser->code, refreshToken, *idToken, QString::fromLatin1(headers->first().second.mid(7)),
         query.queryItemValue(QStringLiteral("state")), query.queryItemValue(QStringLiteral("code_challenge"))}) {
     EXPECT_FALSE(all.contains(secret)) << all.toStdString();
   }
@@ -227,6 +239,7 @@ TEST_F(DesktopGoogleSignInTest, AKeptAccountSignsInSilentlyAndRefreshesItsToken)
   EXPECT_EQ(next->currentUser(), std::nullopt);
   EXPECT_EQ(await(next->signInSilently()), GoogleAccount{kEmail});
   EXPECT_EQ(browser->opened.size(), 1);
+  EXPECT_TRUE(next->idToken()) << "the refresh brings a fresh OpenID token";
   const int before = tokenRequests(google.google);
   const std::optional<HttpHeaders> a = await(next->authHeaders());
   const std::optional<HttpHeaders> b = await(next->authHeaders());
@@ -299,6 +312,7 @@ TEST_F(DesktopGoogleSignInTest, SignOutRevokesTheGrantAndForgetsTheRefreshToken)
     const QString refreshToken = toQ(keptEntry()->value("refreshToken", ""));
     await(signIn->signOut());
     EXPECT_EQ(signIn->currentUser(), std::nullopt);
+    EXPECT_EQ(signIn->idToken(), std::nullopt);
     EXPECT_EQ(keptEntry(), std::nullopt);
     EXPECT_EQ(refreshStatus(refreshToken), c.revocationReachable ? 400 : 200);
     EXPECT_EQ(await(client()->signInSilently()), std::nullopt);

@@ -206,8 +206,9 @@ QCoro::Task<UserCredential> AuthService::linkGoogleAccount() {
         QCoro::Task<std::optional<HttpHeaders>> headers = google->authHeaders();
         const std::optional<HttpHeaders> authHeaders = co_await headers;
         if (!authHeaders) throw cancelled();
-        QCoro::Task<UserCredential> linking =
-            client->linkWithCredential(AuthCredential::google(std::nullopt, bearerToken(*authHeaders)));
+        // Both proofs of the Google account: the ID token names the account, the access token is fresh.
+        const AuthCredential googleCredential = AuthCredential::google(google->idToken(), bearerToken(*authHeaders));
+        QCoro::Task<UserCredential> linking = client->linkWithCredential(googleCredential);
         const UserCredential credential = co_await linking;
         if (credential.user) {
           QCoro::Task<> seed = ensureSeed(*credential.user, false);
