@@ -16,31 +16,6 @@ Page {
         objectName: "integrationsPageState"
     }
 
-    // The card's outlined buttons: an icon and a label in the primary colour, hinted while disabled.
-    component OutlinedIconButton: Button {
-        id: outlined
-        property string iconName
-        property string label
-        flat: false
-        contentItem: RowLayout {
-            spacing: 8
-            AppIcon {
-                name: outlined.iconName
-                size: 18
-                color: outlined.enabled ? Shell.theme.scheme.primary : Shell.theme.colors.textHint
-            }
-            Label {
-                text: outlined.label
-                color: outlined.enabled ? Shell.theme.scheme.primary : Shell.theme.colors.textHint
-            }
-        }
-        background: Rectangle {
-            radius: 8
-            color: "transparent"
-            border.color: outlined.enabled ? Shell.theme.scheme.primary : Shell.theme.colors.cardBorder
-        }
-    }
-
     header: ToolBar {
         Material.elevation: 0
         RowLayout {
