@@ -152,6 +152,63 @@ TEST_F(DesktopGoogleSignInTest, SignsInThroughTheConsentPageAndKeepsNoSecretInTh
   EXPECT_FALSE(all.contains(QRegularExpression(QStringLiteral("[A-Za-z0-9_-]{32,}")))) << all.toStdString();
 }
 
+// The stand-in's Google side as the application relies on it: the consent page takes only a loopback
+// redirect and PKCE S256, and its code is exchanged once, for the redirect address and verifier it was
+// given, for tokens that include an OpenID token the Authentication emulator takes.
+TEST_F(DesktopGoogleSignInTest, TheStandinsCodeIsOneUseAndBoundToItsRedirectAndVerifier) {
+  const QUrl base = google.apiBase();
+  const QByteArray verifier = "a-verifier-of-the-application-43-characters-long";
+  const QByteArray challenge = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  const QString redirect = QStringLiteral("http://127.0.0.1:1/");
+  const auto consent = [&](const QString& redirectUri, const QString& method) {
+    QUrl page = base.resolved(QUrl(QStringLiteral("o/oauth2/auth")));
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("redirect_uri"), redirectUri);
+    q.addQueryItem(QStringLiteral("code_challenge"), QString::fromLatin1(challenge));
+    q.addQueryItem(QStringLiteral("code_challenge_method"), method);
+    page.setQuery(q);
+    return await(testing::fetch(network, page)).status;
+  };
+  EXPECT_EQ(consent(redirect, QStringLiteral("S256")), 200);
+  EXPECT_EQ(consent(QStringLiteral("http://example.com/"), QStringLiteral("S256")), 400) << "not a loopback address";
+  EXPECT_EQ(consent(redirect, QStringLiteral("plain")), 400) << "PKCE S256 only";
+
+  QUrlQuery answer;
+  for (const auto& [k, v] : {std::pair{"redirect_uri", redirect},
+                             {"scope", QStringLiteral("openid email")},
+                             {"state", QStringLiteral("s")},
+                             {"code_challenge", QString::fromLatin1(challenge)},
+                             {"email", kEmail},
+                             {"decision", QStringLiteral("grant")}}) {
+    answer.addQueryItem(QString::fromLatin1(k), v);
+  }
+  const testing::Fetched granted =
+      await(testing::fetch(network, base.resolved(QUrl(QStringLiteral("o/oauth2/consent"))),
+                           answer.toString(QUrl::FullyEncoded).toLatin1()));
+  const QString code = QUrlQuery(granted.location).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+  ASSERT_FALSE(code.isEmpty());
+  const auto exchange = [&](const QString& redirectUri, const QByteArray& codeVerifier) {
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
+    form.addQueryItem(QStringLiteral("code"), QString::fromLatin1(QUrl::toPercentEncoding(code)));
+    form.addQueryItem(QStringLiteral("code_verifier"), QString::fromLatin1(codeVerifier));
+    form.addQueryItem(QStringLiteral("redirect_uri"), QString::fromLatin1(QUrl::toPercentEncoding(redirectUri)));
+    form.addQueryItem(QStringLiteral("client_id"), QStringLiteral("desktop-client"));
+    return await(testing::fetch(network, base.resolved(QUrl(QStringLiteral("token"))),
+                                form.toString(QUrl::FullyEncoded).toLatin1()));
+  };
+  EXPECT_EQ(exchange(QStringLiteral("http://127.0.0.1:2/"), verifier).status, 400) << "another redirect address";
+  const testing::Fetched tokens = exchange(redirect, verifier);
+  ASSERT_EQ(tokens.status, 200) << tokens.body.toStdString();
+  const Json body = Json::parse(tokens.body.toStdString());
+  const std::optional<Json> claims = decodeJwtPayload(toQ(body.value("id_token", "")));
+  ASSERT_TRUE(claims);
+  EXPECT_EQ(toQ(claims->value("aud", "")), "desktop-client");
+  EXPECT_EQ(toQ(claims->value("email", "")), kEmail);
+  EXPECT_EQ(exchange(redirect, verifier).status, 400) << "a code is exchanged once";
+}
+
 TEST_F(DesktopGoogleSignInTest, AnswersThatAreNotTheApplicationsAreRefused) {
   testing::LogCapture log;
   // A made-up state is refused and its code never exchanged; the real answer that follows still counts.
