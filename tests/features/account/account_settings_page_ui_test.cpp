@@ -227,6 +227,28 @@ TEST(AccountSettingsPageUiTest, NicknameSaveUnchangedRemovalAndTheTwoLimits) {
   EXPECT_FALSE(account.stored().contains("displayName"));
 }
 
+// A save still running when the page goes: the name is stored and the profile read again (the home
+// screen greets with it), and nothing is said for a page that is no longer there.
+TEST(AccountSettingsPageUiTest, ASaveThatEndsAfterThePageClosedIsStoredAndSaysNothing) {
+  EmulatorAccount account(Json{{"displayName", "Mina"}});
+  AccountPage p(account);
+  ProviderSubscription profile = p.ui.container().listen(accountProfileProvider, [] {});
+  p.clearAndType("nicknameField", QStringLiteral("Later"));
+  p.bar().clear();
+  p.ui.click(p.item("saveNicknameButton"));
+  ASSERT_TRUE(p.state->nicknameSaving());
+  p.ui.unloadPage();
+  ASSERT_TRUE(p.ui.waitFor([&] { return account.stored().value("displayName", "") == "Later"; }, 20000));
+  ASSERT_TRUE(p.ui.waitFor(
+      [&] {
+        const AsyncValue<AccountProfileData> v = p.ui.container().read(accountProfileProvider);
+        return v.hasValue() && v.value().displayName == QStringLiteral("Later");
+      },
+      20000));
+  p.ui.runFor(200);
+  EXPECT_EQ(p.message(), "");
+}
+
 TEST(AccountSettingsPageUiTest, PasswordChangeRefusalsWrongCurrentPasswordAndSuccess) {
   EmulatorAccount account;
   AccountPage p(account, QStringLiteral("en"), {1000, 1400});
