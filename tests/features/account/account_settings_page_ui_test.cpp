@@ -434,6 +434,60 @@ TEST(AccountSettingsPageUiTest, NavigationBadgeLegalPagesDeletionRequestAndSignO
   EXPECT_FALSE(p.ui.container().read(migrationGateReadyProvider));
 }
 
+QCoro::Task<AccountProfileData> failedRead() {
+  throw std::runtime_error("unavailable");
+  co_return AccountProfileData{};
+}
+
+// Without the emulators: a profile that cannot be read shows each card's own text, and a sign-out the
+// service refuses says so and can be tried again.
+TEST(AccountSettingsPageUiTest, AProfileThatFailsAndASignOutThatFails) {
+  const struct {
+    const char* locale;
+    const char* account;
+    const char* security;
+    const char* connection;
+    const char* signOut;
+  } cases[] = {
+      {"en", "Failed to load account details.", "Failed to load security settings.",
+       "Unable to check connection status.", "Sign out failed: offline"},
+      {"ko", "계정 정보를 불러오지 못했습니다.", "보안 설정을 불러오지 못했습니다.", "연결 상태를 확인할 수 없습니다.",
+       "로그아웃 실패: offline"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    UiHarnessOptions options;
+    options.locale = QString::fromUtf8(c.locale);
+    options.windowSize = {1000, 1400};
+    options.overrides = {accountProfileProvider.overrideWith(
+        [](Ref&) { return AccountProfileNotifier::start(failedRead(), QStringLiteral("accountProfileProvider")); })};
+    UiHarness ui(options);
+    ASSERT_TRUE(ui.loadPage(QStringLiteral("AccountSettingsPage")));
+    ui.settle();
+    QStringList shown;
+    for (QQuickItem* label : ui.findAll(QStringLiteral("profileFailedText"))) {
+      if (label->isVisible()) shown << label->property("text").toString();
+    }
+    for (const char* text : {c.account, c.security, c.connection}) {
+      EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
+    }
+    EXPECT_FALSE(ui.find(QStringLiteral("nicknameField")));
+    EXPECT_FALSE(ui.find(QStringLiteral("linkGoogleButton")));
+
+    ui.auth().failSignOutWith(QStringLiteral("offline"));
+    auto& bar = *ui.container().read(messageBarProvider);
+    QObject* flickable = ui.find(QStringLiteral("accountScroll"))->property("contentItem").value<QObject*>();
+    flickable->setProperty("contentY",
+                           flickable->property("contentHeight").toReal() - flickable->property("height").toReal());
+    ui.settle();
+    ui.click(ui.find(QStringLiteral("signOutButton")));
+    ASSERT_TRUE(ui.waitFor([&] { return !bar.text().isEmpty(); }));
+    EXPECT_EQ(bar.text(), QString::fromUtf8(c.signOut));
+    EXPECT_TRUE(ui.find(QStringLiteral("signOutButton"))->isEnabled());
+    EXPECT_TRUE(ui.auth().currentUser()) << "still signed in";
+  }
+}
+
 // How long the page's two backend actions take against the local backend: run by hand with
 // --gtest_also_run_disabled_tests; the figures are printed, never asserted.
 TEST(AccountSettingsPageUiTest, DISABLED_ActionTimesAgainstTheLocalBackend) {

@@ -69,6 +69,7 @@ Page {
             Layout.preferredHeight: 2
         }
         Label {
+            objectName: "profileFailedText"
             visible: account.profileFailed
             text: parent.failedText
             color: Shell.theme.scheme.error
