@@ -11,6 +11,7 @@
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/home/presentation/home_page_state.h"
 #include "platform/backend_config_provider.h"
 #include "support/emulator_clients.h"
 #include "support/log_capture.h"
@@ -93,6 +94,20 @@ TEST(HomePageUiTest, TilesReplaceTheLocationAndSearchIsPushedOnTop) {
     EXPECT_EQ(home.router().location(), routes[i]);
     EXPECT_EQ(home.router().stack().size(), 1u) << "a tile replaces the location";
   }
+}
+
+// The greeting and the account menu take the nickname of the user document once the profile has it.
+TEST(HomePageUiTest, TheGreetingTakesTheStoredNickname) {
+  UiHarnessOptions options = homeOptions();
+  options.uid = QStringLiteral("nick-") + firestore::generateDocumentId();
+  testing::await(testing::ownerClient(kHomeProject)
+                     ->set(cloudlayout::userDocument(*options.uid), Json{{"displayName", "  Mina  "}}));
+  Home home(options);
+  ASSERT_TRUE(home.page);
+  ASSERT_TRUE(home.ui.waitFor([&] { return home.text("heroGreeting") == "Rooting for your flow today, Mina"; }, 15000))
+      << home.text("heroGreeting").toStdString();
+  const QString email = home.ui.auth().currentUser()->email.value_or(QString());
+  EXPECT_EQ(home.page->findChild<HomePageState*>()->accountLabel(), QStringLiteral("Mina(%1)").arg(email));
 }
 
 TEST(HomePageUiTest, TheLanguageToggleIsStoredAndEveryTextSwitches) {
