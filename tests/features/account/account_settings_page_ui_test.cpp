@@ -227,6 +227,19 @@ TEST(AccountSettingsPageUiTest, NicknameSaveUnchangedRemovalAndTheTwoLimits) {
   EXPECT_FALSE(account.stored().contains("displayName"));
 }
 
+// A nickname typed through a Korean input method: each composition's commit reaches the field and the save.
+TEST(AccountSettingsPageUiTest, AKoreanNicknameComposedThroughTheInputMethodIsSaved) {
+  EmulatorAccount account;
+  AccountPage p(account, QStringLiteral("ko"));
+  p.ui.click(p.item("nicknameField"));
+  p.ui.composeKorean({QStringLiteral("ㅁ"), QStringLiteral("미")}, QStringLiteral("미"));
+  p.ui.composeKorean({QStringLiteral("ㄴ"), QStringLiteral("나")}, QStringLiteral("나"));
+  p.ui.settle();
+  EXPECT_EQ(p.text("nicknameField"), "미나");
+  EXPECT_EQ(p.clickForMessage("saveNicknameButton"), "닉네임을 저장했습니다.");
+  EXPECT_EQ(account.stored().value("displayName", ""), "미나");
+}
+
 // A save still running when the page goes: the name is stored and the profile read again (the home
 // screen greets with it), and nothing is said for a page that is no longer there.
 TEST(AccountSettingsPageUiTest, ASaveThatEndsAfterThePageClosedIsStoredAndSaysNothing) {
