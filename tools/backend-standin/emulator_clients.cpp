@@ -162,6 +162,14 @@ QCoro::Task<QStringList> AuthEmulator::emailsWithProvider(QString providerId) {
   co_return emails;
 }
 
+QCoro::Task<> AuthEmulator::deleteAccount(QString uid) {
+  const RestReply reply = co_await sendRest(network_, "POST", adminUrl(QStringLiteral("accounts:delete")),
+                                            Json{{"localId", toStd(uid)}}, true);
+  if (!reply.ok() && !errorMessage(reply).startsWith(QStringLiteral("USER_NOT_FOUND"))) {
+    throw EmulatorError(QStringLiteral("deleting account %1 failed: %2").arg(uid, errorMessage(reply)));
+  }
+}
+
 // ---- Cloud Firestore --------------------------------------------------------------------------------
 
 FirestoreEmulator::FirestoreEmulator(QNetworkAccessManager& network, QString host, QString projectId)
@@ -237,23 +245,81 @@ QCoro::Task<std::optional<Json>> FirestoreEmulator::get(QString path) {
   co_return fromFields(reply.json.value("fields", Json::object()));
 }
 
-QCoro::Task<int> FirestoreEmulator::count(QString collectionPath) {
-  int total = 0;
+QCoro::Task<QList<std::pair<QString, Json>>> FirestoreEmulator::listDocuments(QString collectionPath, bool withFields,
+                                                                              bool withMissing) {
+  QList<std::pair<QString, Json>> documents;
+  const QString prefix = documentName(QString());
   QString pageToken;
   do {
     QUrl listUrl = url(QLatin1Char('/') + collectionPath);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("1000"));
-    query.addQueryItem(QStringLiteral("mask.fieldPaths"), QStringLiteral("noSuchField"));
+    if (!withFields) query.addQueryItem(QStringLiteral("mask.fieldPaths"), QStringLiteral("noSuchField"));
+    if (withMissing) query.addQueryItem(QStringLiteral("showMissing"), QStringLiteral("true"));
     if (!pageToken.isEmpty()) query.addQueryItem(QStringLiteral("pageToken"), pageToken);
     listUrl.setQuery(query);
     const RestReply reply = co_await sendRest(network_, "GET", listUrl, std::nullopt, true);
     if (!reply.ok()) throw EmulatorError(QStringLiteral("document listing failed: ") + errorMessage(reply));
-    if (reply.json.contains("documents") && reply.json.at("documents").is_array())
-      total += int(reply.json.at("documents").size());
+    if (reply.json.contains("documents") && reply.json.at("documents").is_array()) {
+      for (const Json& doc : reply.json.at("documents")) {
+        const QString name = text(doc, "name");
+        if (!name.startsWith(prefix)) continue;
+        documents.append({name.mid(prefix.size()), fromFields(doc.value("fields", Json::object()))});
+      }
+    }
     pageToken = text(reply.json, "nextPageToken");
   } while (!pageToken.isEmpty());
-  co_return total;
+  co_return documents;
+}
+
+QCoro::Task<int> FirestoreEmulator::count(QString collectionPath) {
+  const auto documents = co_await listDocuments(collectionPath, false, false);
+  co_return int(documents.size());
+}
+
+QCoro::Task<QList<std::pair<QString, Json>>> FirestoreEmulator::list(QString collectionPath) {
+  co_return co_await listDocuments(collectionPath, true, false);
+}
+
+QCoro::Task<QStringList> FirestoreEmulator::collectionIds(QString documentPath) {
+  QStringList ids;
+  QString pageToken;
+  do {
+    Json body = {{"pageSize", 1000}};
+    if (!pageToken.isEmpty()) body["pageToken"] = toStd(pageToken);
+    const RestReply reply = co_await sendRest(
+        network_, "POST", url(QLatin1Char('/') + documentPath + QStringLiteral(":listCollectionIds")), body, true);
+    if (!reply.ok()) throw EmulatorError(QStringLiteral("collection listing failed: ") + errorMessage(reply));
+    if (reply.json.contains("collectionIds") && reply.json.at("collectionIds").is_array()) {
+      for (const Json& id : reply.json.at("collectionIds")) {
+        if (id.is_string()) ids << toQ(id.get<std::string>());
+      }
+    }
+    pageToken = text(reply.json, "nextPageToken");
+  } while (!pageToken.isEmpty());
+  co_return ids;
+}
+
+QCoro::Task<> FirestoreEmulator::collectTree(QString documentPath, QStringList* paths) {
+  const QStringList collections = co_await collectionIds(documentPath);
+  for (const QString& collection : collections) {
+    const auto documents = co_await listDocuments(documentPath + QLatin1Char('/') + collection, false, true);
+    for (const auto& [path, fields] : documents) co_await collectTree(path, paths);
+  }
+  paths->append(documentPath);
+}
+
+QCoro::Task<int> FirestoreEmulator::deleteTree(QString documentPath) {
+  QStringList paths;
+  co_await collectTree(documentPath, &paths);
+  // Children first, so that a run cut short leaves no document without its parent's path being found.
+  QList<DocumentWrite> batch;
+  for (const QString& path : paths) {
+    batch << DocumentWrite{path, std::nullopt};
+    if (batch.size() == 400) co_await commit(std::exchange(batch, {}));
+  }
+  if (!batch.isEmpty()) co_await commit(batch);
+  co_return int(paths.size());
 }
 
 }  // namespace tarvo::standin

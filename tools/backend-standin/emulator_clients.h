@@ -56,6 +56,8 @@ class AuthEmulator {
   QCoro::Task<IdpSignIn> signInWithProvider(QString providerId, QString email, QString displayName);
   // The e-mail addresses of the accounts that have an entry of that provider.
   QCoro::Task<QStringList> emailsWithProvider(QString providerId);
+  // Deletes the account; an account that is already gone counts as deleted.
+  QCoro::Task<> deleteAccount(QString uid);
 
  private:
   QUrl clientUrl(const QString& method) const;
@@ -83,6 +85,11 @@ class FirestoreEmulator {
   QCoro::Task<std::optional<Json>> get(QString path);
   // The number of documents in a collection ("users/uid/timeBlocks").
   QCoro::Task<int> count(QString collectionPath);
+  // The documents of a collection: their paths and fields.
+  QCoro::Task<QList<std::pair<QString, Json>>> list(QString collectionPath);
+  // Deletes the document and every document below it (its sub-collections, theirs, ...), including
+  // documents that exist only as the parents of sub-collections. Returns how many were deleted.
+  QCoro::Task<int> deleteTree(QString documentPath);
 
   // Plain JSON to the store's typed values and back.
   static Json toValue(const Json& value);
@@ -93,6 +100,11 @@ class FirestoreEmulator {
  private:
   QString documentName(const QString& path) const;
   QUrl url(const QString& path) const;
+  // The documents of a collection (paths, and fields when asked), with those that exist only as parents of
+  // sub-collections when asked.
+  QCoro::Task<QList<std::pair<QString, Json>>> listDocuments(QString collectionPath, bool withFields, bool withMissing);
+  QCoro::Task<QStringList> collectionIds(QString documentPath);
+  QCoro::Task<> collectTree(QString documentPath, QStringList* paths);
 
   QNetworkAccessManager& network_;
   QString host_;

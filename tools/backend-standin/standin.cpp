@@ -4,8 +4,12 @@
 
 #include "core/utils/iso8601.h"
 #include "platform/log.h"
+#include "platform/run_detached.h"
+
+#include <qcoro/qcorosignal.h>
 
 #include <QFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -76,13 +80,19 @@ BackendStandin::BackendStandin(StandinOptions options, QObject* parent)
       auth_(network_, options_.authEmulatorHost, options_.projectId),
       firestore_(network_, options_.firestoreEmulatorHost, options_.projectId),
       personas_(demoPersonas(options_.config)),
-      server_([this](HttpRequest request) { return handle(std::move(request)); }, standinHttpOptions()) {}
+      server_([this](HttpRequest request) { return handle(std::move(request)); }, standinHttpOptions()) {
+  connect(&deletionSweep_, &QTimer::timeout, this, &BackendStandin::sweepDueDeletions);
+}
 
 QDateTime BackendStandin::now() const {
   return (options_.clock ? options_.clock->now() : QDateTime::currentDateTime()).toUTC();
 }
 
-bool BackendStandin::listen(quint16 port) { return server_.listen(QHostAddress::LocalHost, port); }
+bool BackendStandin::listen(quint16 port) {
+  if (!server_.listen(QHostAddress::LocalHost, port)) return false;
+  if (options_.deletionSweepInterval.count() > 0) deletionSweep_.start(options_.deletionSweepInterval);
+  return true;
+}
 
 bool BackendStandin::isDemoAccount(const QString& uid) const {
   for (const DemoPersona& p : personas_) {
@@ -139,6 +149,10 @@ QCoro::Task<HttpResponse> BackendStandin::handle(HttpRequest request) {
     if (request.method != "POST")
       co_return HttpResponse::json(405, callableError("INVALID_ARGUMENT", QStringLiteral("POST only")));
     co_return co_await callable(parts.at(2), std::move(request));
+  }
+  if (request.url.path() == QStringLiteral("/admin/run-due-deletions")) {
+    if (request.method != "POST") co_return HttpResponse::json(405, R"({"error": "POST only"})");
+    co_return co_await runDueDeletionsRoute(std::move(request));
   }
   if (request.url.path() == QStringLiteral("/auth_callback.html") && request.method == "GET") {
     co_return co_await signInPageWithAccounts(std::move(request));
@@ -287,6 +301,96 @@ QCoro::Task<Json> BackendStandin::cancelAccountDeletion(VerifiedUser caller) {
   }
   co_await firestore_.commit({DocumentWrite{path, std::nullopt}});
   co_return Json{{"status", "cancelled"}};
+}
+
+// ---- final deletion ---------------------------------------------------------------------------------
+
+QCoro::Task<HttpResponse> BackendStandin::runDueDeletionsRoute(HttpRequest request) {
+  // JSON only: a web page of another origin cannot send that without a preflight, which gets no
+  // cross-origin answer, so no page the developer visits can trigger deletions.
+  if (!request.header("content-type").trimmed().toLower().startsWith("application/json")) {
+    co_return HttpResponse::json(
+        415, R"({"error": "send a JSON body: {}, or {\"now\": \"<ISO-8601 time>\", \"uid\": \"<one account>\"}"})");
+  }
+  const Json body = Json::parse(request.body.constBegin(), request.body.constEnd(), nullptr, false);
+  if (body.is_discarded() || !body.is_object()) {
+    co_return HttpResponse::json(400, R"({"error": "the body must be a JSON object"})");
+  }
+  QDateTime asOf = now();
+  if (body.contains("now")) {
+    const std::optional<QDateTime> given =
+        body.at("now").is_string() ? parseIso8601(toQ(body.at("now").get<std::string>())) : std::nullopt;
+    if (!given) co_return HttpResponse::json(400, R"({"error": "\"now\" must be an ISO-8601 time"})");
+    asOf = given->toUTC();
+  }
+  std::optional<QString> onlyUid;
+  if (body.contains("uid")) {
+    if (!body.at("uid").is_string()) co_return HttpResponse::json(400, R"({"error": "\"uid\" must be text"})");
+    onlyUid = toQ(body.at("uid").get<std::string>());
+  }
+  try {
+    const QStringList deleted = co_await runDueDeletions(asOf, onlyUid);
+    Json uids = Json::array();
+    for (const QString& uid : deleted) uids.push_back(toStd(uid));
+    co_return HttpResponse::json(200, QByteArray::fromStdString(Json{{"deleted", uids}}.dump()));
+  } catch (const std::exception& e) {
+    co_return HttpResponse::json(502, QByteArray::fromStdString(Json{{"error", e.what()}}.dump()));
+  }
+}
+
+void BackendStandin::sweepDueDeletions() {
+  QPointer<BackendStandin> self(this);
+  runDetached(
+      [](QPointer<BackendStandin> standin) -> QCoro::Task<> {
+        if (!standin) co_return;
+        try {
+          co_await standin->runDueDeletions(standin->now());
+        } catch (const std::exception& e) {
+          logLine(QStringLiteral("standin: deletion sweep failed, next try in a minute: ") +
+                  QString::fromUtf8(e.what()));
+        }
+      }(self),
+      QStringLiteral("standin deletion sweep"));
+}
+
+QCoro::Task<QStringList> BackendStandin::runDueDeletions(QDateTime asOf, std::optional<QString> onlyUid) {
+  QPointer<BackendStandin> self(this);
+  while (deletionsRunning_) {
+    co_await qCoro(this, &BackendStandin::dueDeletionsFinished);
+    if (!self) co_return QStringList();
+  }
+  deletionsRunning_ = true;
+  QStringList deleted;
+  std::exception_ptr failure;
+  try {
+    const QList<std::pair<QString, Json>> requests = co_await firestore_.list(QStringLiteral("deletionRequests"));
+    for (const auto& [path, request] : requests) {
+      const QString uid = path.section(QLatin1Char('/'), 1, 1);
+      if (uid.isEmpty() || (onlyUid && uid != *onlyUid)) continue;
+      if (request.value("status", std::string()) != "pending" || isDemoAccount(uid)) continue;
+      const Json when = request.value("scheduledDeleteAt", Json());
+      const std::optional<QDateTime> due = when.is_string() ? parseIso8601(toQ(when.get<std::string>())) : std::nullopt;
+      if (!due || *due > asOf) continue;
+      co_await deleteAccountAndData(uid);
+      deleted << uid;
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return QStringList();
+  deletionsRunning_ = false;
+  Q_EMIT dueDeletionsFinished();
+  if (failure) std::rethrow_exception(failure);
+  co_return deleted;
+}
+
+QCoro::Task<> BackendStandin::deleteAccountAndData(QString uid) {
+  // The account first, so that nobody signs in and writes while the documents go; the request last, so
+  // that a failure on the way leaves it for the next run.
+  co_await auth_.deleteAccount(uid);
+  const int documents = co_await firestore_.deleteTree(QStringLiteral("users/") + uid);
+  co_await firestore_.commit({DocumentWrite{QStringLiteral("deletionRequests/") + uid, std::nullopt}});
+  logLine(QStringLiteral("standin: deleted account %1 and %2 documents").arg(uid).arg(documents));
 }
 
 // ---- hosted sign-in page ----------------------------------------------------------------------------

@@ -10,7 +10,9 @@
 
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -23,11 +25,14 @@ struct StandinOptions {
   QString firestoreEmulatorHost;  // "127.0.0.1:port"
   BackendConfig config;           // the demo accounts' ids and addresses
   const Clock* clock = nullptr;   // none: the system clock
+  // How often the deletions whose time has come are carried out (0: never by a timer).
+  std::chrono::milliseconds deletionSweepInterval{std::chrono::minutes(1)};
 };
 
-// The local stand-in for the backend project: the five callable functions, the hosted sign-in page and
-// the demo accounts, over the Authentication and Firestore emulators. It answers on 127.0.0.1 only and
-// takes the caller's user id from the ID token, never from the request.
+// The local stand-in for the backend project: the five callable functions, the hosted sign-in page, the
+// demo accounts and the final deletion of accounts whose waiting period has passed (a sweep every minute
+// once listening, and POST /admin/run-due-deletions), over the Authentication and Firestore emulators. It answers on
+// 127.0.0.1 only and takes the caller's user id from the ID token, never from the request.
 //
 // Limitation: it cannot really verify a token. The Authentication emulator issues unsigned tokens and
 // accepts unsigned ones, so the checks here (project, issuer, expiry, an account that exists) are all
@@ -48,6 +53,16 @@ class BackendStandin final : public QObject {
 
   // An unsigned custom token for the Authentication emulator (it does not check signatures).
   QString mintCustomToken(const QString& uid, const Json& claims = Json::object()) const;
+
+  // Carries out every pending deletion request whose "scheduledDeleteAt" is not after `asOf`: the
+  // Authentication account, every document under "users/<uid>" (sub-collections included) and then the
+  // request itself, so that a run cut short is finished by the next one. With `onlyUid` it looks at that
+  // account's request alone (tests share one emulator). Returns the user ids deleted. Runs one at a time: a
+  // call while another runs waits for it and then looks again.
+  QCoro::Task<QStringList> runDueDeletions(QDateTime asOf, std::optional<QString> onlyUid = std::nullopt);
+
+ Q_SIGNALS:
+  void dueDeletionsFinished();
 
  private:
   struct CallableError {
@@ -72,6 +87,9 @@ class BackendStandin final : public QObject {
   QCoro::Task<HttpResponse> signInPageWithAccounts(HttpRequest request);
   QCoro::Task<HttpResponse> completeSignIn(HttpRequest request);
   bool isDemoAccount(const QString& uid) const;
+  QCoro::Task<HttpResponse> runDueDeletionsRoute(HttpRequest request);
+  QCoro::Task<> deleteAccountAndData(QString uid);
+  void sweepDueDeletions();
 
   StandinOptions options_;
   QNetworkAccessManager network_;
@@ -80,6 +98,8 @@ class BackendStandin final : public QObject {
   QList<DemoPersona> personas_;
   GoogleStandin google_;
   HttpServer server_;
+  QTimer deletionSweep_;
+  bool deletionsRunning_ = false;
 };
 
 }  // namespace tarvo::standin

@@ -1,9 +1,11 @@
 // The backend stand-in as the application meets it: its five functions, its hosted sign-in page and its
 // demo accounts, over the real emulators. Also checks that none of that puts a secret into a log line.
 
+#include "standin.h"
 #include "demo_data.h"
 #include "emulator_clients.h"
 
+#include "core/utils/iso8601.h"
 #include "core/utils/planner_date_utils.h"
 #include "platform/backend_config.h"
 #include "platform/firebase/auth/auth_exception.h"
@@ -14,6 +16,7 @@
 #include "support/async.h"
 #include "support/backend_fixtures.h"
 #include "support/emulator_hosts.h"
+#include "support/fake_clock.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -369,6 +372,133 @@ TEST(BackendStandinTest, RefusesCallersWithoutAValidTokenAndDemoAccounts) {
   await(visitor->signInWithCustomToken(toQ(answer.value("token", std::string()))));
   EXPECT_EQ(failureCode(*functions, QStringLiteral("scheduleAccountDeletion"), Json::object()),
             QStringLiteral("permission-denied"));
+}
+
+// ---- final deletion ---------------------------------------------------------------------------------
+
+// Writes documents as the project owner (past the security rules).
+void writeDocuments(const QList<standin::DocumentWrite>& writes) {
+  QNetworkAccessManager network;
+  standin::FirestoreEmulator store(network, testing::firestoreEmulatorHost(), testing::kLocalProjectId);
+  await(store.commit(writes));
+}
+
+// An account with a user document, documents two levels down and a document that exists only as the
+// parent of a sub-collection, plus a pending request due at `due`.
+void giveDataAndRequest(const Account& a, const QDateTime& due) {
+  const QString user = QStringLiteral("users/") + a.uid;
+  writeDocuments({{user, Json{{"uid", toStd(a.uid)}}},
+                  {user + QStringLiteral("/timeBlocks/b1"), Json{{"title", "focus"}}},
+                  {user + QStringLiteral("/cycles/c1"), Json{{"cycleIndex", 1}}},
+                  {user + QStringLiteral("/cycles/c1/notes/n1"), Json{{"text", "deep"}}},
+                  {user + QStringLiteral("/weeklyTemplates/w1/extra/x1"), Json{{"text", "orphan parent"}}},
+                  {QStringLiteral("deletionRequests/") + a.uid, Json{{"status", "pending"},
+                                                                     {"uid", toStd(a.uid)},
+                                                                     {"scheduledDeleteAt", toStd(toIsoUtc(due))},
+                                                                     {"canCancelUntil", toStd(toIsoUtc(due))}}}});
+}
+
+// Whether the account and everything of it are gone: the account lookup refused, no document left.
+void expectAccountGone(Account& a) {
+  const QString user = QStringLiteral("users/") + a.uid;
+  try {
+    await(a.auth->reload());
+    ADD_FAILURE() << "a deleted account is still found";
+  } catch (const FirebaseAuthException& e) {
+    EXPECT_EQ(e.code(), QStringLiteral("user-not-found"));
+  }
+  for (const QString& path :
+       {user, user + QStringLiteral("/timeBlocks/b1"), user + QStringLiteral("/cycles/c1"),
+        user + QStringLiteral("/cycles/c1/notes/n1"), user + QStringLiteral("/weeklyTemplates/w1/extra/x1"),
+        QStringLiteral("deletionRequests/") + a.uid}) {
+    EXPECT_FALSE(readDocument(path)) << path.toStdString();
+  }
+}
+
+void expectAccountKept(Account& a) {
+  EXPECT_NO_THROW(await(a.auth->reload()));
+  EXPECT_TRUE(readDocument(QStringLiteral("users/%1/cycles/c1/notes/n1").arg(a.uid)));
+  EXPECT_TRUE(readDocument(QStringLiteral("deletionRequests/") + a.uid));
+}
+
+RawReply runDueDeletions(const QByteArray& body, const QByteArray& contentType = "application/json") {
+  return raw("POST", QStringLiteral("/admin/run-due-deletions"), body, contentType);
+}
+
+TEST(BackendStandinTest, RunDueDeletionsRemovesTheAccountItsWholeTreeAndTheRequestWhenTheirTimeHasCome) {
+  // Far in the future, so that no other request of the shared emulator falls in the window.
+  const QDateTime due(QDate(2999, 6, 1), QTime(0, 30), Qt::UTC);
+  Account a = newAccount();
+  Account b = newAccount();
+  giveDataAndRequest(a, due);
+  giveDataAndRequest(b, due.addSecs(60));
+  const auto uidOnly = [](const Account& x, const char* now) {
+    return QByteArray::fromStdString(Json{{"now", now}, {"uid", toStd(x.uid)}}.dump());
+  };
+
+  RawReply early = runDueDeletions(uidOnly(a, "2999-06-01T00:29:59.999Z"));
+  EXPECT_EQ(early.status, 200);
+  EXPECT_EQ(Json::parse(early.body.toStdString()), Json::parse(R"({"deleted": []})"));
+  expectAccountKept(a);
+
+  // The time given counts as now, in any zone it is written in.
+  RawReply onTime = runDueDeletions(uidOnly(a, "2999-06-01T09:30:00+09:00"));
+  EXPECT_EQ(onTime.status, 200);
+  EXPECT_EQ(Json::parse(onTime.body.toStdString()), (Json{{"deleted", {toStd(a.uid)}}}));
+  expectAccountGone(a);
+  expectAccountKept(b);  // only the account named
+
+  RawReply again = runDueDeletions(uidOnly(b, "2999-06-01T00:31:00Z"));
+  EXPECT_EQ(Json::parse(again.body.toStdString()), (Json{{"deleted", {toStd(b.uid)}}}));
+  expectAccountGone(b);
+}
+
+TEST(BackendStandinTest, RunDueDeletionsRefusesWhatABrowserPageCouldSendAndBadTimes) {
+  struct Case {
+    const char* what;
+    QByteArray verb;
+    QByteArray body;
+    QByteArray contentType;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"a form post", "POST", "now=2999-01-01", "application/x-www-form-urlencoded", 415},
+      {"plain text", "POST", R"({"now": "2999-01-01T00:00:00Z"})", "text/plain", 415},
+      {"not an object", "POST", "[]", "application/json", 400},
+      {"not JSON", "POST", "{", "application/json", 400},
+      {"a time that does not parse", "POST", R"({"now": "soon"})", "application/json", 400},
+      {"a time that is not text", "POST", R"({"now": 5})", "application/json", 400},
+      {"a uid that is not text", "POST", R"({"uid": 5})", "application/json", 400},
+      {"GET", "GET", {}, {}, 405},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(raw(c.verb, QStringLiteral("/admin/run-due-deletions"), c.body, c.contentType).status, c.status)
+        << c.what;
+  }
+}
+
+// A stand-in of its own whose clock is eleven days ahead: its sweep finds a request due in ten days and
+// leaves one due in twelve (and the other tests' fourteen-day requests) alone.
+TEST(BackendStandinTest, TheSweepCarriesOutDueRequestsOnItsOwn) {
+  testing::LogCapture logs;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  testing::FakeClock clock(now.addDays(11));
+  standin::StandinOptions options;
+  options.authEmulatorHost = testing::authEmulatorHost();
+  options.firestoreEmulatorHost = testing::firestoreEmulatorHost();
+  options.clock = &clock;
+  options.deletionSweepInterval = std::chrono::milliseconds(50);
+  standin::BackendStandin sweeper(options);
+
+  Account due = newAccount();
+  Account later = newAccount();
+  giveDataAndRequest(due, now.addDays(10));
+  giveDataAndRequest(later, now.addDays(12));
+  ASSERT_TRUE(sweeper.listen());
+  const QString line = QStringLiteral("standin: deleted account %1 and 6 documents").arg(due.uid);
+  EXPECT_TRUE(spinUntil([&] { return logs.lines().contains(line); }, 30000)) << logs.lines().join('\n').toStdString();
+  expectAccountGone(due);
+  expectAccountKept(later);
 }
 
 // ---- website pages -----------------------------------------------------------------------------------
