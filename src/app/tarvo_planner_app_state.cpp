@@ -6,6 +6,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/widget_bridge/widget_bridge_service.h"
 #include "data/repositories/planner_repository_provider.h"
+#include "features/account/application/session_end_handler.h"
 #include "platform/log.h"
 #include "platform/run_detached.h"
 #include "platform/runtime/error_hook.h"
@@ -65,6 +66,7 @@ void TarvoPlannerAppState::watchFirstFrame(QQuickWindow* window) {
 
 void TarvoPlannerAppState::initState(std::shared_ptr<ProviderContainer> container) {
   container_ = std::move(container);
+  sessionEndHandler_ = container_->listen(sessionEndHandlerProvider, [] {});
   lifecycleConnection_ = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                                  [this](Qt::ApplicationState state) { didChangeAppLifecycleState(state); });
   // On a host without the widget's native side the subscription fails; like every launch-link call
@@ -132,6 +134,7 @@ void TarvoPlannerAppState::didChangeAppLifecycleState(Qt::ApplicationState state
 
 void TarvoPlannerAppState::dispose() {
   QObject::disconnect(lifecycleConnection_);
+  sessionEndHandler_.cancel();
   if (launchLinksSubscribed_ && container_) {
     container_->read(homeWidgetBridgeProvider)->unsubscribeLaunchLinks();
     launchLinksSubscribed_ = false;

@@ -61,6 +61,8 @@ class TarvoPlannerAppState : public QObject, public QQmlParserStatus {
   QMetaObject::Connection lifecycleConnection_;
   QMetaObject::Connection windowConnection_;
   std::unique_ptr<WindowCloseGuard> closeGuard_;
+  // Keeps the application-wide handler of sessions the service ended alive from start-up on.
+  ProviderSubscription sessionEndHandler_;
   bool launchLinksSubscribed_ = false;
   bool leftActive_ = false;
 };

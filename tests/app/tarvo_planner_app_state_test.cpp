@@ -8,6 +8,7 @@
 #include "data/local/connection/app_database.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "data/services/firebase_bootstrap_provider.h"
+#include "features/account/application/account_deletion_pending_provider.h"
 #include "features/auth/application/auth_providers.h"
 #include "platform/runtime/channels.h"
 #include "platform/runtime/error_hook.h"
@@ -108,6 +109,37 @@ TEST_F(AppStateTest, LaunchLinksOpenTodaysDayView) {
   auth->signOutNow();
   state->handleWidgetUri(QUrl("tarvoplanner://today"));
   EXPECT_EQ(router().location(), "/login");
+}
+
+// The service ended the session (the account was deleted, say) before the root existed: the handler the
+// root keeps from start-up hears the kept notice, resets the flags and goes to "/"; the local data and the
+// user's own preferences stay. A later notice is heard too.
+TEST_F(AppStateTest, ASessionTheServiceEndedLeadsToTheStartAndKeepsTheLocalData) {
+  signInLocalFirstUser();
+  preferences->setString("current_db_owner_uid", "u1");
+  auth->endSessionByService("user-not-found");
+  start();
+  container->setState(accountDeletionPendingProvider, true);
+  container->setState(migrationGateReadyProvider, true);
+  router().go("/pending-deletion");
+  testing::LogCapture log;
+  const QString ended = QStringLiteral("Session ended by the service");
+  ASSERT_TRUE(testing::spinUntil([&] { return !log.linesStartingWith(ended).isEmpty(); }));
+  EXPECT_EQ(log.linesStartingWith(ended),
+            QStringList{"Session ended by the service [user-not-found] for uid=u1; local data kept"});
+  EXPECT_FALSE(container->read(accountDeletionPendingProvider));
+  EXPECT_FALSE(container->read(migrationGateReadyProvider));
+  EXPECT_EQ(router().location(), "/");
+  EXPECT_EQ(preferences->getString("current_db_owner_uid"), "u1");
+  EXPECT_EQ(preferences->getBool("is_local_first_user_u1"), std::optional<bool>(true));
+
+  auth->signIn(FakeAuthClient::user("u2"));
+  container->setState(migrationGateReadyProvider, true);
+  auth->endSessionByService("user-disabled");
+  ASSERT_TRUE(testing::spinUntil([&] { return log.linesStartingWith(ended).size() == 2; }));
+  EXPECT_EQ(log.linesStartingWith(ended).last(),
+            "Session ended by the service [user-disabled] for uid=u2; local data kept");
+  EXPECT_FALSE(container->read(migrationGateReadyProvider));
 }
 
 TEST_F(AppStateTest, TheFirstFrameRefreshesFlushesAndTakesTheLinkFromTheCommandLine) {

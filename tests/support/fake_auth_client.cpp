@@ -27,12 +27,31 @@ AuthUser FakeAuthClient::user(const QString& uid, const QString& email) {
 
 void FakeAuthClient::signIn(const AuthUser& user) {
   user_ = user;
+  sessionEnds_.clearPending();
   deliverToAll();
 }
 
 void FakeAuthClient::signOutNow() {
   user_.reset();
   deliverToAll();
+}
+
+void FakeAuthClient::endSessionByService(const QString& code) {
+  if (!user_) return;
+  const QString uid = user_->uid;
+  signOutNow();
+  sessionEnds_.notify(SessionEndedByService{uid, code});
+}
+
+void FakeAuthClient::checkAccount() {
+  if (!accountRefusal_ || !user_) return;
+  const QString code = *accountRefusal_;
+  endSessionByService(code);
+  throw FirebaseAuthException(code, QStringLiteral("The service refused the account."));
+}
+
+AuthSubscription FakeAuthClient::sessionEndedByService(SessionEndedListener listener) {
+  return sessionEnds_.subscribe(std::move(listener));
 }
 
 void FakeAuthClient::deliverToAll() {
@@ -96,15 +115,26 @@ QCoro::Task<UserCredential> FakeAuthClient::linkWithCredential(const AuthCredent
   throw unsupported("linking");
   co_return {};
 }
-QCoro::Task<UserCredential> FakeAuthClient::reauthenticateWithCredential(const AuthCredential&) {
-  throw unsupported("re-authentication");
-  co_return {};
+QCoro::Task<UserCredential> FakeAuthClient::reauthenticateWithCredential(const AuthCredential& credential) {
+  operations << QStringLiteral("reauthenticateWithCredential");
+  if (!password || credential.providerId != QStringLiteral("password")) throw unsupported("re-authentication");
+  if (!user_) throw FirebaseAuthException(QStringLiteral("no-current-user"), QStringLiteral("No user."));
+  if (credential.email != user_->email.value_or(QString()) || credential.password != *password) {
+    throw FirebaseAuthException(QStringLiteral("wrong-password"), QStringLiteral("The password is invalid."));
+  }
+  UserCredential result;
+  result.user = user_;
+  co_return result;
 }
 QCoro::Task<> FakeAuthClient::updatePassword(const QString&) {
   throw unsupported("password changes");
   co_return;
 }
-QCoro::Task<> FakeAuthClient::reload() { co_return; }
+QCoro::Task<> FakeAuthClient::reload() {
+  operations << QStringLiteral("reload");
+  checkAccount();
+  co_return;
+}
 QCoro::Task<> FakeAuthClient::signOut() {
   operations << QStringLiteral("signOut");
   if (signOutError_) throw std::runtime_error(signOutError_->toStdString());
@@ -113,6 +143,7 @@ QCoro::Task<> FakeAuthClient::signOut() {
 }
 QCoro::Task<std::optional<QString>> FakeAuthClient::getIdToken(bool forceRefresh) {
   operations << (forceRefresh ? QStringLiteral("getIdToken(forced)") : QStringLiteral("getIdToken"));
+  if (forceRefresh) checkAccount();
   if (!user_) co_return std::nullopt;
   co_return emulatorIdToken(user_->uid, tokenProject_, user_->email.value_or(QString()));
 }

@@ -2,6 +2,7 @@
 
 #include "data/services/firebase_bootstrap.h"
 #include "platform/firebase/auth/auth_client.h"
+#include "platform/firebase/auth/auth_streams.h"
 
 #include <QObject>
 #include <QStringList>
@@ -34,6 +35,15 @@ class FakeAuthClient final : public AuthClient {
   // While set, signOut() fails with this text and the user stays signed in.
   void failSignOutWith(std::optional<QString> error) { signOutError_ = std::move(error); }
   void setTokenProject(QString projectId) { tokenProject_ = std::move(projectId); }
+  // The service ends the session as the real client reports it: the user is signed out (an auth event)
+  // and a notice with `code` goes to the sessionEndedByService listeners (kept when there is none).
+  void endSessionByService(const QString& code);
+  // While set, reload() and a forced token refresh find the account refused with this code
+  // ("user-not-found", ...): the session ends as above and the call fails with that code.
+  void refuseAccountWith(std::optional<QString> code) { accountRefusal_ = std::move(code); }
+  // The password that re-authentication with the signed-in user's e-mail accepts (compared exactly); any
+  // other fails with "wrong-password". Without it re-authentication is not supported.
+  std::optional<QString> password;
   int listenerCount() const { return static_cast<int>(listeners_.size()); }
   // The account a custom token signs in (none: the token is refused with "invalid-custom-token"). Without
   // it custom tokens are not supported.
@@ -46,6 +56,7 @@ class FakeAuthClient final : public AuthClient {
   QCoro::Task<> authStateReady() override;
   AuthSubscription authStateChanges(UserListener listener) override;
   AuthSubscription idTokenChanges(UserListener listener) override;
+  AuthSubscription sessionEndedByService(SessionEndedListener listener) override;
   QCoro::Task<UserCredential> signInWithEmailAndPassword(const QString&, const QString&) override;
   QCoro::Task<UserCredential> createUserWithEmailAndPassword(const QString&, const QString&) override;
   QCoro::Task<UserCredential> signInWithCustomToken(const QString&) override;
@@ -59,12 +70,16 @@ class FakeAuthClient final : public AuthClient {
 
  private:
   AuthSubscription add(UserListener listener);
+  // With a refusal set: ends the session and throws the refusal.
+  void checkAccount();
   void deliverToAll();
 
   QObject context_;
   std::optional<AuthUser> user_;
   Json claims_ = Json::object();
   std::optional<QString> signOutError_;
+  std::optional<QString> accountRefusal_;
+  SessionEndNotices sessionEnds_{&context_};
   QString tokenProject_ = QStringLiteral("demo-tarvo-planner");
   std::map<int, UserListener> listeners_;
   int nextId_ = 1;

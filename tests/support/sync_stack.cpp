@@ -1,5 +1,7 @@
 #include "support/sync_stack.h"
 
+#include "platform/secrets/secret_store.h"
+
 #include "core/sync/local_reset.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/sync/sync_provider.h"
@@ -57,6 +59,8 @@ SyncStack::SyncStack(const QString& projectId, const QString& folder, const QStr
   options.apiKey = QStringLiteral("fake-api-key");
   options.projectId = kLocalProjectId;
   options.emulatorHost = authEmulatorHost();
+  secrets_ = std::make_shared<InMemorySecretStore>();
+  options.secretStore = secrets_;
   auth_ = std::make_shared<RestAuthClient>(std::move(options));
   clients_ = emulatorClients(auth_, projectId, QDir(folder_).filePath(QStringLiteral("queues")), firestoreHost);
   database_ = std::make_shared<AppDatabase>(QDir(folder_).filePath(QStringLiteral("tarvo_planner.sqlite")));

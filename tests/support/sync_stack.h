@@ -21,6 +21,7 @@
 namespace tarvo {
 class AppDatabase;
 class FirestoreClients;
+class InMemorySecretStore;
 class RestAuthClient;
 class SyncNotifier;
 class SyncService;
@@ -52,6 +53,10 @@ class SyncStack {
   AppDatabase& database() { return *database_; }
   FirestoreClients& clients() { return *clients_; }
   ProviderContainer& container() { return *container_; }
+  RestAuthClient& auth() { return *auth_; }
+  PreferencesStore& preferences() { return *preferences_; }
+  // Where the authentication client keeps its session (in memory, as a keyring would).
+  InMemorySecretStore& secretStore() { return *secrets_; }
   // Waits until nothing of this device is on its way: no push waiting, every queued write accepted, no
   // apply running.
   void settle();
@@ -59,6 +64,7 @@ class SyncStack {
  private:
   QTemporaryDir temp_;
   QString folder_;
+  std::shared_ptr<InMemorySecretStore> secrets_;
   std::shared_ptr<RestAuthClient> auth_;
   std::shared_ptr<FirestoreClients> clients_;
   std::shared_ptr<AppDatabase> database_;

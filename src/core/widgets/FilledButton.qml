@@ -14,13 +14,17 @@ import TarvoApp
 // button's font (Material's capitals unless the button sets font.capitalization).
 //   FilledButton { text: "Save"; onClicked: ... }
 //   FilledButton { iconName: "refresh"; text: "Retry"; font.capitalization: Font.MixedCase }
+//   FilledButton { fillColor: Shell.theme.scheme.error; onFillColor: Shell.theme.scheme.onError; ... }
 Button {
     id: control
     property string iconName
+    // The fill and what is drawn on it (a destructive action takes the theme's error pair).
+    property color fillColor: Shell.theme.scheme.primary
+    property color onFillColor: Shell.theme.scheme.onPrimary
     // The colour of the text and the icon.
-    readonly property color contentColor: enabled ? Shell.theme.scheme.onPrimary : Material.hintTextColor
+    readonly property color contentColor: enabled ? onFillColor : Material.hintTextColor
     highlighted: true
-    Material.foreground: Shell.theme.scheme.onPrimary
+    Material.foreground: onFillColor
 
     contentItem: Item {
         implicitWidth: content.implicitWidth
@@ -53,7 +57,7 @@ Button {
         implicitWidth: 64
         implicitHeight: control.Material.buttonHeight
         radius: 2
-        color: control.enabled ? Shell.theme.scheme.primary : control.Material.buttonDisabledColor
+        color: control.enabled ? control.fillColor : control.Material.buttonDisabledColor
 
         Ripple {
             clipRadius: 2

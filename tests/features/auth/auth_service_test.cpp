@@ -12,6 +12,7 @@
 #include "data/services/cloud_document_layout.h"
 #include "features/account/application/account_deletion_pending_provider.h"
 #include "features/account/application/account_profile_providers.h"
+#include "features/account/application/deletion_request_provider.h"
 #include "features/auth/application/auth_providers.h"
 #include "platform/firebase/auth/auth_exception.h"
 #include "platform/firebase/auth/rest_auth_client.h"
@@ -174,14 +175,14 @@ TEST(AuthServiceSignOutTest, FlagsAreResetBeforeTheBackendSignOutEvenWhenItFails
     container.setState(migrationGateReadyProvider, true);
     container.setState(accountDeletionPendingProvider, true);
     (void)container.read(accountProfileProvider);
-    container.setState(deletionRequestProvider, std::optional<Json>(Json{{"status", "pending"}}));
+    (void)container.read(deletionRequestProvider);  // built, so that sign-out has something to drop
 
     testing::LogCapture log;
     EXPECT_EQ(failureCode(backend.service().signOut()) == "<none>", !c.backendFailure.has_value());
     EXPECT_FALSE(container.read(migrationGateReadyProvider));
     EXPECT_FALSE(container.read(accountDeletionPendingProvider));
     EXPECT_FALSE(container.isBuilt(accountProfileProvider)) << "dropped: the next reader reads it afresh";
-    EXPECT_FALSE(container.read(deletionRequestProvider).has_value());
+    EXPECT_FALSE(container.isBuilt(deletionRequestProvider));
     EXPECT_EQ(backend.calls, QStringList{QStringLiteral("google.signOut")}) << "the Google client signed out first";
     EXPECT_EQ(backend.screen.auth().currentUser().has_value(), c.backendFailure.has_value());
     if (c.logged) {

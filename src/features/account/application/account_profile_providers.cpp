@@ -57,7 +57,4 @@ const Provider<std::shared_ptr<const AccountProfileController>> accountProfileCo
     QStringLiteral("accountProfileControllerProvider"),
     [](Ref& ref) { return std::make_shared<const AccountProfileController>(ref); });
 
-const StateProvider<std::optional<Json>> deletionRequestProvider(QStringLiteral("deletionRequestProvider"),
-                                                                 [](Ref&) { return std::optional<Json>(); });
-
 }  // namespace tarvo

@@ -43,8 +43,4 @@ class AccountProfileController {
 
 extern const Provider<std::shared_ptr<const AccountProfileController>> accountProfileControllerProvider;
 
-// The signed-in user's deletion request ("deletionRequests/<uid>"); none while there is none or it has not
-// been read. Sign-out invalidates it.
-extern const StateProvider<std::optional<Json>> deletionRequestProvider;
-
 }  // namespace tarvo

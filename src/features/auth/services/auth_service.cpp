@@ -12,6 +12,7 @@
 #include "data/services/sync_service.h"
 #include "features/account/application/account_deletion_pending_provider.h"
 #include "features/account/application/account_profile_providers.h"
+#include "features/account/application/deletion_request_provider.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/auth/services/web_sign_in.h"
 #include "platform/backend_config_provider.h"

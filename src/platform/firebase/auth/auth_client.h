@@ -39,11 +39,20 @@ class AuthSubscription {
   std::function<void()> cancel_;
 };
 
+// The service itself ended a session: the account no longer exists ("user-not-found"), is disabled
+// ("user-disabled") or its tokens were revoked or expired ("user-token-expired", "invalid-user-token").
+struct SessionEndedByService {
+  QString uid;
+  QString code;
+  bool operator==(const SessionEndedByService&) const = default;
+};
+
 // Firebase Authentication of one backend app. Every failure is a FirebaseAuthException with the
 // service's code. All listeners are called on the thread that owns the client (the main event loop).
 class AuthClient {
  public:
   using UserListener = std::function<void(const std::optional<AuthUser>& user)>;
+  using SessionEndedListener = std::function<void(const SessionEndedByService& notice)>;
 
   virtual ~AuthClient() = default;
 
@@ -58,6 +67,11 @@ class AuthClient {
   virtual AuthSubscription authStateChanges(UserListener listener) = 0;
   // As authStateChanges, plus an event after every new ID token (refresh, forced refresh, re-sign-in).
   virtual AuthSubscription idTokenChanges(UserListener listener) = 0;
+  // Sessions the service ended (a token refresh, the restore of a saved session or an account lookup was
+  // refused); the session is already gone when the listener hears of it. A notice that no listener has
+  // heard yet is kept and handed to the next one (from the event loop), so that a listener subscribing
+  // after the restore still learns why nobody is signed in. Clients that cannot tell never call it.
+  virtual AuthSubscription sessionEndedByService(SessionEndedListener) { return {}; }
 
   virtual QCoro::Task<UserCredential> signInWithEmailAndPassword(const QString& email, const QString& password) = 0;
   virtual QCoro::Task<UserCredential> createUserWithEmailAndPassword(const QString& email, const QString& password) = 0;

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace tarvo {
@@ -59,5 +60,55 @@ void AuthStreams::notify(bool authStateChanged) {
     fn(user);
   }
 }
+
+struct SessionEndNotices::Entries {
+  std::map<quint64, AuthClient::SessionEndedListener> listeners;
+  std::optional<SessionEndedByService> pending;
+  quint64 next = 1;
+};
+
+SessionEndNotices::SessionEndNotices(QObject* context) : context_(context), entries_(std::make_shared<Entries>()) {}
+
+AuthSubscription SessionEndNotices::subscribe(AuthClient::SessionEndedListener listener) {
+  const quint64 id = entries_->next++;
+  entries_->listeners[id] = std::move(listener);
+  std::weak_ptr<Entries> weak = entries_;
+  if (entries_->pending) {
+    QMetaObject::invokeMethod(
+        context_,
+        [weak, id] {
+          auto entries = weak.lock();
+          if (!entries || !entries->pending) return;
+          auto it = entries->listeners.find(id);
+          if (it == entries->listeners.end()) return;
+          const SessionEndedByService notice = *std::exchange(entries->pending, std::nullopt);
+          AuthClient::SessionEndedListener fn = it->second;
+          fn(notice);
+        },
+        Qt::QueuedConnection);
+  }
+  return AuthSubscription([weak, id] {
+    if (auto entries = weak.lock()) entries->listeners.erase(id);
+  });
+}
+
+void SessionEndNotices::notify(const SessionEndedByService& notice) {
+  auto entries = entries_;
+  if (entries->listeners.empty()) {
+    entries->pending = notice;
+    return;
+  }
+  entries->pending.reset();
+  std::vector<quint64> ids;
+  for (const auto& [id, listener] : entries->listeners) ids.push_back(id);
+  for (quint64 id : ids) {
+    auto it = entries->listeners.find(id);
+    if (it == entries->listeners.end()) continue;
+    AuthClient::SessionEndedListener fn = it->second;
+    fn(notice);
+  }
+}
+
+void SessionEndNotices::clearPending() { entries_->pending.reset(); }
 
 }  // namespace tarvo

@@ -31,4 +31,21 @@ class AuthStreams {
   std::shared_ptr<Entries> entries_;
 };
 
+// Notices of sessions that the service ended: heard by every listener; one that no listener heard is kept
+// for the next listener, which hears it from the event loop of `context`.
+class SessionEndNotices {
+ public:
+  explicit SessionEndNotices(QObject* context);
+
+  AuthSubscription subscribe(AuthClient::SessionEndedListener listener);
+  void notify(const SessionEndedByService& notice);
+  // Forgets a notice nobody heard (a new sign-in makes it stale).
+  void clearPending();
+
+ private:
+  struct Entries;
+  QObject* context_;
+  std::shared_ptr<Entries> entries_;
+};
+
 }  // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/firebase/auth/auth_errors.h"
+#include "platform/firebase/auth/auth_exception.h"
 #include "platform/firebase/auth/id_token.h"
 #include "platform/run_detached.h"
 #include "platform/secrets/secret_store.h"
@@ -16,7 +17,8 @@ RestAuthClient::RestAuthClient(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
       transport_(options_.apiKey, options_.emulatorHost, this),
-      streams_(this, [this] { return currentUser(); }) {
+      streams_(this, [this] { return currentUser(); }),
+      sessionEnds_(this) {
   if (options_.secretStore) sessionStore_.emplace(options_.secretStore, sessionKey());
   refreshTimer_.setSingleShot(true);
   connect(&refreshTimer_, &QTimer::timeout, this, &RestAuthClient::onRefreshDue);
@@ -66,6 +68,10 @@ AuthSubscription RestAuthClient::authStateChanges(UserListener listener) {
 
 AuthSubscription RestAuthClient::idTokenChanges(UserListener listener) {
   return streams_.subscribe(true, std::move(listener), restored_);
+}
+
+AuthSubscription RestAuthClient::sessionEndedByService(SessionEndedListener listener) {
+  return sessionEnds_.subscribe(std::move(listener));
 }
 
 void RestAuthClient::setSession(std::optional<Session> session, bool tokenChanged) {
@@ -131,6 +137,7 @@ QCoro::Task<UserCredential> RestAuthClient::adoptSignIn(AuthTokens tokens, std::
   s.refreshToken = tokens.refreshToken;
   s.expiresAt = now().addSecs(tokens.expiresInSeconds);
   ++generation_;
+  sessionEnds_.clearPending();
   setSession(s, true);
   co_await persist();
   UserCredential credential;
@@ -250,7 +257,23 @@ QCoro::Task<> RestAuthClient::reload() {
   requireSession();
   co_await refreshToken(false);
   const Session session = requireSession();
-  const AuthUser user = co_await transport_.lookupUser(session.idToken, options_.requestTimeout);
+  QPointer<RestAuthClient> self(this);
+  AuthUser user;
+  std::exception_ptr refusal;
+  QString refusalCode;
+  try {
+    user = co_await transport_.lookupUser(session.idToken, options_.requestTimeout);
+  } catch (const FirebaseAuthException& e) {
+    if (!self || !isFatalForSession(e.code())) throw;
+    refusal = std::current_exception();
+    refusalCode = e.code();
+  }
+  if (refusal) {
+    // The account is gone (or disabled): the session ends as when a refresh is refused.
+    co_await endSessionRefusedByService(session.user.uid, refusalCode);
+    std::rethrow_exception(refusal);
+  }
+  if (!self) co_return;
   if (session_ && session_->user.uid == user.uid) {
     session_->user = user;
     co_await persist();

@@ -52,6 +52,7 @@ class RestAuthClient final : public QObject, public AuthClient {
   QCoro::Task<> authStateReady() override;
   AuthSubscription authStateChanges(UserListener listener) override;
   AuthSubscription idTokenChanges(UserListener listener) override;
+  AuthSubscription sessionEndedByService(SessionEndedListener listener) override;
 
   QCoro::Task<UserCredential> signInWithEmailAndPassword(const QString& email, const QString& password) override;
   QCoro::Task<UserCredential> createUserWithEmailAndPassword(const QString& email, const QString& password) override;
@@ -84,6 +85,9 @@ class RestAuthClient final : public QObject, public AuthClient {
   void onRefreshDue();
   QCoro::Task<> refreshToken(bool force);
   static bool isFatalForSession(const QString& code);
+  // Drops the session the service refused (when it is still the one of `uid`), forgets it in the secret
+  // store and tells the listeners of sessionEndedByService.
+  QCoro::Task<> endSessionRefusedByService(QString uid, QString code);
 
   // The session kept between runs.
   QCoro::Task<> restore();
@@ -92,6 +96,7 @@ class RestAuthClient final : public QObject, public AuthClient {
   Options options_;
   AuthTransport transport_;
   AuthStreams streams_;
+  SessionEndNotices sessionEnds_;
   std::optional<AuthSessionStore> sessionStore_;
   std::optional<Session> session_;
   std::optional<QString> lastNotifiedUid_;

@@ -58,6 +58,7 @@ QCoro::Task<> RestAuthClient::refreshToken(bool force) {
   const quint64 generation = generation_;
   const QString token = session_->refreshToken;
   std::exception_ptr failure;
+  std::optional<SessionEndedByService> ended;
   try {
     const AuthTokens t = co_await transport_.refreshTokens(token, options_.requestTimeout);
     if (!self) co_return;
@@ -71,8 +72,9 @@ QCoro::Task<> RestAuthClient::refreshToken(bool force) {
     }
   } catch (const FirebaseAuthException& e) {
     failure = std::current_exception();
-    if (self && generation == generation_ && isFatalForSession(e.code())) {
+    if (self && generation == generation_ && session_ && isFatalForSession(e.code())) {
       // The service no longer accepts this session (account deleted or disabled, token revoked).
+      ended = SessionEndedByService{session_->user.uid, e.code()};
       ++generation_;
       setSession(std::nullopt, true);
     }
@@ -80,10 +82,21 @@ QCoro::Task<> RestAuthClient::refreshToken(bool force) {
   if (!self) co_return;
   if (failure && !session_) co_await persist();
   if (!self) co_return;
+  if (ended) sessionEnds_.notify(*ended);
   refreshing_ = false;
   lastRefreshError_ = failure;
   Q_EMIT refreshFinished();
   if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> RestAuthClient::endSessionRefusedByService(QString uid, QString code) {
+  QPointer<RestAuthClient> self(this);
+  if (!session_ || session_->user.uid != uid) co_return;
+  ++generation_;
+  setSession(std::nullopt, true);
+  co_await persist();
+  if (!self) co_return;
+  sessionEnds_.notify(SessionEndedByService{uid, code});
 }
 
 bool RestAuthClient::isFatalForSession(const QString& code) {

@@ -1,0 +1,39 @@
+#include "features/account/application/session_end_handler.h"
+
+#include "app/app_routes.h"
+#include "core/sync/migration_gate_ready_provider.h"
+#include "data/services/sync_service.h"
+#include "features/account/application/account_deletion_pending_provider.h"
+#include "features/account/application/account_profile_providers.h"
+#include "features/account/application/deletion_request_provider.h"
+#include "features/auth/application/auth_providers.h"
+#include "platform/log.h"
+#include "platform/router/app_router.h"
+#include "platform/runtime/error_hook.h"
+
+namespace tarvo {
+
+SessionEndHandler::SessionEndHandler(Ref ref, std::shared_ptr<AuthClient> auth) : ref_(std::move(ref)) {
+  if (!auth) return;
+  subscription_ = auth->sessionEndedByService([this](const SessionEndedByService& notice) { handle(notice); });
+}
+
+void SessionEndHandler::handle(const SessionEndedByService& notice) {
+  logLine(QStringLiteral("Session ended by the service [%1] for uid=%2; local data kept").arg(notice.code, notice.uid));
+  try {
+    if (const std::shared_ptr<SyncService> sync = ref_.read(syncServiceProvider)) sync->stopRealtimeSync();
+    ref_.setState(migrationGateReadyProvider, false);
+    ref_.setState(accountDeletionPendingProvider, false);
+    ref_.invalidate(accountProfileProvider);
+    ref_.invalidate(deletionRequestProvider);
+    ref_.read(appRouterProvider)->go(QStringLiteral("/"));
+  } catch (...) {
+    runtime::reportUncaughtError(std::current_exception(), QStringLiteral("SessionEndHandler"));
+  }
+}
+
+const Provider<std::shared_ptr<SessionEndHandler>> sessionEndHandlerProvider(
+    QStringLiteral("sessionEndHandlerProvider"),
+    [](Ref& ref) { return std::make_shared<SessionEndHandler>(ref, ref.watch(firebaseAuthProvider)); });
+
+}  // namespace tarvo
