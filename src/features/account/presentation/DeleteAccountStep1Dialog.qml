@@ -24,7 +24,8 @@ Dialog {
         border.width: 1
         border.color: Shell.theme.colors.inputBorder
     }
-    onOpened: {
+    // Cleared before it shows, so nothing typed during the opening transition is lost.
+    onAboutToShow: {
         confirmation.text = ""
         password.text = ""
         confirmation.forceActiveFocus()
@@ -66,6 +67,7 @@ Dialog {
             color: Shell.theme.colors.textPrimary
         }
         Button {
+            id: verifyButton
             objectName: "deleteVerifyButton"
             Layout.fillWidth: true
             visible: dialog.model !== null && !dialog.model.hasPassword && !dialog.model.verified
@@ -76,6 +78,7 @@ Dialog {
                 Row {
                     id: verifyRow
                     anchors.centerIn: parent
+                    opacity: verifyButton.enabled ? 1 : 0.45
                     spacing: 8
                     AppIcon {
                         anchors.verticalCenter: parent.verticalCenter

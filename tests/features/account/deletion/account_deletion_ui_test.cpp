@@ -163,6 +163,18 @@ TEST(AccountDeletionFlowUiTest, APasswordAccountConfirmsSeesTheSummaryAndSchedul
   EXPECT_EQ(d.ui.preferences().getBool(d.pendingKey()), std::optional<bool>(true));
 }
 
+// The dialog is cleared before it shows: a word typed while it is still opening stays.
+TEST(AccountDeletionFlowUiTest, WhatIsTypedWhileTheDialogOpensIsKept) {
+  Deletion d;
+  d.loadFlow();
+  d.click("deleteAccountButton");
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("deleteConfirmationField") != nullptr; }));
+  d.type("deleteConfirmationField", "DELETE");
+  ASSERT_TRUE(d.dialogOpened("deleteStep1Popup"));
+  EXPECT_EQ(d.text("deleteConfirmationField"), "DELETE");
+  EXPECT_TRUE(d.flowState()->step1()->confirmOk());
+}
+
 TEST(AccountDeletionFlowUiTest, CancellingEitherStepOrAFailedCallSchedulesNothing) {
   struct Case {
     const char* what;
