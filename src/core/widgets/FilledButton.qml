@@ -14,17 +14,17 @@ import TarvoApp
 // button's font (Material's capitals unless the button sets font.capitalization).
 //   FilledButton { text: "Save"; onClicked: ... }
 //   FilledButton { iconName: "refresh"; text: "Retry"; font.capitalization: Font.MixedCase }
-//   FilledButton { fillColor: Shell.theme.scheme.error; onFillColor: Shell.theme.scheme.onError; ... }
+//   FilledButton { fillColor: Shell.theme.scheme.error; textOnFillColor: Shell.theme.scheme.onError; ... }
 Button {
     id: control
     property string iconName
     // The fill and what is drawn on it (a destructive action takes the theme's error pair).
     property color fillColor: Shell.theme.scheme.primary
-    property color onFillColor: Shell.theme.scheme.onPrimary
+    property color textOnFillColor: Shell.theme.scheme.onPrimary
     // The colour of the text and the icon.
-    readonly property color contentColor: enabled ? onFillColor : Material.hintTextColor
+    readonly property color contentColor: enabled ? textOnFillColor : Material.hintTextColor
     highlighted: true
-    Material.foreground: onFillColor
+    Material.foreground: textOnFillColor
 
     contentItem: Item {
         implicitWidth: content.implicitWidth

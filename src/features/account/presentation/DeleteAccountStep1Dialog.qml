@@ -135,7 +135,7 @@ Dialog {
             text: dialog.model ? dialog.model.nextText : ""
             font.capitalization: Font.MixedCase
             fillColor: Shell.theme.scheme.error
-            onFillColor: Shell.theme.scheme.onError
+            textOnFillColor: Shell.theme.scheme.onError
             enabled: dialog.model !== null && dialog.model.canProceed
             onClicked: dialog.model.submit()
         }

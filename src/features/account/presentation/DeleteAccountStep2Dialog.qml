@@ -106,7 +106,7 @@ Dialog {
             text: dialog.model ? dialog.model.scheduleText : ""
             font.capitalization: Font.MixedCase
             fillColor: Shell.theme.scheme.error
-            onFillColor: Shell.theme.scheme.onError
+            textOnFillColor: Shell.theme.scheme.onError
             onClicked: dialog.model.answer(true)
         }
     }

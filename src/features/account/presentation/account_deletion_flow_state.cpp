@@ -106,40 +106,25 @@ void DeleteStep1Model::submit() {
     emit finished(true);
     return;
   }
-  runDetached(runSubmit(), QStringLiteral("DeleteStep1.submit"));
-}
-
-QCoro::Task<> DeleteStep1Model::runSubmit() {
-  QPointer<DeleteStep1Model> self(this);
-  busy_ = true;
-  error_.clear();
-  emit changed();
-  const std::shared_ptr<AuthService> auth = auth_;
-  try {
-    co_await auth->reauthenticateWithEmail(password_);
-  } catch (...) {
-    if (self) fail(std::current_exception());
-    co_return;
-  }
-  if (!self) co_return;
-  busy_ = false;
-  emit changed();
-  emit finished(true);
+  runDetached(reauthenticate(false), QStringLiteral("DeleteStep1.submit"));
 }
 
 void DeleteStep1Model::verify() {
   if (!verifyEnabled() || verified_) return;
-  runDetached(runVerify(), QStringLiteral("DeleteStep1.verify"));
+  runDetached(reauthenticate(true), QStringLiteral("DeleteStep1.verify"));
 }
 
-QCoro::Task<> DeleteStep1Model::runVerify() {
+QCoro::Task<> DeleteStep1Model::reauthenticate(bool social) {
   QPointer<DeleteStep1Model> self(this);
   busy_ = true;
   error_.clear();
   emit changed();
   const std::shared_ptr<AuthService> auth = auth_;
+  const QString password = password_;  // exactly as typed
   try {
-    if (googleLinked_) {
+    if (!social) {
+      co_await auth->reauthenticateWithEmail(password);
+    } else if (googleLinked_) {
       co_await auth->reauthenticateWithGoogle();
     } else {
       co_await auth->reauthenticateWithApple();
@@ -149,9 +134,10 @@ QCoro::Task<> DeleteStep1Model::runVerify() {
     co_return;
   }
   if (!self) co_return;
-  verified_ = true;
   busy_ = false;
+  if (social) verified_ = true;
   emit changed();
+  if (!social) emit finished(true);
 }
 
 // ---- step 2 -----------------------------------------------------------------------------------------

@@ -73,8 +73,8 @@ class DeleteStep1Model : public QObject {
 
  private:
   QString text(const char* ko, const char* en) const { return QString::fromUtf8(korean_ ? ko : en); }
-  QCoro::Task<> runSubmit();
-  QCoro::Task<> runVerify();
+  // The password re-authentication (closes the dialog) or the browser one (marks the identity verified).
+  QCoro::Task<> reauthenticate(bool social);
   void fail(std::exception_ptr error);
 
   bool korean_;
