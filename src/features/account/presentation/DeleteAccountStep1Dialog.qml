@@ -40,12 +40,24 @@ Dialog {
             text: dialog.model ? dialog.model.prompt : ""
             color: Shell.theme.colors.textPrimary
         }
+        Label {
+            Layout.topMargin: 4
+            text: dialog.model ? dialog.model.confirmationLabel : ""
+            font.pixelSize: 12
+            color: Shell.theme.colors.textSecondary
+        }
         TextField {
             id: confirmation
             objectName: "deleteConfirmationField"
             Layout.fillWidth: true
-            placeholderText: dialog.model ? dialog.model.confirmationLabel : ""
             onTextChanged: if (dialog.model) dialog.model.setConfirmation(text)
+        }
+        Label {
+            Layout.topMargin: 4
+            visible: password.visible
+            text: dialog.model ? dialog.model.passwordLabel : ""
+            font.pixelSize: 12
+            color: Shell.theme.colors.textSecondary
         }
         TextField {
             id: password
@@ -54,7 +66,6 @@ Dialog {
             visible: dialog.model !== null && dialog.model.hasPassword
             echoMode: TextInput.Password
             passwordCharacter: "•"
-            placeholderText: dialog.model ? dialog.model.passwordLabel : ""
             onTextChanged: if (dialog.model) dialog.model.setPassword(text)
             onAccepted: if (dialog.model) dialog.model.submit()
         }
