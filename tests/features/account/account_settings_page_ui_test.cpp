@@ -419,10 +419,19 @@ TEST(AccountSettingsPageUiTest, NavigationBadgeLegalPagesDeletionRequestAndSignO
   p.ui.click(p.item("openIntegrationsButton"));
   EXPECT_EQ(p.router().location(), "/integrations");
 
-  // The deletion button hands over to the deletion flow; while it runs the button waits.
+  // The deletion button opens the deletion flow's first step on this page; cancelling it leaves the page
+  // as it was. While the flow asks the backend the button waits.
   QSignalSpy deletion(p.state, &AccountSettingsPageState::accountDeletionRequested);
   p.ui.click(p.item("requestDeletionButton"));
   EXPECT_EQ(deletion.count(), 1);
+  QObject* step1 = nullptr;
+  ASSERT_TRUE(p.ui.waitFor([&] {
+    QQuickItem* flow = p.item("accountDeletionFlow");
+    step1 = flow ? flow->findChild<QObject*>(QStringLiteral("deleteStep1Popup")) : nullptr;
+    return step1 && step1->property("opened").toBool();
+  }));
+  p.ui.click(p.item("deleteStep1Cancel"));
+  ASSERT_TRUE(p.ui.waitFor([&] { return !step1->property("visible").toBool(); }));
   p.state->setDeletionRunning(true);
   EXPECT_EQ(p.item("requestDeletionButton")->property("label").toString(), "처리 중...");
   EXPECT_FALSE(p.enabled("requestDeletionButton"));

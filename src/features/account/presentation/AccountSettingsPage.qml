@@ -14,6 +14,8 @@ Page {
     AccountSettingsPageState {
         id: account
         objectName: "accountSettingsPageState"
+        deletionRunning: deletion.running
+        onAccountDeletionRequested: deletion.begin()
         onNicknameReplaced: {
             nicknameField.text = account.nickname
             nicknameField.cursorPosition = nicknameField.text.length
@@ -23,6 +25,12 @@ Page {
             newPassword.text = ""
             confirmPassword.text = ""
         }
+    }
+
+    // The two deletion dialogs and the calls behind them.
+    AccountDeletionFlow {
+        id: deletion
+        objectName: "accountDeletionFlow"
     }
 
     // A titled card of the list.
