@@ -21,7 +21,8 @@ namespace {
 using tarvo::PlannerTimeBlock;
 
 // 200 blocks over the week starting Monday 30 March 2026: mostly 15 minutes to 3 hours, many overlapping,
-// some over midnight, and a managed sleep block each night.
+// some over midnight, and a managed sleep block each night. Their times are UTC date-times, as the store
+// reads them back.
 QList<PlannerTimeBlock> weekOfBlocks(int count) {
   std::mt19937 rng(20260330);
   std::uniform_int_distribution<int> day(0, 6);
@@ -33,8 +34,8 @@ QList<PlannerTimeBlock> weekOfBlocks(int count) {
     PlannerTimeBlock b;
     b.id = QStringLiteral("sleep-%1").arg(i);
     b.category = QStringLiteral("_managed_sleep_");
-    b.startAt = QDateTime(monday.addDays(i), QTime(23, 0));
-    b.endAt = QDateTime(monday.addDays(i + 1), QTime(7, 0));
+    b.startAt = QDateTime(monday.addDays(i), QTime(23, 0)).toUTC();
+    b.endAt = QDateTime(monday.addDays(i + 1), QTime(7, 0)).toUTC();
     b.status = QStringLiteral("planned");
     blocks.append(b);
   }
@@ -44,7 +45,7 @@ QList<PlannerTimeBlock> weekOfBlocks(int count) {
     b.title = QStringLiteral("Block");
     b.category = QStringLiteral("growth");
     const int s = slot(rng);
-    b.startAt = QDateTime(monday.addDays(day(rng)), QTime(s / 4, (s % 4) * 15));
+    b.startAt = QDateTime(monday.addDays(day(rng)), QTime(s / 4, (s % 4) * 15)).toUTC();
     b.endAt = b.startAt.addSecs(qint64(length(rng)) * 15 * 60);
     b.status = QStringLiteral("planned");
     blocks.append(b);
@@ -91,7 +92,7 @@ class ZoneScope {
       qunsetenv("TZ");
       if (zone == Zone::systemPinned) tarvo::runtime::pinLocalTimeZone();
     }
-    tzset();
+    tarvo::runtime::noteLocalTimeZoneChanged();
   }
   ~ZoneScope() {
     if (hadTz_) {
@@ -99,7 +100,7 @@ class ZoneScope {
     } else {
       qunsetenv("TZ");
     }
-    tzset();
+    tarvo::runtime::noteLocalTimeZoneChanged();
   }
 
  private:

@@ -192,6 +192,8 @@ int main(int argc, char** argv) {
   // application object exists (the web engine itself loads only when a viewer opens).
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   TarvoApplication app(argc, argv);
+  // The zone pinned above follows a new system zone while the program runs.
+  const tarvo::runtime::SystemTimeZoneWatch zoneWatch;
   QGuiApplication::setDesktopFileName(QStringLiteral("tarvoplanner"));
   QGuiApplication::setQuitOnLastWindowClosed(true);
 

@@ -7,9 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 
+#include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace tarvo::runtime {
 namespace {
@@ -87,13 +93,26 @@ class TzScope {
       qputenv("TZ", saved_);
     else
       qunsetenv("TZ");
-    tzset();
+    noteLocalTimeZoneChanged();
   }
 
  private:
   QByteArray saved_;
   bool wasSet_;
 };
+
+QString zoneFile(const char* name) { return QStringLiteral("/usr/share/zoneinfo/") + QLatin1String(name); }
+
+// Makes `link` a symbolic link to the zone file, replacing it the way the tools that set the zone do (a new
+// link renamed over the old one).
+bool linkZone(const QString& link, const char* name) {
+  const QString fresh = link + QStringLiteral(".new");
+  QFile::remove(fresh);
+  return QFile::link(zoneFile(name), fresh) && std::rename(QFile::encodeName(fresh), QFile::encodeName(link)) == 0;
+}
+
+// The hour on the local clock when it is noon UTC on 1 July 2026.
+int julyNoonHour() { return QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC).toLocalTime().time().hour(); }
 
 TEST(LocalTimeZoneTest, PinningKeepsTheZoneAndLeavesAGivenTzAlone) {
   TzScope restore;
@@ -106,7 +125,7 @@ TEST(LocalTimeZoneTest, PinningKeepsTheZoneAndLeavesAGivenTzAlone) {
   const qint64 summer = summerNoon.toMSecsSinceEpoch();
   const qint64 winter = winterNoon.toMSecsSinceEpoch();
   pinLocalTimeZone();
-  EXPECT_EQ(qgetenv("TZ"), ":/etc/localtime");
+  EXPECT_TRUE(qEnvironmentVariableIsSet("TZ"));
   EXPECT_EQ(QTimeZone::systemTimeZoneId(), systemId) << "the zone keeps its name";
   EXPECT_EQ(QDateTime(QDate(2026, 7, 1), QTime(12, 0)).toMSecsSinceEpoch(), summer);
   EXPECT_EQ(QDateTime(QDate(2026, 1, 15), QTime(12, 0)).toMSecsSinceEpoch(), winter);
@@ -117,6 +136,50 @@ TEST(LocalTimeZoneTest, PinningKeepsTheZoneAndLeavesAGivenTzAlone) {
     EXPECT_EQ(qgetenv("TZ"), given);
     EXPECT_TRUE(qEnvironmentVariableIsSet("TZ"));
   }
+}
+
+// TZ unset, then pinned through a link of a temporary folder that names Europe/Berlin.
+class PinnedThroughALink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(linkZone(link, "Europe/Berlin"));
+    qunsetenv("TZ");
+    pinLocalTimeZone(link);
+    ASSERT_EQ(qgetenv("TZ"), "Europe/Berlin");
+    ASSERT_EQ(julyNoonHour(), 14);
+  }
+
+  TzScope restore;
+  QTemporaryDir dir;
+  const QString link = dir.filePath(QStringLiteral("localtime"));
+};
+
+TEST_F(PinnedThroughALink, AZoneFileCopiedIntoPlaceIsNamedByItsPath) {
+  const QString copied = dir.filePath(QStringLiteral("copied"));
+  ASSERT_TRUE(QFile::copy(zoneFile("Asia/Seoul"), copied));
+  pinLocalTimeZone(copied);  // TZ is still this process's own pin, so it is brought up to date
+  EXPECT_EQ(qgetenv("TZ"), ":" + QFile::encodeName(copied));
+  EXPECT_EQ(julyNoonHour(), 21);
+}
+
+TEST_F(PinnedThroughALink, TheWatchFollowsAReplacedLink) {
+  QEventLoop loop;
+  int changes = 0;
+  const SystemTimeZoneWatch watch(link, [&] {
+    ++changes;
+    loop.quit();
+  });
+  const quint64 generation = localTimeZoneGeneration();
+  for (const auto& [zone, hour] : {std::pair{"America/New_York", 8}, std::pair{"Asia/Seoul", 21}}) {
+    ASSERT_TRUE(linkZone(link, zone));
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(qgetenv("TZ"), zone);
+    EXPECT_EQ(julyNoonHour(), hour) << zone;
+  }
+  EXPECT_EQ(changes, 2);
+  EXPECT_GT(localTimeZoneGeneration(), generation);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/utils/managed_sleep_rules.h"
 
+#include "core/utils/local_time.h"
+
 #include <cmath>
 
 namespace tarvo {
@@ -11,8 +13,8 @@ bool overlaps(const PlannerTimeBlock& a, const PlannerTimeBlock& b) {
   return a.startAt < b.endAt && b.startAt < a.endAt;
 }
 
-QDate localStartDate(const PlannerTimeBlock& b) { return b.startAt.toLocalTime().date(); }
-int localStartHour(const PlannerTimeBlock& b) { return b.startAt.toLocalTime().time().hour(); }
+QDate localStartDate(const PlannerTimeBlock& b) { return localWallTime(b.startAt).date; }
+int localStartHour(const PlannerTimeBlock& b) { return localWallTime(b.startAt).time().hour(); }
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 

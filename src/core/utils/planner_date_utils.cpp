@@ -1,6 +1,7 @@
 #include "core/utils/planner_date_utils.h"
 
 #include "core/utils/iso8601.h"
+#include "core/utils/local_time.h"
 
 #include <QRegularExpression>
 
@@ -14,12 +15,9 @@ QString weekKey(const QDate& date) {
 
 QDate mondayOf(const QDate& date) { return date.addDays(-(date.dayOfWeek() - 1)); }
 
-int localSlotOf(const QDateTime& t) {
-  const QTime time = t.toLocalTime().time();
-  return time.hour() * 4 + time.minute() / kMinutesPerSlot;
-}
+int localSlotOf(const QDateTime& t) { return localWallTime(t).slot(); }
 
-QDate PlannerDateUtils::toLocalCalendarDate(const QDateTime& t) { return t.toLocalTime().date(); }
+QDate PlannerDateUtils::toLocalCalendarDate(const QDateTime& t) { return localWallTime(t).date; }
 
 std::optional<QDate> PlannerDateUtils::parseRouteDate(const std::optional<QString>& text) {
   if (!text || text->isEmpty()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "core/utils/time_block_day_segments.h"
 
 #include "core/utils/iso8601.h"
+#include "core/utils/local_time.h"
 #include "core/utils/planner_date_utils.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 
 namespace tarvo {
 namespace {
-
-qint64 wholeMinutes(const QDateTime& from, const QDateTime& to) { return from.msecsTo(to) / 60000; }
 
 // minutes / 15 rounded half away from zero.
 qint64 roundedSlots(qint64 minutes) {
@@ -25,35 +24,44 @@ qint64 roundedSlots(qint64 minutes) {
 
 QList<TimeBlockDaySegment> splitBlockByLocalDay(const PlannerTimeBlock& block, const std::optional<QDateTime>& startAt,
                                                 const std::optional<QDateTime>& endAt) {
-  const QDateTime s = startAt.value_or(block.startAt).toLocalTime();
-  const QDateTime e = endAt.value_or(block.endAt).toLocalTime();
-
-  const QDate day = s.date();
-  const int startSlot = s.time().hour() * 4 + s.time().minute() / kMinutesPerSlot;
-  const qint64 d = std::max<qint64>(1, roundedSlots(wholeMinutes(s, e)));
-  const qint64 end = startSlot + d;
-  const QDateTime next = day.addDays(1).startOfDay();
-
+  const QDateTime& start = startAt ? *startAt : block.startAt;
+  const QDateTime& end = endAt ? *endAt : block.endAt;
+  const LocalWallTime s = localWallTime(start);
+  const QDate day = s.date;
+  const int startSlot = s.slot();
   QList<TimeBlockDaySegment> segments;
-  if (!(e > next && end > kSlotsPerDay)) {
-    segments.append({block, day, startSlot, int(std::min<qint64>(end, kSlotsPerDay)), false, false});
+  if (!start.isValid() || !end.isValid()) {
+    segments.append({block, day, startSlot, startSlot + 1, false, false});
+    return segments;
+  }
+  // Instants as ms since the epoch; days begin at their first local instant.
+  const qint64 sMs = start.toMSecsSinceEpoch();
+  const qint64 eMs = end.toMSecsSinceEpoch();
+  const auto wholeMinutes = [](qint64 from, qint64 to) { return (to - from) / 60000; };
+  const qint64 d = std::max<qint64>(1, roundedSlots(wholeMinutes(sMs, eMs)));
+  const qint64 endSlot = startSlot + d;
+  const std::optional<qint64> next = localDayStartMsecs(day.addDays(1));
+
+  if (!(next && eMs > *next && endSlot > kSlotsPerDay)) {
+    segments.append({block, day, startSlot, int(std::min<qint64>(endSlot, kSlotsPerDay)), false, false});
     return segments;
   }
 
   segments.append({block, day, startSlot, kSlotsPerDay, false, true});
   QDate f = day.addDays(1);
-  QDateTime fStart = next;
+  qint64 fStart = *next;
   bool reachedEnd = false;
-  while (fStart < e) {
+  while (fStart < eMs) {
     if (segments.size() >= kMaxSegmentDays) break;  // the last segment keeps saying that it continues
     const QDate g = f.addDays(1);
-    const QDateTime gStart = g.startOfDay();
-    const bool last = !(gStart < e);
-    const qint64 n = last ? roundedSlots(wholeMinutes(fStart, e)) : kSlotsPerDay;
+    const std::optional<qint64> gStart = localDayStartMsecs(g);
+    if (!gStart) break;  // past the dates Qt can place
+    const bool last = !(*gStart < eMs);
+    const qint64 n = last ? roundedSlots(wholeMinutes(fStart, eMs)) : kSlotsPerDay;
     if (n > 0) segments.append({block, f, 0, int(std::min<qint64>(n, kSlotsPerDay)), true, !last});
     if (last) reachedEnd = true;
     f = g;
-    fStart = gStart;
+    fStart = *gStart;
   }
   if (reachedEnd && segments.last().continuesToNextDay) segments.last().continuesToNextDay = false;
   return segments;
@@ -121,7 +129,7 @@ qint64 overlapMinutes(const PlannerTimeBlock& block, const QDateTime& start, con
   const QDateTime from = std::max(block.startAt, start);
   const QDateTime to = std::min(block.endAt, end);
   if (!(to > from)) return 0;
-  return wholeMinutes(from, to);
+  return from.msecsTo(to) / 60000;
 }
 
 QList<int> timeBlockDurationOptions(std::optional<int> current) {

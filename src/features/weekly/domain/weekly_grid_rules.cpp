@@ -12,7 +12,8 @@
 namespace tarvo {
 
 QString resolvePriorityBadge(const Json& templateMap, const PlannerTimeBlock& block) {
-  return priorityBadgeOnWeekday(templateMap, block.title, block.startAt.toLocalTime().date().dayOfWeek());
+  return priorityBadgeOnWeekday(templateMap, block.title,
+                                PlannerDateUtils::toLocalCalendarDate(block.startAt).dayOfWeek());
 }
 
 QString priorityBadgeOnWeekday(const Json& templateMap, const QString& blockTitle, int weekday) {
@@ -60,10 +61,9 @@ std::optional<double> storedHours(const SleepHours& hours, const QDate& day) {
 QList<TimeGridOverlaySpan> weeklySleepOverlays(const QList<PlannerTimeBlock>& blocks, const QList<QDate>& days,
                                                const SleepHours& sleepHours, int S, int E, const QString& label) {
   QList<TimeGridOverlaySpan> spans;
-  // The blocks by the local day they start on, each block's start converted once (a conversion to local time
-  // is not cheap, and the grid asks for the overlays at every redraw).
+  // The blocks by the local day they start on (the grid asks for the overlays at every redraw).
   QHash<QDate, QList<PlannerTimeBlock>> byDay;
-  for (const PlannerTimeBlock& b : blocks) byDay[b.startAt.toLocalTime().date()].append(b);
+  for (const PlannerTimeBlock& b : blocks) byDay[PlannerDateUtils::toLocalCalendarDate(b.startAt)].append(b);
   for (int i = 0; i < days.size(); ++i) {
     const QDate& day = days[i];
     const QList<PlannerTimeBlock> dayBlocks = byDay.value(day);
