@@ -42,25 +42,28 @@ Item {
         maximumLineCount: block.maxLines
         elide: Text.ElideRight
     }
-    Rectangle {
-        objectName: "blockBadge"
-        visible: block.badgeShown
+    // Most blocks carry no badge: the badge's items exist only for those that do.
+    Loader {
+        active: block.badgeShown
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 2
         anchors.rightMargin: 2
-        radius: 3
-        color: block.badge === "P1" ? "#FF5722" : (block.badge === "P2" ? "#FFC107" : "#4CAF50")
-        width: badgeText.implicitWidth + 6
-        height: badgeText.implicitHeight + 2
-        Text {
-            id: badgeText
-            anchors.centerIn: parent
-            text: block.badge
-            color: "white"
-            font.pixelSize: 8
-            font.weight: 900
-            lineHeight: 1.0
+        sourceComponent: Rectangle {
+            objectName: "blockBadge"
+            radius: 3
+            color: block.badge === "P1" ? "#FF5722" : (block.badge === "P2" ? "#FFC107" : "#4CAF50")
+            width: badgeText.implicitWidth + 6
+            height: badgeText.implicitHeight + 2
+            Text {
+                id: badgeText
+                anchors.centerIn: parent
+                text: block.badge
+                color: "white"
+                font.pixelSize: 8
+                font.weight: 900
+                lineHeight: 1.0
+            }
         }
     }
 }

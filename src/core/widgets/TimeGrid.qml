@@ -57,6 +57,7 @@ Item {
     property string dragTitle: ""
     property color dragColor: "transparent"
     property real dragWidth: 0
+    property rect dragOutline: Qt.rect(0, 0, 0, 0)  // where the dragged segment takes taps, in grid coordinates
 
     TimeGridCells {
         anchors.fill: parent
@@ -206,6 +207,8 @@ Item {
                         if (!dragStarted) {
                             dragStarted = true
                             grid.dragKey = seg.key
+                            grid.dragOutline = Qt.rect(seg.x, seg.y + seg.topHandle, seg.width,
+                                                       seg.height - seg.topHandle - seg.bottomHandle)
                             grid.dragTitle = seg.title
                             grid.dragColor = seg.color
                             grid.dragWidth = grid.dragImageWidth > 0 ? grid.dragImageWidth : seg.width
@@ -239,14 +242,6 @@ Item {
                             grid.dragFinished(key, false, 0, 0, false)
                         }
                         dragStarted = false
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        visible: grid.dragging && grid.dragKey === seg.key
-                        color: "transparent"
-                        radius: grid.dragImageRadius
-                        border.width: 1
-                        border.color: Shell.theme.colors.cardBorder
                     }
                 }
                 component ResizeStrip: MouseArea {
@@ -285,6 +280,20 @@ Item {
                     height: seg.bottomHandle
                 }
             }
+        }
+
+        // The outline left in the dragged block's place (one item for the grid, not one per block).
+        Rectangle {
+            objectName: "dragOutline"
+            visible: grid.dragging && grid.dragKey !== ""
+            x: grid.dragOutline.x
+            y: grid.dragOutline.y
+            width: grid.dragOutline.width
+            height: grid.dragOutline.height
+            color: "transparent"
+            radius: grid.dragImageRadius
+            border.width: 1
+            border.color: Shell.theme.colors.cardBorder
         }
 
         // The current-time line: a dot at the left and a 2 px line to the column's right edge.

@@ -405,9 +405,17 @@ TEST(WeeklyPageUiTest, ADragShowsItsTargetsAndDropsWithTheCopyKeyReadAtPressOrRe
     EXPECT_TRUE(w.ui.find(QStringLiteral("dropTarget")) != nullptr) << "the hovered target is filled";
     EXPECT_TRUE(w.ui.find(QStringLiteral("dragImage")) != nullptr);
     EXPECT_TRUE(block->isVisible()) << "the block stays in place while dragged";
+    const QQuickItem* outline = w.ui.find(QStringLiteral("dragOutline"));
+    ASSERT_TRUE(outline) << "an outline marks the dragged block's place";
+    const QRectF blockBox = block->mapRectToScene(QRectF(0, 0, block->width(), block->height()));
+    const QRectF outlineBox = outline->mapRectToScene(QRectF(0, 0, outline->width(), outline->height()));
+    EXPECT_DOUBLE_EQ(outlineBox.left(), blockBox.left());
+    EXPECT_DOUBLE_EQ(outlineBox.width(), blockBox.width());
+    EXPECT_TRUE(blockBox.contains(outlineBox) && outlineBox.height() > 0) << "inside the block, between its handles";
     w.ui.release(w.cell(4, 50), c.atRelease);
     EXPECT_FALSE(w.state()->property("draggingBlock").toBool());
     EXPECT_TRUE(w.ui.find(QStringLiteral("dropTarget")) == nullptr);
+    EXPECT_TRUE(w.ui.find(QStringLiteral("dragOutline")) == nullptr);
     ++dropped;
     ASSERT_TRUE(w.ui.waitFor([&] { return w.friday1230() == dropped; }));
     w.ui.settle();
