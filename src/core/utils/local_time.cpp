@@ -64,6 +64,9 @@ LocalWallTime askQt(qint64 ms) {
 }  // namespace
 
 LocalWallTime localWallTime(qint64 ms) {
+  // Far-off instants (beyond about 30,000 years from 1970) are left to Qt, so the day guess cannot overflow.
+  constexpr qint64 kTableReachMs = 1'000'000'000'000'000LL;
+  if (ms > kTableReachMs || ms < -kTableReachMs) return askQt(ms);
   qint64 julianDay = floorDiv(ms + table.lastOffsetMs, kMsPerDay) + kEpochJulianDay;
   // The guess is off by at most a day unless the offset changed by more than a day's worth; three steps
   // cover both directions, anything stranger asks Qt.

@@ -7,11 +7,14 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 namespace tarvo {
 namespace {
 
 LocalWallTime fromQt(qint64 ms) {
   const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+  if (!local.isValid()) return {};  // beyond what the zone can place
   return {local.date(), local.time().msecsSinceStartOfDay()};
 }
 
@@ -48,6 +51,10 @@ TEST(LocalWallTime, InvalidInstantsReadAsQtReadsThem) {
   EXPECT_EQ(none.slot(), -4);  // QTime's -1 hour × 4 + -1 minute ÷ 15
   EXPECT_FALSE(none.time().isValid());
   EXPECT_EQ(localDayStartMsecs(QDate()), std::nullopt);
+  // Instants at the ends of the range read as Qt reads them (and never overflow the day guess).
+  for (const qint64 ms : {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
+                          std::numeric_limits<qint64>::max() - 1000, 1'000'000'000'000'001LL})
+    EXPECT_EQ(localWallTime(ms), fromQt(ms)) << ms;
 }
 
 // Sets TZ for the test and says so to the caches; restores it afterwards.
