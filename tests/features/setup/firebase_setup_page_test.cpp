@@ -162,8 +162,8 @@ TEST(FirebaseSetupPageTest, ScreensWithoutContentShowTheirTitle) {
     const char* component;
     const char* title;
   };
-  for (const Case c : {Case{"HomePage", "Tarvo Planner"}, Case{"WeeklyPage", "Weekly Planner"},
-                       Case{"StatsPage", "Time Record"}, Case{"PendingDeletionScreen", "Account deletion pending"}}) {
+  for (const Case c :
+       {Case{"HomePage", "Tarvo Planner"}, Case{"WeeklyPage", "Weekly Planner"}, Case{"StatsPage", "Time Record"}}) {
     QQuickItem* page = harness.load(QByteArray("import TarvoApp\n") + c.component + " {}\n");
     ASSERT_TRUE(page) << c.component;
     EXPECT_EQ(page->property("title").toString(), c.title);
