@@ -40,7 +40,10 @@ SQLite::Statement& SqlSession::prepare(const QString& sql) {
 }
 
 int SqlSession::execute(const QString& sql, const std::vector<SqlValue>& binds, TableSet writes) {
-  SQLite::Statement& st = prepare(sql);
+  return run(prepare(sql), binds, writes);
+}
+
+int SqlSession::run(SQLite::Statement& st, const std::vector<SqlValue>& binds, TableSet writes) {
   StatementReset reset{st};
   for (std::size_t i = 0; i < binds.size(); ++i) bindValue(st, static_cast<int>(i) + 1, binds[i]);
   const int changed = st.exec();
@@ -73,16 +76,35 @@ SQLite::Statement& SqlSession::prepareSelect(const TableInfo& table, const QStri
   return st;
 }
 
-void SqlSession::insertValues(const TableInfo& table, const ColumnValues& values, const QString& text, bool upsert) {
+void SqlSession::insertValues(const TableInfo& table, const ColumnValues& values, const std::function<QString()>& text,
+                              bool upsert) {
   checkIntegrity(table, values, true, text);
-  QStringList names;
-  QStringList marks;
   std::vector<SqlValue> binds;
   binds.reserve(values.size());
-  for (const auto& [col, value] : values) {
-    names << quoteIdentifier(table.columns[static_cast<std::size_t>(col)].name);
+  for (const auto& entry : values) binds.push_back(entry.second);
+  run(insertStatement(table, values, upsert), binds, table.id);
+}
+
+SQLite::Statement& SqlSession::insertStatement(const TableInfo& table, const ColumnValues& values, bool upsert) {
+  // The columns present, as bits in column order; a table too wide for the bits builds its text each time.
+  std::uint64_t present = 0;
+  bool keyed = table.columns.size() <= 64;
+  int previous = -1;
+  for (const auto& entry : values) {
+    // Values come in column order; any other order builds its own text.
+    if (entry.first <= previous || entry.first >= 64) keyed = false;
+    previous = entry.first;
+    if (keyed) present |= std::uint64_t(1) << entry.first;
+  }
+  const std::pair<unsigned, std::uint64_t> shape{(unsigned(table.id) << 1) | unsigned(upsert), present};
+  if (keyed) {
+    if (const auto it = inserts_.find(shape); it != inserts_.end()) return *it->second;
+  }
+  QStringList names;
+  QStringList marks;
+  for (const auto& entry : values) {
+    names << quoteIdentifier(table.columns[static_cast<std::size_t>(entry.first)].name);
     marks << QStringLiteral("?");
-    binds.push_back(value);
   }
   QString sql = QStringLiteral("INSERT INTO ") + quoteIdentifier(table.name) + QStringLiteral(" (") +
                 names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
@@ -93,10 +115,12 @@ void SqlSession::insertValues(const TableInfo& table, const ColumnValues& values
     sql += QStringLiteral(" ON CONFLICT(") + quoteIdentifier(table.key().name) + QStringLiteral(") DO UPDATE SET ") +
            sets.join(QStringLiteral(", "));
   }
-  execute(sql, binds, table.id);
+  SQLite::Statement& st = prepare(sql);
+  if (keyed) inserts_.emplace(shape, &st);
+  return st;
 }
 
-int SqlSession::updateValues(const TableInfo& table, const ColumnValues& values, const QString& text,
+int SqlSession::updateValues(const TableInfo& table, const ColumnValues& values, const std::function<QString()>& text,
                              const QString& where, const std::vector<SqlValue>& whereBinds) {
   checkIntegrity(table, values, false, text);
   if (values.empty()) return 0;

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <typeindex>
@@ -86,24 +88,27 @@ class SqlSession {
   // Inserts a new row; fails on an existing key.
   template <typename ChangeSet>
   void insert(const ChangeSet& c) {
-    insertValues(tableInfo(ChangeSet::table), columnValues(c), changeSetText(c), false);
+    insertValues(
+        tableInfo(ChangeSet::table), columnValues(c), [&c] { return changeSetText(c); }, false);
   }
   // Inserts, or on an existing key updates the present columns and keeps the absent ones.
   template <typename ChangeSet>
   void upsert(const ChangeSet& c) {
-    insertValues(tableInfo(ChangeSet::table), columnValues(c), changeSetText(c), true);
+    insertValues(
+        tableInfo(ChangeSet::table), columnValues(c), [&c] { return changeSetText(c); }, true);
   }
   // Updates the present columns of the row whose key equals `key`; returns the rows changed (0 or 1).
   template <typename ChangeSet>
   int updateByKey(const QString& key, const ChangeSet& c) {
     const TableInfo& t = tableInfo(ChangeSet::table);
-    return updateValues(t, columnValues(c), changeSetText(c), quoteIdentifier(t.key().name) + QStringLiteral(" = ?"),
-                        {key});
+    return updateValues(t, columnValues(c), [&c] { return changeSetText(c); },
+                        quoteIdentifier(t.key().name) + QStringLiteral(" = ?"), {key});
   }
   // Updates the present columns of every row matching `where`.
   template <typename ChangeSet>
   int updateWhere(const QString& where, const std::vector<SqlValue>& binds, const ChangeSet& c) {
-    return updateValues(tableInfo(ChangeSet::table), columnValues(c), changeSetText(c), where, binds);
+    return updateValues(
+        tableInfo(ChangeSet::table), columnValues(c), [&c] { return changeSetText(c); }, where, binds);
   }
 
   int deleteWhere(TableId table, const QString& where, const std::vector<SqlValue>& binds);
@@ -123,7 +128,10 @@ class SqlSession {
   bool inTransaction() const;
 
   // Drops every cached statement (before the connection closes).
-  void clearStatements() { statements_.clear(); }
+  void clearStatements() {
+    inserts_.clear();
+    statements_.clear();
+  }
 
   // The session's extension of type T (derived from SessionExtension and built from SqlSession&), made at
   // the first call. Extensions are destroyed, newest first, with the session (before its connection).
@@ -149,12 +157,20 @@ class SqlSession {
   SQLite::Statement& prepare(const QString& sql);
   SQLite::Statement& prepareSelect(const TableInfo& table, const QString& where, const std::vector<SqlValue>& binds,
                                    const QString& orderBy, int limit);
-  void insertValues(const TableInfo& table, const ColumnValues& values, const QString& text, bool upsert);
-  int updateValues(const TableInfo& table, const ColumnValues& values, const QString& text, const QString& where,
-                   const std::vector<SqlValue>& binds);
+  // Binds `binds` in order to `st`, runs it and notes the change; returns the rows changed.
+  int run(SQLite::Statement& st, const std::vector<SqlValue>& binds, TableSet writes);
+  // `text` (the change set as text) is made only for the message of a failed integrity check.
+  void insertValues(const TableInfo& table, const ColumnValues& values, const std::function<QString()>& text,
+                    bool upsert);
+  SQLite::Statement& insertStatement(const TableInfo& table, const ColumnValues& values, bool upsert);
+  int updateValues(const TableInfo& table, const ColumnValues& values, const std::function<QString()>& text,
+                   const QString& where, const std::vector<SqlValue>& binds);
 
   SQLite::Database& db_;
   QHash<QString, std::shared_ptr<SQLite::Statement>> statements_;
+  // The insert statements (owned by statements_) by table, insert-or-update and the columns present, so
+  // that a run of rows of one shape builds its SQL text once.
+  std::map<std::pair<unsigned, std::uint64_t>, SQLite::Statement*> inserts_;
   TableSet changed_;
   std::vector<std::pair<std::type_index, std::unique_ptr<SessionExtension>>> extensions_;
 };

@@ -45,6 +45,11 @@ void readColumn(SQLite::Statement& st, int index, const TableInfo&, const Column
 }  // namespace detail
 
 void checkIntegrity(const TableInfo& table, const ColumnValues& values, bool inserting, const QString& changeSetText) {
+  checkIntegrity(table, values, inserting, std::function<QString()>([&changeSetText] { return changeSetText; }));
+}
+
+void checkIntegrity(const TableInfo& table, const ColumnValues& values, bool inserting,
+                    const std::function<QString()>& changeSetText) {
   QStringList failures;
   for (std::size_t col = 0; col < table.columns.size(); ++col) {
     const ColumnInfo& info = table.columns[col];
@@ -67,7 +72,8 @@ void checkIntegrity(const TableInfo& table, const ColumnValues& values, bool ins
     }
   }
   if (failures.isEmpty()) return;
-  QString message = QStringLiteral("Sorry, ") + changeSetText + QStringLiteral(" cannot be used for that because: \n");
+  QString message =
+      QStringLiteral("Sorry, ") + changeSetText() + QStringLiteral(" cannot be used for that because: \n");
   for (const QString& f : failures) message += f + QLatin1Char('\n');
   throw InvalidDataError(message);
 }

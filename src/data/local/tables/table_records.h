@@ -14,6 +14,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -114,5 +115,8 @@ QString changeSetText(const ChangeSet& c) {
 // that may not hold it fails; on insert (`inserting`) a missing required column fails too. Throws
 // InvalidDataError naming every failing field; nothing is written then.
 void checkIntegrity(const TableInfo& table, const ColumnValues& values, bool inserting, const QString& changeSetText);
+// The same check; the change set's text is made only when the check fails.
+void checkIntegrity(const TableInfo& table, const ColumnValues& values, bool inserting,
+                    const std::function<QString()>& changeSetText);
 
 }  // namespace tarvo
