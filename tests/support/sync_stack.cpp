@@ -76,7 +76,7 @@ SyncStack::SyncStack(const QString& projectId, const QString& folder, const QStr
           SyncNotifier::Options{std::chrono::milliseconds(100), std::chrono::milliseconds(1000)}),
   };
   for (ProviderOverride& o : overrides) all.push_back(std::move(o));
-  container_ = std::make_unique<ProviderContainer>(std::move(all));
+  container_ = std::make_shared<ProviderContainer>(std::move(all));
   (void)container_->read(syncProvider);
 }
 

@@ -53,6 +53,8 @@ class SyncStack {
   AppDatabase& database() { return *database_; }
   FirestoreClients& clients() { return *clients_; }
   ProviderContainer& container() { return *container_; }
+  // The container as a page state started on it keeps it.
+  std::shared_ptr<ProviderContainer> containerPointer() { return container_; }
   RestAuthClient& auth() { return *auth_; }
   PreferencesStore& preferences() { return *preferences_; }
   // Where the authentication client keeps its session (in memory, as a keyring would).
@@ -69,7 +71,7 @@ class SyncStack {
   std::shared_ptr<FirestoreClients> clients_;
   std::shared_ptr<AppDatabase> database_;
   std::shared_ptr<PreferencesStore> preferences_;
-  std::unique_ptr<ProviderContainer> container_;
+  std::shared_ptr<ProviderContainer> container_;
 };
 
 // The planner data of a local store and of a user's cloud documents, as comparable values by

@@ -3,6 +3,7 @@
 #include "core/utils/iso8601.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/local_planner_repository.h"
+#include "data/services/cloud_document_layout.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 
@@ -39,8 +40,10 @@ QCoro::Task<> LocalPlannerSeedRepository::ensureInitialData() {
 
   const QDateTime start = localDateTime(day, QTime(9, 0));
   const QDateTime end = start.addSecs(30 * 60);
-  auto block = LocalTimeBlocksCompanion::insert(QStringLiteral("starter_") + toIsoUtc(start), toIsoUtc(start),
-                                                toIsoUtc(end), LocalPlannerRepository::epochMs(start),
+  // The id is the one the cloud seed gives the same block: a new account gets both seeds, and the copy of
+  // the cloud data then lands on this row instead of beside it.
+  auto block = LocalTimeBlocksCompanion::insert(cloudlayout::starterBlockId(start), toIsoUtc(start), toIsoUtc(end),
+                                                LocalPlannerRepository::epochMs(start),
                                                 LocalPlannerRepository::epochMs(end), stamp, stamp);
   block.title = QStringLiteral("Plan your first focus block");
   block.category = QStringLiteral("impact_direct");

@@ -160,7 +160,8 @@ std::vector<CloudWrite> seed(const QString& uid, const QString& email, const Jso
                              const QDateTime& now);
 // The first cycle's start date for a seed made at `now`: the calendar date of now in UTC.
 QDate seedCycleStart(const QDateTime& now);
-// "starter_" + the start as local date-time text.
+// The starter block's id in both seeds, the cloud's and the local store's: "starter_" + the start as local
+// date-time text. Blocks seeded locally before the two agreed keep their "starter_" + UTC stamp id.
 QString starterBlockId(const QDateTime& start);
 
 // --- readers ---------------------------------------------------------------------------------------

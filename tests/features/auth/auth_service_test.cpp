@@ -1,5 +1,6 @@
 // The authentication service against the Authentication and Firestore emulators: the seed step of sign-up
-// and sign-in (local-first mark, both seeds, the store kept for its owner and emptied for another user),
+// and sign-in (local-first mark, both seeds, one starter block on both sides once the gate and the first
+// sync have run, the store kept for its owner and emptied for another user),
 // the password operations; and, over a fake client, the order of sign-out and the refusals made before
 // anything reaches the backend.
 
@@ -14,6 +15,7 @@
 #include "features/account/application/account_profile_providers.h"
 #include "features/account/application/deletion_request_provider.h"
 #include "features/auth/application/auth_providers.h"
+#include "features/auth/presentation/migration_gate_page_state.h"
 #include "platform/firebase/auth/auth_exception.h"
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "support/backend_fixtures.h"
@@ -74,6 +76,40 @@ TEST_F(AuthServiceEmulatorTest, SignUpMarksTheUserLocalFirstAndSeedsBothStores) 
   ASSERT_TRUE(user.exists());
   EXPECT_EQ(user.data().value("seedVersion", 0), 1);
   EXPECT_TRUE(await(owner->getDocument(cloudlayout::cycleDocument(uid, QStringLiteral("cycle_1")))).exists());
+}
+
+// A new account taken in as the application does it: the sign-up (both seeds), the migration gate (the cloud
+// documents copied in), then the first sync. The seeds' starter block is one block, under one id, on the
+// device and in the cloud.
+TEST_F(AuthServiceEmulatorTest, ANewAccountKeepsOneStarterBlockOnBothSidesThroughTheGateAndTheFirstSync) {
+  const QString email = testing::uniqueEmail(QStringLiteral("starter"));
+  const QString uid = await(service().signUpWithEmail(email, QStringLiteral("secret-123"))).user->uid;
+
+  MigrationGatePageState gate;
+  gate.start(stack.containerPointer());
+  ASSERT_TRUE(testing::spinUntil([&] { return gate.view() == QStringLiteral("home") && !gate.running(); }, 60000))
+      << gate.view().toStdString() << ": " << gate.repairMessage().toStdString();
+  gate.frameShown();
+  testing::spinUntil([&] { return stack.syncState().status == SyncStatus::syncing || stack.syncState().errorMessage; },
+                     60000);
+  ASSERT_EQ(stack.syncState().status, SyncStatus::syncing)
+      << stack.syncState().errorMessage.value_or(QString()).toStdString();
+  stack.settle();
+
+  const auto blockIds = [](const std::map<QString, Json>& data) {
+    QStringList ids;
+    for (const auto& [key, value] : data) {
+      if (key.startsWith(QStringLiteral("timeBlocks/"))) ids << key.mid(int(qstrlen("timeBlocks/")));
+    }
+    return ids;
+  };
+  const std::map<QString, Json> cloud = testing::cloudPlannerData(*owner, uid);
+  const QStringList cloudIds = blockIds(cloud);
+  ASSERT_EQ(cloudIds.size(), 1) << cloudIds.join(' ').toStdString();
+  const Json& starter = cloud.at(QStringLiteral("timeBlocks/") + cloudIds[0]);
+  EXPECT_EQ(cloudIds[0], QStringLiteral("starter_") + QString::fromStdString(starter.value("startAt", "")))
+      << "the id keeps the form other clients of the account know";
+  EXPECT_EQ(blockIds(testing::localPlannerData(stack.database())), cloudIds);
 }
 
 // The owner signing in again keeps the local store; another user finds it emptied and handed over, and,

@@ -2,8 +2,8 @@
 
 #include "repository_harness.h"
 
-#include "core/utils/iso8601.h"
 #include "data/repositories/local_planner_seed_repository.h"
+#include "data/services/cloud_document_layout.h"
 #include "platform/preferences.h"
 
 #include "support/log_capture.h"
@@ -47,9 +47,14 @@ TEST_F(SeedTest, AnEmptyStoreGetsTheFirstCycleAndOneStarterBlockOnTheUtcDate) {
   EXPECT_EQ(f.rows("SELECT * FROM local_cycles"),
             (QList<QStringList>{{"cycle_1", "1", "Cycle 1", "2026-03-29T00:00:00.000", "2026-06-27T00:00:00.000",
                                  "active", "", "[]", "[]", stamp, stamp}}));
+  // The block's id is the one the cloud seed of the same moment gives it, so that a new account's two
+  // seeds meet as one block.
+  const QString starterId = "starter_2026-03-29T09:00:00.000";
+  const std::vector<cloudlayout::CloudWrite> cloudSeed = cloudlayout::seed("u", "", Json::object(), clock_.now());
+  EXPECT_EQ(cloudSeed.back().document.id(), starterId);
   EXPECT_EQ(f.rows("SELECT * FROM local_time_blocks"),
-            (QList<QStringList>{{"starter_" + startUtc, "Plan your first focus block", "impact_direct", "1", startUtc,
-                                 endUtc, QString::number(start.toMSecsSinceEpoch()),
+            (QList<QStringList>{{starterId, "Plan your first focus block", "impact_direct", "1", startUtc, endUtc,
+                                 QString::number(start.toMSecsSinceEpoch()),
                                  QString::number(start.addSecs(1800).toMSecsSinceEpoch()), "planned", stamp, stamp,
                                  "NULL", "NULL", "NULL"}}));
   if (qgetenv("TZ") == "Asia/Seoul") {
@@ -91,7 +96,7 @@ TEST_F(SeedTest, AFailedWriteIsLoggedLeavesNothingHalfDoneAndIsTriedAgain) {
   AppDatabase db(path_);
   // A block already holding the starter's id makes the second insert fail.
   const QDateTime start(QDate(2026, 3, 29), QTime(9, 0));
-  const QString id = "starter_" + toIsoUtc(start);
+  const QString id = cloudlayout::starterBlockId(start);
   await(db.insert(LocalTimeBlocksCompanion::insert(id, "s", "e", 0, 0, "c", "u")));
 
   LocalPlannerSeedRepository seed(db, prefs_, clock_);
