@@ -85,7 +85,7 @@ TimeGridLayout layoutTimeGrid(const TimeGridInput& in, const TimeGridOptions& o)
     } else {
       row.kind = segment.continuesFromPreviousDay ? TimeGridBlockKind::tapOnly : TimeGridBlockKind::draggable;
     }
-    const double t = in.narrow ? std::min(o.narrowHandleHeight, o.narrowHandleFraction * row.height) : o.handleHeight;
+    const double t = timeGridHandleHeight(row.height, in.narrow, o);
     row.topHandle = segment.continuesFromPreviousDay ? 0 : t;
     row.bottomHandle = segment.continuesToNextDay ? 0 : t;
     row.blockDay = PlannerDateUtils::toLocalCalendarDate(b.startAt);
@@ -103,6 +103,12 @@ TimeGridLayout layoutTimeGrid(const TimeGridInput& in, const TimeGridOptions& o)
     }
   }
   return out;
+}
+
+double timeGridHandleHeight(double segmentHeight, bool narrow, const TimeGridOptions& o) {
+  const double wanted =
+      narrow ? std::min(o.narrowHandleHeight, o.narrowHandleFraction * segmentHeight) : o.handleHeight;
+  return std::min(wanted, o.handleMaxShare * segmentHeight);
 }
 
 TimeGridCell timeGridCellAt(double x, double y, double width, int columns, int startSlot, int endSlot,

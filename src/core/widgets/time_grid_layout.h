@@ -32,10 +32,12 @@ struct TimeGridOptions {
   // Taken off each block's width after the columns are shared out (the gap between side-by-side blocks).
   double blockGap = 0;
   // Resize handles: handleHeight; on a narrow window narrowHandleHeight, or narrowHandleFraction of the
-  // segment's height when that is smaller.
+  // segment's height when that is smaller. Either way a strip is never more than handleMaxShare of the
+  // segment's height, so the middle of the shortest block is still there to tap and drag.
   double handleHeight = 6;
   double narrowHandleHeight = 20;
   double narrowHandleFraction = 0.3;
+  double handleMaxShare = 1.0 / 3;
   // The resize strips stand this far in from the block's left and right edges.
   double handleInset = 0;
   // The current-time line's height (the line is centred in it).
@@ -112,6 +114,10 @@ struct TimeGridLayout {
 };
 
 TimeGridLayout layoutTimeGrid(const TimeGridInput& input, const TimeGridOptions& options = {});
+
+// Height of each resize strip on a segment `segmentHeight` px tall (see TimeGridOptions). The strips at the
+// top and the bottom together never cover the whole segment.
+double timeGridHandleHeight(double segmentHeight, bool narrow, const TimeGridOptions& options = {});
 
 // The cell under a point of the grid: column (clamped to the shown days) and slot (clamped to S..E-1).
 struct TimeGridCell {

@@ -166,6 +166,35 @@ TEST(TimeGridLayout, NarrowHandlesAreTwentyPixelsOrThirtyPercentOfTheSegment) {
   EXPECT_DOUBLE_EQ(find(layout, "block-l@2026-3-24")->bottomHandle, 20);
 }
 
+TEST(TimeGridLayout, ResizeStripsNeverCoverMoreThanAThirdOfABlockEach) {
+  // A one-slot block is 11 px: two 6 px strips would cover all of it and leave nothing to tap or drag.
+  struct Case {
+    double height;
+    bool narrow;
+    double handle;
+  };
+  for (const Case& c : {Case{11, false, 11.0 / 3}, Case{22, false, 6}, Case{44, false, 6}, Case{11, true, 3.3},
+                        Case{22, true, 6.6}, Case{110, true, 20}}) {
+    EXPECT_NEAR(timeGridHandleHeight(c.height, c.narrow), c.handle, 1e-9) << c.height << " narrow " << c.narrow;
+  }
+  const auto layout = layoutTimeGrid(input({makeBlock("s", at(kMonday, 9), at(kMonday, 9, 15))}));
+  const TimeGridBlock* one = find(layout, "block-s@2026-3-23");
+  ASSERT_TRUE(one);
+  EXPECT_DOUBLE_EQ(one->height, 11);
+  EXPECT_DOUBLE_EQ(one->topHandle, 11.0 / 3);
+  EXPECT_DOUBLE_EQ(one->bottomHandle, 11.0 / 3);
+  // Whatever the strip height asked for, the middle third of every block is left.
+  for (const double asked : {6.0, 10.0, 40.0}) {
+    for (int length = 1; length <= 96; ++length) {
+      for (const bool narrow : {false, true}) {
+        const TimeGridOptions o{.handleHeight = asked, .narrowHandleHeight = asked};
+        const double t = timeGridHandleHeight(length * 11.0, narrow, o);
+        EXPECT_GE(length * 11.0 - 2 * t, length * 11.0 / 3 - 1e-9) << asked << " " << length << " " << narrow;
+      }
+    }
+  }
+}
+
 TEST(TimeGridLayout, AResizePreviewRedrawsOnlyThatBlock) {
   TimeGridInput in =
       input({makeBlock("a", at(kMonday, 9), at(kMonday, 10)), makeBlock("b", at(kMonday, 12), at(kMonday, 13))});

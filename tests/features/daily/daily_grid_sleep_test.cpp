@@ -47,12 +47,13 @@ TEST(DailyGrid, OverlappingBlocksShareTheBandAndManagedSleepSpansItWithoutNarrow
   struct Case {
     const char* id;
     int column;
-    double x, width, y, height;
+    double x, width, y, height, handle;
   };
-  for (const Case& c :
-       {Case{"a", 0, 24, w - 2, (36 - 20) * 13.0, 8 * 13.0}, Case{"b", 1, 24 + w, w - 2, (38 - 20) * 13.0, 2 * 13.0},
-        Case{"c", 1, 24 + w, w - 2, (40 - 20) * 13.0, 8 * 13.0},
-        Case{"s", 0, 24, 370 - 2, (24 - 20) * 13.0, 16 * 13.0}}) {
+  // b is two slots (26 px) tall: its strips are a third of it, not 10 px.
+  for (const Case& c : {Case{"a", 0, 24, w - 2, (36 - 20) * 13.0, 8 * 13.0, 10},
+                        Case{"b", 1, 24 + w, w - 2, (38 - 20) * 13.0, 2 * 13.0, 26.0 / 3},
+                        Case{"c", 1, 24 + w, w - 2, (40 - 20) * 13.0, 8 * 13.0, 10},
+                        Case{"s", 0, 24, 370 - 2, (24 - 20) * 13.0, 16 * 13.0, 10}}) {
     SCOPED_TRACE(c.id);
     const TimeGridBlock* b = byId(layout, c.id);
     ASSERT_TRUE(b);
@@ -60,11 +61,32 @@ TEST(DailyGrid, OverlappingBlocksShareTheBandAndManagedSleepSpansItWithoutNarrow
     EXPECT_DOUBLE_EQ(b->width, c.width);
     EXPECT_DOUBLE_EQ(b->y, c.y);
     EXPECT_DOUBLE_EQ(b->height, c.height);
-    EXPECT_DOUBLE_EQ(b->topHandle, 10);
-    EXPECT_DOUBLE_EQ(b->bottomHandle, 10);
+    EXPECT_DOUBLE_EQ(b->topHandle, c.handle);
+    EXPECT_DOUBLE_EQ(b->bottomHandle, c.handle);
   }
   EXPECT_EQ(byId(layout, "s")->kind, TimeGridBlockKind::sleep);
   EXPECT_EQ(byId(layout, "s")->title, "Sleep");
+}
+
+TEST(DailyGrid, ResizeStripsAreTenPixelsButLeaveTheMiddleThirdOfAShortBlockToTheTapLayer) {
+  // A new block is one slot (13 px): two 10 px strips would cover it and no tap could reach its editor.
+  struct Case {
+    int minutes;
+    double handle;
+  };
+  for (const Case& c : {Case{15, 13.0 / 3}, Case{30, 26.0 / 3}, Case{45, 10}, Case{120, 10}}) {
+    SCOPED_TRACE(c.minutes);
+    const auto layout = dayLayout({makeBlock("b", at(kDay, 9), at(kDay, 9).addSecs(c.minutes * 60))});
+    ASSERT_EQ(layout.blocks.size(), 1);
+    EXPECT_DOUBLE_EQ(layout.blocks[0].topHandle, c.handle);
+    EXPECT_DOUBLE_EQ(layout.blocks[0].bottomHandle, c.handle);
+  }
+  for (int length = 1; length <= 96; ++length) {
+    const double height = length * 13.0;
+    const double t = timeGridHandleHeight(height, false, DailyPageState::kGridOptions);
+    EXPECT_GT(t, 0) << length;
+    EXPECT_GE(height - 2 * t, height / 3 - 1e-9) << length;
+  }
 }
 
 TEST(DailyGrid, ThreeOverlappingBlocksTakeColumnsZeroToTwo) {

@@ -276,6 +276,60 @@ TEST_P(DailyGridWritesUiTest, EdgesResizeByRoundedSlotsWithoutScrollingAndACance
   EXPECT_EQ(d.rows("Run"), QStringList{d.row(7, 0, 8, 0)});
 }
 
+TEST_P(DailyGridWritesUiTest, ShortAndLongBlocksOpenOnATapAtTheMiddleResizeAtTheEdgesAndDragFromTheMiddle) {
+  // A new block is one slot (13 px): its strips take a third each and leave the middle to the tap layer;
+  // an hour's block keeps its 10 px strips.
+  struct Case {
+    const char* name;
+    QTime end;
+    double handle;
+    QString bottomResized, topResized, dropped;
+  };
+  for (const Case& c : {Case{"one slot", QTime(9, 15), 13.0 / 3, "09:00-09:45", "08:30-09:45", "11:00-12:15"},
+                        Case{"one hour", QTime(10, 0), 10, "09:00-10:30", "08:30-10:30", "11:00-13:00"}}) {
+    SCOPED_TRACE(c.name);
+    DayUi d(GetParam());
+    d.addBlock("Call", at(d.day, 9), at(d.day, c.end.hour(), c.end.minute()));
+    ASSERT_TRUE(d.open());
+    d.scrollTo(32);
+    QQuickItem* block = d.segment("Call");
+    ASSERT_TRUE(block);
+    EXPECT_DOUBLE_EQ(d.strip("Call", "resizeTop")->height(), c.handle);
+    EXPECT_DOUBLE_EQ(d.strip("Call", "resizeBottom")->height(), c.handle);
+
+    d.ui.click(block);
+    ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockTitleField") != nullptr; })) << "a tap at the middle";
+    EXPECT_EQ(d.ui.find("blockTitleField")->property("text").toString(), "Call");
+    EXPECT_EQ(d.ui.find("blockSaveButton")->property("text").toString(), "Update");
+    d.ui.key(Qt::Key_Escape);
+    ASSERT_TRUE(d.dialogClosed());
+
+    // Two slots down at the bottom edge, then two slots up at the top edge.
+    const auto resize = [&](const char* name, double dy) {
+      QQuickItem* strip = d.strip("Call", name);
+      ASSERT_TRUE(strip) << name;
+      const QPointF p = d.ui.toWindow(strip);
+      d.ui.press(p);
+      for (int i = 1; i <= 4; ++i) d.ui.move(p + QPointF(0, dy * i / 4));
+      EXPECT_TRUE(d.state->resizing()) << name;
+      d.ui.release(p + QPointF(0, dy));
+      ASSERT_TRUE(d.idle());
+    };
+    const QString prefix = at(d.day, 0).toString("MM-dd ");
+    resize("resizeBottom", 26);
+    ASSERT_TRUE(d.ui.waitFor([&] { return d.rows("Call") == QStringList{prefix + c.bottomResized + " growth 2"}; }))
+        << d.rows("Call").join(", ").toStdString();
+    resize("resizeTop", -26);
+    ASSERT_TRUE(d.ui.waitFor([&] { return d.rows("Call") == QStringList{prefix + c.topResized + " growth 2"}; }))
+        << d.rows("Call").join(", ").toStdString();
+
+    d.ui.drag(d.ui.toWindow(d.segment("Call")), d.slot(44, 2));
+    ASSERT_TRUE(d.idle());
+    ASSERT_TRUE(d.ui.waitFor([&] { return d.rows("Call") == QStringList{prefix + c.dropped + " growth 2"}; }))
+        << d.rows("Call").join(", ").toStdString();
+  }
+}
+
 TEST_P(DailyGridWritesUiTest, AManagedBlockOpensTheSleepDialogSave7Point5ThenDelete) {
   DayUi d(GetParam());
   d.addBlock("Stretch", at(d.day, 6, 30), at(d.day, 7, 30));
@@ -425,10 +479,11 @@ TEST(DailyGridWritesScreenshots, DialogsDragAndResizeInEveryLook) {
     block("주간 리뷰 끝내기", "growth", QTime(8, 0), QTime(10, 0));
     block("Call mom", "relationship", QTime(9, 0), QTime(9, 45));
     block("Lunch", "life", QTime(12, 0), QTime(13, 0));
+    block("Water plants", "life", QTime(11, 0), QTime(11, 15));  // one slot: a tap in its middle opens it
     QQuickItem* page = ui.loadPage("DailyPage", {{"date", QVariant(day.startOfDay())}});
     ASSERT_TRUE(page);
     auto* st = page->findChild<DailyPageState*>();
-    ASSERT_TRUE(ui.waitFor([&] { return st->loaded() && st->dayBlockCount() == 4; }));
+    ASSERT_TRUE(ui.waitFor([&] { return st->loaded() && st->dayBlockCount() == 5; }));
     ui.runFor(200);
   };
   auto state = [](UiHarness& ui) { return ui.page()->findChild<DailyPageState*>(); };

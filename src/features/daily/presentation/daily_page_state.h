@@ -213,7 +213,7 @@ class DailyPageState : public PageState {
   static constexpr int kFailureMessageMs = 6000;
   static constexpr int kWideLayoutWidth = 660;
   // The day grid: 13 px a slot, blocks in the band 24 px from the left to 6 px from the right with 2 px
-  // between neighbours, 10 px resize strips inset 6 px.
+  // between neighbours, 10 px resize strips (a third of a shorter block) inset 6 px.
   static constexpr TimeGridOptions kGridOptions{.slotHeight = 13,
                                                 .bandLeft = 24,
                                                 .bandRight = 6,
