@@ -340,6 +340,9 @@ class DescriptorLimit {
 const QString kListenerError = QStringLiteral("Loopback server listener error: ");
 
 TEST(WebSignInTest, AListenerThatCannotOpenIsLoggedAndFailsTheRunBeforeTheBrowserOpens) {
+#ifdef TARVO_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own, which a lowered limit takes away";
+#endif
   testing::LogCapture log;
   std::optional<DescriptorLimit> limit(std::in_place);
   SignInRun run;
@@ -355,6 +358,9 @@ TEST(WebSignInTest, AListenerThatCannotOpenIsLoggedAndFailsTheRunBeforeTheBrowse
 // A connection the listener cannot accept is logged and changes nothing else: the run keeps waiting, the
 // listener accepts again after a pause, and the waiting callback is then answered and decides the run.
 TEST(WebSignInTest, AConnectionTheListenerCannotAcceptIsLoggedAndTakenLater) {
+#ifdef TARVO_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own, which a lowered limit takes away";
+#endif
   testing::LogCapture log;
   SignInRun run;
   const quint16 port = run.port();
