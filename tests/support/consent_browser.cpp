@@ -12,6 +12,20 @@
 
 namespace tarvo::testing {
 
+QByteArray hostedSignInForm(const QUrl& page, const QString& email) {
+  const QUrlQuery query(page);
+  QUrlQuery form;
+  for (const char* key : {"port", "state", "provider"}) {
+    form.addQueryItem(QString::fromLatin1(key),
+                      QString::fromLatin1(QUrl::toPercentEncoding(query.queryItemValue(QString::fromLatin1(key)))));
+  }
+  form.addQueryItem(QStringLiteral("email"), QString::fromLatin1(QUrl::toPercentEncoding(email)));
+  form.addQueryItem(QStringLiteral("action"), QStringLiteral("signin"));
+  return form.toString(QUrl::FullyEncoded).toUtf8();
+}
+
+QUrl hostedSignInAction(const QUrl& page) { return page.resolved(QUrl(QStringLiteral("/auth_callback/complete"))); }
+
 namespace {
 
 QString htmlUnescaped(QString s) {

@@ -21,6 +21,11 @@ struct Fetched {
 // One request as a browser makes it, redirects not followed; a form is posted url-encoded.
 QCoro::Task<Fetched> fetch(QNetworkAccessManager& network, QUrl url, std::optional<QByteArray> form = std::nullopt);
 
+// The hosted sign-in page's form as a person submits it: the page's port, state and provider carried over,
+// the account typed in, "signin" pressed. It is posted to `hostedSignInAction(page)`.
+QByteArray hostedSignInForm(const QUrl& page, const QString& email);
+QUrl hostedSignInAction(const QUrl& page);
+
 // The user's browser: opens the consent page it is given (the Google stand-in's), answers its form and
 // follows Google's redirect to the application's listener, as a person clicking through would.
 class ConsentBrowser final : public UrlOpener {

@@ -11,6 +11,7 @@
 #include "platform/firebase/auth/auth_exception.h"
 #include "support/async.h"
 #include "support/backend_fixtures.h"
+#include "support/consent_browser.h"
 #include "support/fake_url_opener.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
@@ -52,18 +53,10 @@ class WebSignInEndToEndTest : public ::testing::Test {
     EXPECT_EQ(shown->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     EXPECT_TRUE(shown->readAll().contains("action=\"/auth_callback/complete\""));
     shown->deleteLater();
-    const QUrlQuery query(page);
-    QUrlQuery form;
-    for (const char* key : {"port", "state", "provider"}) {
-      form.addQueryItem(QString::fromLatin1(key),
-                        QString::fromLatin1(QUrl::toPercentEncoding(query.queryItemValue(QString::fromLatin1(key)))));
-    }
-    form.addQueryItem(QStringLiteral("email"), QString::fromLatin1(QUrl::toPercentEncoding(email)));
-    form.addQueryItem(QStringLiteral("action"), QStringLiteral("signin"));
-    QNetworkRequest submit(page.resolved(QUrl(QStringLiteral("/auth_callback/complete"))));
+    QNetworkRequest submit(testing::hostedSignInAction(page));
     submit.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     submit.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* posted = network.post(submit, form.toString(QUrl::FullyEncoded).toUtf8());
+    QNetworkReply* posted = network.post(submit, testing::hostedSignInForm(page, email));
     EXPECT_TRUE(spinUntil([&] { return posted->isFinished(); }, 20000));
     const QUrl location = posted->header(QNetworkRequest::LocationHeader).toUrl();
     posted->deleteLater();

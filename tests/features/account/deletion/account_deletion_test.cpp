@@ -276,17 +276,8 @@ TEST(AccountDeletionServiceTest, StepOneVerifiesTheSameAccountThroughTheBrowserA
   const auto browse = [&](const QString& email) {
     ASSERT_TRUE(spinUntil([&] { return opener->launched().size() > browsed; }, 10000));
     const QUrl page = opener->launched().value(browsed++);
-    const QUrlQuery query(page);
-    QUrlQuery form;
-    for (const char* key : {"port", "state", "provider"}) {
-      form.addQueryItem(QString::fromLatin1(key),
-                        QString::fromLatin1(QUrl::toPercentEncoding(query.queryItemValue(QString::fromLatin1(key)))));
-    }
-    form.addQueryItem(QStringLiteral("email"), QString::fromLatin1(QUrl::toPercentEncoding(email)));
-    form.addQueryItem(QStringLiteral("action"), QStringLiteral("signin"));
     const testing::Fetched posted =
-        await(testing::fetch(network, page.resolved(QUrl(QStringLiteral("/auth_callback/complete"))),
-                             form.toString(QUrl::FullyEncoded).toUtf8()));
+        await(testing::fetch(network, testing::hostedSignInAction(page), testing::hostedSignInForm(page, email)));
     ASSERT_EQ(posted.location.host(), QStringLiteral("127.0.0.1"));
     (void)await(testing::fetch(network, posted.location));
   };
