@@ -48,6 +48,12 @@ class AppScope : public QObject {
   void attach(std::shared_ptr<ProviderContainer> container);
   const std::shared_ptr<ProviderContainer>& container() const { return container_; }
 
+  // Further overrides for the container that the root element's start-up makes on this engine, set before
+  // the root is created: programs that drive the real application (tests, the preview capture) fix its
+  // clock this way. The application itself sets none.
+  void setStartupOverrides(std::vector<ProviderOverride> overrides) { startupOverrides_ = std::move(overrides); }
+  const std::vector<ProviderOverride>& startupOverrides() const { return startupOverrides_; }
+
   bool ready() const { return container_ != nullptr; }
   AppRouter* router() const { return router_; }
   ThemeController* theme() { return &theme_; }
@@ -75,6 +81,7 @@ class AppScope : public QObject {
   void applyTheme();
 
   std::shared_ptr<ProviderContainer> container_;
+  std::vector<ProviderOverride> startupOverrides_;
   QPointer<AppRouter> router_;
   std::shared_ptr<AppRouter> routerHolder_;
   ThemeController theme_;

@@ -27,7 +27,9 @@ void TarvoPlannerAppState::componentComplete() { runDetached(start(), QStringLit
 QCoro::Task<> TarvoPlannerAppState::start() {
   QPointer<TarvoPlannerAppState> self(this);
   QQmlEngine* engine = qmlEngine(this);
-  StartupResult result = co_await runAppStartup(StartupEnvironment::production(engine));
+  StartupEnvironment environment = StartupEnvironment::production(engine);
+  if (engine) environment.testOverrides = AppScope::forEngine(engine)->startupOverrides();
+  StartupResult result = co_await runAppStartup(std::move(environment));
   if (!self) co_return;
   startup_ = result;
   if (engine) AppScope::forEngine(engine)->attach(result.container);

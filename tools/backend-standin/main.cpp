@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QSaveFile>
 #include <QTimer>
@@ -81,8 +82,12 @@ int main(int argc, char** argv) {
   const QCommandLineOption googleOnlyOption(QStringLiteral("google-only"),
                                             QStringLiteral("Serve only the Google sign-in and calendar endpoints "
                                                            "(no emulators needed)."));
+  const QCommandLineOption todayOption(QStringLiteral("today"),
+                                       QStringLiteral("Write the demo accounts' sample planners around this day "
+                                                      "(yyyy-MM-dd; default: today)."),
+                                       QStringLiteral("day"));
   parser.addOptions(
-      {authOption, firestoreOption, projectOption, regionOption, portOption, envOption, googleOnlyOption});
+      {authOption, firestoreOption, projectOption, regionOption, portOption, envOption, googleOnlyOption, todayOption});
   parser.process(app);
 
   bool portOk = false;
@@ -111,6 +116,14 @@ int main(int argc, char** argv) {
   }
 
   tarvo::standin::StandinOptions options;
+  if (parser.isSet(todayOption)) {
+    const QDate today = QDate::fromString(parser.value(todayOption), Qt::ISODate);
+    if (!today.isValid()) {
+      std::fprintf(stderr, "tarvo-backend-standin: bad --today (expected yyyy-MM-dd)\n");
+      return 2;
+    }
+    options.demoToday = today;
+  }
   options.config = tarvo::BackendConfig::load();
   if (!options.config.fileProblem.isEmpty()) {
     std::fprintf(stderr, "tarvo-backend-standin: %s; the settings of the environment are used\n",

@@ -126,7 +126,7 @@ QCoro::Task<> BackendStandin::seedPersona(DemoPersona persona, QDate today, QDat
 
 QCoro::Task<> BackendStandin::seedDemoAccounts() {
   const QDateTime seededAt = now();
-  const QDate today = QDate::currentDate();
+  const QDate today = options_.demoToday.value_or(now().toLocalTime().date());
   // Tasks start at once, so the personas are written side by side; then each is awaited.
   std::vector<QCoro::Task<>> running;
   for (const DemoPersona& persona : personas_) running.push_back(seedPersona(persona, today, seededAt));

@@ -25,6 +25,9 @@ struct StandinOptions {
   QString firestoreEmulatorHost;  // "127.0.0.1:port"
   BackendConfig config;           // the demo accounts' ids and addresses
   const Clock* clock = nullptr;   // none: the system clock
+  // The day the demo accounts' sample planners are written around (none: the clock's date). Only the
+  // sample data moves with it; tokens and deletions keep the clock's time.
+  std::optional<QDate> demoToday;
   // How often the deletions whose time has come are carried out (0: never by a timer).
   std::chrono::milliseconds deletionSweepInterval{std::chrono::minutes(1)};
 };

@@ -5,14 +5,20 @@
 
 #include "app/app_routes.h"
 #include "core/theme/icon_font.h"
+#include "features/demo/domain/demo_personas.h"
+#include "features/landing/domain/landing_content.h"
+#include "features/landing/presentation/landing_page_models.h"
 #include "platform/backend_config_provider.h"
 #include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtMath>
 
+#include <algorithm>
 #include <functional>
 
 namespace tarvo {
@@ -284,6 +290,102 @@ TEST(LandingPageUiTest, ATallerWindowRevealsWhatComesAboveTheLine) {
   landing.ui.resize(QSize(1366, 4000));
   landing.ui.runFor(300);
   EXPECT_TRUE(landing.revealed("personasReveal"));
+}
+
+// Every picture the page names is one the application carries: the previews in the theme's brightness,
+// the persona cards in the light one in both themes, each a whole 1200x750 screen.
+TEST(LandingPageUiTest, EveryPreviewAndCardPictureIsAScreenPictureOfTheApplication) {
+  auto loads = [](const QUrl& picture) {
+    const QImage image(QLatin1Char(':') + picture.path());
+    EXPECT_FALSE(image.isNull()) << picture.toString().toStdString();
+    EXPECT_EQ(image.size(), QSize(1200, 750)) << picture.toString().toStdString();
+  };
+  const DemoPersonaTable personas = DemoPersonaTable::fromConfig(BackendConfig());
+  for (const bool korean : {true, false}) {
+    for (const bool dark : {false, true}) {
+      const QList<LandingPreviewRow> previews = LandingPreviewRow::rows(korean, dark);
+      ASSERT_EQ(previews.size(), 4);
+      for (const LandingPreviewRow& row : previews) {
+        EXPECT_EQ(row.picture, QUrl(QStringLiteral("qrc:/tarvo/previews/") + landingPictureFileName(row.key, dark)));
+        loads(row.picture);
+      }
+    }
+    for (const LandingPersonaRow& row : LandingPersonaRow::rows(personas, korean)) {
+      EXPECT_TRUE(row.picture.path().endsWith(QStringLiteral("_light.png"))) << row.slug.toStdString();
+      loads(row.picture);
+    }
+  }
+  // A screen without a picture gets none (its box shows the missing-picture symbol).
+  EXPECT_TRUE(landingPicture(QStringLiteral("daily"), false).isEmpty());
+
+  // On the page, in the dark theme: every preview and the mock-up's pictures come in; no symbol shows.
+  UiHarnessOptions options = landingOptions(QStringLiteral("ko"), QSize(1920, 1080));
+  options.dark = true;
+  Landing landing(options);
+  ASSERT_TRUE(landing.page);
+  QList<QQuickItem*> images;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (item->inherits("QQuickImage") && item->property("source").toUrl().scheme() == QStringLiteral("qrc"))
+      images << item;
+    for (QQuickItem* child : item->childItems()) walk(child);
+  };
+  walk(landing.page);
+  EXPECT_GE(images.size(), 4 + 2 + 5);  // previews, mock-up, persona cards
+  EXPECT_TRUE(landing.ui.waitFor([&] {
+    return std::all_of(images.begin(), images.end(),
+                       [](QQuickItem* image) { return image->property("status").toInt() == 1; });  // Ready
+  }));
+  for (QQuickItem* image : images) {
+    const QString source = image->property("source").toUrl().toString();
+    EXPECT_TRUE(image->property("asynchronous").toBool()) << source.toStdString();
+    // Decoded at the size drawn, not at the file's.
+    const QSize decoded = image->property("sourceSize").toSize();
+    EXPECT_GT(decoded.width(), 0) << source.toStdString();
+    EXPECT_LE(decoded.width(), qCeil(image->width()) + 1) << source.toStdString();
+  }
+  for (QQuickItem* symbol : landing.ui.findAll(QStringLiteral("landingMissingPicture")))
+    EXPECT_FALSE(symbol->isVisible());
+}
+
+// A picture box shows its plain fill while the picture loads, the picture once it has come, and the
+// missing-picture symbol only when there is no picture or it could not be loaded.
+TEST(LandingPageUiTest, APictureBoxShowsTheFillWhileLoadingAndTheSymbolOnlyAfterAFailure) {
+  UiHarness ui(landingOptions());
+  QQuickItem* box = ui.loadQml("import TarvoApp\nLandingPicture { width: 300; height: 220 }\n");
+  ASSERT_TRUE(box);
+  QQuickItem* image = nullptr;
+  for (QQuickItem* child : box->childItems()) {
+    if (child->inherits("QQuickImage")) image = child;
+  }
+  ASSERT_TRUE(image);
+  QQuickItem* symbol = ui.find(QStringLiteral("landingMissingPicture"));
+  ASSERT_TRUE(symbol) << "no picture: the symbol";
+
+  enum Status { Null, Ready, Loading, Error };
+  struct Case {
+    const char* what;
+    QUrl source;
+    Status settled;
+  };
+  const std::vector<Case> cases = {
+      {"a picture of the application", landingPicture(QStringLiteral("weekly"), false), Ready},
+      {"a picture that is not there", QUrl(QStringLiteral("qrc:/tarvo/previews/gone_light.png")), Error},
+      {"another picture", landingPicture(QStringLiteral("stats"), true), Ready},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box->setProperty("source", c.source);
+    // Not loaded yet: the plain fill alone.
+    EXPECT_EQ(image->property("status").toInt(), Loading);
+    EXPECT_FALSE(image->isVisible());
+    EXPECT_FALSE(symbol->isVisible());
+    ASSERT_TRUE(ui.waitFor([&] { return image->property("status").toInt() == c.settled; }));
+    EXPECT_EQ(image->isVisible(), c.settled == Ready);
+    EXPECT_EQ(symbol->isVisible(), c.settled == Error);
+  }
+  box->setProperty("source", QUrl());
+  EXPECT_TRUE(symbol->isVisible());
+  EXPECT_FALSE(image->isVisible());
 }
 
 }  // namespace

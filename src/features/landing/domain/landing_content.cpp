@@ -77,11 +77,14 @@ const QList<LandingPersonaCard>& landingPersonaCards() {
   return cards;
 }
 
+QString landingPictureFileName(const QString& name, bool dark) {
+  return name + (dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png"));
+}
+
 QUrl landingPicture(const QString& name, bool dark) {
-  const QString path =
-      QStringLiteral("/tarvo/previews/") + name + (dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png"));
-  if (!QFile::exists(QLatin1Char(':') + path)) return {};
-  return QUrl(QStringLiteral("qrc:") + path);
+  const QString path = QString::fromLatin1(kLandingPictureFolder) + landingPictureFileName(name, dark);
+  if (!QFile::exists(path)) return {};
+  return QUrl(QStringLiteral("qrc") + path);
 }
 
 LandingSiteLink landingSiteLink(const BackendConfig& config, LandingSitePage page, bool korean, bool dark) {

@@ -55,8 +55,12 @@ struct LandingPersonaCard {
 };
 const QList<LandingPersonaCard>& landingPersonaCards();
 
+// The file of a preview picture ("weekly", dark: "weekly_dark.png"), as the capture writes it into
+// assets/previews/ and the application carries it under kLandingPictureFolder.
+QString landingPictureFileName(const QString& name, bool dark);
+inline constexpr char kLandingPictureFolder[] = ":/tarvo/previews/";
 // A preview picture of the application's resources ("weekly", dark) as an address for an Image; empty
-// when the application carries no such picture.
+// when the application carries no such picture (a screen not pictured yet).
 QUrl landingPicture(const QString& name, bool dark);
 
 enum class LandingSitePage { UserGuide, Developer, Terms, Privacy };

@@ -22,7 +22,9 @@ Rectangle {
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
         verticalAlignment: Image.AlignTop
+        // Decoded just large enough to cover the box (the crop keeps the aspect).
         sourceSize.width: Math.ceil(width)
+        sourceSize.height: Math.ceil(height)
         visible: status === Image.Ready
     }
     AppIcon {

@@ -27,7 +27,6 @@ Page {
             anchors.rightMargin: 16
             DemoModeLeading {
                 Layout.fillHeight: true
-                foregroundColor: "white"
                 ToolButton {
                     objectName: "backButton"
                     contentItem: AppIcon { name: "arrow_back" }
