@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QQuickItem>
+
+#include <algorithm>
+
 namespace tarvo {
 namespace {
 
@@ -22,13 +26,19 @@ void shoot(const QString& name, const std::function<void(UiHarness&)>& prepare) 
   });
 }
 
-// Wheels down until the item's top is in the upper part of the window.
+// Wheels down until the item's top is in the upper part of the window; once the wheel's movement has
+// ended, the page is set so that the item's top stands just below the top bar (as far as the page goes).
 void scrollTo(UiHarness& ui, const QString& item) {
   QQuickItem* target = ui.find(item);
   QQuickItem* scroll = ui.find(QStringLiteral("landingScroll"));
   ASSERT_TRUE(target && scroll);
   for (int i = 0; i < 80 && target->mapToScene(QPointF(0, 0)).y() > 120 && !scroll->property("atYEnd").toBool(); ++i)
     ui.wheelNotch(ui.toWindow(scroll), -120);
+  ui.waitFor([&] { return !scroll->property("moving").toBool(); });
+  auto* content = scroll->property("contentItem").value<QQuickItem*>();
+  const qreal top = target->mapToItem(content, QPointF(0, 0)).y() - 40;
+  const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
+  scroll->setProperty("contentY", std::clamp(top, 0.0, std::max(0.0, end)));
 }
 
 TEST(LandingScreenshots, EachSection) {

@@ -1,7 +1,7 @@
 import QtQuick
 import TarvoApp
 
-// A picture of the landing page, loaded in the background at the size it is drawn, aligned to its top.
+// A picture of the landing page, loaded in the background at the size it is drawn, aligned to its top left.
 // While it loads the box shows a plain fill; the missing-image symbol shows when there is no picture or
 // it could not be loaded.
 Rectangle {
@@ -21,6 +21,8 @@ Rectangle {
         source: box.source
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
+        // A screen reads from its top left: that corner stays when the box crops the picture.
+        horizontalAlignment: Image.AlignLeft
         verticalAlignment: Image.AlignTop
         // Decoded just large enough to cover the box (the crop keeps the aspect).
         sourceSize.width: Math.ceil(width)
