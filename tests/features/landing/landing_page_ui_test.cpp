@@ -351,7 +351,8 @@ TEST(LandingPageUiTest, EveryPreviewAndCardPictureIsAScreenPictureOfTheApplicati
 // missing-picture symbol only when there is no picture or it could not be loaded.
 TEST(LandingPageUiTest, APictureBoxShowsTheFillWhileLoadingAndTheSymbolOnlyAfterAFailure) {
   UiHarness ui(landingOptions());
-  QQuickItem* box = ui.loadQml("import TarvoApp\nLandingPicture { width: 300; height: 220 }\n");
+  // A size no card of the page has: no decoded picture of the process's cache answers at once.
+  QQuickItem* box = ui.loadQml("import TarvoApp\nLandingPicture { width: 301; height: 217 }\n");
   ASSERT_TRUE(box);
   QQuickItem* image = nullptr;
   for (QQuickItem* child : box->childItems()) {
