@@ -93,26 +93,24 @@ QCoro::Task<> RestAuthClient::restore() {
     saved = co_await store.load();
   }
   if (!self) co_return;
-  if (saved && !session_) {
+  const bool adopted = saved && !session_;
+  if (adopted) {
     session_ = *saved;
     lastNotifiedUid_ = saved->user.uid;
-    // Ask the service whether the session still holds; offline, keep the saved user.
-    const auto savedTimeout = options_.requestTimeout;
-    options_.requestTimeout = options_.restoreTimeout;
-    try {
-      co_await refreshToken(true);
-    } catch (const FirebaseAuthException&) {
-      // A refused session has been dropped by refreshToken; a network failure keeps it.
-    }
-    if (!self) co_return;
-    options_.requestTimeout = savedTimeout;
-    if (!session_) lastNotifiedUid_.reset();
   }
-  scheduleRefresh();
   restored_ = true;
-  // Everyone who subscribed while the session was loading hears the first value now.
+  // The saved user is announced at once, as the service's own clients do; everyone who subscribed while
+  // the session was loading hears it now.
   streams_.notify(true);
   Q_EMIT restoreFinished();
+  if (!self) co_return;
+  // Then the service is asked whether the session still holds: a refusal ends it (sessionEndedByService),
+  // offline the saved user stays and the refresh is tried again later.
+  if (adopted) {
+    onRefreshDue();
+  } else {
+    scheduleRefresh();
+  }
 }
 
 QCoro::Task<> RestAuthClient::persist() {

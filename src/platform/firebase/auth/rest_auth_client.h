@@ -36,10 +36,6 @@ class RestAuthClient final : public QObject, public AuthClient {
     // Tokens are refreshed this long before they expire (by a timer, and before handing one out).
     std::chrono::milliseconds refreshMargin{std::chrono::minutes(5)};
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
-    // The restore of a saved session waits at most this long for the service before it keeps the
-    // saved user as it is (offline start). Shorter than the authentication gate's silent period, so that
-    // offline a signed-in user goes straight to the planner and never sees the landing page.
-    std::chrono::milliseconds restoreTimeout{std::chrono::seconds(3)};
   };
 
   explicit RestAuthClient(Options options, QObject* parent = nullptr);
@@ -89,7 +85,8 @@ class RestAuthClient final : public QObject, public AuthClient {
   // store and tells the listeners of sessionEndedByService.
   QCoro::Task<> endSessionRefusedByService(QString uid, QString code);
 
-  // The session kept between runs.
+  // The session kept between runs: the saved user is announced as soon as the secret store gives it, and
+  // the service checks it behind that (a refusal ends the session as a later refresh's would).
   QCoro::Task<> restore();
   QCoro::Task<> persist();
 

@@ -218,8 +218,8 @@ TEST(AccountDeletionServiceTest, TheFinalDeletionEndsTheSessionEverywhereAndKeep
   EXPECT_EQ(device.stack.preferences().getString(QStringLiteral("current_db_owner_uid")), uid);
 }
 
-// A saved session of an account deleted while the application was closed: the restore ends it, and the
-// handler, which subscribes only later, still hears why (the service refuses the refresh token of a
+// A saved session of an account deleted while the application was closed: the check behind the restore
+// ends it, and the handler, which subscribes only later, still hears why (the service refuses the refresh token of a
 // deleted account as an invalid token).
 TEST(AccountDeletionServiceTest, ARestoredSessionOfADeletedAccountEndsAndALateListenerHearsWhy) {
   auto secrets = std::make_shared<InMemorySecretStore>();
@@ -243,9 +243,11 @@ TEST(AccountDeletionServiceTest, ARestoredSessionOfADeletedAccountEndsAndALateLi
   }
   auto second = client();
   ASSERT_TRUE(secrets->contains(second->sessionKey()));
+  // The saved user is announced first; the service's refusal then ends the session.
   await(second->authStateReady());
-  EXPECT_FALSE(second->currentUser());
-  EXPECT_FALSE(secrets->contains(second->sessionKey()));
+  ASSERT_TRUE(second->currentUser());
+  EXPECT_EQ(second->currentUser()->uid, uid);
+  ASSERT_TRUE(spinUntil([&] { return !second->currentUser() && !secrets->contains(second->sessionKey()); }));
 
   std::vector<SessionEndedByService> heard;
   AuthSubscription late = second->sessionEndedByService([&](const SessionEndedByService& n) { heard.push_back(n); });

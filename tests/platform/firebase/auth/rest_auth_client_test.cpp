@@ -221,6 +221,39 @@ TEST(RestAuthClientTest, OfflineStartKeepsTheSavedUser) {
   EXPECT_TRUE(setup.store->contains(offline->sessionKey()));
 }
 
+// The saved user is announced as soon as the secret store gives it, before the service has answered
+// anything: a start does not wait for the network, even when the service takes the request and never
+// answers.
+TEST(RestAuthClientTest, TheSavedUserIsAnnouncedBeforeTheServiceAnswers) {
+  ClientSetup setup;
+  QString uid;
+  {
+    auto first = makeClient(setup);
+    uid = await(first->createUserWithEmailAndPassword(testing::uniqueEmail(), kPassword)).user->uid;
+  }
+  QTcpServer silent;  // takes connections, never reads or answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  setup.host = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+  auto client = makeClient(setup);
+  bool refreshEnded = false;
+  QObject::connect(client.get(), &RestAuthClient::refreshFinished, [&] { refreshEnded = true; });
+  Recorder state;
+  AuthSubscription sub = client->authStateChanges(state.listener());
+  await(client->authStateReady());
+  ASSERT_TRUE(client->currentUser());
+  EXPECT_EQ(client->currentUser()->uid, uid);
+  ASSERT_TRUE(spinUntil([&] { return state.events.size() == 1; }));
+  EXPECT_EQ(state.lastUid(), uid);
+  // The check of the session is under way behind the announcement.
+  ASSERT_TRUE(spinUntil([&] { return silent.hasPendingConnections(); }));
+  EXPECT_FALSE(refreshEnded);
+  EXPECT_EQ(state.events.size(), 1);
+}
+
+// A session the service no longer accepts (the account was deleted while the application was closed) is
+// announced from the saved state, then ended by the check behind it as a later refresh would end it: the
+// listeners hear the sign-out, the service's reason reaches the session-end listeners, and the secret store
+// forgets the session.
 TEST(RestAuthClientTest, RestoredSessionOfADeletedAccountEndsSignedOut) {
   ClientSetup setup;
   const QString uid = QStringLiteral("gone-") + QUuid::createUuid().toString(QUuid::Id128).left(16);
@@ -239,8 +272,21 @@ TEST(RestAuthClientTest, RestoredSessionOfADeletedAccountEndsSignedOut) {
   ASSERT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
 
   auto second = makeClient(setup);
+  Recorder state;
+  AuthSubscription sub = second->authStateChanges(state.listener());
+  QList<SessionEndedByService> ended;
+  AuthSubscription endSub =
+      second->sessionEndedByService([&](const SessionEndedByService& notice) { ended << notice; });
   await(second->authStateReady());
+  ASSERT_TRUE(spinUntil([&] { return ended.size() == 1; }));
+  ASSERT_EQ(state.events.size(), 2);
+  EXPECT_EQ(state.events.at(0) ? state.events.at(0)->uid : QString(), uid) << "the saved user first";
+  EXPECT_FALSE(state.events.at(1));
   EXPECT_FALSE(second->currentUser());
+  EXPECT_EQ(ended.at(0).uid, uid);
+  // The emulator refuses the deleted account's refresh token; the service itself says the user is gone.
+  EXPECT_TRUE(QStringList({"user-not-found", "invalid-user-token"}).contains(ended.at(0).code))
+      << ended.at(0).code.toStdString();
   EXPECT_FALSE(setup.store->contains(second->sessionKey()));
 }
 
