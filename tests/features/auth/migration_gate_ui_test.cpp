@@ -1,7 +1,8 @@
 // The migration gate on the real QML scene over a real SQLite file, against the Firestore emulator (through
 // a proxy that can cut the connection): the copy's progress, home or the pending-deletion screen, the flags
 // after the next frame, the repair screen after a copy that failed half-way (the local store exactly as
-// before) and its Retry, the blank-local check, a demo account and a local-first user starting offline.
+// before) and its Retry, the blank-local check, a demo account, a local-first user starting offline, and a
+// returning user who reaches home before the cloud answers (a deletion requested elsewhere found behind it).
 
 #include "core/sync/local_reset.h"
 #include "core/sync/migration_gate_ready_provider.h"
@@ -15,6 +16,7 @@
 #include "features/auth/presentation/migration_gate_page_state.h"
 #include "support/emulator_clients.h"
 #include "support/emulator_hosts.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/sync_harness.h"
 #include "support/sync_stack.h"
@@ -354,6 +356,84 @@ TEST(MigrationGateUiTest, ALocalFirstUserStartingOfflineReachesHomeWithItsRows) 
   ASSERT_TRUE(gate.waitForView("home", 60000)) << gate.view().toStdString();
   EXPECT_EQ(testing::plannerDataDifference(gate.local(), before), QString());
   EXPECT_EQ(gate.flag(migrationCompleteKeyForUid(gate.uid)), true);
+}
+
+// A returning user (the store is the user's copy and holds rows) reaches home while the cloud has not
+// answered a single request: the diagnostics and the pending-deletion check run behind the home screen,
+// and their failure changes nothing.
+TEST(MigrationGateUiTest, AReturningUserReachesHomeBeforeTheCloudAnswers) {
+  Gate gate;
+  gate.ownStoreWithARow();
+  gate.ui.preferences().setBool(localFirstKeyForUid(gate.uid), true);
+  gate.ui.preferences().setBool(migrationCompleteKeyForUid(gate.uid), true);
+  const auto before = gate.local();
+  testing::LogCapture logs;
+  gate.proxy->stall();
+  gate.open();
+  ASSERT_TRUE(gate.waitForView("home")) << gate.view().toStdString();
+  ASSERT_TRUE(gate.ui.waitFor([&] { return gate.gateReady(); }));
+  EXPECT_TRUE(logs.linesStartingWith(QStringLiteral("[SyncDiagnostics]")).isEmpty())
+      << "home waited for the cloud counts";
+  EXPECT_TRUE(logs.linesStartingWith(QStringLiteral("[MigrationGate]")).isEmpty())
+      << "home waited for the pending-deletion check";
+  EXPECT_FALSE(gate.ui.container().read(accountDeletionPendingProvider));
+
+  // The cloud goes away for good: the checks behind home fail and home stays.
+  gate.proxy->cut();
+  ASSERT_TRUE(gate.ui.waitFor(
+      [&] {
+        return !logs.linesStartingWith(QStringLiteral("[MigrationGate] Pending deletion check failed (non-blocking): "))
+                    .isEmpty();
+      },
+      60000));
+  EXPECT_EQ(logs.linesStartingWith(QStringLiteral("[SyncDiagnostics] reason=migration_gate_start")).size(), 1);
+  EXPECT_EQ(gate.view(), "home");
+  EXPECT_FALSE(gate.flag(deletionPendingKeyForUid(gate.uid)).has_value());
+  EXPECT_FALSE(gate.ui.container().read(accountDeletionPendingProvider));
+  EXPECT_EQ(testing::plannerDataDifference(gate.local(), before), QString());
+}
+
+// Only a store that this device already holds for the user opens home before the cloud is asked; any other
+// stored state runs the steps in order and waits for the cloud's answer (here: a pending deletion, whose
+// screen is shown without home first).
+TEST(MigrationGateUiTest, HomeOpensFirstOnlyForAStoreThatIsTheUsersCopy) {
+  struct Case {
+    const char* name;
+    bool ownStore, localRow, localFirst, copied, storedDeletionFlag;
+    bool homeFirst;
+  };
+  const std::vector<Case> cases{
+      {"the user's copy", true, true, true, true, false, true},
+      {"another owner's store", false, true, true, true, false, false},
+      {"the user's store, empty", true, false, true, true, false, false},
+      {"not marked local-first", true, true, false, true, false, false},
+      {"copy not done", true, true, true, false, false, false},
+      {"a deletion already known", true, true, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gate gate;
+    await(gate.owner->set(cloudlayout::deletionRequestDocument(gate.uid), Json{{"status", "pending"}}));
+    if (c.ownStore) gate.ui.preferences().setString(kOwnerKey, gate.uid);
+    if (c.localRow) await(gate.ui.database().upsert(LocalSleepCompanion::insert("2026-01-01", "2026-01-01", kStamp)));
+    if (c.localFirst) gate.ui.preferences().setBool(localFirstKeyForUid(gate.uid), true);
+    if (c.copied) gate.ui.preferences().setBool(migrationCompleteKeyForUid(gate.uid), true);
+    if (c.storedDeletionFlag) gate.ui.preferences().setBool(deletionPendingKeyForUid(gate.uid), true);
+    gate.open();
+    QStringList views{gate.view()};
+    QObject::connect(gate.state, &MigrationGatePageState::changed, gate.state, [&] {
+      if (views.last() != gate.view()) views << gate.view();
+    });
+    ASSERT_TRUE(gate.ui.waitFor([&] { return gate.view() == "pendingDeletion"; }, 30000))
+        << views.join(' ').toStdString();
+    EXPECT_EQ(views.contains("home"), c.homeFirst) << views.join(' ').toStdString();
+    // The flags follow the next frame: deletion pending (the sync stops on it), and the gate passed.
+    ASSERT_TRUE(gate.ui.waitFor([&] { return gate.ui.container().read(accountDeletionPendingProvider); }));
+    EXPECT_TRUE(gate.gateReady());
+    EXPECT_EQ(gate.flag(deletionPendingKeyForUid(gate.uid)), true);
+    EXPECT_TRUE(
+        gate.ui.find("migrationGateDestination")->property("source").toString().endsWith("PendingDeletionScreen.qml"));
+  }
 }
 
 }  // namespace

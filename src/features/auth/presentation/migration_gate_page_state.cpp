@@ -33,6 +33,17 @@ QCoro::Task<bool> cloudDeletionPending(std::shared_ptr<FirestoreClients> clients
   co_return request.exists() && cloudlayout::isDeletionPending(request.data());
 }
 
+// The first check of a user without the stored flag: a failure is logged and counts as not pending.
+QCoro::Task<bool> firstCheckDeletionPending(std::shared_ptr<FirestoreClients> clients, QString uid) {
+  try {
+    QCoro::Task<bool> read = cloudDeletionPending(clients, uid);
+    co_return co_await read;
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("[MigrationGate] Pending deletion check failed (non-blocking): ") + exceptionText(e));
+  }
+  co_return false;
+}
+
 }  // namespace
 
 MigrationGatePageState::MigrationGatePageState(QObject* parent) : PageState(parent) {}
@@ -113,6 +124,18 @@ QCoro::Task<> MigrationGatePageState::runSteps() {
     co_return;
   }
 
+  // A returning user: this device's store is already the user's copy. Only a deletion requested
+  // elsewhere could still keep the planner closed, and that check never blocks, so the planner opens now
+  // and the cloud is asked behind it.
+  QCoro::Task<bool> returning = passedOnThisDevice(uid);
+  const bool passed = co_await returning;
+  if (!self) co_return;
+  if (passed) {
+    markDone();
+    runGuarded(checkDeletionAfterOpening(uid), QStringLiteral("MigrationGatePage.deletionCheck"));
+    co_return;
+  }
+
   QCoro::Task<> diagnostics = logSyncDiagnostics(container, QStringLiteral("migration_gate_start"));
   co_await diagnostics;
   if (!self) co_return;
@@ -135,13 +158,8 @@ QCoro::Task<> MigrationGatePageState::runSteps() {
     }
     preferences->remove(deletionKey);
   } else {
-    bool pending = false;
-    try {
-      QCoro::Task<bool> read = cloudDeletionPending(clients, uid);
-      pending = co_await read;
-    } catch (const std::exception& e) {
-      logLine(QStringLiteral("[MigrationGate] Pending deletion check failed (non-blocking): ") + exceptionText(e));
-    }
+    QCoro::Task<bool> check = firstCheckDeletionPending(clients, uid);
+    const bool pending = co_await check;
     if (!self) co_return;
     if (pending) {
       preferences->setBool(deletionKey, true);
@@ -204,6 +222,37 @@ QCoro::Task<> MigrationGatePageState::runSteps() {
     if (!self) co_return;
   }
   markDone();
+}
+
+QCoro::Task<bool> MigrationGatePageState::passedOnThisDevice(QString uid) {
+  ProviderContainer& container = this->container();
+  std::shared_ptr<PreferencesStore> preferences = container.read(sharedPrefsProvider);
+  if (preferences->getBool(deletionPendingKeyForUid(uid)).value_or(false) ||
+      preferences->getString(QStringLiteral("current_db_owner_uid")) != uid || !isUserLocalFirst(*preferences, uid) ||
+      !container.read(migrationServiceProvider)->isMigrationCompleteForUser(uid)) {
+    co_return false;
+  }
+  // With any local row the blank-local check cannot block.
+  QCoro::Task<PlannerDataCounts> readLocal = readLocalPlannerCounts(container.read(appDatabaseProvider));
+  const PlannerDataCounts local = co_await readLocal;
+  co_return local.total() > 0;
+}
+
+QCoro::Task<> MigrationGatePageState::checkDeletionAfterOpening(QString uid) {
+  QPointer<PageState> self = guardedSelf();
+  ProviderContainer& container = this->container();
+  std::shared_ptr<PreferencesStore> preferences = container.read(sharedPrefsProvider);
+  std::shared_ptr<FirestoreClients> clients = container.read(firestoreClientsProvider);
+  QCoro::Task<> diagnostics = logSyncDiagnostics(container, QStringLiteral("migration_gate_start"));
+  co_await diagnostics;
+  if (!self) co_return;
+  QCoro::Task<bool> check = firstCheckDeletionPending(clients, uid);
+  const bool pending = co_await check;
+  if (!self || !pending) co_return;
+  preferences->setBool(deletionPendingKeyForUid(uid), true);
+  deletionPending_ = true;
+  flagsPending_ = true;
+  emit changed();
 }
 
 QCoro::Task<bool> MigrationGatePageState::blockIfBlankLocal(QString uid) {

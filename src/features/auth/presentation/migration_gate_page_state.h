@@ -17,6 +17,10 @@ namespace tarvo {
 // screen, whose Retry runs the gate again. After the frame that shows the finished gate, the pending-deletion
 // flag and then the gate-ready flag are set (the router and the sync start wait for them).
 //
+// A returning user whose store on this device already is the account's copy opens the planner at once: the
+// diagnostics and the pending-deletion check then run behind the home screen, and a pending deletion found
+// there replaces it with the pending-deletion screen. So a start never waits for the cloud to show home.
+//
 // A demo account passes at once: its session must never reset the owner's local store.
 class MigrationGatePageState : public PageState {
   Q_OBJECT
@@ -69,6 +73,13 @@ class MigrationGatePageState : public PageState {
  private:
   QCoro::Task<> run();
   QCoro::Task<> runSteps();
+  // Whether this device already passed the gate for the user: the store is the user's, copied and
+  // local-first, holds rows, and no deletion is known to be pending (then nothing but a deletion requested
+  // elsewhere can change the outcome).
+  QCoro::Task<bool> passedOnThisDevice(QString uid);
+  // The diagnostics line and the pending-deletion check of a gate that opened the planner at once; a
+  // pending deletion then turns the planner into the pending-deletion screen.
+  QCoro::Task<> checkDeletionAfterOpening(QString uid);
   // Whether the blank-local check blocked (then the repair screen shows).
   QCoro::Task<bool> blockIfBlankLocal(QString uid);
   QCoro::Task<> blockForRepair(QString message);
