@@ -3,13 +3,16 @@
 // programs' peak memory. The user is a local-first account of the Authentication emulator past the
 // migration gate; its session is restored from a Secret Service (gnome-keyring-daemon) on a private bus;
 // the Firestore and Authentication emulators answer. Every start has a temporary HOME holding the backend
-// settings and the user's preferences.
+// settings, the user's preferences (the store's owner, local-first, copy done) and a copy of a local store
+// that the user's earlier runs left (the first cycle and the starter block), as the gate found them.
 //
 // Run it with a display: xvfb-run -a build/bench/cold_start_bench. It uses the emulators named by
 // FIREBASE_AUTH_EMULATOR_HOST and FIRESTORE_EMULATOR_HOST, else starts its own (tools/emulators), and always
 // starts its own keyring (tests/support/secret_service). TARVO_FIRST_FRAME_ROUNDS sets the starts of each
 // (default 10).
 #include "core/sync/local_reset.h"
+#include "data/local/connection/app_database.h"
+#include "data/repositories/local_planner_seed_repository.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "platform/firebase/auth/auth_session_store.h"
 #include "platform/firebase/auth/rest_auth_client.h"
@@ -43,6 +46,8 @@ const char kAppId[] = "1:000000000000:ios:0000000000000000";
 QString gAuthHost;
 QString gFirestoreHost;
 QString gUid;
+// The local store of the user's earlier runs, copied into every start's data folder.
+QString gStoreTemplate;
 
 // Runs one of the repository's start/stop scripts; false when it fails.
 bool runScript(const QString& script, const QStringList& arguments) {
@@ -124,7 +129,19 @@ QString signUpIntoTheKeyring() {
   return {};
 }
 
-// The start's HOME: the backend settings and the user's preferences (local-first, copy done).
+// The local store that the user's earlier runs left: the first cycle and the starter block, closed (its
+// log folded into the file). Its preference of the seed goes into every start's preferences.
+bool prepareStoreTemplate(const QString& path) {
+  AppDatabase database(path);
+  InMemoryPreferencesStore seedMarker;
+  LocalPlannerSeedRepository seed(database, seedMarker);
+  testing::await(seed.ensureInitialData());
+  testing::await(database.close());
+  return QFile::exists(path);
+}
+
+// The start's HOME: the backend settings, the user's preferences (the store's owner, local-first, copy done)
+// and the user's local store.
 std::vector<std::string> returningUser(const QString& home) {
   const QString backend = home + QStringLiteral("/backend.json");
   QFile file(backend);
@@ -134,8 +151,13 @@ std::vector<std::string> returningUser(const QString& home) {
                  .toUtf8());
   file.close();
   QSettingsPreferencesStore preferences(home + QStringLiteral("/config/Tarvo/Tarvo Planner/preferences.json"));
+  preferences.setString(QStringLiteral("current_db_owner_uid"), gUid);
   preferences.setBool(localFirstKeyForUid(gUid), true);
   preferences.setBool(migrationCompleteKeyForUid(gUid), true);
+  preferences.setInt(QLatin1String(LocalPlannerSeedRepository::kSeedVersionKey), 1);
+  const QString dataFolder = home + QStringLiteral("/data/Tarvo/Tarvo Planner");
+  if (!QDir().mkpath(dataFolder) || !QFile::copy(gStoreTemplate, dataFolder + QStringLiteral("/tarvo_planner.sqlite")))
+    throw std::runtime_error("cannot copy the local store");
   return {"TARVO_BACKEND_CONFIG=" + backend.toStdString(), "FIREBASE_AUTH_EMULATOR_HOST=" + gAuthHost.toStdString(),
           "FIRESTORE_EMULATOR_HOST=" + gFirestoreHost.toStdString()};
 }
@@ -167,6 +189,12 @@ int main(int argc, char** argv) {
   gUid = signUpIntoTheKeyring();
   if (gUid.isEmpty()) {
     std::fputs("cold_start_bench: the session did not reach the keyring\n", stderr);
+    return 1;
+  }
+  const QTemporaryDir storeFolder;
+  gStoreTemplate = storeFolder.filePath(QStringLiteral("tarvo_planner.sqlite"));
+  if (!prepareStoreTemplate(gStoreTemplate)) {
+    std::fputs("cold_start_bench: the local store could not be prepared\n", stderr);
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -110,23 +111,36 @@ bool locationShown(QQuickView* window, QObject* root, const QString& wanted) {
 }
 
 // With TARVO_EXIT_AT_LOCATION set (a location such as "/" or "/home"), the host prints "first frame at " and
-// the location once a frame is on screen that was drawn after the application reported ready with that
-// location on top, and exits: the start-up benchmarks measure the time to that line.
+// the location once the first frame is on screen whose scene was taken after the application reported
+// ready with that location on top, and exits: the start-up benchmarks measure the time to that line. The
+// scene is checked on this thread right before it is handed to the renderer, and the frame is followed to
+// its swap on the renderer's thread (the same thread when rendering is not threaded).
 void exitAtLocationWhenAsked(QQuickView* window, QObject* root) {
   const QString wanted = qEnvironmentVariable("TARVO_EXIT_AT_LOCATION");
   if (wanted.isEmpty()) return;
-  auto armed = std::make_shared<bool>(false);
-  QObject::connect(window, &QQuickWindow::frameSwapped, window, [window, root, wanted, armed] {
-    if (*armed) {
-      std::printf("first frame at %s\n", qUtf8Printable(wanted));
-      std::fflush(stdout);
-      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-      return;
-    }
-    if (!root->property("ready").toBool() || !locationShown(window, root, wanted)) return;
-    *armed = true;
-    window->update();
+  struct Marks {
+    std::atomic<bool> shown{false};       // the scene of the next synchronisation has the location on top
+    std::atomic<bool> handedOver{false};  // a frame with that scene is being rendered
+    std::atomic<bool> printed{false};
+  };
+  auto marks = std::make_shared<Marks>();
+  QObject::connect(window, &QQuickWindow::afterAnimating, window, [window, root, wanted, marks] {
+    if (!marks->shown && root->property("ready").toBool() && locationShown(window, root, wanted)) marks->shown = true;
   });
+  QObject::connect(
+      window, &QQuickWindow::afterSynchronizing, window, [marks] { marks->handedOver = marks->shown.load(); },
+      Qt::DirectConnection);
+  const QByteArray line = "first frame at " + wanted.toUtf8() + '\n';
+  QObject::connect(
+      window, &QQuickWindow::frameSwapped, window,
+      [marks, line] {
+        if (!marks->handedOver || marks->printed.exchange(true)) return;
+        std::fputs(line.constData(), stdout);
+        std::fflush(stdout);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+      },
+      Qt::DirectConnection);
   // A change of either asks for a frame, in which it is checked.
   QQmlProperty(root, QStringLiteral("ready")).connectNotifySignal(window, SLOT(update()));
   QQmlProperty(root, QStringLiteral("location")).connectNotifySignal(window, SLOT(update()));
