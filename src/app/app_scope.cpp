@@ -5,6 +5,7 @@
 #include "core/locale/locale_provider.h"
 #include "core/theme/system_appearance_provider.h"
 #include "core/theme/theme_mode_provider.h"
+#include "features/landing/presentation/landing_blurred_picture.h"
 #include "platform/run_detached.h"
 
 #include <QQmlEngine>
@@ -25,6 +26,8 @@ AppScope* AppScope::forEngine(QQmlEngine* engine) {
   if (auto* existing = engine->findChild<AppScope*>(QString::fromLatin1(kScopeName), Qt::FindDirectChildrenOnly)) {
     return existing;
   }
+  // The engine's picture providers come with its scope.
+  ensureLandingBlurredPictures(engine);
   return new AppScope(engine);
 }
 

@@ -6,6 +6,7 @@
 #include "core/widgets/soft_shadow.h"
 #include "features/demo/domain/demo_personas.h"
 #include "features/landing/domain/landing_content.h"
+#include "features/landing/presentation/landing_blurred_picture.h"
 #include "features/landing/presentation/landing_items.h"
 #include "features/landing/presentation/landing_page_models.h"
 
@@ -270,6 +271,43 @@ TEST(LandingLayoutTest, PersonaCardsOpenThePersonaOfTheLanguage) {
     EXPECT_EQ(korean.at(i).location, QStringLiteral("/demo?persona=kr-") + QString::fromLatin1(slugs[i]));
   }
   EXPECT_EQ(english.at(4).buttonLabel, QStringLiteral("Explore Freelancer Blueprint"));
+}
+
+// The persona cards' background blur: a point of light spreads as a Gaussian of the given sigma, the same
+// way across and down, keeping its total; no blur leaves the picture as it was.
+TEST(LandingLayoutTest, TheCardPictureBlurSpreadsLikeAGaussian) {
+  QImage point(41, 41, QImage::Format_ARGB32_Premultiplied);
+  point.fill(Qt::transparent);
+  point.setPixel(20, 20, qRgba(255, 255, 255, 255));
+  EXPECT_EQ(gaussianBlurred(point, 0), point);
+
+  // A wide point (a 9x9 square) keeps the values large enough to compare after rounding.
+  QImage square(61, 61, QImage::Format_ARGB32_Premultiplied);
+  square.fill(Qt::transparent);
+  for (int y = 26; y <= 34; ++y)
+    for (int x = 26; x <= 34; ++x) square.setPixel(x, y, qRgba(255, 255, 255, 255));
+  const QImage blurred = gaussianBlurred(square, 5);
+  ASSERT_EQ(blurred.size(), square.size());
+  qint64 before = 0, after = 0;
+  for (int y = 0; y < 61; ++y) {
+    for (int x = 0; x < 61; ++x) {
+      before += qAlpha(square.pixel(x, y));
+      after += qAlpha(blurred.pixel(x, y));
+    }
+  }
+  EXPECT_NEAR(double(after), double(before), before * 0.01);
+  const int centre = qAlpha(blurred.pixel(30, 30));
+  EXPECT_LT(centre, 255);  // spread out
+  for (int d = 1; d <= 12; ++d) {
+    EXPECT_EQ(qAlpha(blurred.pixel(30 + d, 30)), qAlpha(blurred.pixel(30 - d, 30))) << d;
+    EXPECT_NEAR(qAlpha(blurred.pixel(30, 30 + d)), qAlpha(blurred.pixel(30 + d, 30)), 1)
+        << d;  // rounded between passes
+    EXPECT_LE(qAlpha(blurred.pixel(30 + d, 30)), qAlpha(blurred.pixel(30 + d - 1, 30))) << d;
+  }
+  EXPECT_GT(qAlpha(blurred.pixel(30 + 12, 30)), 0);  // reaches past the square by about 2 sigma
+  EXPECT_EQ(qAlpha(blurred.pixel(0, 0)), 0);         // and no further than 3 sigma
+  // Colour stays white where it is (premultiplied: red follows alpha).
+  EXPECT_EQ(qRed(blurred.pixel(36, 30)), qAlpha(blurred.pixel(36, 30)));
 }
 
 }  // namespace

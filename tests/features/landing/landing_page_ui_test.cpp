@@ -7,6 +7,7 @@
 #include "core/theme/icon_font.h"
 #include "features/demo/domain/demo_personas.h"
 #include "features/landing/domain/landing_content.h"
+#include "features/landing/presentation/landing_blurred_picture.h"
 #include "features/landing/presentation/landing_page_models.h"
 #include "platform/backend_config_provider.h"
 #include "support/ui_harness.h"
@@ -310,13 +311,20 @@ TEST(LandingPageUiTest, EveryPreviewAndCardPictureIsAScreenPictureOfTheApplicati
         loads(row.picture);
       }
     }
+    // The cards' pictures are the light ones, blurred at the card's size.
     for (const LandingPersonaRow& row : LandingPersonaRow::rows(personas, korean)) {
-      EXPECT_TRUE(row.picture.path().endsWith(QStringLiteral("_light.png"))) << row.slug.toStdString();
-      loads(row.picture);
+      EXPECT_EQ(row.picture.scheme(), QStringLiteral("image")) << row.slug.toStdString();
+      EXPECT_EQ(row.picture.host(), QStringLiteral("landingblur"));
+      const QString file = row.picture.path().mid(1);
+      EXPECT_TRUE(file.endsWith(QStringLiteral("_light.png"))) << row.slug.toStdString();
+      const QImage blurred = blurredLandingPicture(file, QSize(280, 360), 5);
+      EXPECT_EQ(blurred.size(), QSize(280, 360)) << file.toStdString();
     }
   }
+  EXPECT_TRUE(blurredLandingPicture(QStringLiteral("daily_light.png"), QSize(280, 360), 5).isNull());
   // A screen without a picture gets none (its box shows the missing-picture symbol).
   EXPECT_TRUE(landingPicture(QStringLiteral("daily"), false).isEmpty());
+  EXPECT_TRUE(landingBlurredPicture(QStringLiteral("daily")).isEmpty());
 
   // On the page, in the dark theme: every preview and the mock-up's pictures come in; no symbol shows.
   UiHarnessOptions options = landingOptions(QStringLiteral("ko"), QSize(1920, 1080));
@@ -325,7 +333,8 @@ TEST(LandingPageUiTest, EveryPreviewAndCardPictureIsAScreenPictureOfTheApplicati
   ASSERT_TRUE(landing.page);
   QList<QQuickItem*> images;
   std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-    if (item->inherits("QQuickImage") && item->property("source").toUrl().scheme() == QStringLiteral("qrc"))
+    const QString scheme = item->property("source").toUrl().scheme();
+    if (item->inherits("QQuickImage") && (scheme == QStringLiteral("qrc") || scheme == QStringLiteral("image")))
       images << item;
     for (QQuickItem* child : item->childItems()) walk(child);
   };

@@ -87,6 +87,11 @@ QUrl landingPicture(const QString& name, bool dark) {
   return QUrl(QStringLiteral("qrc") + path);
 }
 
+QUrl landingBlurredPicture(const QString& name) {
+  if (landingPicture(name, false).isEmpty()) return {};
+  return QUrl(QStringLiteral("image://landingblur/") + landingPictureFileName(name, false));
+}
+
 LandingSiteLink landingSiteLink(const BackendConfig& config, LandingSitePage page, bool korean, bool dark) {
   struct Entry {
     LandingText label;

@@ -62,6 +62,9 @@ inline constexpr char kLandingPictureFolder[] = ":/tarvo/previews/";
 // A preview picture of the application's resources ("weekly", dark) as an address for an Image; empty
 // when the application carries no such picture (a screen not pictured yet).
 QUrl landingPicture(const QString& name, bool dark);
+// The light picture of that name, blurred for a persona card's background (see LandingBlurredPictureProvider);
+// empty when the application carries no such picture.
+QUrl landingBlurredPicture(const QString& name);
 
 enum class LandingSitePage { UserGuide, Developer, Terms, Privacy };
 

@@ -61,8 +61,8 @@ Item {
         Behavior on border.width { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
         Behavior on border.color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
-        // The picture layer: the card's picture, faint (blurred pictures come with the picture files;
-        // without one the layer is left out).
+        // The picture layer: the card's picture, blurred once at the card's size and faint (without a
+        // picture the layer is left out).
         Image {
             anchors.fill: parent
             anchors.margins: 1
@@ -72,6 +72,7 @@ Item {
             fillMode: Image.PreserveAspectCrop
             verticalAlignment: Image.AlignTop
             sourceSize.width: Math.ceil(width)
+            sourceSize.height: Math.ceil(height)
             opacity: card.landing.dark ? 0.13 : 0.18
         }
         Rectangle {

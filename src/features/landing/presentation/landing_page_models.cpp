@@ -64,7 +64,7 @@ QList<LandingPersonaRow> LandingPersonaRow::rows(const DemoPersonaTable& table, 
     row.buttonLabel = korean ? named->buttonName + QStringLiteral(" 청사진 보기")
                              : QStringLiteral("Explore ") + named->buttonName + QStringLiteral(" Blueprint");
     row.location = named->location;
-    row.picture = landingPicture(card.picture, false);
+    row.picture = landingBlurredPicture(card.picture);
     rows << row;
   }
   return rows;

@@ -86,7 +86,7 @@ struct LandingPersonaRow {
   QColor accent, tile;
   QString headline, focus, buttonLabel;
   QString location;  // "/demo?persona=" + the persona opened in the language
-  QUrl picture;      // the light picture in both themes; empty when there is none
+  QUrl picture;      // the light picture, blurred, in both themes; empty when there is none
   bool operator==(const LandingPersonaRow&) const = default;
 
   static QList<LandingPersonaRow> rows(const DemoPersonaTable& table, bool korean);
