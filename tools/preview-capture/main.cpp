@@ -87,19 +87,22 @@ class Capture {
     AppScope* scope = AppScope::forEngine(view_.engine());
 
     const std::function<bool()> started = [this] { return root_->property("ready").toBool(); };
-    if (!co_await waitUntil(started, 60000, QStringLiteral("the application's start-up"))) co_return 1;
+    const QString startUp = QStringLiteral("the application's start-up");
+    if (!co_await waitUntil(started, 60000, startUp)) co_return 1;
     scope->setLocale(QStringLiteral("ko"));
     scope->setThemeMode(QStringLiteral("light"));
 
     // The demo as a visitor opens it: the session, the welcome, then home in demo mode.
     router().go(QStringLiteral("/demo?persona=") + options_.persona);
     const std::function<bool()> welcomed = [this] { return find(QStringLiteral("demoWelcomeExplore")) != nullptr; };
-    if (!co_await waitUntil(welcomed, 60000, QStringLiteral("the demo's welcome"))) co_return 1;
-    co_await click(QStringLiteral("demoWelcomeExplore"));
+    const QString welcome = QStringLiteral("the demo's welcome");
+    if (!co_await waitUntil(welcomed, 60000, welcome)) co_return 1;
+    co_await click("demoWelcomeExplore");
     const std::function<bool()> home = [this] {
       return router().location() == QStringLiteral("/home") && find(QStringLiteral("demoBannerText"));
     };
-    if (!co_await waitUntil(home, 30000, QStringLiteral("home in demo mode"))) co_return 1;
+    const QString homeInDemo = QStringLiteral("home in demo mode");
+    if (!co_await waitUntil(home, 30000, homeInDemo)) co_return 1;
     say(QStringLiteral("demo of %1 open, the application's day is %2")
             .arg(options_.persona, options_.start.date().toString(Qt::ISODate)));
 
@@ -165,7 +168,8 @@ class Capture {
     return nullptr;
   }
 
-  QCoro::Task<bool> waitUntil(std::function<bool()> done, int timeoutMs, QString what) {
+  // The condition and the description are the caller's, alive while it waits.
+  QCoro::Task<bool> waitUntil(const std::function<bool()>& done, int timeoutMs, const QString& what) {
     QElapsedTimer elapsed;
     elapsed.start();
     while (!done()) {
@@ -179,7 +183,8 @@ class Capture {
   }
 
   // A click in the middle of the named item, as a pointer gives it, once the item stands still.
-  QCoro::Task<> click(QString name) {
+  QCoro::Task<> click(const char* objectName) {
+    const QString name = QString::fromLatin1(objectName);
     QPointF last(-1, -1);
     for (QQuickItem* item = find(name); item && item->mapToScene({0, 0}) != last; item = find(name)) {
       last = item->mapToScene({0, 0});
@@ -210,7 +215,7 @@ class Capture {
   }
 
   // Scrolls to the item again until the page's layout no longer moves it.
-  QCoro::Task<bool> scrollToSettled(QString name) {
+  QCoro::Task<bool> scrollToSettled(const QString& name) {
     std::optional<qreal> last;
     for (int i = 0; i < 40; ++i) {
       const std::optional<qreal> now = scrollTo(name);
@@ -232,11 +237,12 @@ class Capture {
       const std::function<bool()> loaded = [this] {
         return find(QStringLiteral("reviewBody")) && !showsLoading(view_.contentItem());
       };
-      if (!co_await waitUntil(loaded, 30000, QStringLiteral("the review"))) co_return false;
+      const QString review = QStringLiteral("the review");
+      if (!co_await waitUntil(loaded, 30000, review)) co_return false;
       co_await QCoro::sleepFor(300ms);
       QQuickItem* goal = find(QStringLiteral("nextGoalField"));
       if (goal && !goal->property("text").toString().trimmed().isEmpty()) co_return true;
-      co_await click(QStringLiteral("previousCycleButton"));
+      co_await click("previousCycleButton");
     }
     say(QStringLiteral("no earlier cycle has a written review"));
     co_return false;
