@@ -15,6 +15,8 @@
 #include "platform/firebase/firestore_clients.h"
 #include "platform/log.h"
 
+#include <utility>
+
 namespace tarvo {
 
 namespace {
@@ -126,13 +128,13 @@ QCoro::Task<> MigrationGatePageState::runSteps() {
 
   // A returning user: this device's store is already the user's copy. Only a deletion requested
   // elsewhere could still keep the planner closed, and that check never blocks, so the planner opens now
-  // and the cloud is asked behind it.
+  // and the cloud is asked once home is on screen.
   QCoro::Task<bool> returning = passedOnThisDevice(uid);
   const bool passed = co_await returning;
   if (!self) co_return;
   if (passed) {
     markDone();
-    runGuarded(checkDeletionAfterOpening(uid), QStringLiteral("MigrationGatePage.deletionCheck"));
+    checkAfterFrameFor_ = uid;
     co_return;
   }
 
@@ -312,6 +314,11 @@ void MigrationGatePageState::frameShown() {
     container().setState(accountDeletionPendingProvider, deletionPending_);
     container().setState(migrationGateReadyProvider, true);
   });
+  // The checks behind an at-once home start once home is on screen, not while its first frame is made.
+  if (!checkAfterFrameFor_.isEmpty()) {
+    runGuarded(checkDeletionAfterOpening(std::exchange(checkAfterFrameFor_, QString())),
+               QStringLiteral("MigrationGatePage.deletionCheck"));
+  }
 }
 
 bool MigrationGatePageState::korean() const {

@@ -18,8 +18,8 @@ namespace tarvo {
 // flag and then the gate-ready flag are set (the router and the sync start wait for them).
 //
 // A returning user whose store on this device already is the account's copy opens the planner at once: the
-// diagnostics and the pending-deletion check then run behind the home screen, and a pending deletion found
-// there replaces it with the pending-deletion screen. So a start never waits for the cloud to show home.
+// diagnostics and the pending-deletion check then run behind the home screen (from its first frame on), and a pending
+// deletion found there replaces it with the pending-deletion screen. So a start never waits for the cloud to show home.
 //
 // A demo account passes at once: its session must never reset the owner's local store.
 class MigrationGatePageState : public PageState {
@@ -91,6 +91,8 @@ class MigrationGatePageState : public PageState {
   bool repairNeeded_ = false;
   bool running_ = false;
   bool flagsPending_ = false;
+  // The user whose checks run behind home after its first frame (empty: none due).
+  QString checkAfterFrameFor_;
   std::optional<MigrationProgress> progress_;
   QString repairMessage_;
 };
