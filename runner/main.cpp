@@ -104,8 +104,12 @@ bool visibleItemNamed(QQuickItem* item, const QString& name) {
 }
 
 // The location is on top when the router has it there, and "/home" also when the sign-in gate at "/" shows
-// the home page in place (a returning user's start).
+// the home page in place (a returning user's start). "/" counts once the gate shows the landing page: until
+// the first authentication value it shows a progress indicator.
 bool locationShown(QQuickView* window, QObject* root, const QString& wanted) {
+  if (wanted == QLatin1String("/"))
+    return root->property("location").toString() == wanted &&
+           visibleItemNamed(window->contentItem(), QStringLiteral("landingPage"));
   if (root->property("location").toString() == wanted) return true;
   return wanted == QLatin1String("/home") && visibleItemNamed(window->contentItem(), QStringLiteral("homePage"));
 }

@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -124,6 +125,21 @@ TEST(HostTest, TheLaunchLinkIsFollowedAfterTheFirstFrameAndTheRedirectRulesApply
   ASSERT_GE(frame, 0) << run.lines.join('\n').toStdString();
   ASSERT_GE(link, 0) << run.lines.join('\n').toStdString();
   EXPECT_LT(frame, link);
+}
+
+TEST(HostTest, ExitAtTheRootWaitsForTheLandingPage) {
+  QTemporaryDir home;
+  // A usable backend: the gate at "/" shows its progress indicator until the first authentication value,
+  // then the landing page; only the landing page's frame counts.
+  QFile settings(home.filePath("backend.json"));
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.write(R"({"firebase": {"projectId": "demo-tarvo-planner", "apiKey": "demo-api-key",)"
+                 R"( "appId": "1:000000000000:ios:0000000000000000"}})");
+  settings.close();
+  const HostRun run =
+      runHost({}, home, {"TARVO_EXIT_AT_LOCATION=/", "TARVO_BACKEND_CONFIG=" + home.filePath("backend.json")});
+  ASSERT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
+  EXPECT_TRUE(run.lines.contains("first frame at /")) << run.lines.join('\n').toStdString();
 }
 
 TEST(HostTest, OptionsInBothFormsHelpAndUnknownOptions) {

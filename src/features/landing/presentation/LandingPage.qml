@@ -8,6 +8,7 @@ import TarvoApp
 // LandingPageState's.
 Item {
     id: page
+    objectName: "landingPage"
     property var routeParams: ({})
 
     LandingPageState {
