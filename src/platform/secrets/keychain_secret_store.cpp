@@ -84,6 +84,14 @@ QCoro::Task<bool> keyringServiceReachable() {
   co_return false;
 }
 
+// Every keyring service is reached over the session bus. Without one (no address and nothing to start one)
+// there is no keyring to ask, and the keychain library's own attempts to reach it (its second bus client,
+// and a start of a bus per attempt) take far longer than this check.
+void requireSessionBus() {
+  if (!QDBusConnection::sessionBus().isConnected())
+    throw SecretStoreUnavailable(QStringLiteral("no keyring service runs on the desktop bus"));
+}
+
 // Runs a keychain job to its end on the event loop. The job deletes itself later.
 QCoro::Task<> runJob(QKeychain::Job* job) {
   job->setAutoDelete(false);
@@ -97,6 +105,7 @@ class KeychainSecretStore final : public SecretStore {
   explicit KeychainSecretStore(QString service) : service_(std::move(service)) {}
 
   QCoro::Task<std::optional<QByteArray>> read(QString key) override {
+    requireSessionBus();
     co_await refuseWhenLocked();
     std::unique_ptr<QKeychain::ReadPasswordJob, DeleteLater> job(new QKeychain::ReadPasswordJob(service_));
     job->setKey(key);
@@ -107,6 +116,7 @@ class KeychainSecretStore final : public SecretStore {
   }
 
   QCoro::Task<> write(QString key, QByteArray value) override {
+    requireSessionBus();
     std::unique_ptr<QKeychain::WritePasswordJob, DeleteLater> job(new QKeychain::WritePasswordJob(service_));
     job->setKey(key);
     job->setBinaryData(value);
@@ -115,6 +125,7 @@ class KeychainSecretStore final : public SecretStore {
   }
 
   QCoro::Task<> remove(QString key) override {
+    requireSessionBus();
     co_await refuseWhenLocked();
     std::unique_ptr<QKeychain::DeletePasswordJob, DeleteLater> job(new QKeychain::DeletePasswordJob(service_));
     job->setKey(key);
