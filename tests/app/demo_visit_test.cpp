@@ -224,6 +224,12 @@ class App {
   // the persona opened (empty when it did not get there).
   QString openPersonaFromLanding() {
     if (!waitFor("landingHero")) return {};
+    // The sections below the hero are made after the page's first frame.
+    if (!spinUntil([&] {
+          QQuickItem* sections = find("landingLowerSections");
+          return sections && sections->property("status").toInt() == 1;  // Loader.Ready
+        }))
+      return {};
     QQuickItem* personas = find("personasReveal");
     if (!personas || !wheelUntil([&] { return personas->property("revealed").toBool(); })) return {};
     spinUntil([] { return false; }, 500);  // its fade-in

@@ -9,6 +9,7 @@
 #include "features/landing/domain/landing_content.h"
 #include "features/landing/presentation/landing_blurred_picture.h"
 #include "features/landing/presentation/landing_page_models.h"
+#include "landing_sections.h"
 #include "platform/backend_config_provider.h"
 #include "support/ui_harness.h"
 
@@ -42,6 +43,7 @@ struct Landing {
     router().go(QStringLiteral("/"));
     page = ui.loadPage(QStringLiteral("LandingPage"));
     ui.runFor(50);  // the first frames: the hero is checked and revealed
+    EXPECT_TRUE(ui.waitFor([&] { return testing::landingSectionsMade(ui); }));
   }
   AppRouter& router() { return *ui.container().read(appRouterProvider); }
   QQuickItem* nth(const QString& name, int index) {
@@ -282,6 +284,33 @@ TEST(LandingPageUiTest, SectionsAppearOnceScrolledAboveTheLineAndStay) {
   landing.ui.runFor(300);
   for (const char* section : {"heroReveal", "philosophyReveal", "featuresReveal", "personasReveal"})
     EXPECT_TRUE(landing.revealed(section)) << section;
+}
+
+TEST(LandingPageUiTest, TheSectionsBelowTheHeroAreMadeAfterThePageIsOnScreen) {
+  UiHarness ui(landingOptions(QStringLiteral("en"), QSize(1366, 2400)));
+  ui.container().read(appRouterProvider)->go(QStringLiteral("/"));
+  // What each frame swapped with the hero in the scene found there (looked at on this thread, in the order
+  // the frames came).
+  QList<bool> lowerSectionsAtHeroFrames;
+  QObject::connect(
+      ui.window(), &QQuickWindow::frameSwapped, ui.window(),
+      [&] {
+        if (!ui.findAll(QStringLiteral("landingHero")).isEmpty())
+          lowerSectionsAtHeroFrames << !ui.findAll(QStringLiteral("personasReveal")).isEmpty();
+      },
+      Qt::QueuedConnection);
+  ASSERT_TRUE(ui.loadPage(QStringLiteral("LandingPage")));
+  ASSERT_TRUE(ui.waitFor([&] { return testing::landingSectionsMade(ui); }));
+  ASSERT_FALSE(lowerSectionsAtHeroFrames.isEmpty());
+  EXPECT_FALSE(lowerSectionsAtHeroFrames.first()) << "the first frame with the hero waits for nothing below it";
+  // Made later, they still follow the reveal: on a window this tall all of them come above the line.
+  EXPECT_TRUE(ui.waitFor([&] {
+    for (const char* section : {"heroReveal", "philosophyReveal", "featuresReveal", "personasReveal"}) {
+      QQuickItem* item = ui.find(QString::fromLatin1(section));
+      if (!item || !item->property("revealed").toBool()) return false;
+    }
+    return true;
+  }));
 }
 
 TEST(LandingPageUiTest, ATallerWindowRevealsWhatComesAboveTheLine) {

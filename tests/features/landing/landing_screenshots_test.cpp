@@ -1,6 +1,7 @@
 // The landing page in the looks of a visitor (support/screenshots.h): the first screen, each section scrolled into
 // view, a hovered persona card and the open theme menu, without a QML warning.
 
+#include "landing_sections.h"
 #include "support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ void shoot(const QString& name, const std::function<void(UiHarness&)>& prepare) 
   testing::shootLooks(QStringLiteral("landing-") + name, options, testing::visitorLooks(), [&](UiHarness& ui) {
     ASSERT_TRUE(ui.loadPage(QStringLiteral("LandingPage")));
     ui.runFor(100);
+    ASSERT_TRUE(ui.waitFor([&] { return testing::landingSectionsMade(ui); }));
     prepare(ui);
     ui.runFor(700);  // reveals and their fades
   });

@@ -4,8 +4,8 @@ import TarvoApp
 
 // The landing page that signed-out visitors see: the fixed top bar over one scrolling column of the
 // hero, the philosophy, the features with their previews, the demo personas and the footer. Every
-// section but the footer appears as it is scrolled into view. State, texts and widths are
-// LandingPageState's.
+// section but the footer appears as it is scrolled into view; those below the hero are made after the
+// page's first frame. State, texts and widths are LandingPageState's.
 Item {
     id: page
     objectName: "landingPage"
@@ -56,24 +56,44 @@ Item {
                 delay: 0
                 LandingHeroSection { landing: landing; animating: page.animating }
             }
-            LandingReveal {
-                objectName: "philosophyReveal"
-                delay: 80
-                LandingPhilosophySection { landing: landing }
+            // Out of sight at first (hidden until scrolled to; the footer far below): made once the page is on
+            // screen, a piece at a time between frames, so the first frame waits only for the bar and the hero.
+            Loader {
+                objectName: "landingLowerSections"
+                width: column.width
+                active: firstFrame.passed
+                asynchronous: true
+                // Shown (and checked for the reveal) once whole: until then its sections lie where the parts
+                // made so far put them.
+                visible: status === Loader.Ready
+                sourceComponent: Column {
+                    id: lower
+                    // The page's state under a name no section has: inside this component a section's own
+                    // `landing` property would come before the page's id.
+                    readonly property LandingPageState pageState: landing
+
+                    LandingReveal {
+                        objectName: "philosophyReveal"
+                        delay: 80
+                        LandingPhilosophySection { landing: lower.pageState }
+                    }
+                    LandingReveal {
+                        objectName: "featuresReveal"
+                        delay: 120
+                        LandingFeaturesSection { landing: lower.pageState }
+                    }
+                    LandingReveal {
+                        objectName: "personasReveal"
+                        delay: 160
+                        LandingPersonasSection { landing: lower.pageState; animating: page.animating }
+                    }
+                    LandingFooter { landing: lower.pageState }
+                }
             }
-            LandingReveal {
-                objectName: "featuresReveal"
-                delay: 120
-                LandingFeaturesSection { landing: landing }
-            }
-            LandingReveal {
-                objectName: "personasReveal"
-                delay: 160
-                LandingPersonasSection { landing: landing; animating: page.animating }
-            }
-            LandingFooter { landing: landing }
         }
     }
+
+    AfterFirstFrame { id: firstFrame }
 
     PageErrorLine {
         pageState: landing
