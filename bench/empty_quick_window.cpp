@@ -1,5 +1,7 @@
 // Baseline for the start-up benchmark: an empty Qt Quick window in the same style as the application. It
-// prints "first frame" when its first frame is on screen and exits.
+// prints "first frame" when its first frame is on screen and exits. Built with TARVO_MATERIAL_ROOT its root
+// is the Material style's pane (the controls and the style loaded, as every screen of the application has
+// them); otherwise a plain item.
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -25,7 +27,12 @@ int main(int argc, char** argv) {
       },
       Qt::SingleShotConnection);
   QQmlComponent component(window.engine());
+#ifdef TARVO_MATERIAL_ROOT
+  component.setData("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\nPane {}\n",
+                    QUrl(QStringLiteral("qrc:/empty.qml")));
+#else
   component.setData("import QtQuick\nItem {}\n", QUrl(QStringLiteral("qrc:/empty.qml")));
+#endif
   auto* root = qobject_cast<QQuickItem*>(component.create());
   if (!root) return 1;
   window.setContent(QUrl(), &component, root);
