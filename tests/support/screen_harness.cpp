@@ -1,6 +1,7 @@
 #include "support/screen_harness.h"
 
 #include "app/app_scope.h"
+#include "core/theme/app_fonts.h"
 #include "core/theme/system_appearance_provider.h"
 #include "core/theme/theme_mode_provider.h"
 #include "data/local/connection/app_database.h"
@@ -24,6 +25,9 @@ namespace tarvo::testing {
 ScreenHarness::ScreenHarness(FirebaseBootstrap* backend, std::vector<ProviderOverride> overrides, QDateTime now)
     : clock_(std::make_shared<FakeClock>(std::move(now))),
       database_(std::make_shared<AppDatabase>(dir_.filePath(QStringLiteral("tarvo_planner.sqlite")))) {
+  // The application's fonts, as a running application has them once its first frame is out (the bundled
+  // faces, "Noto Sans KR" as the default family): screens are measured and drawn with what users see.
+  loadAllBundledFonts();
   if (!backend) {
     ownBackend_ = std::make_unique<FirebaseBootstrap>(std::make_shared<FakeFirebasePlatform>(true));
     await(ownBackend_->ensureInitialized());

@@ -31,7 +31,8 @@ namespace tarvo::testing {
 //   - the backend start-up: the one given, or one that has started;
 //   - Firebase Authentication: a FakeAuthClient (nobody signed in);
 //   - the clock: a FakeClock standing at the given time;
-//   - the system appearance: one without a desktop bus (light).
+//   - the system appearance: one without a desktop bus (light);
+//   - the fonts: the application's bundled fonts, all registered, "Noto Sans KR" the default family.
 // QML warnings of the engine are collected; a screen that loads cleanly leaves none.
 class ScreenHarness {
  public:

@@ -1,5 +1,7 @@
 #include "support/screenshots.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>

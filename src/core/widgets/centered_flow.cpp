@@ -5,6 +5,7 @@ namespace tarvo {
 CenteredFlowPlacement centeredFlowPlacement(const QList<QSizeF>& sizes, qreal width, qreal spacing, qreal rowSpacing) {
   CenteredFlowPlacement placement;
   placement.positions.resize(sizes.size());
+  placement.lineHeights.resize(sizes.size());
   // A hair of slack: children whose widths add up to the width exactly stay on one line.
   const qreal limit = width + 0.01;
   qreal y = 0;
@@ -23,6 +24,7 @@ CenteredFlowPlacement centeredFlowPlacement(const QList<QSizeF>& sizes, qreal wi
     qreal x = (width - lineWidth) / 2;
     for (int i = start; i < end; ++i) {
       placement.positions[i] = QPointF(x, y);
+      placement.lineHeights[i] = lineHeight;
       x += sizes.at(i).width() + spacing;
     }
     ++placement.lines;
@@ -50,6 +52,13 @@ void CenteredFlow::setRowSpacing(qreal spacing) {
   polish();
 }
 
+void CenteredFlow::setEqualHeights(bool equal) {
+  if (equal == equalHeights_) return;
+  equalHeights_ = equal;
+  emit equalHeightsChanged();
+  polish();
+}
+
 void CenteredFlow::itemChange(ItemChange change, const ItemChangeData& value) {
   QQuickItem::itemChange(change, value);
   if (change == ItemChildAddedChange) {
@@ -65,6 +74,9 @@ void CenteredFlow::watchChild(QQuickItem* child) {
   connect(child, &QQuickItem::widthChanged, this, &QQuickItem::polish);
   connect(child, &QQuickItem::heightChanged, this, &QQuickItem::polish);
   connect(child, &QQuickItem::visibleChanged, this, &QQuickItem::polish);
+  connect(child, &QQuickItem::implicitHeightChanged, this, [this] {
+    if (equalHeights_) polish();
+  });
 }
 
 void CenteredFlow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -78,10 +90,14 @@ void CenteredFlow::updatePolish() {
   for (QQuickItem* child : childItems()) {
     if (!child->isVisible()) continue;
     shown << child;
-    sizes << child->size();
+    // Levelled children are measured by what they need, not by the height the flow gave them last.
+    sizes << QSizeF(child->width(), equalHeights_ ? child->implicitHeight() : child->height());
   }
   const CenteredFlowPlacement placement = centeredFlowPlacement(sizes, width(), spacing_, rowSpacing_);
-  for (int i = 0; i < shown.size(); ++i) shown.at(i)->setPosition(placement.positions.at(i));
+  for (int i = 0; i < shown.size(); ++i) {
+    shown.at(i)->setPosition(placement.positions.at(i));
+    if (equalHeights_) shown.at(i)->setHeight(placement.lineHeights.at(i));
+  }
   setImplicitHeight(placement.height);
   if (placement.lines != lines_) {
     lines_ = placement.lines;

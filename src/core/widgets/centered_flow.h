@@ -5,7 +5,12 @@
 // lines are `rowSpacing` apart, their children aligned at the top. The item's implicit height is that of
 // the lines. Invisible children take no place.
 //
+// With `equalHeights` the children of a line share one height: the flow measures each by its implicit
+// height and gives every child the height of the tallest in its line (cards in one row stay level, a
+// card with a longer text makes its whole row taller). The children then leave their height to the flow.
+//
 //   CenteredFlow { width: parent.width; spacing: 16; rowSpacing: 16; Repeater { ... } }
+//   CenteredFlow { equalHeights: true; Repeater { delegate: Item { implicitHeight: ... } } }
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
@@ -17,6 +22,7 @@ namespace tarvo {
 
 struct CenteredFlowPlacement {
   QList<QPointF> positions;  // one per size, in order
+  QList<qreal> lineHeights;  // one per size: the height of the tallest child of its line
   qreal height = 0;
   int lines = 0;
 };
@@ -31,6 +37,7 @@ class CenteredFlow : public QQuickItem {
   Q_PROPERTY(qreal spacing READ spacing WRITE setSpacing NOTIFY spacingChanged)
   Q_PROPERTY(qreal rowSpacing READ rowSpacing WRITE setRowSpacing NOTIFY spacingChanged)
   Q_PROPERTY(int lines READ lines NOTIFY linesChanged)
+  Q_PROPERTY(bool equalHeights READ equalHeights WRITE setEqualHeights NOTIFY equalHeightsChanged)
 
  public:
   explicit CenteredFlow(QQuickItem* parent = nullptr);
@@ -40,10 +47,13 @@ class CenteredFlow : public QQuickItem {
   qreal rowSpacing() const { return rowSpacing_; }
   void setRowSpacing(qreal spacing);
   int lines() const { return lines_; }
+  bool equalHeights() const { return equalHeights_; }
+  void setEqualHeights(bool equal);
 
  signals:
   void spacingChanged();
   void linesChanged();
+  void equalHeightsChanged();
 
  protected:
   void itemChange(ItemChange change, const ItemChangeData& value) override;
@@ -56,6 +66,7 @@ class CenteredFlow : public QQuickItem {
   qreal spacing_ = 0;
   qreal rowSpacing_ = 0;
   int lines_ = 0;
+  bool equalHeights_ = false;
 };
 
 }  // namespace tarvo

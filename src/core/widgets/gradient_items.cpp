@@ -30,6 +30,18 @@ void paintGradientText(QPainter& painter, const QRectF& box, const QString& text
   painter.fillPath(path, diagonal(box, start, end));
 }
 
+QString gradientTextFitting(const QString& text, const QFont& font, qreal width) {
+  const QFontMetricsF metrics(font);
+  // The implicit width has a pixel of slack for antialiasing; a text within it fits.
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  // Qt's cut may come out a little wider than asked (letter spacing): narrow it until the result fits.
+  for (qreal room = width; room > 0; room -= 1) {
+    const QString cut = metrics.elidedText(text, Qt::ElideRight, room);
+    if (metrics.horizontalAdvance(cut) <= width) return cut;
+  }
+  return {};
+}
+
 void paintGradientPanel(QPainter& painter, const QRectF& box, qreal radius, const QColor& start, const QColor& end) {
   QPainterPath path;
   path.addRoundedRect(box, radius, radius);
@@ -98,10 +110,16 @@ void GradientText::setEndColor(const QColor& color) {
   emit colorsChanged();
 }
 
+void GradientText::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() != oldGeometry.size()) update();
+}
+
 void GradientText::paint(QPainter* painter) {
   const QFontMetricsF metrics(font());
-  const QRectF box(0, (height() - metrics.height()) / 2, implicitWidth(), metrics.height());
-  paintGradientText(*painter, box, text_, font(), start_, end_);
+  const QString shown = gradientTextFitting(text_, font(), width());
+  const QRectF box(0, (height() - metrics.height()) / 2, metrics.horizontalAdvance(shown) + 1, metrics.height());
+  paintGradientText(*painter, box, shown, font(), start_, end_);
 }
 
 GradientPanel::GradientPanel(QQuickItem* parent)

@@ -3,6 +3,7 @@
 // Two painted items for the brand gradient, which runs diagonally from the top-left corner of what it
 // fills to the bottom-right corner:
 //   GradientText { text: "Tarvo Planner"; pixelSize: 19; weight: Font.Black; letterSpacing: -0.5 }
+// (a GradientText narrower than its text ends the text in an ellipsis)
 //   GradientPanel { radius: 20 }
 // Both default to the brand colours (FF3949AB to FF1E88E5). The drawing is done by the free functions
 // below, which the tests render into images.
@@ -24,6 +25,8 @@ QLineF diagonalGradientLine(const QRectF& box);
 // baseline sits at the font's ascent below the box's top.
 void paintGradientText(QPainter& painter, const QRectF& box, const QString& text, const QFont& font,
                        const QColor& start, const QColor& end);
+// The text as it fits `width`: whole when it fits, else cut with an ellipsis at the end.
+QString gradientTextFitting(const QString& text, const QFont& font, qreal width);
 // Fills a rounded rectangle with the diagonal gradient.
 void paintGradientPanel(QPainter& painter, const QRectF& box, qreal radius, const QColor& start, const QColor& end);
 
@@ -60,6 +63,10 @@ class GradientText : public QQuickPaintedItem {
  signals:
   void textChanged();
   void colorsChanged();
+
+ protected:
+  // A new width may cut the text differently.
+  void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
  private:
   void updateImplicitSize();

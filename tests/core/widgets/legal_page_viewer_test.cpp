@@ -188,16 +188,7 @@ QByteArray pageWithLink(const QByteArray& title, const QByteArray& href) {
          href + "\">link</a></body></html>";
 }
 
-QQuickItem* webViewOf(WidgetScene& scene) {
-  std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
-    if (item->inherits("QQuickWebEngineView")) return item;
-    for (QQuickItem* child : item->childItems()) {
-      if (QQuickItem* found = find(child)) return found;
-    }
-    return nullptr;
-  };
-  return find(scene.view().contentItem());
-}
+QQuickItem* webViewOf(WidgetScene& scene) { return testing::webViewBelow(scene.view().contentItem()); }
 
 // The router's view over a scene whose website is `site`, on a page below the viewers.
 class ViewerScene {

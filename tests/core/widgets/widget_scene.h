@@ -49,4 +49,13 @@ class WidgetScene {
   QPointer<QQuickItem> root_;
 };
 
+// The page viewer's web view below `root` (the first one in tree order), or null.
+inline QQuickItem* webViewBelow(QQuickItem* root) {
+  if (root->inherits("QQuickWebEngineView")) return root;
+  for (QQuickItem* child : root->childItems()) {
+    if (QQuickItem* found = webViewBelow(child)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace tarvo::testing

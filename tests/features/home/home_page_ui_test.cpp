@@ -306,6 +306,36 @@ TEST(HomePageUiTest, ADemoAccountShowsItsMarkersAndSwitchesSamplesWithoutAsking)
   EXPECT_FALSE(ordinary.ui.find("homeLeading") && ordinary.ui.find("homeLeading")->isVisible());
 }
 
+TEST(HomePageUiTest, ADemoAccountsTitleStaysWholeBesideTheExitOnANarrowWindow) {
+  struct Case {
+    QSize window;
+    bool labelShown;
+  };
+  for (const Case& c : {Case{QSize(390, 844), false}, Case{QSize(1280, 820), true}}) {
+    SCOPED_TRACE(c.window.width());
+    UiHarnessOptions options = homeOptions(QStringLiteral("ko"), Json{{"demoReadOnly", true}});
+    options.windowSize = c.window;
+    Home home(std::move(options));
+    ASSERT_TRUE(home.page);
+    ASSERT_TRUE(home.ui.waitFor([&] { return home.shown("demoExitButton"); }));
+    home.ui.runFor(50);
+    QQuickItem* title = home.ui.find("homeTitle");
+    ASSERT_TRUE(title);
+    // The implicit width holds a pixel of slack beyond the text's advance.
+    EXPECT_GE(title->width(), title->implicitWidth() - 1) << "the whole of \"Tarvo Planner\" shows";
+    QQuickItem* exit = home.ui.find("demoExitButton");
+    EXPECT_LE(exit->mapToScene(QPointF(exit->width(), 0)).x(), title->mapToScene(QPointF(0, 0)).x());
+    EXPECT_EQ(home.shown("demoExitLabel"), c.labelShown);
+
+    // The arrow alone still leads out of demo mode.
+    home.ui.click(exit);
+    ASSERT_TRUE(home.ui.waitFor([&] { return home.shown("demoExitKeep"); }));
+    home.ui.click(home.ui.find("demoExitKeep"));
+    EXPECT_TRUE(home.ui.waitFor([&] { return !home.shown("demoExitKeep"); }));
+    EXPECT_TRUE(home.ui.auth().currentUser().has_value());
+  }
+}
+
 TEST(HomePageUiTest, TheReconnectBannerFollowsItsFlag) {
   Home home;
   ASSERT_TRUE(home.page);

@@ -1,7 +1,9 @@
-// The home screen's rules without a scene: the grid and guide-card widths, the account's greeting and
-// menu label, the addresses and locations it opens, the sync banner's text, the menus' opening guard and
-// the account glyph's geometry.
+// The home screen's rules without a scene: the grid and guide-card widths, the app bar's leading slot and
+// title, the account's greeting and menu label, the addresses and locations it opens, the sync banner's
+// text, the menus' opening guard and the account glyph's geometry.
 
+#include "core/theme/app_theme.h"
+#include "core/widgets/gradient_items.h"
 #include "core/widgets/overlay_menu_state.h"
 #include "features/account/domain/account_display_identity.h"
 #include "features/home/domain/home_content.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -68,6 +71,43 @@ TEST(HomeLayoutTest, StepTileAndSampleCardWidths) {
     const GuideCardWidths widths = guideCardWidths(c.width);
     EXPECT_NEAR(widths.stepTile, c.step, 0.001);
     EXPECT_NEAR(widths.sampleCard, c.sample, 0.001);
+  }
+}
+
+TEST(HomeLayoutTest, TheLeadingSlotHoldsTheDemoExitAndKeepsToItsArrowOnANarrowBar) {
+  struct Case {
+    double barWidth;
+    bool demo;
+    HomeAppBarLeading leading;
+  };
+  const Case cases[] = {
+      {1280, false, {0, false}},   // an ordinary account: no slot
+      {390, false, {0, false}},    //
+      {1280, true, {128, false}},  // the labelled control
+      {500, true, {128, false}},   //
+      {499, true, {36, true}},     // the arrow alone, so the title keeps its room
+      {390, true, {36, true}},     //
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.barWidth << (c.demo ? " demo" : ""));
+    EXPECT_EQ(homeAppBarLeading(c.barWidth, c.demo), c.leading);
+  }
+}
+
+TEST(HomeLayoutTest, TheTitleEndsInAnEllipsisOnlyWhenItDoesNotFit) {
+  QFont font(AppTheme::kFontFamily);
+  font.setPixelSize(19);
+  font.setWeight(QFont::Black);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+  const QString title = QStringLiteral("Tarvo Planner");
+  const qreal whole = QFontMetricsF(font).horizontalAdvance(title);
+  EXPECT_EQ(gradientTextFitting(title, font, whole), title);
+  EXPECT_EQ(gradientTextFitting(title, font, whole + 40), title);
+  for (const qreal width : {whole - 1, whole / 2, qreal(30)}) {
+    SCOPED_TRACE(width);
+    const QString shown = gradientTextFitting(title, font, width);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(shown), width);
   }
 }
 

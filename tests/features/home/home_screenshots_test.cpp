@@ -42,12 +42,21 @@ TEST(HomeScreenshots, PlainWithTheBannerAndWithEachMenuOpen) {
     openHome(ui);
     ASSERT_TRUE(ui.waitFor([&] { return ui.find(QStringLiteral("syncErrorBanner")) != nullptr; }));
   });
-  for (const char* button : {"homeThemeButton", "homeAccountButton"}) {
-    testing::shootEveryLook(QStringLiteral("home-") + QString::fromLatin1(button), homeOptions(), [&](UiHarness& ui) {
-      openHome(ui);
-      ui.click(ui.find(QString::fromLatin1(button)));
-      ui.runFor(300);  // the menu's opening transition
-    });
+  struct Menu {
+    const char* button;
+    const char* row;  // a row of the open menu
+  };
+  for (const Menu menu : {Menu{"homeThemeButton", "themeDarkRow"}, Menu{"homeAccountButton", "accountSettingsRow"}}) {
+    testing::shootEveryLook(QStringLiteral("home-") + QString::fromLatin1(menu.button), homeOptions(),
+                            [&](UiHarness& ui) {
+                              openHome(ui);
+                              QQuickItem* button = ui.find(QString::fromLatin1(menu.button));
+                              ASSERT_TRUE(button);
+                              ui.click(button);
+                              ASSERT_TRUE(ui.waitFor([&] { return ui.find(QString::fromLatin1(menu.row)) != nullptr; }))
+                                  << "the menu is open";
+                              ui.runFor(300);  // the menu's opening transition
+                            });
   }
 }
 

@@ -111,6 +111,29 @@ TEST(LandingLayoutTest, CardSectionsSwitchArrangementAtTheirEdges) {
   EXPECT_EQ(placed.height, 216);
 }
 
+TEST(LandingLayoutTest, EachChildOfALineIsGivenTheHeightOfItsTallest) {
+  struct Case {
+    const char* name;
+    qreal width;
+    QList<qreal> heights;
+    QList<qreal> lineHeights;
+    qreal height;
+  };
+  const Case cases[] = {
+      {"one row, the last taller", 1000, {300, 300, 300, 322}, {322, 322, 322, 322}, 322},
+      {"two rows of two", 500, {300, 322, 300, 300}, {322, 322, 300, 300}, 322 + 8 + 300},
+      {"one column", 200, {300, 322, 300, 310}, {300, 322, 300, 310}, 300 + 322 + 300 + 310 + 3 * 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<QSizeF> sizes;
+    for (const qreal h : c.heights) sizes << QSizeF(200, h);
+    const CenteredFlowPlacement placed = centeredFlowPlacement(sizes, c.width, 16, 8);
+    EXPECT_EQ(placed.lineHeights, c.lineHeights);
+    EXPECT_EQ(placed.height, c.height);
+  }
+}
+
 TEST(LandingLayoutTest, PersonaCardsAreHeldBetween220And360ButNeverOverflow) {
   struct Case {
     qreal width;

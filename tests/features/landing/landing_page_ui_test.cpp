@@ -239,6 +239,43 @@ TEST(LandingPageUiTest, HoverEnlargesTheCardAndHoldsTheGlowUntilThePointerLeaves
   EXPECT_LE(after, 0.26 + 1e-6);
 }
 
+TEST(LandingPageUiTest, PreviewCardsOfOneRowKeepOneHeightWhenATitleWraps) {
+  struct Case {
+    const char* locale;
+    QSize window;
+    int rows;
+  };
+  const Case cases[] = {{"ko", QSize(1920, 1080), 1}, {"en", QSize(1366, 768), 1}, {"ko", QSize(800, 900), 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.locale << " " << c.window.width());
+    Landing landing(landingOptions(QString::fromLatin1(c.locale), c.window));
+    ASSERT_TRUE(landing.page);
+    const QList<QQuickItem*> cards = landing.ui.findAll("previewCard");
+    const QList<QQuickItem*> titles = landing.ui.findAll("previewTitle");
+    ASSERT_EQ(cards.size(), 4);
+    ASSERT_EQ(titles.size(), 4);
+    EXPECT_EQ(titles.at(3)->property("lineCount").toInt(), 2) << "the long title of the fourth card wraps";
+    EXPECT_EQ(titles.at(0)->property("lineCount").toInt(), 1);
+    const int perRow = 4 / c.rows;
+    for (int i = 0; i < 4; ++i) {
+      const QQuickItem* first = cards.at(i / perRow * perRow);
+      EXPECT_EQ(cards.at(i)->y(), first->y()) << "card " << i;
+      EXPECT_EQ(cards.at(i)->height(), first->height()) << "card " << i;
+      EXPECT_GE(cards.at(i)->height(), cards.at(i)->implicitHeight()) << "card " << i;
+    }
+    const QQuickItem* besideTheLongTitle = cards.at(4 - perRow);
+    EXPECT_GT(besideTheLongTitle->height(), besideTheLongTitle->implicitHeight())
+        << "a short-titled card grows with its row";
+  }
+  // One card per row: each keeps its own height.
+  Landing narrow(landingOptions(QStringLiteral("ko"), QSize(390, 844)));
+  ASSERT_TRUE(narrow.page);
+  const QList<QQuickItem*> cards = narrow.ui.findAll("previewCard");
+  ASSERT_EQ(cards.size(), 4);
+  for (QQuickItem* card : cards) EXPECT_EQ(card->height(), card->implicitHeight());
+  EXPECT_GT(cards.at(3)->height(), cards.at(0)->height());
+}
+
 TEST(LandingPageUiTest, TheTopBarIsCompactBelow500Points) {
   Landing landing(landingOptions(QStringLiteral("en"), QSize(499, 800)));
   ASSERT_TRUE(landing.page);

@@ -1,5 +1,6 @@
 // The landing page in the looks of a visitor (support/screenshots.h): the first screen, each section scrolled into
-// view, a hovered persona card and the open theme menu, without a QML warning.
+// view, a hovered persona card and the open theme menu, without a QML warning. A picture whose state could not be
+// reached (a section not in view or not revealed, no card under the pointer, no menu open) fails the test.
 
 #include "landing_sections.h"
 #include "support/screenshots.h"
@@ -7,19 +8,22 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QQmlProperty>
 
 #include <algorithm>
 
 namespace tarvo {
 namespace {
 
+using testing::ScreenLook;
 using testing::UiHarness;
 using testing::UiHarnessOptions;
 
-void shoot(const QString& name, const std::function<void(UiHarness&)>& prepare) {
+void shoot(const QString& name, const std::function<void(UiHarness&)>& prepare,
+           const std::vector<ScreenLook>& looks = testing::visitorLooks()) {
   UiHarnessOptions options;
   options.uid = std::nullopt;
-  testing::shootLooks(QStringLiteral("landing-") + name, options, testing::visitorLooks(), [&](UiHarness& ui) {
+  testing::shootLooks(QStringLiteral("landing-") + name, options, looks, [&](UiHarness& ui) {
     ASSERT_TRUE(ui.loadPage(QStringLiteral("LandingPage")));
     ui.runFor(100);
     ASSERT_TRUE(ui.waitFor([&] { return testing::landingSectionsMade(ui); }));
@@ -28,39 +32,61 @@ void shoot(const QString& name, const std::function<void(UiHarness&)>& prepare) 
   });
 }
 
-// Wheels down until the item's top is in the upper part of the window; once the wheel's movement has
-// ended, the page is set so that the item's top stands just below the top bar (as far as the page goes).
-void scrollTo(UiHarness& ui, const QString& item) {
-  QQuickItem* target = ui.find(item);
+// Scrolls the page so that the item's top comes just below the top of the scrolling area (or the page ends), then
+// lets the sections that came into view reveal themselves. The position is set, not wheeled to: a wheel's movement
+// runs on after the last notch and would carry the page past the section.
+void scrollTo(UiHarness& ui, const QString& name, const QString& reveal = {}) {
+  QQuickItem* target = ui.findAll(name).value(0);
   QQuickItem* scroll = ui.find(QStringLiteral("landingScroll"));
-  ASSERT_TRUE(target && scroll);
-  for (int i = 0; i < 80 && target->mapToScene(QPointF(0, 0)).y() > 120 && !scroll->property("atYEnd").toBool(); ++i)
-    ui.wheelNotch(ui.toWindow(scroll), -120);
-  ui.waitFor([&] { return !scroll->property("moving").toBool(); });
+  ASSERT_TRUE(target && scroll) << name.toStdString();
   auto* content = scroll->property("contentItem").value<QQuickItem*>();
-  const qreal top = target->mapToItem(content, QPointF(0, 0)).y() - 40;
-  const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
-  scroll->setProperty("contentY", std::clamp(top, 0.0, std::max(0.0, end)));
+  ASSERT_TRUE(content);
+  const qreal end = std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height());
+  // A little room above the item: a hovered card grows past its top.
+  const qreal top = target->mapToItem(content, QPointF(0, 0)).y() - 24;
+  QQmlProperty::write(scroll, QStringLiteral("contentY"), std::clamp(top, 0.0, end));
+  ui.runFor(400);  // the reveal delays
+  const qreal shownTop = target->mapToItem(scroll, QPointF(0, 0)).y();
+  EXPECT_TRUE(shownTop < scroll->height() && shownTop + target->height() > 0)
+      << name.toStdString() << " is in view (top " << shownTop << ")";
+  if (!reveal.isEmpty()) {
+    QQuickItem* section = ui.findAll(reveal).value(0);
+    ASSERT_TRUE(section);
+    EXPECT_TRUE(ui.waitFor([&] { return section->property("revealed").toBool(); })) << reveal.toStdString();
+  }
 }
 
 TEST(LandingScreenshots, EachSection) {
   shoot("top", [](UiHarness&) {});
-  shoot("philosophy", [](UiHarness& ui) { scrollTo(ui, "landingPhilosophy"); });
-  shoot("features", [](UiHarness& ui) { scrollTo(ui, "landingFeatures"); });
-  shoot("previews", [](UiHarness& ui) { scrollTo(ui, "landingPreviews"); });
-  shoot("personas", [](UiHarness& ui) { scrollTo(ui, "landingPersonas"); });
+  shoot("philosophy", [](UiHarness& ui) { scrollTo(ui, "landingPhilosophy", "philosophyReveal"); });
+  shoot("features", [](UiHarness& ui) { scrollTo(ui, "landingFeatures", "featuresReveal"); });
+  shoot("previews", [](UiHarness& ui) { scrollTo(ui, "landingPreviews", "featuresReveal"); });
+  shoot("personas", [](UiHarness& ui) { scrollTo(ui, "landingPersonas", "personasReveal"); });
   shoot("footer", [](UiHarness& ui) { scrollTo(ui, "landingFooter"); });
 }
 
 TEST(LandingScreenshots, HoveredCardAndThemeMenu) {
   shoot("hovered-card", [](UiHarness& ui) {
-    scrollTo(ui, "landingPersonas");
+    scrollTo(ui, "personaCard", "personasReveal");
     ui.runFor(500);
-    if (QQuickItem* card = ui.findAll(QStringLiteral("personaCard")).value(0)) ui.move(ui.toWindow(card));
+    QQuickItem* card = ui.findAll(QStringLiteral("personaCard")).value(0);
+    ASSERT_TRUE(card);
+    ui.move(ui.toWindow(card));
+    ASSERT_TRUE(ui.waitFor([&] { return card->scale() > 1.0; })) << "the card under the pointer grows";
   });
-  shoot("theme-menu", [](UiHarness& ui) {
-    if (QQuickItem* button = ui.find(QStringLiteral("landingThemeButton"))) ui.click(button);
-  });
+  // The theme menu belongs to the wide top bar: a window under 500 wide has none to open.
+  std::vector<ScreenLook> wide = testing::visitorLooks();
+  std::erase_if(wide, [](const ScreenLook& look) { return look.size.width() < 500; });
+  shoot(
+      "theme-menu",
+      [](UiHarness& ui) {
+        QQuickItem* button = ui.find(QStringLiteral("landingThemeButton"));
+        ASSERT_TRUE(button) << "the wide top bar shows the theme button";
+        ui.click(button);
+        ASSERT_TRUE(ui.waitFor([&] { return ui.find(QStringLiteral("landingThemeDarkRow")) != nullptr; }))
+            << "the theme menu is open";
+      },
+      wide);
 }
 
 }  // namespace

@@ -35,11 +35,11 @@ Dialog {
 
     header: RowLayout {
         spacing: 10
-        Label {
+        AppIcon {
             Layout.leftMargin: 24
             Layout.topMargin: 20
-            text: "\u238B"
-            font.pixelSize: 22
+            name: "logout"
+            size: 22
             color: Shell.theme.scheme.primary
         }
         Label {
@@ -67,11 +67,13 @@ Dialog {
         Button {
             objectName: "demoExitKeep"
             flat: true
+            font.capitalization: Font.MixedCase
             text: dialog.demo ? dialog.demo.keepExploringLabel : ""
             onClicked: dialog.demo.answerLeave(false)
         }
         FilledButton {
             objectName: "demoExitLeave"
+            font.capitalization: Font.MixedCase
             text: dialog.demo ? dialog.demo.leaveDemoLabel : ""
             onClicked: dialog.demo.answerLeave(true)
         }

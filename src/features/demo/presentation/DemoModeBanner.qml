@@ -30,9 +30,9 @@ Item {
             anchors.fill: parent
             anchors.margins: 12
             spacing: 10
-            Label {
-                text: "\u{1F441}"
-                font.pixelSize: 18
+            AppIcon {
+                name: "visibility"
+                size: 20
                 color: Shell.theme.scheme.primary
             }
             Label {
@@ -48,6 +48,7 @@ Item {
             Button {
                 objectName: "demoBannerButton"
                 flat: true
+                font.capitalization: Font.MixedCase
                 text: Shell.demoMode ? Shell.demoMode.createPlannerLabel : ""
                 onClicked: Shell.demoMode.requestLeave(true)
             }

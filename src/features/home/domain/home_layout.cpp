@@ -27,4 +27,10 @@ GuideCardWidths guideCardWidths(double width) {
   return {w, w};
 }
 
+HomeAppBarLeading homeAppBarLeading(double barWidth, bool demo) {
+  if (!demo) return {};
+  if (barWidth < HomeAppBarLeading::kCompactBelow) return {HomeAppBarLeading::kCompactWidth, true};
+  return {HomeAppBarLeading::kWideWidth, false};
+}
+
 }  // namespace tarvo

@@ -13,7 +13,10 @@ Page {
     property var routeParams: ({})
     title: "Tarvo Planner"
 
-    HomePageState { id: home }
+    HomePageState {
+        id: home
+        appBarWidth: page.width
+    }
 
     header: ToolBar {
         Material.elevation: 0
@@ -26,14 +29,18 @@ Page {
             Item {
                 objectName: "homeLeading"
                 visible: home.demoReadOnly
-                Layout.preferredWidth: 128
+                Layout.preferredWidth: home.leadingWidth
                 Layout.fillHeight: true
-                DemoExitButton { anchors.verticalCenter: parent.verticalCenter }
+                DemoExitButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    compact: home.compactExit
+                }
             }
             GradientText {
                 objectName: "homeTitle"
-                Layout.leftMargin: 4
-                // On a narrow window beside the demo exit control the title gives way to the actions.
+                // Beside the exit arrow its padding is room enough.
+                Layout.leftMargin: home.compactExit ? 0 : 4
+                // Where the bar is too narrow for the whole title, it ends in an ellipsis.
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
                 Layout.maximumWidth: implicitWidth

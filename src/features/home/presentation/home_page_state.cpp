@@ -114,10 +114,12 @@ void HomePageState::refreshBanners() {
       syncErrorText == syncErrorText_)
     return;
   reconnectNeeded_ = reconnect;
+  const bool demoChanged = demo != demoReadOnly_;
   demoReadOnly_ = demo;
   syncError_ = syncError;
   syncErrorText_ = syncErrorText;
   emit bannersChanged();
+  if (demoChanged) emit appBarChanged();
 }
 
 // ---- layout --------------------------------------------------------------------------------------------
@@ -126,6 +128,12 @@ void HomePageState::setContentWidth(qreal width) {
   if (qFuzzyCompare(width + 1, contentWidth_ + 1)) return;
   contentWidth_ = width;
   emit layoutChanged();
+}
+
+void HomePageState::setAppBarWidth(qreal width) {
+  if (qFuzzyCompare(width + 1, appBarWidth_ + 1)) return;
+  appBarWidth_ = width;
+  emit appBarChanged();
 }
 
 int HomePageState::navColumns() const { return navGridLayout(contentWidth_).columns; }

@@ -4,6 +4,7 @@
 #include "app/page_state.h"
 #include "core/widgets/overlay_menu_state.h"
 #include "features/account/domain/account_display_identity.h"
+#include "features/home/domain/home_layout.h"
 #include "features/home/presentation/home_page_models.h"
 
 #include <qcoro/qcorotask.h>
@@ -33,6 +34,9 @@ class HomePageState : public PageState {
   Q_PROPERTY(bool showSyncErrorBanner READ showSyncErrorBanner NOTIFY bannersChanged)
   Q_PROPERTY(QString syncErrorText READ syncErrorText NOTIFY bannersChanged)
   Q_PROPERTY(qreal contentWidth READ contentWidth WRITE setContentWidth NOTIFY layoutChanged)
+  Q_PROPERTY(qreal appBarWidth READ appBarWidth WRITE setAppBarWidth NOTIFY appBarChanged)
+  Q_PROPERTY(qreal leadingWidth READ leadingWidth NOTIFY appBarChanged)
+  Q_PROPERTY(bool compactExit READ compactExit NOTIFY appBarChanged)
   Q_PROPERTY(int navColumns READ navColumns NOTIFY layoutChanged)
   Q_PROPERTY(qreal navTileWidth READ navTileWidth NOTIFY layoutChanged)
   Q_PROPERTY(qreal navTileHeight READ navTileHeight NOTIFY layoutChanged)
@@ -68,6 +72,11 @@ class HomePageState : public PageState {
 
   qreal contentWidth() const { return contentWidth_; }
   void setContentWidth(qreal width);
+  // The app bar's leading slot (homeAppBarLeading) from the bar's width and the demo state.
+  qreal appBarWidth() const { return appBarWidth_; }
+  void setAppBarWidth(qreal width);
+  qreal leadingWidth() const { return homeAppBarLeading(appBarWidth_, demoReadOnly_).width; }
+  bool compactExit() const { return homeAppBarLeading(appBarWidth_, demoReadOnly_).compactExit; }
   int navColumns() const;
   qreal navTileWidth() const;
   qreal navTileHeight() const;
@@ -116,6 +125,7 @@ class HomePageState : public PageState {
   void identityChanged();
   void bannersChanged();
   void layoutChanged();
+  void appBarChanged();
   void sampleConfirmChanged();
 
  protected:
@@ -140,6 +150,7 @@ class HomePageState : public PageState {
   bool syncError_ = false;
   QString syncErrorText_;
   qreal contentWidth_ = 0;
+  qreal appBarWidth_ = 0;
   DialogQuestion sampleQuestion_{[this] { emit sampleConfirmChanged(); }};
   bool sampleInProgress_ = false;
 

@@ -21,6 +21,8 @@ Column {
         width: parent.width
         spacing: section.metrics.previewSpacing
         rowSpacing: section.metrics.previewRowSpacing
+        // A card whose title takes two lines makes its whole row taller: cards in a row stay level.
+        equalHeights: true
         Repeater {
             model: section.landing.previews
             delegate: Item {
@@ -32,7 +34,7 @@ Column {
                 required property url picture
                 objectName: "previewCard"
                 width: section.metrics.previewCardWidth
-                height: frame.height
+                implicitHeight: 220 + textColumn.implicitHeight + 36
 
                 SoftShadow {
                     target: frame
@@ -44,7 +46,7 @@ Column {
                 Rectangle {
                     id: frame
                     width: parent.width
-                    height: 220 + textColumn.implicitHeight + 36
+                    height: parent.height
                     radius: 16
                     color: section.landing.dark ? "#1E1E1E" : Shell.theme.scheme.surface
                     border.color: Qt.alpha(Shell.theme.scheme.outlineVariant, 0.3)
@@ -76,9 +78,17 @@ Column {
                             anchors.horizontalCenter: parent.horizontalCenter
                             spacing: 8
                             Rectangle { width: 4; height: 4; radius: 2; color: card.accent; anchors.verticalCenter: parent.verticalCenter }
+                            TextMetrics {
+                                id: titleMetrics
+                                font: title.font
+                                text: card.title
+                            }
                             Text {
+                                id: title
                                 objectName: "previewTitle"
-                                width: Math.min(implicitWidth, textColumn.width - 24)
+                                // As wide as the title on one line, at most the room between the dots (its
+                                // own implicit width would follow the wrapping and loop).
+                                width: Math.min(Math.ceil(titleMetrics.advanceWidth) + 1, textColumn.width - 24)
                                 text: card.title
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
