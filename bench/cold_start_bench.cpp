@@ -1,6 +1,7 @@
 // A returning user's cold start: the time from starting the program to the first frame drawn with "/home"
-// on top, next to an empty Material Qt Quick window started alike (alternately, in the same run), and both
-// programs' peak memory. The user is a local-first account of the Authentication emulator past the
+// on top, next to an empty Qt Quick window started alike (alternately, in the same run), and both programs'
+// peak memory. Two baselines, each in its own alternation: a plain empty window and an empty window of the
+// Material style. The user is a local-first account of the Authentication emulator past the
 // migration gate; its session is restored from a Secret Service (gnome-keyring-daemon) on a private bus;
 // the Firestore and Authentication emulators answer. Every start has a temporary HOME holding the backend
 // settings, the user's preferences (the store's owner, local-first, copy done) and a copy of a local store
@@ -162,13 +163,22 @@ std::vector<std::string> returningUser(const QString& home) {
           "FIRESTORE_EMULATOR_HOST=" + gFirestoreHost.toStdString()};
 }
 
+const StartOptions kReturningUserAtHome{
+    .mark = "first frame at /home", .environment = {"TARVO_EXIT_AT_LOCATION=/home"}, .prepareHome = returningUser};
+
 void BM_ColdStartAtHomeAgainstAnEmptyWindow(benchmark::State& state) {
-  measureStarts(
-      state, TARVO_HOST_PATH,
-      {.mark = "first frame at /home", .environment = {"TARVO_EXIT_AT_LOCATION=/home"}, .prepareHome = returningUser},
-      TARVO_EMPTY_WINDOW_PATH, "home_first_frame");
+  measureStarts(state, TARVO_HOST_PATH, kReturningUserAtHome, TARVO_EMPTY_WINDOW_PATH, "home_first_frame");
 }
 BENCHMARK(BM_ColdStartAtHomeAgainstAnEmptyWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same next to an empty window of the Material style, whose controls and style every screen loads too.
+void BM_ColdStartAtHomeAgainstAnEmptyMaterialWindow(benchmark::State& state) {
+  measureStarts(state, TARVO_HOST_PATH, kReturningUserAtHome, TARVO_MATERIAL_WINDOW_PATH, "home_first_frame");
+}
+BENCHMARK(BM_ColdStartAtHomeAgainstAnEmptyMaterialWindow)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
