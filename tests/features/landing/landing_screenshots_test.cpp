@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QQuickItem>
 #include <QQmlProperty>
+#include <QQuickItem>
 
 #include <algorithm>
 
