@@ -4,8 +4,10 @@
 #include "host_plugins.h"
 #include "launch_links.h"
 #include "marked_text.h"
+#include "platform/runtime/bundled_fonts.h"
 #include "platform/runtime/command_line.h"
 #include "platform/runtime/local_time_zone.h"
+#include "scene_renderer.h"
 #include "single_instance.h"
 #include "tarvo_application.h"
 #include "wake_redraw.h"
@@ -206,9 +208,14 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Tarvo"));
   QCoreApplication::setApplicationName(QStringLiteral("Tarvo Planner"));
   if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
-  // The page viewer's web engine shares the window's graphics context; it must be set before the
-  // application object exists (the web engine itself loads only when a viewer opens).
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  {
+    // Chosen before the application object exists, which sets up OpenGL at once when the window is to use it.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const tarvo::host::GraphicsFacts graphics = tarvo::host::readGraphicsFacts(arguments);
+    const QString note = tarvo::host::applySceneRenderer(tarvo::host::chooseSceneRenderer(graphics), graphics);
+    if (!note.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(note));
+  }
   TarvoApplication app(argc, argv);
   // The zone pinned above follows a new system zone while the program runs.
   const tarvo::runtime::SystemTimeZoneWatch zoneWatch;
@@ -242,6 +249,9 @@ int main(int argc, char** argv) {
         break;
     }
   }
+
+  // The large font files are registered while the engine loads the application module below.
+  const tarvo::runtime::BundledFontPreload fontPreload;
 
   tarvo::host::LaunchLinks launchLinks(commandLine.launchLink());
   tarvo::host::registerHostChannels(launchLinks);

@@ -5,6 +5,7 @@
 #include "launch_links.h"
 #include "marked_text.h"
 #include "platform/runtime/channels.h"
+#include "scene_renderer.h"
 #include "single_instance.h"
 #include "support/private_bus.h"
 #include "wake_redraw.h"
@@ -190,6 +191,71 @@ TEST(WindowGeometryTest, WhereTheWindowOpens) {
   EXPECT_EQ(loadWindowGeometry(path), std::nullopt);
   saveWindowGeometry(path, QRect(30, 40, 700, 500));
   EXPECT_EQ(loadWindowGeometry(path), QRect(30, 40, 700, 500));
+}
+
+TEST(SceneRendererTest, TheSoftwareRendererDrawsWhereOpenGlWouldRunOnTheProcessor) {
+  const auto facts = [](const char* platform, std::optional<bool> directRendering, bool renderNode = false) {
+    GraphicsFacts f;
+    f.platformName = QString::fromLatin1(platform);
+    f.xServerOffersDirectRendering = directRendering;
+    f.renderNodePresent = renderNode;
+    return f;
+  };
+  GraphicsFacts chosenByUser = facts("xcb", false);
+  chosenByUser.rendererChosenByUser = true;
+  GraphicsFacts forced = facts("xcb", true, true);
+  forced.softwareOpenGlForced = true;
+  GraphicsFacts forcedOffscreen = facts("offscreen", std::nullopt);
+  forcedOffscreen.softwareOpenGlForced = true;
+  struct Case {
+    const char* what;
+    GraphicsFacts facts;
+    SceneRenderer expected;
+  };
+  const Case cases[] = {
+      {"X server with DRI: the graphics card", facts("xcb", true), SceneRenderer::Default},
+      {"X server without DRI (virtual or remote display)", facts("xcb", false), SceneRenderer::Software},
+      {"X server not asked: Qt's default", facts("xcb", std::nullopt), SceneRenderer::Default},
+      {"the user named a renderer", chosenByUser, SceneRenderer::Default},
+      {"LIBGL_ALWAYS_SOFTWARE", forced, SceneRenderer::Software},
+      {"Wayland with a render node", facts("wayland", std::nullopt, true), SceneRenderer::Default},
+      {"Wayland without one", facts("wayland", std::nullopt, false), SceneRenderer::Software},
+      {"Wayland's EGL plug-in name", facts("wayland-egl", std::nullopt, false), SceneRenderer::Software},
+      {"offscreen: Qt's default", facts("offscreen", std::nullopt), SceneRenderer::Default},
+      {"offscreen even when OpenGL is forced into software", forcedOffscreen, SceneRenderer::Default},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(chooseSceneRenderer(c.facts), c.expected);
+  }
+}
+
+TEST(SceneRendererTest, ThePlatformIsPredictedAsQtWillPickIt) {
+  struct Case {
+    const char* what;
+    QStringList arguments;
+    QByteArray qpaPlatform, sessionType, waylandDisplay;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"nothing said: X11", {"TarvoPlanner"}, "", "", "", "xcb"},
+      {"a Wayland session", {"TarvoPlanner"}, "", "wayland", "wayland-0", "wayland"},
+      {"a Wayland session type without a compositor", {"TarvoPlanner"}, "", "wayland", "", "xcb"},
+      {"QT_QPA_PLATFORM", {"TarvoPlanner"}, "offscreen", "wayland", "wayland-0", "offscreen"},
+      {"QT_QPA_PLATFORM's first entry, without options", {"TarvoPlanner"}, "xcb:nodpi;wayland", "", "", "xcb"},
+      {"-platform wins", {"TarvoPlanner", "-platform", "wayland"}, "xcb", "", "", "wayland"},
+  };
+  const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("XDG_SESSION_TYPE"), qgetenv("WAYLAND_DISPLAY")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qputenv("QT_QPA_PLATFORM", c.qpaPlatform);
+    qputenv("XDG_SESSION_TYPE", c.sessionType);
+    qputenv("WAYLAND_DISPLAY", c.waylandDisplay);
+    EXPECT_EQ(predictedPlatformName(c.arguments), QString::fromLatin1(c.expected));
+  }
+  qputenv("QT_QPA_PLATFORM", saved[0]);
+  qputenv("XDG_SESSION_TYPE", saved[1]);
+  qputenv("WAYLAND_DISPLAY", saved[2]);
 }
 
 TEST(HostChannelsTest, TheUrlLauncherIsTheHostsChannelAndAnswersBySchemes) {

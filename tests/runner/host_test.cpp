@@ -30,7 +30,8 @@ HostRun runHost(const QStringList& arguments, const QTemporaryDir& home, const Q
   env.insert("XDG_DATA_HOME", home.filePath("data"));
   env.insert("TARVO_BACKEND_CONFIG", home.filePath("no-backend.json"));
   for (const char* var :
-       {"TARVO_FIREBASE_API_KEY", "TARVO_FIREBASE_APP_ID", "TARVO_FIREBASE_PROJECT_ID", "TARVO_EXIT_AFTER_FIRST_FRAME"})
+       {"TARVO_FIREBASE_API_KEY", "TARVO_FIREBASE_APP_ID", "TARVO_FIREBASE_PROJECT_ID", "TARVO_EXIT_AFTER_FIRST_FRAME",
+        "QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "LIBGL_ALWAYS_SOFTWARE"})
     env.remove(var);
   for (const QString& entry : extraEnv) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
   host.setProcessEnvironment(env);
@@ -194,6 +195,56 @@ TEST(HostTest, TheWindowReopensWhereItWasAndTheHostDoesNotLinkTheApplicationLibr
   const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
   EXPECT_TRUE(dynamic.contains("libTarvoRuntime")) << dynamic.toStdString();
   EXPECT_FALSE(dynamic.contains("libApp")) << dynamic.toStdString();
+}
+
+// A virtual X display of the test's own (Xvfb, which offers no direct rendering), stopped with the test.
+class PrivateXDisplay {
+ public:
+  PrivateXDisplay() {
+    server_.setProgram(QStringLiteral("Xvfb"));
+    // The server writes the display number it took to standard output.
+    server_.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    server_.start();
+    QDeadlineTimer deadline(30000);
+    QString seen;
+    while (!seen.contains('\n') && !deadline.hasExpired() && server_.state() != QProcess::NotRunning) {
+      server_.waitForReadyRead(100);
+      seen += QString::fromUtf8(server_.readAllStandardOutput());
+    }
+    bool ok = false;
+    const int number = seen.trimmed().toInt(&ok);
+    if (ok) name_ = ":" + QString::number(number);
+  }
+  ~PrivateXDisplay() {
+    server_.terminate();
+    if (!server_.waitForFinished(10000)) server_.kill();
+  }
+  QString name() const { return name_; }
+
+ private:
+  QProcess server_;
+  QString name_;
+};
+
+TEST(HostTest, OnADisplayWithoutHardwareOpenGlTheSoftwareRendererDrawsUnlessTheUserNamesOne) {
+  PrivateXDisplay display;
+  ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+  const QString note =
+      "host: this display has no hardware OpenGL; drawing with Qt Quick's software renderer "
+      "(QT_QUICK_BACKEND=rhi draws through OpenGL anyway)";
+  const QStringList onTheDisplay{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(), "TARVO_EXIT_AFTER_FIRST_FRAME=1"};
+
+  QTemporaryDir home;
+  const HostRun software = runHost({}, home, onTheDisplay);
+  EXPECT_EQ(software.exitCode, 0) << software.lines.join('\n').toStdString();
+  EXPECT_TRUE(software.lines.contains(note)) << software.lines.join('\n').toStdString();
+  EXPECT_TRUE(software.lines.contains("first frame")) << software.lines.join('\n').toStdString();
+
+  QTemporaryDir otherHome;
+  const HostRun named = runHost({}, otherHome, onTheDisplay + QStringList{"QT_QUICK_BACKEND=rhi"});
+  EXPECT_EQ(named.exitCode, 0) << named.lines.join('\n').toStdString();
+  EXPECT_FALSE(named.lines.contains(note)) << named.lines.join('\n').toStdString();
+  EXPECT_TRUE(named.lines.contains("first frame")) << named.lines.join('\n').toStdString();
 }
 
 }  // namespace

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
-  // As in the host: the page viewer's web engine shares the scene's graphics context.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (qEnvironmentVariable("TARVO_TEST_SCENE_RENDERER") == QLatin1String("software")) {
+    // As the host on a display without hardware OpenGL: the software renderer, and no shared OpenGL context
+    // made by the application object (the page viewer's module makes it when a viewer first opens).
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+  } else {
+    // As in the host: the page viewer's web engine shares the scene's graphics context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  }
   QGuiApplication app(argc, argv);
   // Background task units go to a folder of the run, and systemd is never asked to load them.
   QTemporaryDir units;

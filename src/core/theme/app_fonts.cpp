@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "platform/log.h"
+#include "platform/runtime/bundled_fonts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTimer>
+
+#include <optional>
 
 namespace tarvo {
 
@@ -26,7 +29,10 @@ struct FontRegistry {
   // Takes the name by value: callers pass elements of `pending`, which this changes.
   void registerFile(QString file) {
     pending.removeAll(file);
-    const int id = QFontDatabase::addApplicationFont(QDir(loaded.folder).filePath(file));
+    const QString path = QDir(loaded.folder).filePath(file);
+    // The host may have registered it already, on a thread of its own, while the module loaded.
+    const std::optional<int> preloaded = runtime::takePreloadedFont(path);
+    const int id = preloaded ? *preloaded : QFontDatabase::addApplicationFont(path);
     if (id < 0) {
       logLine(QStringLiteral("AppFonts: could not load ") + file);
       return;
@@ -40,17 +46,10 @@ struct FontRegistry {
   void start() {
     if (started) return;
     started = true;
-    QStringList files;
-    for (const QString& candidate : bundledFontFolders()) {
-      QDir dir(candidate);
-      files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.ttc")}, QDir::Files,
-                            QDir::Name);
-      if (files.isEmpty()) continue;
-      loaded.folder = dir.absolutePath();
-      break;
-    }
-    pending = files;
-    for (const QString& file : files) {
+    const runtime::BundledFontFiles found = runtime::findBundledFontFiles();
+    loaded.folder = found.folder;
+    pending = found.files;
+    for (const QString& file : found.files) {
       if (neededAtStart(file)) registerFile(file);
     }
 
@@ -95,17 +94,7 @@ FontRegistry& registry() {
 
 }  // namespace
 
-QStringList bundledFontFolders() {
-  QStringList folders;
-  const QString fromEnv = qEnvironmentVariable("TARVO_FONT_DIR");
-  if (!fromEnv.isEmpty()) folders << fromEnv;
-  const QString exeDir = QCoreApplication::applicationDirPath();
-  folders << exeDir + QStringLiteral("/../assets/fonts") << exeDir + QStringLiteral("/../share/tarvo-planner/fonts");
-#ifdef TARVO_BUILD_FONT_DIR
-  folders << QStringLiteral(TARVO_BUILD_FONT_DIR);
-#endif
-  return folders;
-}
+QStringList bundledFontFolders() { return runtime::bundledFontFolders(); }
 
 BundledFonts loadBundledFonts() {
   FontRegistry& fonts = registry();

@@ -1,18 +1,22 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/theme_controller.h"
+#include "platform/runtime/bundled_fonts.h"
 #include "support/async.h"
 
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QQmlPropertyMap>
 #include <QRawFont>
 #include <QTextLayout>
+
+#include <optional>
 
 namespace tarvo {
 namespace {
@@ -138,6 +142,31 @@ TEST(AppFontsTest, TheFirstScreensFacesFirstAndTheRestFromTheEventLoop) {
   EXPECT_EQ(loadAllBundledFonts().files,
             (QStringList{"NotoSansCJK-Regular.ttc", "NotoColorEmoji.ttf", "NotoSansCJK-Bold.ttc"}));
   EXPECT_TRUE(loadAllBundledFonts().families.contains("Noto Color Emoji"));
+}
+
+// The host registers the regular and bold files on a thread of its own while the engine loads the module;
+// the application takes them from there and registers no file twice.
+TEST(AppFontsTest, TheHostsPreloadRegistersRegularAndBoldAndTheApplicationTakesThem) {
+  const runtime::BundledFontPreload preload;
+  const runtime::BundledFontFiles found = runtime::findBundledFontFiles();
+  ASSERT_FALSE(found.folder.isEmpty()) << "the bundled fonts are copied into the build (scripts/setup)";
+  const QDir folder(found.folder);
+  const std::optional<int> regular = runtime::takePreloadedFont(folder.filePath("NotoSansCJK-Regular.ttc"));
+  const std::optional<int> bold = runtime::takePreloadedFont(folder.filePath("NotoSansCJK-Bold.ttc"));
+  ASSERT_TRUE(regular && bold);
+  EXPECT_TRUE(QFontDatabase::applicationFontFamilies(*regular).contains("Noto Sans CJK KR"));
+  EXPECT_FALSE(QFontDatabase::applicationFontFamilies(*bold).isEmpty());
+  EXPECT_EQ(runtime::takePreloadedFont(folder.filePath("NotoColorEmoji.ttf")), std::nullopt)
+      << "the emoji file is left to the application";
+
+  const BundledFonts atStart = loadBundledFonts();
+  EXPECT_EQ(atStart.files, QStringList{"NotoSansCJK-Regular.ttc"});
+  EXPECT_TRUE(atStart.mainFamilyAvailable);
+  const BundledFonts all = loadAllBundledFonts();
+  EXPECT_EQ(all.files.size(), 3);
+  // Three files, three registrations: ids 0, 1 and 2.
+  EXPECT_FALSE(QFontDatabase::applicationFontFamilies(2).isEmpty());
+  EXPECT_TRUE(QFontDatabase::applicationFontFamilies(3).isEmpty()) << "a file was registered twice";
 }
 
 // Spaces and digits are drawn by the text face, not by the emoji font behind it (which has glyphs for both,

@@ -1,0 +1,47 @@
+#pragma once
+
+// The application's own font files (copied next to the build or installed with the application) and their
+// registration ahead of need. Registering one of the large CJK collections takes tens of milliseconds; the
+// host starts the regular and bold ones on a thread of its own as soon as its application object exists, so
+// they are registered while the engine loads the application module, and the application takes them from
+// there when it sets its fonts (core/theme/app_fonts.h).
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <thread>
+
+namespace tarvo::runtime {
+
+// Folders searched, in order: $TARVO_FONT_DIR, <exe>/../assets/fonts, <exe>/../share/tarvo-planner/fonts,
+// the build tree's font folder.
+QStringList bundledFontFolders();
+
+// The first folder of bundledFontFolders() holding font files, and those files by name ("" and none when no
+// folder holds any).
+struct BundledFontFiles {
+  QString folder;
+  QStringList files;
+};
+BundledFontFiles findBundledFontFiles();
+
+// Registers the regular and bold bundled files with the application's font database on a thread of its
+// own, from construction; the destructor waits for it. One per process, while the GUI application object
+// exists.
+class BundledFontPreload {
+ public:
+  BundledFontPreload();
+  ~BundledFontPreload();
+  BundledFontPreload(const BundledFontPreload&) = delete;
+  BundledFontPreload& operator=(const BundledFontPreload&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
+// The font database id of `path` when a preload registers it (waiting until it has), else nothing: the
+// caller registers the file itself.
+std::optional<int> takePreloadedFont(const QString& path);
+
+}  // namespace tarvo::runtime
