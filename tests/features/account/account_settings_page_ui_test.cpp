@@ -248,7 +248,11 @@ TEST(AccountSettingsPageUiTest, ASaveThatEndsAfterThePageClosedIsStoredAndSaysNo
   ProviderSubscription profile = p.ui.container().listen(accountProfileProvider, [] {});
   p.clearAndType("nicknameField", QStringLiteral("Later"));
   p.bar().clear();
-  p.ui.click(p.item("saveNicknameButton"));
+  // Pressed and released without turning the event loop: the save has started and cannot have ended yet
+  // (a loopback emulator can answer within the few milliseconds a click's settling takes).
+  const QPointF save = p.ui.toWindow(p.item("saveNicknameButton"));
+  p.ui.press(save);
+  p.ui.release(save);
   ASSERT_TRUE(p.state->nicknameSaving());
   p.ui.unloadPage();
   ASSERT_TRUE(p.ui.waitFor([&] { return account.stored().value("displayName", "") == "Later"; }, 20000));
