@@ -1,5 +1,7 @@
 #include "app/app_scope.h"
 
+#include "core/theme/software_elevation.h"
+
 #include "app/app_preferences.h"
 #include "app/app_routes.h"
 #include "core/locale/locale_provider.h"
@@ -26,8 +28,10 @@ AppScope* AppScope::forEngine(QQmlEngine* engine) {
   if (auto* existing = engine->findChild<AppScope*>(QString::fromLatin1(kScopeName), Qt::FindDirectChildrenOnly)) {
     return existing;
   }
-  // The engine's picture providers come with its scope.
+  // The engine's picture providers come with its scope, and the elevation effect the software renderer
+  // can draw (the module's plug-in installs it earlier where the plug-in is loaded).
   ensureLandingBlurredPictures(engine);
+  useSoftwareElevationWhereNeeded(engine);
   return new AppScope(engine);
 }
 

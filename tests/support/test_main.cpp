@@ -17,6 +17,11 @@ int main(int argc, char** argv) {
   } else {
     // As in the host: the page viewer's web engine shares the scene's graphics context.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The offscreen platform has no OpenGL to draw with, and Qt Quick falls back to its software renderer
+    // at the first window; said up front, the engines know it before they load any screen (the raised
+    // Material controls then take the elevation effect that renderer draws, as in the host).
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+      QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   }
   QGuiApplication app(argc, argv);
   // Background task units go to a folder of the run, and systemd is never asked to load them.
