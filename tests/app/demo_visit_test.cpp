@@ -200,6 +200,9 @@ class App {
   // Waits for the start-up; a session an earlier test left in the keyring is signed out first.
   bool startSignedOut() {
     if (!spinUntil([&] { return root->property("ready").toBool(); }, 30000)) return false;
+    // The saved session comes from the keyring after the start-up: wait for the gate's first answer (the
+    // landing page, or a user) before deciding.
+    if (!spinUntil([&] { return !uid().isEmpty() || find(QStringLiteral("landingHero")); }, 30000)) return false;
     if (!uid().isEmpty()) testing::await(container().read(authServiceProvider)->signOut());
     return go(QStringLiteral("/"));
   }

@@ -80,6 +80,9 @@ class BackgroundTaskTest : public ::testing::Test {
   void forgetSessions() {
     RestAuthClient client(firebaseOptions());
     await(client.authStateReady());
+    // Signed out through the client: a restored session's token refresh may still be running, and if it
+    // ended after a plain removal its result would be stored again, for the next test to find.
+    await(client.signOut());
     await(makeKeychainSecretStore()->remove(client.sessionKey()));
     await(makeKeychainSecretStore()->remove(DesktopGoogleSignIn::kSecretKey));
   }
