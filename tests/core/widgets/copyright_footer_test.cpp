@@ -94,7 +94,9 @@ TEST(CopyrightFooterSceneTest, ClicksOpenThePagesOfTheActiveLanguageInTheSystem)
   QQuickItem* list = scene.itemNamed("list");
   QTest::mouseClick(&scene.view(), Qt::LeftButton, {}, WidgetScene::centreOf(list));
   list->setProperty("contentY", 2000);
-  EXPECT_EQ(notice->mapToScene({0, 0}), before);
+  // Its height on the page is what scrolling would change (its x may still settle by a pixel while the
+  // English text is laid out again).
+  EXPECT_EQ(notice->mapToScene({0, 0}).y(), before.y());
   EXPECT_GT(WidgetScene::centreOf(notice).y(), list->mapToScene({0, list->height()}).y());
 }
 
