@@ -175,9 +175,7 @@ int reportCommandLineError(const QString& program, const QString& error) {
 
 // "--help", "--version" and mistakes in the application's own options are answered before the application
 // object exists, so they work without a display. Returns the exit code when the program is to end here.
-std::optional<int> answeredWithoutWindow(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+std::optional<int> answeredWithoutWindow(const QStringList& arguments) {
   const HostCommandLine line = HostCommandLine::parse(arguments, false);
   const QString program = QFileInfo(arguments.value(0, QStringLiteral("TarvoPlanner"))).fileName();
   if (!line.error.isEmpty()) return reportCommandLineError(program, line.error);
@@ -192,27 +190,31 @@ std::optional<int> answeredWithoutWindow(int argc, char** argv) {
   return std::nullopt;
 }
 
-bool backgroundTaskAsked(int argc, char** argv) {
+bool backgroundTaskAsked(const QStringList& arguments) {
+  return HostCommandLine::parse(arguments, false).backgroundTask.has_value();
+}
+
+// The command line as given, before the application object (and Qt's own options) take it over.
+QStringList givenArguments(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  return HostCommandLine::parse(arguments, false).backgroundTask.has_value();
+  return arguments;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   tarvo::runtime::pinLocalTimeZone();
-  if (const std::optional<int> exitCode = answeredWithoutWindow(argc, argv)) return *exitCode;
+  const QStringList given = givenArguments(argc, argv);
+  if (const std::optional<int> exitCode = answeredWithoutWindow(given)) return *exitCode;
   // A background run has no window, and often no display.
-  if (backgroundTaskAsked(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (backgroundTaskAsked(given)) qputenv("QT_QPA_PLATFORM", "offscreen");
   QCoreApplication::setOrganizationName(QStringLiteral("Tarvo"));
   QCoreApplication::setApplicationName(QStringLiteral("Tarvo Planner"));
   if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
   {
     // Chosen before the application object exists, which sets up OpenGL at once when the window is to use it.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    const tarvo::host::GraphicsFacts graphics = tarvo::host::readGraphicsFacts(arguments);
+    const tarvo::host::GraphicsFacts graphics = tarvo::host::readGraphicsFacts(given);
     const QString note = tarvo::host::applySceneRenderer(tarvo::host::chooseSceneRenderer(graphics), graphics);
     if (!note.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(note));
   }
