@@ -86,7 +86,8 @@ Json cycleNarrative(const QString& locale, const Json& digest) {
   const double sleepDays = number(digest, "sleepDayCount");
   const QStringList categories = topCategories(digest);
   const QString first = categories.value(0, ko ? QStringLiteral("기록된 활동") : QStringLiteral("your logged work"));
-  const QString second = categories.value(1, first);
+  // With one category (or none) the time insight names one, not the same name twice.
+  const QString second = categories.value(1);
   const QStringList words = topWords(digest, 5);
   const int week = bestWeek(digest);
   const QString days = QString::number(qint64(journaled));
@@ -98,10 +99,10 @@ Json cycleNarrative(const QString& locale, const Json& digest) {
         toStd(QStringLiteral(
                   "이번 사이클 %1일 중 %2일을 기록했고, 총 %3시간을 계획했습니다. 가장 많은 시간을 쓴 영역은 %4입니다.")
                   .arg(total, days, fixed1(logged), first));
+    const QString centre = second.isEmpty() ? first : QStringLiteral("%1와(과) %2").arg(first, second);
     n["timeInsight"] = toStd(
-        QStringLiteral(
-            "시간의 중심은 %1와(과) %2였습니다. 하루 시간의 %3%를 블록으로 채웠고, %4주차가 가장 밀도 높은 주였습니다.")
-            .arg(first, second, fixed1(fill))
+        QStringLiteral("시간의 중심은 %1였습니다. 하루 시간의 %2%를 블록으로 채웠고, %3주차가 가장 밀도 높은 주였습니다.")
+            .arg(centre, fixed1(fill))
             .arg(week));
     n["sleepInsight"] =
         sleepDays > 0
@@ -116,9 +117,10 @@ Json cycleNarrative(const QString& locale, const Json& digest) {
         QStringLiteral(
             "You journaled on %1 of %2 days this cycle and planned %3 hours in total. Most of your time went to %4.")
             .arg(days, total, fixed1(logged), first));
+    const QString centre = second.isEmpty() ? first : QStringLiteral("%1 and %2").arg(first, second);
     n["timeInsight"] = toStd(
-        QStringLiteral("Your time centred on %1 and %2. Blocks filled %3% of your days, and week %4 was the fullest.")
-            .arg(first, second, fixed1(fill))
+        QStringLiteral("Your time centred on %1. Blocks filled %2% of your days, and week %3 was the fullest.")
+            .arg(centre, fixed1(fill))
             .arg(week));
     n["sleepInsight"] =
         sleepDays > 0

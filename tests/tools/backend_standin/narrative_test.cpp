@@ -34,5 +34,32 @@ TEST(NarrativeTest, LanguageFollowsTheLocale) {
   EXPECT_EQ(cycleNarrative(QStringLiteral("en"), digest), cycleNarrative(QStringLiteral("en"), digest));
 }
 
+// The time insight names the two categories with the most time; with only one there is one name, not the
+// same name twice.
+TEST(NarrativeTest, TimeInsightNamesEachCategoryOnce) {
+  struct Case {
+    const char* locale;
+    const char* digest;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ko", R"({"topCategories": [{"category": "Deep Work"}], "fillRatePercent": 40, "weeklyLoggedHours": [1]})",
+       "시간의 중심은 Deep Work였습니다. 하루 시간의 40.0%를 블록으로 채웠고, 1주차가 가장 밀도 높은 주였습니다."},
+      {"en", R"({"topCategories": [{"category": "Deep Work"}], "fillRatePercent": 40, "weeklyLoggedHours": [1]})",
+       "Your time centred on Deep Work. Blocks filled 40.0% of your days, and week 1 was the fullest."},
+      {"ko", R"({"topCategories": [{"category": "Deep Work"}, {"category": "Rest"}], "fillRatePercent": 40,
+                 "weeklyLoggedHours": [1]})",
+       "시간의 중심은 Deep Work와(과) Rest였습니다. 하루 시간의 40.0%를 블록으로 채웠고, 1주차가 가장 밀도 높은 주였습니다."},
+      {"en", R"({"topCategories": [{"category": "Deep Work"}, {"category": "Rest"}], "fillRatePercent": 40,
+                 "weeklyLoggedHours": [1]})",
+       "Your time centred on Deep Work and Rest. Blocks filled 40.0% of your days, and week 1 was the fullest."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cycleNarrative(QString::fromLatin1(c.locale), Json::parse(c.digest)).at("timeInsight"),
+              std::string(c.expected))
+        << c.locale << " " << c.digest;
+  }
+}
+
 }  // namespace
 }  // namespace tarvo::standin
