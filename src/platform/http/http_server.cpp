@@ -147,7 +147,8 @@ class Connection : public QObject {
     }
     // Only the method, the path and the status: queries and bodies can hold tokens and the sign-in state.
     if (!logPrefix.isEmpty()) {
-      logLine(QStringLiteral("%1: %2 %3 -> %4").arg(logPrefix, QString::fromLatin1(method), path).arg(response.status));
+      logLine(QStringLiteral("%1: %2 %3 -> %4")
+                  .arg(logPrefix, QString::fromLatin1(method), path, QString::number(response.status)));
     }
     if (socket) write(socket, response);
   }

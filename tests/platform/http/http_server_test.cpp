@@ -195,5 +195,34 @@ TEST(HttpServerTest, TheLogLineNamesMethodPathAndStatusButNeverTheQueryOrBody) {
   EXPECT_FALSE(all.contains("t0k3n1"));
 }
 
+
+// A path holding place markers of its own is logged as received: the status does not fill them in.
+TEST(HttpServerTest, PlaceMarkersInThePathAreLoggedAsReceived) {
+  struct Case {
+    QByteArray requestPath;
+    QString logged;
+  };
+  const Case cases[] = {
+      {"/%251", "loopback: GET /%1 -> 404"},
+      {"/%252/%253", "loopback: GET /%2/%3 -> 404"},
+      {"/a%254b", "loopback: GET /a%4b -> 404"},
+      {"/%2599", "loopback: GET /%99 -> 404"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.requestPath.toStdString());
+    testing::LogCapture log;
+    HttpServer::Options options;
+    options.logPrefix = QStringLiteral("loopback");
+    HttpServer server([](HttpRequest) -> QCoro::Task<HttpResponse> { co_return HttpResponse::html(404, "<p>no</p>"); },
+                      options);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    Peer peer(server.port());
+    ASSERT_TRUE(peer.send("GET " + c.requestPath + " HTTP/1.1\r\n\r\n"));
+    ASSERT_EQ(statusLine(peer.answer()), "HTTP/1.1 404 Not Found");
+    ASSERT_TRUE(spinUntil([&] { return !log.linesStartingWith("loopback:").isEmpty(); }));
+    EXPECT_EQ(log.linesStartingWith("loopback:"), QStringList({c.logged}));
+  }
+}
+
 }  // namespace
 }  // namespace tarvo
