@@ -1,5 +1,7 @@
 #include "platform/backend_config.h"
 
+#include "platform/firebase/loopback_host.h"
+
 #include <QFile>
 #include <QStandardPaths>
 
@@ -47,7 +49,9 @@ void override(QString& target, const QProcessEnvironment& env, const char* name)
   if (!value.isEmpty()) target = value;
 }
 
-std::optional<QString> hostFrom(const QProcessEnvironment& env, const char* name) {
+// A "host:port" variable. A value holding a character that would make the address built from it reach
+// another host ('@', '/', '?', '#', white space) is named in `problems`; the clients refuse it too.
+std::optional<QString> hostFrom(const QProcessEnvironment& env, const char* name, QStringList& problems) {
   QString value = env.value(QString::fromLatin1(name)).trimmed();
   if (value.isEmpty()) return std::nullopt;
   // Accept the host with a scheme as well ("http://127.0.0.1:9099").
@@ -55,6 +59,12 @@ std::optional<QString> hostFrom(const QProcessEnvironment& env, const char* name
     if (value.startsWith(QString::fromLatin1(scheme))) value = value.mid(int(qstrlen(scheme)));
   }
   while (value.endsWith(QLatin1Char('/'))) value.chop(1);
+  const QChar bad = misleadingAddressCharacter(value);
+  if (!bad.isNull()) {
+    const QString shown = bad.isSpace() ? QStringLiteral("a space") : QStringLiteral("\"%1\"").arg(bad);
+    problems << QStringLiteral("%1 must be only a host and a port, such as 127.0.0.1:9099; \"%2\" holds %3")
+                    .arg(QString::fromLatin1(name), value, shown);
+  }
   return value;
 }
 
@@ -115,10 +125,10 @@ BackendConfig BackendConfig::fromJson(const Json& file, const QProcessEnvironmen
   override(c.widgetAppGroup, env, "TARVO_WIDGET_APP_GROUP");
   override(c.calendarSyncTaskName, env, "TARVO_CALENDAR_SYNC_TASK_NAME");
   override(c.demoEmailDomain, env, "TARVO_DEMO_EMAIL_DOMAIN");
-  c.authEmulatorHost = hostFrom(env, "FIREBASE_AUTH_EMULATOR_HOST");
-  c.firestoreEmulatorHost = hostFrom(env, "FIRESTORE_EMULATOR_HOST");
-  c.backendStandinHost = hostFrom(env, "TARVO_BACKEND_STANDIN_HOST");
-  c.googleStandinHost = hostFrom(env, "TARVO_GOOGLE_STANDIN_HOST");
+  c.authEmulatorHost = hostFrom(env, "FIREBASE_AUTH_EMULATOR_HOST", c.environmentProblems);
+  c.firestoreEmulatorHost = hostFrom(env, "FIRESTORE_EMULATOR_HOST", c.environmentProblems);
+  c.backendStandinHost = hostFrom(env, "TARVO_BACKEND_STANDIN_HOST", c.environmentProblems);
+  c.googleStandinHost = hostFrom(env, "TARVO_GOOGLE_STANDIN_HOST", c.environmentProblems);
 
   const Json uids = file.is_object() && file.contains("demoAccountUids") ? file.at("demoAccountUids") : Json();
   if (!uids.is_null() && !uids.is_object()) {
@@ -183,6 +193,7 @@ QStringList BackendConfig::missingSettings() const {
 }
 
 QString BackendConfig::unusableReason() const {
+  if (!environmentProblems.isEmpty()) return environmentProblems.join(QStringLiteral(". ")) + QLatin1Char('.');
   const QStringList missing = missingSettings();
   if (missing.isEmpty()) return {};
   const QString incomplete =

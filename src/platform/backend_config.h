@@ -90,10 +90,14 @@ struct BackendConfig {
   // or holds a value of the wrong type. The settings are then those of the environment alone.
   QString fileProblem;
 
+  // Host variables that cannot be used as they are, each a sentence naming the variable.
+  QStringList environmentProblems;
+
   // The names of the settings that are missing for the backend to start (empty = usable).
   QStringList missingSettings() const;
-  bool isUsable() const { return missingSettings().isEmpty(); }
-  // A sentence for the set-up screen naming what is missing and where to put it.
+  bool isUsable() const { return missingSettings().isEmpty() && environmentProblems.isEmpty(); }
+  // A sentence for the set-up screen naming the host variables that cannot be used, or what is missing and
+  // where to put it.
   QString unusableReason() const;
 
   // The website base as an address ending in "/" (one is added when missing); empty when none is set

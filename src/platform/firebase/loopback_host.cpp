@@ -1,6 +1,7 @@
 #include "platform/firebase/loopback_host.h"
 
 #include <QHostAddress>
+#include <QUrl>
 
 namespace tarvo {
 
@@ -19,6 +20,25 @@ bool isLoopbackHost(const QString& host) {
   if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
   QHostAddress address;
   return address.setAddress(host) && address.isLoopback();
+}
+
+QChar misleadingAddressCharacter(const QString& hostAndPort) {
+  for (const QChar c : hostAndPort) {
+    if (c == QLatin1Char('@') || c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#') ||
+        c == QLatin1Char('\\') || c.isSpace() || c.category() == QChar::Other_Control) {
+      return c;
+    }
+  }
+  return {};
+}
+
+bool isLoopbackAddress(const QString& hostAndPort) {
+  if (hostAndPort.isEmpty() || !misleadingAddressCharacter(hostAndPort).isNull()) return false;
+  const QUrl url(QStringLiteral("http://") + hostAndPort, QUrl::StrictMode);
+  if (!url.isValid() || !url.path().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()) {
+    return false;
+  }
+  return isLoopbackHost(url.host()) && isLoopbackHost(hostOfAddress(hostAndPort));
 }
 
 }  // namespace tarvo

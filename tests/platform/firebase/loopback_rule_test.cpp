@@ -1,7 +1,9 @@
 // Passwords, tokens and user data go unencrypted only to this machine: the authentication client and the
 // callable-functions client refuse an emulator or stand-in elsewhere before anything is sent.
 
+#include "platform/backend_config.h"
 #include "platform/firebase/auth/auth_exception.h"
+#include "platform/firebase/firestore/firestore_client.h"
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "platform/firebase/functions/http_callable_client.h"
 #include "platform/firebase/loopback_host.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
 #include <QTcpServer>
 
 namespace tarvo {
@@ -124,6 +127,79 @@ TEST(LoopbackRuleTest, TheFunctionsClientCallsOverPlainHttpOnlyALoopbackAddress)
         EXPECT_EQ(tokensAsked, 0) << "the token is not even fetched";
       }
     }
+  }
+}
+
+
+// Settings that name a loopback host at first sight but whose address reaches another host (or none): the
+// part before "@" is taken for a user name, "/", "?" and "#" end the host. Every client refuses them, and
+// the settings name the variable.
+TEST(LoopbackRuleTest, HostSettingsThatReachAnotherHostAreRefusedEverywhere) {
+  struct Case {
+    QString value;
+    QString holds;
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.1:9099@192.0.2.10", "\"@\""},
+      {"localhost:9099@emulator.example.com:80", "\"@\""},
+      {"[::1]:9099@192.0.2.10", "\"@\""},
+      {"127.0.0.1@192.0.2.10:9099", "\"@\""},
+      {"192.0.2.10:9099/127.0.0.1:9099", "\"/\""},
+      {"192.0.2.10:9099?127.0.0.1:9099", "\"?\""},
+      {"192.0.2.10:9099#127.0.0.1:9099", "\"#\""},
+      {"127.0.0.1 :9099", "a space"},
+      {"127.0.0.1:9099\\@192.0.2.10", "\"\\\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value.toStdString());
+    EXPECT_FALSE(isLoopbackAddress(c.value));
+
+    RestAuthClient::Options options;
+    options.apiKey = "fake-api-key";
+    options.projectId = "demo-tarvo-planner";
+    options.emulatorHost = c.value;
+    options.requestTimeout = std::chrono::seconds(5);
+    RestAuthClient auth(std::move(options));
+    try {
+      await(auth.signInWithEmailAndPassword("ada@example.com", "correct horse 1"));
+      ADD_FAILURE() << "signed in";
+    } catch (const FirebaseAuthException& e) {
+      EXPECT_EQ(e.code(), "insecure-emulator-host");
+    }
+
+    firestore::ClientSettings settings = firestore::ClientSettings::forProject("demo-tarvo-planner", QProcessEnvironment());
+    settings.emulatorHost = c.value;
+    try {
+      firestore::FirestoreClient firestore(settings, nullptr);
+      ADD_FAILURE() << "the document client accepted it";
+    } catch (const firestore::FirestoreError& e) {
+      EXPECT_EQ(e.code(), firestore::ErrorCode::InvalidArgument);
+    }
+
+    for (const char* variable : {"FIREBASE_AUTH_EMULATOR_HOST", "FIRESTORE_EMULATOR_HOST",
+                                 "TARVO_BACKEND_STANDIN_HOST", "TARVO_GOOGLE_STANDIN_HOST"}) {
+      QProcessEnvironment env;
+      env.insert("TARVO_FIREBASE_API_KEY", "k");
+      env.insert("TARVO_FIREBASE_APP_ID", "a");
+      env.insert("TARVO_FIREBASE_PROJECT_ID", "demo-tarvo-planner");
+      env.insert(variable, c.value);
+      const BackendConfig config = BackendConfig::fromJson(Json(), env);
+      EXPECT_FALSE(config.isUsable()) << variable;
+      EXPECT_EQ(config.unusableReason(),
+                QStringLiteral("%1 must be only a host and a port, such as 127.0.0.1:9099; \"%2\" holds %3.")
+                    .arg(QString::fromLatin1(variable), c.value, c.holds));
+    }
+  }
+  // Plain host and port settings stay usable.
+  QProcessEnvironment env;
+  env.insert("TARVO_FIREBASE_API_KEY", "k");
+  env.insert("TARVO_FIREBASE_APP_ID", "a");
+  env.insert("TARVO_FIREBASE_PROJECT_ID", "demo-tarvo-planner");
+  env.insert("FIREBASE_AUTH_EMULATOR_HOST", "http://127.0.0.1:9099/");
+  env.insert("FIRESTORE_EMULATOR_HOST", "[::1]:8080");
+  EXPECT_TRUE(BackendConfig::fromJson(Json(), env).isUsable());
+  for (const char* address : {"127.0.0.1:9099", "localhost:1", "[::1]:8080", "LOCALHOST"}) {
+    EXPECT_TRUE(isLoopbackAddress(address)) << address;
   }
 }
 

@@ -19,7 +19,8 @@ QString AuthTransport::url(const QString& serviceAndPath) const {
 
 QCoro::Task<Json> AuthTransport::post(QString url, QByteArray body, QByteArray contentType,
                                       std::chrono::milliseconds timeout) {
-  if (emulatorHost_ && !isLoopbackHost(hostOfAddress(*emulatorHost_))) {
+  // The host the request really contacts is checked, as read from the address it goes to.
+  if (emulatorHost_ && (!isLoopbackAddress(*emulatorHost_) || !isLoopbackHost(QUrl(url).host()))) {
     throw FirebaseAuthException(
         QStringLiteral("insecure-emulator-host"),
         QStringLiteral("The Authentication emulator is reached over plain HTTP, so its host must be a loopback "

@@ -79,7 +79,7 @@ FirestoreClient::Impl::Impl(ClientSettings settings, TokenSource tokenSource)
   QString target;
   if (settings_.emulatorHost) {
     target = *settings_.emulatorHost;
-    if (!isLoopbackHost(hostOfAddress(target))) {
+    if (!isLoopbackAddress(target)) {
       throw FirestoreError(ErrorCode::InvalidArgument,
                            QStringLiteral("the emulator host must be a loopback address: ") + target);
     }
