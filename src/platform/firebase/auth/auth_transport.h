@@ -25,13 +25,18 @@ class AuthTransport {
   // `emulatorHost`: "host:port" of the emulator, or none for the service. The network manager is a child
   // of `parent`.
   AuthTransport(QString apiKey, std::optional<QString> emulatorHost, QObject* parent);
+  virtual ~AuthTransport() = default;
 
   // POSTs `body` to the Identity Toolkit method ("accounts:signUp", ...) and returns the answer.
-  QCoro::Task<Json> identityCall(QString method, Json body, std::chrono::milliseconds timeout);
+  virtual QCoro::Task<Json> identityCall(QString method, Json body, std::chrono::milliseconds timeout);
   // Exchanges a refresh token for new tokens.
-  QCoro::Task<AuthTokens> refreshTokens(QString refreshToken, std::chrono::milliseconds timeout);
+  virtual QCoro::Task<AuthTokens> refreshTokens(QString refreshToken, std::chrono::milliseconds timeout);
   // The account an ID token belongs to.
-  QCoro::Task<AuthUser> lookupUser(QString idToken, std::chrono::milliseconds timeout);
+  virtual QCoro::Task<AuthUser> lookupUser(QString idToken, std::chrono::milliseconds timeout);
+
+ protected:
+  // For exchanges that reach no network (tests' stand-ins): the calls above must all be replaced.
+  AuthTransport() : network_(nullptr) {}
 
  private:
   QString url(const QString& serviceAndPath) const;

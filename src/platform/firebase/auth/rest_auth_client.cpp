@@ -16,7 +16,8 @@ namespace tarvo {
 RestAuthClient::RestAuthClient(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
-      transport_(options_.apiKey, options_.emulatorHost, this),
+      transport_(options_.transport ? options_.transport
+                                    : std::make_shared<AuthTransport>(options_.apiKey, options_.emulatorHost, this)),
       streams_(this, [this] { return currentUser(); }),
       sessionEnds_(this) {
   if (options_.secretStore) sessionStore_.emplace(options_.secretStore, sessionKey());
@@ -42,7 +43,7 @@ QDateTime RestAuthClient::now() const {
 }
 
 QCoro::Task<Json> RestAuthClient::identityCall(QString method, Json body) {
-  co_return co_await transport_.identityCall(method, body, options_.requestTimeout);
+  co_return co_await transport_->identityCall(method, body, options_.requestTimeout);
 }
 
 std::optional<AuthUser> RestAuthClient::currentUser() const {
@@ -128,7 +129,7 @@ QCoro::Task<> RestAuthClient::persist() {
 
 QCoro::Task<UserCredential> RestAuthClient::adoptSignIn(AuthTokens tokens, std::optional<bool> isNewUser,
                                                         std::optional<QString> providerId) {
-  const AuthUser user = co_await transport_.lookupUser(tokens.idToken, options_.requestTimeout);
+  const AuthUser user = co_await transport_->lookupUser(tokens.idToken, options_.requestTimeout);
   Session s;
   s.user = user;
   s.idToken = tokens.idToken;
@@ -260,7 +261,7 @@ QCoro::Task<> RestAuthClient::reload() {
   std::exception_ptr refusal;
   QString refusalCode;
   try {
-    user = co_await transport_.lookupUser(session.idToken, options_.requestTimeout);
+    user = co_await transport_->lookupUser(session.idToken, options_.requestTimeout);
   } catch (const FirebaseAuthException& e) {
     if (!self || !isFatalForSession(e.code())) throw;
     refusal = std::current_exception();

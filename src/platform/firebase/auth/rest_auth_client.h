@@ -36,6 +36,8 @@ class RestAuthClient final : public QObject, public AuthClient {
     // Tokens are refreshed this long before they expire (by a timer, and before handing one out).
     std::chrono::milliseconds refreshMargin{std::chrono::minutes(5)};
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
+    // The exchanges with the service; none: the service itself, or the emulator at `emulatorHost`.
+    std::shared_ptr<AuthTransport> transport;
   };
 
   explicit RestAuthClient(Options options, QObject* parent = nullptr);
@@ -91,7 +93,7 @@ class RestAuthClient final : public QObject, public AuthClient {
   QCoro::Task<> persist();
 
   Options options_;
-  AuthTransport transport_;
+  std::shared_ptr<AuthTransport> transport_;
   AuthStreams streams_;
   SessionEndNotices sessionEnds_;
   std::optional<AuthSessionStore> sessionStore_;

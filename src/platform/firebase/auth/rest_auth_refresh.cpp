@@ -37,6 +37,10 @@ void RestAuthClient::onRefreshDue() {
           if (client && client->session_ && e.code() == QStringLiteral("network-request-failed")) {
             client->refreshTimer_.start(kRetryAfterFailedRefreshMs);
           }
+        } catch (...) {
+          // An unexpected failure is reported, and the refresh is tried again later.
+          if (client && client->session_) client->refreshTimer_.start(kRetryAfterFailedRefreshMs);
+          throw;
         }
       }(self),
       QStringLiteral("FirebaseAuth token refresh"));
@@ -60,7 +64,7 @@ QCoro::Task<> RestAuthClient::refreshToken(bool force) {
   std::exception_ptr failure;
   std::optional<SessionEndedByService> ended;
   try {
-    const AuthTokens t = co_await transport_.refreshTokens(token, options_.requestTimeout);
+    const AuthTokens t = co_await transport_->refreshTokens(token, options_.requestTimeout);
     if (!self) co_return;
     if (generation == generation_ && session_) {
       session_->idToken = t.idToken;
@@ -78,6 +82,9 @@ QCoro::Task<> RestAuthClient::refreshToken(bool force) {
       ++generation_;
       setSession(std::nullopt, true);
     }
+  } catch (...) {
+    // Any other failure ends this refresh too: the next one must still run.
+    failure = std::current_exception();
   }
   if (!self) co_return;
   if (failure && !session_) co_await persist();

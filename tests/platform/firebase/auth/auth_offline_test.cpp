@@ -6,6 +6,8 @@
 #include "platform/firebase/auth/auth_replies.h"
 #include "platform/firebase/auth/auth_session_store.h"
 #include "platform/firebase/auth/id_token.h"
+#include "platform/firebase/auth/rest_auth_client.h"
+#include "platform/firebase/auth/auth_transport.h"
 #include "platform/firebase/http_json.h"
 #include "platform/secrets/secret_store.h"
 #include "support/async.h"
@@ -15,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <functional>
+#include <stdexcept>
 
 namespace tarvo {
 namespace {
@@ -201,6 +206,95 @@ TEST_F(AuthSessionStoreTest, AnEntryThatDoesNotReadBackIsNoSession) {
   EXPECT_EQ(reload(), std::nullopt);
   EXPECT_EQ(log.lines(),
             QStringList{"FirebaseAuth: the saved sign-in could not be read from the keyring: the keyring is locked"});
+}
+
+
+// Exchanges without a network: a sign-in gives the tokens of "u1"; each refresh runs the next step of a
+// script, which gives tokens or throws.
+class ScriptedTransport final : public AuthTransport {
+ public:
+  std::vector<std::function<AuthTokens()>> refreshes;
+  int refreshCalls = 0;
+
+  QCoro::Task<Json> identityCall(QString, Json, std::chrono::milliseconds) override {
+    co_return Json{{"idToken", "id-0"}, {"refreshToken", "r-0"}, {"expiresIn", "3600"}, {"localId", "u1"}};
+  }
+  QCoro::Task<AuthTokens> refreshTokens(QString, std::chrono::milliseconds) override {
+    const int step = refreshCalls++;
+    co_return refreshes.at(std::size_t(step))();
+  }
+  QCoro::Task<AuthUser> lookupUser(QString, std::chrono::milliseconds) override {
+    AuthUser user;
+    user.uid = "u1";
+    co_return user;
+  }
+};
+
+AuthTokens tokensNumbered(int n) {
+  AuthTokens t;
+  t.idToken = QStringLiteral("id-%1").arg(n);
+  t.refreshToken = QStringLiteral("r-%1").arg(n);
+  t.expiresInSeconds = 3600;
+  t.localId = "u1";
+  return t;
+}
+
+// Whether a task ends (value or error) before a generous deadline, without waiting forever when it never does.
+struct Outcome {
+  bool ended = false;
+  std::optional<QString> token;
+  std::exception_ptr error;
+};
+
+Outcome runWithDeadline(QCoro::Task<std::optional<QString>> task) {
+  auto outcome = std::make_shared<Outcome>();
+  [](QCoro::Task<std::optional<QString>> t, std::shared_ptr<Outcome> o) -> QCoro::Task<> {
+    try {
+      o->token = co_await std::move(t);
+    } catch (...) {
+      o->error = std::current_exception();
+    }
+    o->ended = true;
+  }(std::move(task), outcome);
+  testing::spinUntil([&] { return outcome->ended; }, 20000);
+  return *outcome;
+}
+
+// A refresh that fails with something other than an authentication error (a bug below, a reply that cannot
+// be read) still ends: the next refresh runs and brings new tokens.
+TEST(RestAuthRefreshTest, ARefreshThatThrowsAnythingLeavesTheNextOneFree) {
+  struct Case {
+    const char* name;
+    std::function<AuthTokens()> failure;
+  };
+  const std::vector<Case> cases = {
+      {"a standard exception", []() -> AuthTokens { throw std::runtime_error("transport broke"); }},
+      {"a JSON error", []() -> AuthTokens { return tokensNumbered(Json("text").get<int>()); }},
+      {"something that is no exception class", []() -> AuthTokens { throw 7; }},
+      {"the network", []() -> AuthTokens { throw authError(QStringLiteral("network-request-failed")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto transport = std::make_shared<ScriptedTransport>();
+    transport->refreshes = {c.failure, [] { return tokensNumbered(2); }};
+    RestAuthClient::Options options;
+    options.apiKey = "k";
+    options.projectId = "p";
+    options.transport = transport;
+    RestAuthClient client(std::move(options));
+    await(client.signInWithEmailAndPassword("ada@example.com", "correct horse 1"));
+
+    const Outcome failed = runWithDeadline(client.getIdToken(true));
+    ASSERT_TRUE(failed.ended) << "the failing refresh never ended";
+    EXPECT_TRUE(failed.error);
+    const Outcome next = runWithDeadline(client.getIdToken(true));
+    ASSERT_TRUE(next.ended) << "the next refresh waited for the failed one forever";
+    EXPECT_FALSE(next.error);
+    EXPECT_EQ(next.token, QStringLiteral("id-2"));
+    EXPECT_EQ(transport->refreshCalls, 2);
+    ASSERT_TRUE(client.currentUser());
+    EXPECT_EQ(client.currentUser()->uid, "u1");
+  }
 }
 
 }  // namespace
