@@ -171,14 +171,16 @@ TEST(WebSignInTest, ThePageAddressCarriesPortStateAndProviderAndTheLogHidesTheSt
   ASSERT_TRUE(run.finish());
 }
 
-// Each callback decides the run as the first outcome; later requests change nothing; the port is refused
-// afterwards; nothing in the log holds the state, the token or the query.
-TEST(WebSignInTest, TheFirstCallbackDecidesTheRunAndThePortIsClosedAfterIt) {
+// The first callback carrying the run's state decides it; requests without that state are answered 400
+// and leave the run waiting (so no other process or page can end it or choose its message); later requests
+// change nothing; the port is refused afterwards; nothing in the log holds the state, the token or the query.
+TEST(WebSignInTest, OnlyACallbackWithTheRunsStateDecidesItAndThePortIsClosedAfterIt) {
   struct Case {
     const char* name;
-    // Requests sent in order; %S stands for the right state.
+    // Requests sent in order; %S stands for the right state. All but the last are expected to be refused 400
+    // with the run still waiting.
     QStringList requests;
-    int firstStatus;
+    int lastStatus;
     QString code;  // empty: signed in
     bool isNewUser;
     QByteArray bodyHolds;
@@ -186,24 +188,26 @@ TEST(WebSignInTest, TheFirstCallbackDecidesTheRunAndThePortIsClosedAfterIt) {
   const std::vector<Case> cases{
       {"token and new user", {"/done?state=%S&customToken=a.b.c&isNewUser=true"}, 200, {}, true, "로그인 완료"},
       {"token without isNewUser", {"/?state=%S&customToken=a.b.c"}, 200, {}, false, "window.close"},
-      {"a page error checked before the state",
-       {"/?state=wrong&error=%3Cb%3Eno%3C%2Fb%3E%0Aaccess", "/?state=%S&customToken=a.b.c"},
+      {"a page error with the state",
+       {"/?state=%S&error=%3Cb%3Eno%3C%2Fb%3E%0Aaccess"},
        400,
        QStringLiteral("web-oauth-failed"),
        false,
        "<p>&lt;b&gt;no&lt;/b&gt; access</p>"},
-      {"a wrong state, then the right one",
-       {"/?state=wrong&customToken=a.b.c", "/?state=%S&customToken=a.b.c"},
-       400,
-       QStringLiteral("invalid-state"),
-       false,
-       "Invalid state"},
-      {"no state", {"/?customToken=a.b.c"}, 400, QStringLiteral("invalid-state"), false, "Invalid state"},
-      {"an empty token",
-       {"/?state=%S&customToken="},
-       400,
-       QStringLiteral("invalid-credential"),
-       false,
+      {"an error with a wrong state, then the right callback",
+       {"/?state=wrong&error=%3Cb%3Eno%3C%2Fb%3E", "/?state=%S&customToken=a.b.c"},
+       200, {}, false, "window.close"},
+      {"an error without a state, then the right callback",
+       {"/?error=Sign-in%20was%20cancelled.", "/?state=%S&customToken=a.b.c"},
+       200, {}, false, "window.close"},
+      {"a wrong state with a token, then the right one",
+       {"/?state=wrong&customToken=x.y.z", "/?state=%S&customToken=a.b.c"},
+       200, {}, false, "window.close"},
+      {"the state after a wrong one, cut short, one character changed, doubled, empty, then the right one",
+       {"/?state=wrong&state=%S&customToken=x.y.z", "/?state=%-&customToken=x.y.z", "/?state=%X&customToken=x.y.z",
+        "/?state=%S%S&customToken=x.y.z", "/?state=&customToken=x.y.z", "/?state=%S&customToken=a.b.c"},
+       200, {}, false, "window.close"},
+      {"an empty token", {"/?state=%S&customToken="}, 400, QStringLiteral("invalid-credential"), false,
        "Missing customToken"},
   };
   for (const Case& c : cases) {
@@ -212,13 +216,31 @@ TEST(WebSignInTest, TheFirstCallbackDecidesTheRunAndThePortIsClosedAfterIt) {
     SignInRun run;
     const quint16 port = run.port();
     const QString state = run.pageState();
+    QString changed = state;
+    changed[5] = changed[5] == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
     QList<QByteArray> answers;
-    for (QString request : c.requests) answers << exchange(port, get(request.replace(QStringLiteral("%S"), state)));
+    for (qsizetype i = 0; i < c.requests.size(); ++i) {
+      QString request = c.requests.at(i);
+      request.replace(QStringLiteral("%-"), state.left(31))
+          .replace(QStringLiteral("%X"), changed)
+          .replace(QStringLiteral("%S"), state);
+      answers << exchange(port, get(request));
+      if (i + 1 < c.requests.size()) {
+        SCOPED_TRACE(request.toStdString());
+        EXPECT_TRUE(answers.last().startsWith("HTTP/1.1 400")) << answers.last().left(200).toStdString();
+        EXPECT_TRUE(answers.last().endsWith("Invalid state")) << answers.last().toStdString();
+        EXPECT_FALSE(answers.last().contains("no</b>"));
+        EXPECT_FALSE(run.state->done) << "a request without the state ended the run";
+      }
+    }
     ASSERT_TRUE(run.finish());
-    EXPECT_TRUE(answers.first().startsWith(QStringLiteral("HTTP/1.1 %1").arg(c.firstStatus).toLatin1()))
-        << answers.first().left(200).toStdString();
-    EXPECT_TRUE(answers.first().contains(c.bodyHolds)) << answers.first().toStdString();
-    EXPECT_TRUE(answers.first().contains("Access-Control-Allow-Origin: *"));
+    EXPECT_TRUE(answers.last().startsWith(QStringLiteral("HTTP/1.1 %1").arg(c.lastStatus).toLatin1()))
+        << answers.last().left(200).toStdString();
+    EXPECT_TRUE(answers.last().contains(c.bodyHolds)) << answers.last().toStdString();
+    for (const QByteArray& answer : answers) {
+      EXPECT_TRUE(answer.contains("Access-Control-Allow-Origin: https://sign-in.example.org\r\n"));
+      EXPECT_FALSE(answer.contains("Access-Control-Allow-Origin: *"));
+    }
     EXPECT_EQ(run.state->code, c.code) << run.state->message.toStdString();
     if (c.code.isEmpty()) {
       ASSERT_TRUE(run.state->result);
@@ -261,10 +283,11 @@ TEST(WebSignInTest, APreflightAndEveryRefusedRequestLeaveTheRunWaiting) {
     EXPECT_FALSE(run.state->done);
   }
   const QByteArray preflight = exchange(port, cases.front().request);
-  for (const char* header : {"Access-Control-Allow-Origin: *", "Access-Control-Allow-Methods: GET, OPTIONS",
-                             "Access-Control-Allow-Headers: *"}) {
+  for (const char* header : {"Access-Control-Allow-Origin: https://sign-in.example.org\r\n",
+                             "Access-Control-Allow-Methods: GET, OPTIONS\r\n"}) {
     EXPECT_TRUE(preflight.contains(header)) << header;
   }
+  EXPECT_FALSE(preflight.contains("Access-Control-Allow-Origin: *"));
   // Only the loopback address listens.
   for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
     if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol) continue;

@@ -54,6 +54,7 @@ class Outcome : public QObject {
 
  public:
   QByteArray expectedState;
+  QByteArray pageOrigin;
   bool settled = false;
   std::optional<WebSignInResult> result;
   std::optional<FirebaseAuthException> error;
@@ -75,15 +76,16 @@ class Outcome : public QObject {
   void done();
 };
 
-HttpResponse withCors(HttpResponse response) {
-  response.headers = {{"Access-Control-Allow-Origin", "*"},
+// Only the sign-in page's own origin may read the listener's answers (never any page, "*").
+HttpResponse withCors(HttpResponse response, const QByteArray& pageOrigin) {
+  response.headers = {{"Access-Control-Allow-Origin", pageOrigin},
                       {"Access-Control-Allow-Methods", "GET, OPTIONS"},
-                      {"Access-Control-Allow-Headers", "*"}};
+                      {"Vary", "Origin"}};
   return response;
 }
 
-HttpResponse plain(int status, const QByteArray& body) {
-  return withCors(HttpResponse{status, "text/plain; charset=utf-8", body, {}});
+HttpResponse plain(int status, const QByteArray& body, const QByteArray& pageOrigin) {
+  return withCors(HttpResponse{status, "text/plain; charset=utf-8", body, {}}, pageOrigin);
 }
 
 QByteArray successPage() {
@@ -100,17 +102,24 @@ QByteArray successPage() {
       .toUtf8();
 }
 
-// What the listener answers; the outcome is completed once the answer has been handed to the server.
+// What the listener answers; the outcome is completed once the answer has been handed to the server. The
+// state is checked before anything else: a request without the right one (any local process or web page
+// that found the port) is answered 400 and the run keeps waiting for the page's own callback.
 HttpResponse answerCallback(const std::shared_ptr<Outcome>& outcome, const HttpRequest& request) {
-  if (request.method == "OPTIONS") return plain(200, QByteArray());
+  const QByteArray& origin = outcome->pageOrigin;
+  if (request.method == "OPTIONS") return plain(200, QByteArray(), origin);
   const QUrlQuery query(request.url);
   const auto value = [&query](const char* name) {
     return query.hasQueryItem(QString::fromLatin1(name))
                ? std::optional<QString>(query.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded))
                : std::nullopt;
   };
-  const std::optional<QString> error = value("error");
   const std::optional<QString> state = value("state");
+  if (!state || !sameSecret(state->toUtf8(), outcome->expectedState)) {
+    logLine(QStringLiteral("Sign-in listener: a request without the sign-in's state was refused"));
+    return plain(400, "Invalid state", origin);
+  }
+  const std::optional<QString> error = value("error");
   const std::optional<QString> token = value("customToken");
   const std::optional<QString> isNewUser = value("isNewUser");
   const auto later = [outcome](auto complete) { QTimer::singleShot(0, outcome.get(), complete); };
@@ -119,21 +128,16 @@ HttpResponse answerCallback(const std::shared_ptr<Outcome>& outcome, const HttpR
     later([outcome, text] { outcome->fail(authError("web-oauth-failed", text)); });
     return withCors(HttpResponse::html(400, (QStringLiteral("<html><body><h3>인증 실패</h3><p>") +
                                              text.toHtmlEscaped() + QStringLiteral("</p></body></html>"))
-                                                .toUtf8()));
-  }
-  if (!state || !sameSecret(state->toUtf8(), outcome->expectedState)) {
-    later([outcome] {
-      outcome->fail(authError("invalid-state", QStringLiteral("보안 검증 실패: State 값이 일치하지 않습니다.")));
-    });
-    return plain(400, "Invalid state");
+                                                .toUtf8()),
+                    origin);
   }
   if (!token || token->isEmpty()) {
     later([outcome] { outcome->fail(authError("invalid-credential", QStringLiteral("인증 토큰이 누락되었습니다."))); });
-    return plain(400, "Missing customToken");
+    return plain(400, "Missing customToken", origin);
   }
   const WebSignInResult result{*token, isNewUser.value_or(QStringLiteral("false")) == QStringLiteral("true")};
   later([outcome, result] { outcome->succeed(result); });
-  return withCors(HttpResponse::html(200, successPage()));
+  return withCors(HttpResponse::html(200, successPage()), origin);
 }
 
 QCoro::Task<HttpResponse> handleCallback(std::shared_ptr<Outcome> outcome, HttpRequest request) {
@@ -141,7 +145,7 @@ QCoro::Task<HttpResponse> handleCallback(std::shared_ptr<Outcome> outcome, HttpR
     co_return answerCallback(outcome, request);
   } catch (...) {
     logLine(QStringLiteral("Error handling loopback request: ") + runtime::describeError(std::current_exception()));
-    co_return plain(500, "Internal Server Error");
+    co_return plain(500, "Internal Server Error", outcome->pageOrigin);
   }
 }
 
@@ -209,6 +213,10 @@ QCoro::Task<WebSignInResult> runWebSignIn(WebSignInOptions options) {
     throw authError("web-oauth-failed", QStringLiteral("No port on 127.0.0.1 could be opened for the sign-in page."));
   }
   outcome->expectedState = generateNonce().toLatin1();
+  outcome->pageOrigin = QUrl(options.pageOrigin).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                                          QUrl::RemoveUserInfo)
+                            .toString(QUrl::FullyEncoded)
+                            .toUtf8();
 
   QUrl address(options.pageOrigin + QStringLiteral("/auth_callback.html"));
   address.setQuery(QStringLiteral("port=%1&state=%2&provider=%3")

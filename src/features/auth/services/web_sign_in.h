@@ -44,9 +44,10 @@ struct WebSignInResult {
   bool isNewUser = false;
 };
 
-// One run: listener bound, browser opened, the first outcome taken, listener closed. Failures are
-// FirebaseAuthExceptions with the codes "browser-launch-failed", "web-oauth-failed", "invalid-state",
-// "invalid-credential" and "user-cancelled".
+// One run: listener bound, browser opened, the first callback carrying the run's state taken, listener
+// closed. A request without that state is answered 400 and changes nothing. Failures are
+// FirebaseAuthExceptions with the codes "browser-launch-failed", "web-oauth-failed", "invalid-credential"
+// and "user-cancelled".
 QCoro::Task<WebSignInResult> runWebSignIn(WebSignInOptions options);
 
 // The sign-in page address with its state hidden, for log lines and messages.
