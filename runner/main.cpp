@@ -237,10 +237,27 @@ int main(int argc, char** argv) {
   tarvo::host::SingleInstance instance(
       tarvo::host::SingleInstance::serverPathFor(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
   if (!standAlone) {
-    switch (instance.handOver(app.arguments())) {
+    // A link too long for the running host to take is refused on its own; the rest is still handed over.
+    QStringList handed = app.arguments();
+    const std::optional<QString> link = commandLine.launchLink();
+    bool linkLeftOut = false;
+    if (link && tarvo::host::SingleInstance::messageBytes(handed) > tarvo::host::SingleInstance::kMaxMessageBytes) {
+      handed.removeOne(*link);
+      linkLeftOut = true;
+    }
+    switch (instance.handOver(handed)) {
       case tarvo::host::SingleInstance::HandedOver:
         std::printf("Tarvo Planner is already running; it was brought to the front.\n");
+        if (linkLeftOut) {
+          std::fprintf(stderr, "The link was not opened: it is longer than the 64 KiB a running Tarvo Planner takes.\n");
+          return 1;
+        }
         return 0;
+      case tarvo::host::SingleInstance::TooLong:
+        std::fprintf(stderr,
+                     "Tarvo Planner is already running, but this command line is longer than the 64 KiB it takes; "
+                     "nothing was handed over.\n");
+        return 1;
       case tarvo::host::SingleInstance::NoAnswer:
         std::fprintf(stderr, "Tarvo Planner is already running but did not answer; try again in a moment.\n");
         return 1;

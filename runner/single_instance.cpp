@@ -54,13 +54,17 @@ SingleInstance::Outcome SingleInstance::handOver(const QStringList& arguments, i
   QLocalSocket socket;
   socket.connectToServer(path_);
   if (!socket.waitForConnected(timeoutMs)) return NoneRunning;
-  socket.write(encode(arguments));
+  const QByteArray message = encode(arguments);
+  if (message.size() > kMaxMessageBytes) return TooLong;
+  socket.write(message);
   if (!socket.waitForBytesWritten(timeoutMs)) return NoAnswer;
   while (!socket.canReadLine()) {
     if (!socket.waitForReadyRead(timeoutMs)) return NoAnswer;
   }
   return socket.readLine() == "ok\n" ? HandedOver : NoAnswer;
 }
+
+qint64 SingleInstance::messageBytes(const QStringList& arguments) { return encode(arguments).size(); }
 
 bool SingleInstance::listen() {
   QLocalServer::removeServer(path_);  // a socket file left by a host that did not end cleanly

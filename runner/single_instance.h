@@ -23,7 +23,7 @@ class SingleInstance : public QObject {
   Q_OBJECT
 
  public:
-  enum Outcome { HandedOver, NoneRunning, NoAnswer };
+  enum Outcome { HandedOver, NoneRunning, NoAnswer, TooLong };
 
   explicit SingleInstance(QString serverPath, QObject* parent = nullptr);
   ~SingleInstance() override;
@@ -32,8 +32,11 @@ class SingleInstance : public QObject {
   static QString serverPathFor(const QString& configFolder);
 
   // Gives the arguments to the running host. NoneRunning: no host answers on the socket (a stale socket
-  // file is left for listen() to replace); NoAnswer: a host holds the socket but did not take them in time.
+  // file is left for listen() to replace); NoAnswer: a host holds the socket but did not take them in time;
+  // TooLong: a host runs, but the arguments are over the limit a host takes (nothing was sent).
   Outcome handOver(const QStringList& arguments, int timeoutMs = 3000);
+  // The size of the message that carries `arguments`, to compare with kMaxMessageBytes.
+  static qint64 messageBytes(const QStringList& arguments);
   // Starts answering later starts. False (with the reason in errorString()) when the socket cannot be made.
   bool listen();
   QString errorString() const { return error_; }

@@ -106,6 +106,49 @@ TEST(HostTest, ALaterStartHandsItsLinkToTheRunningHostAndEnds) {
   EXPECT_TRUE(first->waitForFinished(30000));
 }
 
+// A link longer than a running host takes from a later start is refused with its own message; the rest of
+// the command line is still handed over (the window comes to the front) and the host keeps taking links.
+TEST(HostTest, ALaterStartsOverLongLinkIsRefusedOnItsOwnAndTheRestHandedOver) {
+  QTemporaryDir home;
+  QTemporaryDir runtimeDir;
+  const QStringList env{"XDG_RUNTIME_DIR=" + runtimeDir.path()};
+  std::unique_ptr<QProcess> first = startHost({}, home, env);
+  QDeadlineTimer listening(60000);
+  while (QDir(runtimeDir.path()).entryList({"tarvoplanner-*.socket"}, QDir::System).isEmpty() &&
+         !listening.hasExpired() && first->state() != QProcess::NotRunning)
+    first->waitForReadyRead(20);
+  QString seen = QString::fromUtf8(first->readAll());
+  ASSERT_EQ(QDir(runtimeDir.path()).entryList({"tarvoplanner-*.socket"}, QDir::System).size(), 1) << seen.toStdString();
+
+  struct Case {
+    const char* name;
+    QString link;
+    int exitCode;
+    bool refused;
+  };
+  const std::vector<Case> cases{
+      {"far over the limit", "tarvoplanner://today?note=" + QString(100 * 1024, 'a'), 1, true},
+      {"just over the limit", "tarvoplanner://today?note=" + QString(64 * 1024, 'b'), 1, true},
+      {"a short link after them", "tarvoplanner://today", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HostRun later = runHost({c.link}, home, env);
+    const std::string output = later.lines.join('\n').left(400).toStdString();
+    EXPECT_EQ(later.exitCode, c.exitCode) << output;
+    EXPECT_TRUE(later.lines.contains("Tarvo Planner is already running; it was brought to the front.")) << output;
+    EXPECT_FALSE(later.lines.contains("Tarvo Planner is already running but did not answer; try again in a moment."));
+    EXPECT_EQ(later.lines.contains("The link was not opened: it is longer than the 64 KiB a running Tarvo Planner takes."),
+              c.refused)
+        << output;
+  }
+  EXPECT_TRUE(waitForLine(*first, seen, "App: launch link tarvoplanner://today asked for /daily")) << seen.toStdString();
+  EXPECT_FALSE(seen.contains("note=")) << "no refused link reached the running host";
+
+  first->terminate();
+  EXPECT_TRUE(first->waitForFinished(30000));
+}
+
 TEST(HostTest, ClosingTheWindowEndsTheProgramAndKeepsItsPlace) {
   QTemporaryDir home;
   const HostRun run = runHost({}, home, {"TARVO_CLOSE_AFTER_FIRST_FRAME=1"});
