@@ -3,6 +3,7 @@
 #include "data/local/database_errors.h"
 #include "data/local/tables/table_schema.h"
 #include "platform/log.h"
+#include "platform/private_files.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
@@ -177,7 +178,7 @@ std::unique_ptr<SQLite::Database> openDatabaseFile(const QString& path) {
   if (path.isEmpty())
     throw DatabaseError(QStringLiteral("Cannot open the database: no application data folder was found"));
   const QString folder = QFileInfo(path).absolutePath();
-  if (!QDir().mkpath(folder)) {
+  if (!preparePrivateDatabaseFile(path)) {
     throw DatabaseError(QStringLiteral("Cannot open the database file %1: the folder cannot be created").arg(path));
   }
   std::unique_ptr<SQLite::Database> db;

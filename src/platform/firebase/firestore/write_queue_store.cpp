@@ -2,6 +2,7 @@
 
 #include "platform/firebase/firestore/grpc_bridge.h"
 #include "platform/log.h"
+#include "platform/private_files.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -25,7 +26,10 @@ std::unique_ptr<SQLite::Database> openQueue(const QString& path) {
   if (path.isEmpty()) {
     db = std::make_unique<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
   } else {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The queue holds the user's documents: the folder and every queue file in it are the user's alone.
+    preparePrivateDatabaseFile(path);
+    const QDir folder = QFileInfo(path).absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) tightenPrivateFile(folder.filePath(name));
     db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     // Waiting for a busy file happens on the worker, never on the client's thread.
     db->setBusyTimeout(30000);
