@@ -84,6 +84,7 @@ void LoopbackWebServer::answer(QTcpSocket* socket, const QString& path) {
   QByteArray response = "HTTP/1.1 " + QByteArray::number(page.status) + ' ' + reasonPhrase(page.status) + "\r\n";
   response += "Content-Type: " + page.contentType + "\r\n";
   response += "Content-Length: " + QByteArray::number(page.body.size()) + "\r\n";
+  if (!page.location.isEmpty()) response += "Location: " + page.location + "\r\n";
   response += "Connection: close\r\n\r\n";
   response += page.body;
   socket->write(response);

@@ -22,6 +22,7 @@ class LoopbackWebServer final : public QObject {
     int status = 200;
     QByteArray contentType = "text/html; charset=utf-8";
     QByteArray body;
+    QByteArray location;  // sent as the "Location" header when set (a redirect)
   };
 
   LoopbackWebServer();

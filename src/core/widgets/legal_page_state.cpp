@@ -24,6 +24,18 @@ QCoro::Task<> openIgnoringFailure(std::shared_ptr<UrlOpener> opener, QUrl url) {
   }
 }
 
+// Where a download may be redirected: the website, or the host (scheme, host and port) it was asked from;
+// never from https down to http.
+bool staysOnSite(const QUrl& target, const QUrl& asked, const LegalPageHosts& hosts) {
+  if (!target.isValid()) return false;
+  const QString scheme = target.scheme().toLower();
+  if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) return false;
+  if (asked.scheme().toLower() == QStringLiteral("https") && scheme != QStringLiteral("https")) return false;
+  if (isOnWebsite(target, hosts)) return true;
+  return scheme == asked.scheme().toLower() && target.host().compare(asked.host(), Qt::CaseInsensitive) == 0 &&
+         target.port() == asked.port();
+}
+
 PageResourceKind resourceKind(int kind) {
   switch (kind) {
     case LegalPageState::ScriptResource: return PageResourceKind::script;
@@ -97,9 +109,21 @@ QCoro::Task<> LegalPageState::fetchAndLoad(quint64 serial, bool dark) {
   std::shared_ptr<QNetworkAccessManager> network = network_;
   QNetworkRequest request(address);
   request.setTransferTimeout(int(kFetchTimeout.count()));
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  // Each redirect is checked before it is followed: only to the website (or the page's own host), never from
+  // https down to http. A page from elsewhere would be shown, with its scripts, as the website's.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
   QNetworkReply* reply = network->get(request);
   replies_.append(reply);
+  auto offSite = std::make_shared<QUrl>();
+  const LegalPageHosts hosts = hosts_;
+  connect(reply, &QNetworkReply::redirected, reply, [reply, offSite, hosts, address](const QUrl& target) {
+    if (staysOnSite(target, address, hosts)) {
+      emit reply->redirectAllowed();
+    } else {
+      *offSite = target;
+      reply->abort();
+    }
+  });
   auto tooLarge = std::make_shared<bool>(false);
   connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
     if (received > kMaxPageBytes || total > kMaxPageBytes) {
@@ -112,12 +136,25 @@ QCoro::Task<> LegalPageState::fetchAndLoad(quint64 serial, bool dark) {
   const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
   const QNetworkReply::NetworkError error = reply->error();
   const QString errorString = reply->errorString();
+  // A redirect that was not followed (Qt refuses some by itself, such as one to "file:") is not a page either.
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (offSite->isEmpty() && status >= 300 && status < 400 && reply->hasRawHeader("Location")) {
+    *offSite = reply->url().resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+  }
   reply->deleteLater();
 
   if (!self || serial != self->loadSerial_) co_return;  // closed meanwhile, or a newer download runs
   replies_.removeAll(nullptr);
   replies_.removeAll(QPointer<QNetworkReply>(reply));
 
+  // The address the page really came from (after its redirects) is checked again and is the base of its links.
+  const QUrl finalAddress = reply->url().isValid() ? reply->url() : address;
+  if (!offSite->isEmpty() || !staysOnSite(finalAddress, address, hosts)) {
+    const QUrl shown = offSite->isEmpty() ? finalAddress : *offSite;
+    fail(QStringLiteral("The page moved off the website and is not shown: ") +
+         shown.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
+    co_return;
+  }
   if (*tooLarge || body.size() > kMaxPageBytes) {
     fail(QStringLiteral("The page is larger than 2 MB and cannot be shown."));
     co_return;
@@ -136,7 +173,7 @@ QCoro::Task<> LegalPageState::fetchAndLoad(quint64 serial, bool dark) {
   }
 
   html_ = rewriteLegalPageHtml(text, dark);
-  baseUrl_ = address;
+  baseUrl_ = finalAddress;
   ++contentSerial_;
   ownLoadPending_ = !firstPageFinished_;
   emit contentChanged();

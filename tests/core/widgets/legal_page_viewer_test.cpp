@@ -94,6 +94,63 @@ TEST(LegalPageStateTest, ShowsAnyAnswerRestyledAndFailuresAsTheirText) {
   }
 }
 
+// A download is shown only when every redirect on its way stays on the website; the final address is the
+// base of the page's links. A redirect elsewhere (another port of this machine counts as another site) is
+// refused before that host is even asked.
+TEST(LegalPageStateTest, ARedirectOffTheWebsiteIsRefusedAndTheFinalAddressIsTheBase) {
+  LoopbackWebServer server;
+  LoopbackWebServer elsewhere;
+  WidgetScene scene(siteAt(server));
+  elsewhere.setPage("/evil.html", {200, "text/html", "<html><body><script>steal()</script></body></html>"});
+  const QByteArray evil = elsewhere.url("/evil.html").toEncoded();
+  const QByteArray evilByName = "http://localhost:" + QByteArray::number(elsewhere.port()) + "/evil.html";
+  const auto redirect = [](const QByteArray& to) { return LoopbackWebServer::Page{302, "text/html", "", to}; };
+  server.setPage("/site/moved.html", redirect("/site/terms_en.html"));
+  server.setPage("/site/terms_en.html", {200, "text/html", kPage});
+  server.setPage("/site/away.html", redirect(evil));
+  server.setPage("/site/hop.html", redirect("/site/away.html"));
+  server.setPage("/site/by-name.html", redirect(evilByName));
+  server.setPage("/site/relative.html", redirect("//127.0.0.1:" + QByteArray::number(elsewhere.port()) + "/evil.html"));
+  server.setPage("/site/file.html", redirect("file:///etc/passwd"));
+  server.setPage("/site/hops.html", redirect("/site/moved.html"));
+
+  struct Case {
+    const char* name;
+    QString path;
+    QUrl base;      // empty when refused
+    QString error;  // "" when shown; "*" for any text
+  };
+  const QString refused = QStringLiteral("The page moved off the website and is not shown: ");
+  const std::vector<Case> cases = {
+      {"moved within the site", "/site/moved.html", server.url("/site/terms_en.html"), ""},
+      {"two hops within the site", "/site/hops.html", server.url("/site/terms_en.html"), ""},
+      {"to another port of this machine", "/site/away.html", {}, refused + elsewhere.url("/evil.html").toString()},
+      {"within the site, then away", "/site/hop.html", {}, refused + elsewhere.url("/evil.html").toString()},
+      {"to the same machine by another name", "/site/by-name.html", {}, refused + QString::fromLatin1(evilByName)},
+      {"scheme-relative to another port", "/site/relative.html", {}, refused + elsewhere.url("/evil.html").toString()},
+      {"to a file", "/site/file.html", {}, refused + "file:///etc/passwd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto state = openState(scene, server.url(c.path));
+    ASSERT_TRUE(spinUntil([&] { return settled(*state); }, kWebWaitMs));
+    if (c.error.isEmpty()) {
+      EXPECT_FALSE(state->hasError()) << state->errorText().toStdString();
+      EXPECT_TRUE(state->html().contains("약관"));
+      EXPECT_EQ(state->baseUrl(), c.base) << "relative links resolve against the page's final address";
+    } else {
+      EXPECT_EQ(state->contentSerial(), 0);
+      EXPECT_TRUE(state->html().isEmpty());
+      if (c.error == "*") {
+        EXPECT_FALSE(state->errorText().isEmpty());
+      } else {
+        EXPECT_EQ(state->errorText(), c.error);
+      }
+    }
+  }
+  EXPECT_EQ(elsewhere.requestCount("/evil.html"), 0) << "the other host was never asked";
+}
+
 TEST(LegalPageStateTest, AThemeChangeDuringTheFirstDownloadShowsOnlyTheNewestOne) {
   for (const bool newestAnswersFirst : {false, true}) {
     SCOPED_TRACE(newestAnswersFirst ? "newest answers first" : "oldest answers first");
