@@ -7,8 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <csignal>
 
@@ -34,6 +40,47 @@ bool groupAlive(qint64 pgid) {
     if (fields.size() > 2 && fields[2].toLongLong() == pgid && fields[0] != "Z") return true;
   }
   return false;
+}
+
+// scripts/run installs what is missing; a test must find it installed (no download while it runs).
+QString missingSetup() {
+  const QString stamp = TARVO_SOURCE_DIR "/tools/emulators/node_modules/.tarvo-installed";
+  const QString lock = TARVO_SOURCE_DIR "/tools/emulators/package-lock.json";
+  if (!QFileInfo::exists(stamp) || QFileInfo(lock).lastModified() > QFileInfo(stamp).lastModified())
+    return "the local backend's npm packages are not installed (or older than package-lock.json); run scripts/setup "
+           "first";
+  return {};
+}
+
+// A value of an env file the backend's start scripts wrote ("NAME=value" lines).
+QString envValue(const QString& file, const QString& name) {
+  for (const QString& line : fileText(file).split('\n')) {
+    if (line.startsWith(name + '=')) return line.mid(name.size() + 1).trimmed();
+  }
+  return {};
+}
+
+struct Answer {
+  int status = 0;
+  QJsonObject body;
+};
+
+// One request, its answer awaited on the event loop.
+Answer request(const QByteArray& verb, const QUrl& url, const QByteArray& body = {},
+               const QByteArray& contentType = "application/json", const QByteArray& bearer = {}) {
+  static QNetworkAccessManager network;
+  QNetworkRequest r(url);
+  if (!body.isEmpty()) r.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+  if (!bearer.isEmpty()) r.setRawHeader("Authorization", "Bearer " + bearer);
+  QNetworkReply* reply = network.sendCustomRequest(r, verb, body);
+  Answer answer;
+  if (!spinUntil([&] { return reply->isFinished(); }, 60000)) {
+    reply->abort();
+  }
+  answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  answer.body = QJsonDocument::fromJson(reply->readAll()).object();
+  reply->deleteLater();
+  return answer;
 }
 
 class RunScriptTest : public ::testing::Test {
@@ -73,6 +120,50 @@ class RunScriptTest : public ::testing::Test {
       }
     }
     return groups;
+  }
+
+  // Starts scripts/run with `arguments` and waits until the application reports its backend ready; the
+  // output so far is in `output`.
+  bool startRun(QProcess& run, const QStringList& arguments, QString& output) {
+    run.setProcessEnvironment(environment());
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setWorkingDirectory(home.path());
+    run.start(TARVO_SOURCE_DIR "/scripts/run", arguments);
+    return spinUntil(
+        [&] {
+          output += QString::fromUtf8(run.readAll());
+          return output.contains("App bootstrap: Firebase ready=true") || run.state() == QProcess::NotRunning;
+        },
+        400000) &&
+           output.contains("App bootstrap: Firebase ready=true");
+  }
+  // Stops it as a closed terminal or Ctrl-C does (its cleanup runs) and waits for its end.
+  static bool stopRun(QProcess& run, QString& output) {
+    run.terminate();
+    const bool ended = spinUntil([&] { return run.state() == QProcess::NotRunning; }, 120000);
+    output += QString::fromUtf8(run.readAll());
+    return ended;
+  }
+  QString authHost() const { return envValue(backendDir() + "/auth.env", "FIREBASE_AUTH_EMULATOR_HOST"); }
+  QString firestoreHost() const { return envValue(backendDir() + "/firestore.env", "FIRESTORE_EMULATOR_HOST"); }
+  QUrl authUrl(const QString& path) const {
+    return QUrl("http://" + authHost() + "/identitytoolkit.googleapis.com/v1/" + path + "?key=demo-api-key");
+  }
+  QUrl documentUrl(const QString& path) const {
+    return QUrl("http://" + firestoreHost() + "/v1/projects/demo-tarvo-planner/databases/(default)/documents/" + path);
+  }
+  Answer signIn(const QString& email) const {
+    return request("POST", authUrl("accounts:signInWithPassword"),
+                   QJsonDocument(QJsonObject{{"email", email}, {"password", "secret-1"}, {"returnSecureToken", true}})
+                       .toJson());
+  }
+  // A session kept by the application: its refresh token traded for a new ID token.
+  Answer refresh(const QString& refreshToken) const {
+    QUrlQuery form;
+    form.addQueryItem("grant_type", "refresh_token");
+    form.addQueryItem("refresh_token", refreshToken);
+    return request("POST", QUrl("http://" + authHost() + "/securetoken.googleapis.com/v1/token?key=demo-api-key"),
+                   form.toString(QUrl::FullyEncoded).toUtf8(), "application/x-www-form-urlencoded");
   }
 
   QTemporaryDir home;
@@ -143,6 +234,74 @@ TEST_F(RunScriptTest, ReachesTheAppDespiteAnUnreadableUserFileAndLeavesNoProcess
         << "left running: the job " << groupAlive(job) << ", the backend " << groupAlive(groups[0])
         << groupAlive(groups[1]) << groupAlive(groups[2]);
     session.waitForFinished();
+  }
+}
+
+// The backend keeps what was written between two runs (the account, its session and its documents) and a
+// run with --fresh-backend starts empty; each run says which it did.
+TEST_F(RunScriptTest, TheLocalBackendKeepsItsDataBetweenRunsAndStartsEmptyWhenAsked) {
+  const QString missing = missingSetup();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  const QString email = "keeper@example.com";
+  QString uid;
+  QString refreshToken;
+  {
+    SCOPED_TRACE("the first run: sign up and write");
+    QProcess run;
+    QString output;
+    ASSERT_TRUE(startRun(run, {}, output)) << output.toStdString();
+    EXPECT_TRUE(output.contains("the local backend starts empty: no run has saved data in " + backendDir() +
+                                "/saved yet"))
+        << output.toStdString();
+    const Answer signUp = request(
+        "POST", authUrl("accounts:signUp"),
+        QJsonDocument(QJsonObject{{"email", email}, {"password", "secret-1"}, {"returnSecureToken", true}}).toJson());
+    ASSERT_EQ(signUp.status, 200) << QJsonDocument(signUp.body).toJson().toStdString();
+    uid = signUp.body["localId"].toString();
+    refreshToken = signUp.body["refreshToken"].toString();
+    const QByteArray idToken = signUp.body["idToken"].toString().toUtf8();
+    const Answer write =
+        request("PATCH", documentUrl("users/" + uid),
+                R"({"fields": {"nickname": {"stringValue": "Mina"}, "blockCount": {"integerValue": "10"}}})",
+                "application/json", idToken);
+    ASSERT_EQ(write.status, 200) << QJsonDocument(write.body).toJson().toStdString();
+    ASSERT_TRUE(stopRun(run, output)) << output.toStdString();
+    for (qint64 group : backendGroups()) EXPECT_FALSE(groupAlive(group));
+    EXPECT_TRUE(QJsonDocument::fromJson(fileText(backendDir() + "/saved/google-standin.json").toUtf8()).isObject());
+  }
+  {
+    SCOPED_TRACE("the second run: the session and the data are there");
+    QProcess run;
+    QString output;
+    ASSERT_TRUE(startRun(run, {}, output)) << output.toStdString();
+    EXPECT_TRUE(output.contains("the local backend starts with the data saved by the last run (" + backendDir() +
+                                "/saved)"))
+        << output.toStdString();
+    const Answer session = refresh(refreshToken);
+    ASSERT_EQ(session.status, 200) << QJsonDocument(session.body).toJson().toStdString();
+    EXPECT_EQ(session.body["user_id"].toString(), uid);
+    const Answer read = request("GET", documentUrl("users/" + uid), {}, {}, session.body["id_token"].toString().toUtf8());
+    ASSERT_EQ(read.status, 200) << QJsonDocument(read.body).toJson().toStdString();
+    EXPECT_EQ(read.body["fields"].toObject()["nickname"].toObject()["stringValue"].toString(), "Mina");
+    EXPECT_EQ(read.body["fields"].toObject()["blockCount"].toObject()["integerValue"].toString(), "10");
+    const Answer again = signIn(email);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.body["localId"].toString(), uid) << "the same account, not a new one";
+    ASSERT_TRUE(stopRun(run, output)) << output.toStdString();
+  }
+  {
+    SCOPED_TRACE("--fresh-backend: empty");
+    QProcess run;
+    QString output;
+    ASSERT_TRUE(startRun(run, {"--fresh-backend"}, output)) << output.toStdString();
+    EXPECT_TRUE(output.contains("the local backend starts empty (--fresh-backend); the data of earlier runs was dropped"))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains("unknown option")) << "the option is not handed to the application";
+    EXPECT_EQ(signIn(email).status, 400);
+    EXPECT_EQ(refresh(refreshToken).status, 400);
+    // The emulator's own administrator token reads past the rules.
+    EXPECT_EQ(request("GET", documentUrl("users/" + uid), {}, {}, "owner").status, 404);
+    ASSERT_TRUE(stopRun(run, output)) << output.toStdString();
   }
 }
 

@@ -76,6 +76,82 @@ QString htmlEscaped(const QString& s) { return s.toHtmlEscaped(); }
 
 GoogleStandin::GoogleStandin() = default;
 
+namespace {
+
+Json stringList(const QStringList& list) {
+  Json out = Json::array();
+  for (const QString& item : list) out.push_back(toStd(item));
+  return out;
+}
+
+QStringList stringListAt(const Json& object, const char* key) {
+  QStringList out;
+  if (!object.is_object() || !object.contains(key) || !object.at(key).is_array()) return out;
+  for (const Json& item : object.at(key)) {
+    if (item.is_string()) out << toQ(item.get<std::string>());
+  }
+  return out;
+}
+
+QString stringAt(const Json& object, const char* key) {
+  return object.is_object() && object.contains(key) && object.at(key).is_string()
+             ? toQ(object.at(key).get<std::string>())
+             : QString();
+}
+
+}  // namespace
+
+Json GoogleStandin::state() const {
+  Json accounts = Json::object();
+  for (auto it = accounts_.begin(); it != accounts_.end(); ++it) {
+    Json events = Json::object();
+    for (auto e = it->events.begin(); e != it->events.end(); ++e) events[toStd(e.key())] = e.value();
+    accounts[toStd(it.key())] = Json{{"grantedScopes", stringList(it->grantedScopes)}, {"events", events}};
+  }
+  Json access = Json::object();
+  for (auto it = accessTokens_.begin(); it != accessTokens_.end(); ++it) {
+    access[toStd(it.key())] = Json{{"email", toStd(it->email)},
+                                   {"scopes", stringList(it->scopes)},
+                                   {"expiresAt", toStd(it->expiresAt.toString(Qt::ISODateWithMs))}};
+  }
+  Json refresh = Json::object();
+  for (auto it = refreshTokens_.begin(); it != refreshTokens_.end(); ++it) {
+    refresh[toStd(it.key())] =
+        Json{{"email", toStd(it->email)}, {"scopes", stringList(it->scopes)}, {"revoked", it->revoked}};
+  }
+  return Json{{"accounts", accounts}, {"accessTokens", access}, {"refreshTokens", refresh}, {"nextId", nextId_}};
+}
+
+void GoogleStandin::restore(const Json& state) {
+  if (!state.is_object()) return;
+  if (state.contains("accounts") && state.at("accounts").is_object()) {
+    for (const auto& [email, value] : state.at("accounts").items()) {
+      Account account;
+      account.grantedScopes = stringListAt(value, "grantedScopes");
+      if (value.is_object() && value.contains("events") && value.at("events").is_object()) {
+        for (const auto& [id, event] : value.at("events").items()) account.events.insert(toQ(id), event);
+      }
+      accounts_.insert(toQ(email), account);
+    }
+  }
+  if (state.contains("accessTokens") && state.at("accessTokens").is_object()) {
+    for (const auto& [token, value] : state.at("accessTokens").items()) {
+      const QDateTime expiresAt = QDateTime::fromString(stringAt(value, "expiresAt"), Qt::ISODateWithMs);
+      if (!expiresAt.isValid()) continue;
+      accessTokens_.insert(toQ(token), AccessToken{stringAt(value, "email"), stringListAt(value, "scopes"), expiresAt});
+    }
+  }
+  if (state.contains("refreshTokens") && state.at("refreshTokens").is_object()) {
+    for (const auto& [token, value] : state.at("refreshTokens").items()) {
+      const bool revoked = value.is_object() && value.contains("revoked") && value.at("revoked").is_boolean() &&
+                           value.at("revoked").get<bool>();
+      refreshTokens_.insert(toQ(token), RefreshToken{stringAt(value, "email"), stringListAt(value, "scopes"), revoked});
+    }
+  }
+  if (state.contains("nextId") && state.at("nextId").is_number_unsigned())
+    nextId_ = std::max(nextId_, state.at("nextId").get<quint64>());
+}
+
 bool GoogleStandin::handles(const HttpRequest& request) {
   const QString path = request.url.path();
   return path.startsWith(QStringLiteral("/calendar/v3/")) || path.startsWith(QStringLiteral("/google-admin")) ||

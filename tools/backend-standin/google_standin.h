@@ -18,7 +18,9 @@ namespace tarvo::standin {
 // code with PKCE S256, refresh tokens, revocation) with a consent page, and Calendar v3 events on each
 // account's "primary" calendar, answering with the service's error bodies. Admin endpoints under
 // /google-admin/ switch an outage on, script answers, set a quota or the token lifetime, expire tokens,
-// revoke consent, show the request log (no tokens) and reset everything. Everything is kept in memory.
+// revoke consent, show the request log (no tokens) and reset everything. Everything is kept in memory;
+// state() and restore() carry what a later run needs (accounts, their events and granted scopes, the
+// tokens handed out) over a restart.
 class GoogleStandin {
  public:
   static inline const QString kCalendarEventsScope = QStringLiteral("https://www.googleapis.com/auth/calendar.events");
@@ -41,6 +43,12 @@ class GoogleStandin {
   QList<Json> liveEvents(const QString& email) const;
   // Method, path and status of every request answered so far (never a query, header or body).
   const QList<Json>& requestLog() const { return requestLog_; }
+  // The accounts (granted scopes, calendar events) and the access and refresh tokens handed out, as JSON;
+  // restore() takes such a value back (anything it cannot read is left out). Codes, scripted answers,
+  // outages and the request log are not kept.
+  Json state() const;
+  void restore(const Json& state);
+
   // Calendar requests answered with 503 while on.
   void setOutage(bool on) { outage_ = on ? Outage::ServerError : Outage::None; }
   // Answers the next calendar requests with this status and error reason (count times).

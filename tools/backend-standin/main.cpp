@@ -10,9 +10,15 @@
 #include <QDate>
 #include <QFile>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <memory>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +32,65 @@ bool writeEnvFile(const QString& envFile, const QString& text) {
   file.write(text.toUtf8());
   return file.commit();
 }
+
+// SIGTERM, SIGINT and SIGHUP end the event loop (and so let the state be saved) instead of the process.
+int signalPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void quitOnStopSignals(QCoreApplication* app) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, app);
+  QObject::connect(notifier, &QSocketNotifier::activated, app, [notifier] {
+    notifier->setEnabled(false);
+    QCoreApplication::quit();
+  });
+  struct sigaction action = {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
+
+// The Google side's state in a file: read at start, written every `interval` and at the end.
+class GoogleStateFile {
+ public:
+  GoogleStateFile(QString path, tarvo::standin::GoogleStandin* google) : path_(std::move(path)), google_(google) {}
+
+  bool load() {
+    QFile file(path_);
+    if (!file.exists()) {
+      std::printf("tarvo-backend-standin: no saved Google state at %s, starting empty\n", qPrintable(path_));
+      return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+      std::fprintf(stderr, "tarvo-backend-standin: cannot read %s\n", qPrintable(path_));
+      return false;
+    }
+    const tarvo::Json state = tarvo::Json::parse(file.readAll().toStdString(), nullptr, false);
+    if (state.is_discarded() || !state.is_object()) {
+      std::fprintf(stderr, "tarvo-backend-standin: %s is not a saved state; starting empty\n", qPrintable(path_));
+      return true;
+    }
+    google_->restore(state);
+    std::printf("tarvo-backend-standin: Google state restored from %s\n", qPrintable(path_));
+    return true;
+  }
+
+  void save() const {
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QByteArray::fromStdString(google_->state().dump())) < 0 || !file.commit()) {
+      std::fprintf(stderr, "tarvo-backend-standin: cannot write %s\n", qPrintable(path_));
+    }
+  }
+
+ private:
+  QString path_;
+  tarvo::standin::GoogleStandin* google_;
+};
 
 QCoro::Task<> start(tarvo::standin::BackendStandin* standin, quint16 port, QString envFile) {
   try {
@@ -86,8 +151,15 @@ int main(int argc, char** argv) {
                                        QStringLiteral("Write the demo accounts' sample planners around this day "
                                                       "(yyyy-MM-dd; default: today)."),
                                        QStringLiteral("day"));
-  parser.addOptions(
-      {authOption, firestoreOption, projectOption, regionOption, portOption, envOption, googleOnlyOption, todayOption});
+  const QCommandLineOption stateOption(QStringLiteral("state-file"),
+                                       QStringLiteral("Keep the Google state (accounts, events, tokens) in this file: "
+                                                      "read at start, written periodically and at the end."),
+                                       QStringLiteral("file"));
+  const QCommandLineOption saveIntervalOption(QStringLiteral("save-interval"),
+                                              QStringLiteral("Seconds between writes of --state-file (default 120)."),
+                                              QStringLiteral("seconds"), QStringLiteral("120"));
+  parser.addOptions({authOption, firestoreOption, projectOption, regionOption, portOption, envOption, googleOnlyOption,
+                     todayOption, stateOption, saveIntervalOption});
   parser.process(app);
 
   bool portOk = false;
@@ -148,8 +220,25 @@ int main(int argc, char** argv) {
   }
 
   tarvo::standin::BackendStandin standin(options);
+  std::unique_ptr<GoogleStateFile> stateFile;
+  QTimer saveTimer;
+  if (parser.isSet(stateOption)) {
+    bool intervalOk = false;
+    const int interval = parser.value(saveIntervalOption).toInt(&intervalOk);
+    if (!intervalOk || interval <= 0) {
+      std::fprintf(stderr, "tarvo-backend-standin: bad --save-interval\n");
+      return 2;
+    }
+    stateFile = std::make_unique<GoogleStateFile>(parser.value(stateOption), &standin.google());
+    if (!stateFile->load()) return 1;
+    QObject::connect(&saveTimer, &QTimer::timeout, &app, [&] { stateFile->save(); });
+    saveTimer.start(std::chrono::seconds(interval));
+  }
+  quitOnStopSignals(&app);
   QTimer::singleShot(0, &app, [&] {
     tarvo::runDetached(start(&standin, quint16(port), parser.value(envOption)), QStringLiteral("standin start"));
   });
-  return app.exec();
+  const int status = app.exec();
+  if (stateFile) stateFile->save();
+  return status;
 }

@@ -52,6 +52,8 @@ class BackendStandin final : public QObject {
   QCoro::Task<> seedDemoAccounts();
 
   bool listen(quint16 port = 0);
+  // The Google side (its state is kept over restarts by the program).
+  GoogleStandin& google() { return google_; }
   quint16 port() const { return server_.port(); }
 
   // An unsigned custom token for the Authentication emulator (it does not check signatures).
