@@ -14,13 +14,29 @@ namespace tarvo {
 
 namespace {
 
-// A value of a unit file's Exec line: quoted, with the characters systemd treats specially escaped.
-QString execQuoted(QString value) {
-  value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-      .replace(QLatin1Char('"'), QStringLiteral("\\\""))
-      .replace(QLatin1Char('%'), QStringLiteral("%%"))
-      .replace(QLatin1Char('$'), QStringLiteral("$$"));
-  return QLatin1Char('"') + value + QLatin1Char('"');
+// An argument of a unit file's Exec line: double-quoted, with what systemd reads specially escaped (the
+// backslash and the quote, "%" specifiers, "$" variables) and line breaks and other control characters
+// written as escapes, so that the line stays one line and systemd hands over exactly this text.
+QString execQuoted(const QString& value) {
+  QString out = QStringLiteral("\"");
+  for (const QChar c : value) {
+    if (c == QLatin1Char('\\')) {
+      out += QStringLiteral("\\\\");
+    } else if (c == QLatin1Char('"')) {
+      out += QStringLiteral("\\\"");
+    } else if (c == QLatin1Char('%')) {
+      out += QStringLiteral("%%");
+    } else if (c == QLatin1Char('$')) {
+      out += QStringLiteral("$$");
+    } else if (c == QLatin1Char('\n')) {
+      out += QStringLiteral("\\n");
+    } else if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    } else {
+      out += c;
+    }
+  }
+  return out + QLatin1Char('"');
 }
 
 void writeUnit(const QString& path, const QString& text) {
@@ -82,7 +98,7 @@ void BackgroundTaskScheduler::schedule(const QString& task, std::chrono::minutes
                                               "\n"
                                               "[Service]\n"
                                               "Type=oneshot\n"
-                                              "ExecStart=%2 --background-task %3\n")
+                                              "ExecStart=/usr/bin/env %2 --background-task %3\n")
                                    .arg(base, execQuoted(options_.program), execQuoted(task)));
   writeUnit(timerFile(task), QStringLiteral("[Unit]\n"
                                             "Description=Runs %1 every %2 minutes\n"

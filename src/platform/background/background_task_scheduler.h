@@ -13,7 +13,8 @@ namespace tarvo {
 
 // The background task scheduler of this desktop, a layer of our own over systemd's user timers. A task is
 // two unit files in the user's unit folder: "tarvoplanner-<task>.service", which runs
-// `<program> --background-task <task>`, and "tarvoplanner-<task>.timer", which starts it every interval
+// `<program> --background-task <task>` (through /usr/bin/env, so that systemd takes any program path as a
+// plain quoted argument), and "tarvoplanner-<task>.timer", which starts it every interval
 // (the first run a few minutes after login, a run missed while the machine was off made up at the next
 // boot). The task's name is reduced to letters, digits, '.', '_' and '-' in the file names.
 class BackgroundTaskScheduler {

@@ -8,7 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace tarvo {
 namespace {
@@ -27,10 +32,10 @@ TEST(BackgroundTaskScheduler, WritesQuotedUnitsAndRemovesThem) {
   };
   const std::vector<Case> cases = {
       {"tarvoCalendarSyncTask", "/opt/tarvo/bin/TarvoPlanner", "tarvoplanner-tarvoCalendarSyncTask",
-       R"(ExecStart="/opt/tarvo/bin/TarvoPlanner" --background-task "tarvoCalendarSyncTask")"},
+       R"(ExecStart=/usr/bin/env "/opt/tarvo/bin/TarvoPlanner" --background-task "tarvoCalendarSyncTask")"},
       // A name or path with characters systemd or a file name would read otherwise.
       {"../a b;$x", "/home/kim/My Apps/100% \"planner\"/TarvoPlanner", "tarvoplanner-.._a_b__x",
-       R"(ExecStart="/home/kim/My Apps/100%% \"planner\"/TarvoPlanner" --background-task "../a b;$$x")"},
+       R"(ExecStart=/usr/bin/env "/home/kim/My Apps/100%% \"planner\"/TarvoPlanner" --background-task "../a b;$$x")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task.toStdString());
@@ -56,6 +61,63 @@ TEST(BackgroundTaskScheduler, WritesQuotedUnitsAndRemovesThem) {
     systemctl.clear();
     scheduler.cancel(c.task);  // nothing left: nothing asked
     EXPECT_TRUE(systemctl.isEmpty());
+  }
+}
+
+// Program paths that systemd would read otherwise (quotes, escapes, specifiers, variables, line breaks):
+// the service runs them through /usr/bin/env as one quoted argument, the unit stays one line per setting,
+// and systemd's own check accepts every unit.
+TEST(BackgroundTaskScheduler, AnyProgramPathGivesAUnitSystemdAccepts) {
+  struct Case {
+    QString program;
+    QString quoted;  // how the path stands in the ExecStart line
+  };
+  const std::vector<Case> cases = {
+      {"/opt/it's/TarvoPlanner", R"("/opt/it's/TarvoPlanner")"},
+      {R"(/home/kim/"q"/TarvoPlanner)", R"("/home/kim/\"q\"/TarvoPlanner")"},
+      {R"(/home/kim/back\slash\/TarvoPlanner)", R"("/home/kim/back\\slash\\/TarvoPlanner")"},
+      {"/home/kim/$HOME/${USER}/TarvoPlanner", R"("/home/kim/$$HOME/$${USER}/TarvoPlanner")"},
+      {"/home/kim/100%n %h/TarvoPlanner", R"("/home/kim/100%%n %%h/TarvoPlanner")"},
+      {"/home/kim/line\nExecStartPre=/bin/false/TarvoPlanner", R"("/home/kim/line\nExecStartPre=/bin/false/TarvoPlanner")"},
+      {"/home/kim/tab\there\r/TarvoPlanner", R"("/home/kim/tab\x09here\x0d/TarvoPlanner")"},
+      {"/home/kim/;rm -rf ~ #/TarvoPlanner", R"("/home/kim/;rm -rf ~ #/TarvoPlanner")"},
+      {"/home/kim/'single' \"double\" \\ $ %/TarvoPlanner", R"("/home/kim/'single' \"double\" \\ $$ %%/TarvoPlanner")"},
+      {QString::fromUtf8("/home/김민지/플래너 앱/TarvoPlanner"), QString::fromUtf8(R"("/home/김민지/플래너 앱/TarvoPlanner")")},
+  };
+  QTemporaryDir dir;
+  QStringList services;
+  QStringList timers;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program.toStdString());
+    const QString task = QStringLiteral("task%1").arg(++n);
+    BackgroundTaskScheduler scheduler({.unitFolder = dir.filePath("systemd/user"), .program = c.program});
+    scheduler.schedule(task, std::chrono::minutes(15));
+    const QString service = contents(scheduler.serviceFile(task));
+    EXPECT_TRUE(service.contains("\nExecStart=/usr/bin/env " + c.quoted + " --background-task \"" + task + "\"\n"))
+        << service.toStdString();
+    EXPECT_EQ(service.count('\n'), 6) << "one line per setting";
+    services << scheduler.serviceFile(task);
+    timers << scheduler.timerFile(task);
+  }
+
+  const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
+  if (analyze.isEmpty()) GTEST_SKIP() << "systemd-analyze is not installed: the written units were not verified by systemd";
+  // systemd's check needs a runtime folder of the user's own.
+  QTemporaryDir runtime;
+  ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+  for (qsizetype i = 0; i < services.size(); ++i) {
+    SCOPED_TRACE(cases.at(std::size_t(i)).program.toStdString());
+    QProcess verify;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    verify.setProcessEnvironment(env);
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    verify.start(analyze, {"verify", "--user", services.at(i), timers.at(i)});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    const QString said = QString::fromUtf8(verify.readAll());
+    EXPECT_EQ(verify.exitCode(), 0) << said.toStdString();
+    EXPECT_FALSE(said.contains(QFileInfo(services.at(i)).fileName())) << said.toStdString();
   }
 }
 
