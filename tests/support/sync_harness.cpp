@@ -54,13 +54,23 @@ Json fullSleepDocument(const QDate& day, double hours) {
 }
 
 SyncDevice::SyncDevice(const QString& projectId, std::shared_ptr<FakeAuthClient> authClient, const Clock* clock,
-                       SyncService::Options options, const QString& host, const QString& folder)
+                       SyncService::Options options, const QString& host, const QString& folder, bool followServerTime)
     : auth(std::move(authClient)),
       folder_(folder.isEmpty() ? dir_.path() : folder),
       clock_(clock ? clock : &systemClock()) {
   auth->setTokenProject(projectId);
   const QDir here(folder_);
   clients = emulatorClients(auth, projectId, here.filePath(QStringLiteral("queues")), host);
+  if (followServerTime) {
+    // The given clock is the test's; it outlives the device.
+    serverClock = std::make_shared<ServerClock>(std::shared_ptr<const Clock>(std::shared_ptr<void>(), clock_));
+    std::weak_ptr<ServerClock> weak = serverClock;
+    serverTimeWatch_ =
+        clients->watchServerTime([weak](const QDateTime& serverTime, std::chrono::milliseconds roundTrip) {
+          if (auto c = weak.lock()) c->noteServerTime(serverTime, roundTrip);
+        });
+    clock_ = serverClock.get();
+  }
   db = std::make_shared<AppDatabase>(here.filePath(QStringLiteral("tarvo_planner.sqlite")));
   local = std::make_shared<LocalPlannerRepository>(*db, *clock_);
   service = std::make_shared<SyncService>(db, clients, *clock_, options);

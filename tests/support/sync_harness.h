@@ -8,6 +8,7 @@
 #include "data/repositories/synced_planner_repository.h"
 #include "data/services/sync_service.h"
 #include "platform/firebase/firestore_clients.h"
+#include "platform/server_clock.h"
 #include "support/async.h"
 #include "support/fake_auth_client.h"
 
@@ -46,11 +47,16 @@ class SyncDevice {
  public:
   // `clock` null: the system clock. `folder` (store and queue files) empty: a temporary folder of its own;
   // a device made again over the same folder is the same device restarted.
+  // `followServerTime`: the repository and the service stamp with `clock` corrected to the store's time, as
+  // the application does (ServerClock fed by the clients' reports); else with `clock` as it is.
   SyncDevice(const QString& projectId, std::shared_ptr<FakeAuthClient> auth, const Clock* clock = nullptr,
-             SyncService::Options options = {}, const QString& host = QString(), const QString& folder = QString());
+             SyncService::Options options = {}, const QString& host = QString(), const QString& folder = QString(),
+             bool followServerTime = false);
   ~SyncDevice();
 
   const Clock& clock() const { return *clock_; }
+  // The corrected clock when following the store's time, else null.
+  std::shared_ptr<ServerClock> serverClock;
   std::shared_ptr<FakeAuthClient> auth;
   std::shared_ptr<FirestoreClients> clients;
   std::shared_ptr<AppDatabase> db;
@@ -71,6 +77,7 @@ class SyncDevice {
   QTemporaryDir dir_;
   QString folder_;
   const Clock* clock_;
+  std::shared_ptr<void> serverTimeWatch_;
 };
 
 }  // namespace tarvo::testing

@@ -12,6 +12,7 @@
 #include "data/repositories/widget_bridging_planner_repository.h"
 #include "data/services/firebase_bootstrap_provider.h"
 #include "data/services/firestore_clients_provider.h"
+#include "data/services/server_clock_provider.h"
 #include "data/services/sync_service.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/demo/application/demo_persona_table_provider.h"
@@ -27,7 +28,8 @@ const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider(
 const Provider<std::shared_ptr<PlannerRepositoryInterface>> localPlannerRepositoryProvider(
     QStringLiteral("localPlannerRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<PlannerRepositoryInterface> {
       std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
-      std::shared_ptr<const Clock> clock = ref.watch(clockProvider);
+      // Its stamps follow the document store's time.
+      std::shared_ptr<const Clock> clock = ref.watch(serverClockProvider);
       // The repository refers to the database and the clock; its owner keeps both alive as long as it lives.
       return std::shared_ptr<LocalPlannerRepository>(new LocalPlannerRepository(*db, *clock),
                                                      [db, clock](LocalPlannerRepository* repo) { delete repo; });
@@ -47,7 +49,10 @@ QCoro::Task<> setUserLocalFirst(std::shared_ptr<PreferencesStore> preferences, Q
 namespace {
 
 std::shared_ptr<PlannerRepositoryInterface> newCloudRepository(Ref& ref) {
-  return std::make_shared<PlannerRepository>(ref.read(firebaseAuthProvider), ref.read(firestoreClientsProvider));
+  std::shared_ptr<const Clock> clock = ref.read(serverClockProvider);
+  return std::shared_ptr<PlannerRepository>(
+      new PlannerRepository(ref.read(firebaseAuthProvider), ref.read(firestoreClientsProvider), *clock),
+      [clock](PlannerRepository* repo) { delete repo; });
 }
 
 bool isDemoUser(const DemoPersonaTable& personas, const std::optional<AuthUser>& user) {

@@ -53,9 +53,11 @@ bool isEcho(const IncomingDocument& doc, const QString& localStamp, const QStrin
 // else the result: this device's echo skipped, a tie kept, or a strictly newer row kept with its document.
 template <typename LocalDocument>
 std::optional<ApplyResult> keepLocal(const IncomingDocument& doc, const QString& localStamp, const QString& remote,
-                                     LocalDocument localDocument) {
+                                     const QString& now, LocalDocument localDocument) {
   if (isEcho(doc, localStamp, remote)) return ApplyResult{ApplyOutcome::SkippedEcho, {}, std::nullopt};
   const int order = compareStamps(localStamp, remote);
+  // A row stamped by a clock that ran ahead never wins over the cloud's document.
+  if (order > 0 && isAheadOf(localStamp, now)) return std::nullopt;
   if (order > 0) return keptNewer(localDocument());
   if (order == 0) return kept();
   return std::nullopt;
@@ -84,7 +86,7 @@ ApplyResult applyTimeBlock(SqlSession& s, const QString& uid, const IncomingDocu
   if (const auto local = s.selectByKey<LocalTimeBlock>(doc.id);
       local && (status != kDeleted || local->status == kDeleted)) {
     if (auto keep =
-            keepLocal(doc, local->updatedAt, remote, [&] { return cloudlayout::timeBlockFromRow(uid, *local); })) {
+            keepLocal(doc, local->updatedAt, remote, now, [&] { return cloudlayout::timeBlockFromRow(uid, *local); })) {
       return *keep;
     }
   }
@@ -117,7 +119,7 @@ ApplyResult applyCycle(SqlSession& s, const QString& uid, const IncomingDocument
   if (local) {
     if (!isUnchangedDefaultCycle(*local)) {
       if (auto keep =
-              keepLocal(doc, local->updatedAt, remote, [&] { return cloudlayout::cycleFromRow(uid, *local); })) {
+              keepLocal(doc, local->updatedAt, remote, now, [&] { return cloudlayout::cycleFromRow(uid, *local); })) {
         return *keep;
       }
     }
@@ -138,8 +140,8 @@ ApplyResult applyWeeklyTemplate(SqlSession& s, const QString& uid, const Incomin
     s.insert(c);
     return written();
   }
-  if (auto keep =
-          keepLocal(doc, local->updatedAt, remote, [&] { return cloudlayout::weeklyTemplateFromRow(uid, *local); })) {
+  if (auto keep = keepLocal(doc, local->updatedAt, remote, now,
+                            [&] { return cloudlayout::weeklyTemplateFromRow(uid, *local); })) {
     return *keep;
   }
   const Json stored = Json::parse(local->data.toStdString(), nullptr, false);
@@ -162,7 +164,8 @@ ApplyResult applySleep(SqlSession& s, const QString& uid, const IncomingDocument
     s.insert(c);
     return written();
   }
-  if (auto keep = keepLocal(doc, local->updatedAt, remote, [&] { return cloudlayout::sleepFromRow(uid, *local); })) {
+  if (auto keep =
+          keepLocal(doc, local->updatedAt, remote, now, [&] { return cloudlayout::sleepFromRow(uid, *local); })) {
     return *keep;
   }
   LocalSleepCompanion c;
@@ -183,7 +186,8 @@ ApplyResult applyReview(SqlSession& s, const QString& uid, const IncomingDocumen
     s.insert(c);
     return written();
   }
-  if (auto keep = keepLocal(doc, local->updatedAt, remote, [&] { return cloudlayout::reviewFromRow(uid, *local); })) {
+  if (auto keep =
+          keepLocal(doc, local->updatedAt, remote, now, [&] { return cloudlayout::reviewFromRow(uid, *local); })) {
     return *keep;
   }
   LocalReviewsCompanion c;
@@ -228,6 +232,12 @@ int compareStamps(const QString& a, const QString& b) {
   const std::optional<qint64> y = stampMicros(b);
   if (!x || !y) return (x ? 1 : 0) - (y ? 1 : 0);
   return *x < *y ? -1 : (*x > *y ? 1 : 0);
+}
+
+bool isAheadOf(const QString& stamp, const QString& now) {
+  const std::optional<qint64> t = stampMicros(stamp);
+  const std::optional<qint64> n = stampMicros(now);
+  return t && n && *t - *n > kFutureStampLimitMs * 1000;
 }
 
 ApplyResult apply(SqlSession& session, const QString& uid, const IncomingDocument& document, const QString& now) {

@@ -10,6 +10,10 @@
 // tombstone replaces a live local block whatever the stamps, while a live document over a deleted row
 // follows the stamps. A template whose content equals the row's (compared as JSON values) is kept too. A
 // cycle row that is still the untouched default gives way to the cloud's cycle (isUnchangedDefaultCycle).
+//
+// A clock running ahead: a local stamp more than kFutureStampLimitMs after `now` (the device's time
+// corrected to the store's, see ServerClock) was made by a clock that ran ahead, so it never counts as the
+// newer side: the cloud's document replaces such a row instead of the row being pushed back over it.
 
 #include "data/services/cloud_document_layout.h"
 #include "platform/json.h"
@@ -30,6 +34,11 @@ namespace syncapply {
 std::optional<qint64> stampMicros(const QString& text);
 // Negative, zero or positive as `a` is earlier than, the same instant as, or later than `b`.
 int compareStamps(const QString& a, const QString& b);
+
+// How far a local stamp may lie ahead of the store's time and still win over the cloud's document.
+inline constexpr qint64 kFutureStampLimitMs = 2 * 60 * 1000;
+// The stamp lies more than kFutureStampLimitMs after `now`.
+bool isAheadOf(const QString& stamp, const QString& now);
 
 // One cloud document on its way to the local store.
 struct IncomingDocument {
@@ -64,8 +73,8 @@ struct ApplyResult {
 };
 
 // Applies one document inside the caller's piece of work (a transaction). `now` is the UTC stamp written
-// where the document has no value. A value of the wrong type gives a Failed result before anything is
-// written; storage errors are thrown.
+// where the document has no value, and the store's time that local stamps are held against. A value of the wrong type
+// gives a Failed result before anything is written; storage errors are thrown.
 ApplyResult apply(SqlSession& session, const QString& uid, const IncomingDocument& document, const QString& now);
 
 // Applies documents one after the other inside the caller's piece of work; storage errors are thrown (the

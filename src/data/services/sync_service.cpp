@@ -5,6 +5,7 @@
 #include "data/repositories/planner_repository_provider.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
+#include "data/services/server_clock_provider.h"
 #include "data/services/sync_apply.h"
 #include "platform/firebase/firestore_clients.h"
 #include "platform/log.h"
@@ -260,6 +261,8 @@ void SyncService::startRealtimeSync(const QString& uid) {
 
 void SyncService::stopRealtimeSync() {
   listeners_.clear();
+  listenerRetries_.clear();
+  listenerBackoff_.clear();
   pending_.clear();
   pushed_.clear();
   downloadedIds_.clear();
@@ -274,6 +277,8 @@ void SyncService::stopRealtimeSync() {
 void SyncService::pauseRealtimeListeners() {
   if (!active_ || paused_) return;
   listeners_.clear();
+  listenerRetries_.clear();
+  listenerBackoff_.clear();
   paused_ = true;
   logLine(QStringLiteral("SyncService: realtime listeners paused"));
 }
@@ -286,30 +291,57 @@ void SyncService::resumeRealtimeListeners() {
 }
 
 void SyncService::attachListeners(const QString& uid) {
+  for (const QString& collection : cloudlayout::plannerCollections()) attachListener(uid, collection);
+}
+
+void SyncService::attachListener(const QString& uid, const QString& collection) {
   std::shared_ptr<firestore::FirestoreClient> client = clientFor(uid);
   if (!client) return;
   const quint64 generation = generation_;
   std::weak_ptr<SyncService> weak = weak_from_this();
-  for (const QString& collection : cloudlayout::plannerCollections()) {
-    const firestore::CollectionReference ref = cloudlayout::userCollection(uid, collection);
-    try {
-      listeners_.push_back(client->listen(
-          firestore::Query(ref),
-          [weak, generation, uid, collection](const firestore::QuerySnapshot& snapshot) {
-            if (auto self = weak.lock()) self->onSnapshot(generation, uid, collection, snapshot);
-          },
-          [path = ref.path()](const FirestoreError& error) {
-            logLine(QStringLiteral("SyncService: listener error on ") + path + QStringLiteral(": ") + errorText(error));
-          }));
-    } catch (const std::exception& e) {
-      logLine(QStringLiteral("SyncService: listener error on ") + ref.path() + QStringLiteral(": ") + errorText(e));
-    }
+  const firestore::CollectionReference ref = cloudlayout::userCollection(uid, collection);
+  try {
+    listeners_[collection] = client->listen(
+        firestore::Query(ref),
+        [weak, generation, uid, collection](const firestore::QuerySnapshot& snapshot) {
+          if (auto self = weak.lock()) self->onSnapshot(generation, uid, collection, snapshot);
+        },
+        [weak, generation, uid, collection, path = ref.path()](const FirestoreError& error) {
+          const QString text = errorText(error);
+          logLine(QStringLiteral("SyncService: listener error on ") + path + QStringLiteral(": ") + text);
+          if (auto self = weak.lock()) self->onListenerError(generation, uid, collection, path, text);
+        });
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("SyncService: listener error on ") + ref.path() + QStringLiteral(": ") + errorText(e));
   }
+}
+
+void SyncService::onListenerError(quint64 generation, const QString& uid, const QString& collection,
+                                  const QString& path, const QString& error) {
+  Q_UNUSED(error);
+  if (generation != generation_ || !isActiveForUid(uid) || paused_) return;
+  // The registration ended with the error; a new one follows after the wait.
+  listeners_.erase(collection);
+  auto backoff = listenerBackoff_.try_emplace(collection, options_.listenerRetryInitial).first;
+  const std::chrono::milliseconds wait = backoff->second;
+  backoff->second = std::min(options_.listenerRetryMax, std::max(options_.listenerRetryInitial, wait * 2));
+  std::unique_ptr<QTimer>& timer = listenerRetries_[collection];
+  timer = std::make_unique<QTimer>();
+  timer->setSingleShot(true);
+  QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, generation, uid, collection, path] {
+    if (generation != generation_ || !isActiveForUid(uid) || paused_) return;
+    logLine(QStringLiteral("SyncService: listener attached again on ") + path);
+    attachListener(uid, collection);
+  });
+  timer->start(wait);
 }
 
 void SyncService::onSnapshot(quint64 generation, const QString& uid, const QString& collection,
                              const firestore::QuerySnapshot& snapshot) {
-  if (generation != generation_ || !isActiveForUid(uid) || snapshot.changes.empty()) return;
+  if (generation != generation_ || !isActiveForUid(uid)) return;
+  // The listener works: a later error waits the shortest time again.
+  listenerBackoff_.erase(collection);
+  if (snapshot.changes.empty()) return;
   std::vector<IncomingDocument> docs;
   docs.reserve(snapshot.changes.size());
   for (const auto& change : snapshot.changes) {
@@ -647,7 +679,11 @@ QCoro::Task<FirestoreToLocalSyncResult> SyncService::downloadFirestoreToLocal(QS
 }
 
 const Provider<std::shared_ptr<SyncService>> syncServiceProvider(QStringLiteral("syncServiceProvider"), [](Ref& ref) {
-  auto service = std::make_shared<SyncService>(ref.watch(appDatabaseProvider), ref.watch(firestoreClientsProvider));
+  // Stamps and the limit of a local stamp's lead follow the document store's time.
+  std::shared_ptr<const Clock> clock = ref.watch(serverClockProvider);
+  auto service = std::shared_ptr<SyncService>(
+      new SyncService(ref.watch(appDatabaseProvider), ref.watch(firestoreClientsProvider), *clock),
+      [clock](SyncService* s) { delete s; });
   ref.onDispose([service] { service->stopRealtimeSync(); });
   return service;
 });

@@ -67,10 +67,18 @@ class SyncDownloadAbandoned : public std::runtime_error {
 // the same rule, collection by collection in batches of up to 500 documents (progress after every
 // document), then the cloud settings, logs "[SyncDownload] " + the result's line, and fails with
 // SyncDownloadException when a document could not be applied.
+//
+// A listener the store ended with an error (the client itself reconnects after network failures and
+// restarts of the store; what reaches the service is a refusal, such as a store that answers "permission
+// denied" while it comes back) is attached again after a wait that doubles from listenerRetryInitial up to
+// listenerRetryMax, for as long as real-time sync runs for that user; its first snapshot after that brings
+// every document again (so the device catches up) and sets the wait back to the start.
 struct SyncServiceOptions {
   std::chrono::milliseconds pushDelay{500};
   // Largest piece of work of an apply, and of a create-only batch at the start.
   int batchSize = 500;
+  std::chrono::milliseconds listenerRetryInitial{1000};
+  std::chrono::milliseconds listenerRetryMax{60000};
 };
 
 class SyncService : public std::enable_shared_from_this<SyncService> {
@@ -150,6 +158,9 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   void forgetPushed(const QString& path, const std::optional<QString>& stamp);
 
   void attachListeners(const QString& uid);
+  void attachListener(const QString& uid, const QString& collection);
+  void onListenerError(quint64 generation, const QString& uid, const QString& collection, const QString& path,
+                       const QString& error);
   void onSnapshot(quint64 generation, const QString& uid, const QString& collection,
                   const firestore::QuerySnapshot& snapshot);
   // Applies documents strictly in the order they were handed over; `done` receives one result each.
@@ -172,7 +183,11 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   std::optional<QString> activeUid_;
   // Raised by every start and stop: work of an earlier generation issues nothing more.
   quint64 generation_ = 0;
-  std::vector<firestore::ListenerRegistration> listeners_;
+  // By collection.
+  std::map<QString, firestore::ListenerRegistration> listeners_;
+  // Wait before a listener that ended with an error is attached again, and its timer, by collection.
+  std::map<QString, std::chrono::milliseconds> listenerBackoff_;
+  std::map<QString, std::unique_ptr<QTimer>> listenerRetries_;
   std::map<QString, PendingPush> pending_;  // by push slot
   // Paths of this device's pushes whose change notice has not come back, with the pushed stamp.
   QHash<QString, std::optional<QString>> pushed_;

@@ -47,8 +47,26 @@ firestore::TokenSource userTokenSource(std::shared_ptr<AuthClient> auth, QString
   };
 }
 
+struct FirestoreClients::ServerTimeObservers {
+  std::vector<std::weak_ptr<ServerTimeObserver>> list;
+  void notify(const QDateTime& serverTime, std::chrono::milliseconds roundTrip) {
+    std::vector<std::shared_ptr<ServerTimeObserver>> live;
+    for (auto it = list.begin(); it != list.end();) {
+      if (auto observer = it->lock()) {
+        live.push_back(std::move(observer));
+        ++it;
+      } else {
+        it = list.erase(it);
+      }
+    }
+    for (const auto& observer : live) (*observer)(serverTime, roundTrip);
+  }
+};
+
 FirestoreClients::FirestoreClients(Options options, std::shared_ptr<AuthClient> auth)
-    : options_(std::move(options)), auth_(std::move(auth)) {
+    : options_(std::move(options)),
+      auth_(std::move(auth)),
+      serverTimeObservers_(std::make_shared<ServerTimeObservers>()) {
   // The client of a user who signs in goes at once with whatever waited for that user.
   signIns_ = auth_->authStateChanges([this](const std::optional<AuthUser>& user) {
     if (!user) return;
@@ -84,9 +102,21 @@ std::shared_ptr<firestore::FirestoreClient> FirestoreClients::clientFor(const QS
   firestore::ClientSettings settings = options_.settings;
   settings.writeQueuePath =
       options_.queueFolder.isEmpty() ? QString() : QDir(options_.queueFolder).filePath(queueFileName(uid));
+  std::weak_ptr<ServerTimeObservers> observers = serverTimeObservers_;
+  settings.onServerTime = [observers, own = options_.settings.onServerTime](const QDateTime& serverTime,
+                                                                            std::chrono::milliseconds roundTrip) {
+    if (own) own(serverTime, roundTrip);
+    if (auto all = observers.lock()) all->notify(serverTime, roundTrip);
+  };
   auto client = std::make_shared<firestore::FirestoreClient>(settings, userTokenSource(auth_, uid));
   clients_.insert(uid, client);
   return client;
+}
+
+std::shared_ptr<void> FirestoreClients::watchServerTime(ServerTimeObserver observer) {
+  auto handle = std::make_shared<ServerTimeObserver>(std::move(observer));
+  serverTimeObservers_->list.push_back(handle);
+  return handle;
 }
 
 std::optional<QString> FirestoreClients::currentUid() const {

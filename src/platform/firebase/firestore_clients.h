@@ -3,9 +3,12 @@
 #include "platform/firebase/auth/auth_client.h"
 #include "platform/firebase/firestore/firestore_client.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,6 +56,11 @@ class FirestoreClients {
   // The client of the user signed in now, or null when nobody is.
   std::shared_ptr<firestore::FirestoreClient> currentClient();
 
+  // Calls `observer` with every time the service reports through any of these clients (commit and read
+  // times, ClientSettings::onServerTime) as long as the returned handle is kept.
+  using ServerTimeObserver = std::function<void(const QDateTime& serverTime, std::chrono::milliseconds roundTrip)>;
+  std::shared_ptr<void> watchServerTime(ServerTimeObserver observer);
+
   AuthClient& auth() const { return *auth_; }
   const std::shared_ptr<AuthClient>& authClient() const { return auth_; }
   const Options& options() const { return options_; }
@@ -62,6 +70,8 @@ class FirestoreClients {
   std::shared_ptr<AuthClient> auth_;
   QHash<QString, std::shared_ptr<firestore::FirestoreClient>> clients_;
   AuthSubscription signIns_;
+  struct ServerTimeObservers;
+  std::shared_ptr<ServerTimeObservers> serverTimeObservers_;
 };
 
 // The token source of one user's client: that user's ID token while that user is signed in, else

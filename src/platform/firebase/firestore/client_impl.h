@@ -62,6 +62,8 @@ class FirestoreClient::Impl final : public QObject {
   quint64 registerCall(std::function<void()> cancel, std::function<void(std::exception_ptr)> fail);
   void unregisterCall(quint64 id) { calls_.erase(id); }
   std::chrono::milliseconds nextBackoff(std::chrono::milliseconds& current) const;
+  // Hands a time the service reported to ClientSettings::onServerTime.
+  void noteServerTime(const google::protobuf::Timestamp& time, std::chrono::milliseconds roundTrip) const;
 
   template <typename Req, typename Resp, typename Start>
   QCoro::Task<Resp> callUnary(Req request, std::chrono::milliseconds timeout, Start start);

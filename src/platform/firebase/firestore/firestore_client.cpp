@@ -175,6 +175,13 @@ std::chrono::milliseconds FirestoreClient::Impl::nextBackoff(std::chrono::millis
   return std::chrono::milliseconds(std::max<qint64>(0, base.count() + static_cast<qint64>(base.count() * jitter)));
 }
 
+void FirestoreClient::Impl::noteServerTime(const google::protobuf::Timestamp& time,
+                                           std::chrono::milliseconds roundTrip) const {
+  if (!settings_.onServerTime || (time.seconds() == 0 && time.nanos() == 0)) return;
+  const qint64 ms = time.seconds() * 1000 + time.nanos() / 1000000;
+  settings_.onServerTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), roundTrip);
+}
+
 // --- Impl: reads -------------------------------------------------------------------------------------
 
 QCoro::Task<DocumentSnapshot> FirestoreClient::Impl::getDocument(DocumentReference document, ReadOptions options) {
@@ -200,10 +207,15 @@ QCoro::Task<std::vector<DocumentSnapshot>> FirestoreClient::Impl::getDocuments(s
   detail::v1::BatchGetDocumentsRequest request;
   request.set_database(database_.databaseName());
   for (const auto& d : documents) request.add_documents(database_.documentName(d));
+  const auto sent = Clock::now();
   auto task = callServerStream<detail::v1::BatchGetDocumentsRequest, detail::v1::BatchGetDocumentsResponse>(
       std::move(request), readTimeout(options),
       [](auto* async, auto* context, auto* req, auto* reactor) { async->BatchGetDocuments(context, req, reactor); });
   std::vector<detail::v1::BatchGetDocumentsResponse> responses = co_await task;
+  if (!responses.empty() && responses.back().has_read_time()) {
+    noteServerTime(responses.back().read_time(),
+                   std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent));
+  }
   std::map<QString, DocumentSnapshot> byPath;
   for (const auto& r : responses) {
     if (r.has_found()) {
@@ -224,14 +236,18 @@ QCoro::Task<QuerySnapshot> FirestoreClient::Impl::runQuery(Query query, ReadOpti
   detail::v1::RunQueryRequest request;
   request.set_parent(detail::queryParent(database_, query));
   detail::encodeQuery(query, request.mutable_structured_query());
+  const auto sent = Clock::now();
   auto task = callServerStream<detail::v1::RunQueryRequest, detail::v1::RunQueryResponse>(
       std::move(request), readTimeout(options),
       [](auto* async, auto* context, auto* req, auto* reactor) { async->RunQuery(context, req, reactor); });
   std::vector<detail::v1::RunQueryResponse> responses = co_await task;
   QuerySnapshot snapshot;
+  const google::protobuf::Timestamp* readTime = nullptr;
   for (const auto& r : responses) {
     if (r.has_document()) snapshot.documents.push_back(detail::snapshotFromDocument(database_, r.document()));
+    if (r.has_read_time()) readTime = &r.read_time();
   }
+  if (readTime) noteServerTime(*readTime, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent));
   co_return snapshot;
 }
 

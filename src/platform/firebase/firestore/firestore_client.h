@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QDateTime>
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -58,6 +59,11 @@ struct ClientSettings {
   // an unexpected error sets it aside (its task fails, it stays in the queue file for the next client); any
   // other error drops it like a permanent refusal. Either way the writes behind it go on.
   int maxWriteAttempts = 8;
+  // Told every time the service reports its own time: the commit time of an accepted write, the read time
+  // of a read, and the read time of each consistent point of the listen stream (before the snapshots of
+  // that point are handed out). `roundTrip` is the duration of the call (zero for the stream). On the
+  // client's thread.
+  std::function<void(const QDateTime& serverTime, std::chrono::milliseconds roundTrip)> onServerTime;
 
   // Settings for a project, with the emulator taken from FIRESTORE_EMULATOR_HOST when it is set.
   static ClientSettings forProject(const QString& projectId,

@@ -160,7 +160,6 @@ FirestoreClient::Impl::Listener* FirestoreClient::Impl::listenerForTarget(qint32
 
 void FirestoreClient::Impl::onListenResponse(quint64 generation, const v1::ListenResponse& response) {
   if (generation != streamGeneration_ || streamState_ != StreamState::Open) return;
-  streamBackoff_ = settings_.retryBackoff.initial;
   noteReachable();
   std::vector<std::pair<quint64, FirestoreError>> failures;
 
@@ -215,6 +214,7 @@ void FirestoreClient::Impl::onListenResponse(quint64 generation, const v1::Liste
 
 void FirestoreClient::Impl::handleTargetChange(const v1::TargetChange& change,
                                                std::vector<std::pair<quint64, FirestoreError>>& failures) {
+  bool reconnect = false;
   const auto& ids = change.target_ids();
   const std::string& token = change.resume_token();
   auto rememberToken = [&](Listener& l) {
@@ -228,7 +228,12 @@ void FirestoreClient::Impl::handleTargetChange(const v1::TargetChange& change,
           if (l.targetId != 0) rememberToken(l);
         }
         // A consistent point for every target: time to deliver.
-        if (change.has_read_time()) raiseSnapshots();
+        if (change.has_read_time()) {
+          // The stream works: a later interruption waits the shortest time again.
+          streamBackoff_ = settings_.retryBackoff.initial;
+          noteServerTime(change.read_time(), std::chrono::milliseconds(0));
+          raiseSnapshots();
+        }
       } else {
         for (qint32 id : ids) {
           if (Listener* l = listenerForTarget(id)) rememberToken(*l);
@@ -263,10 +268,15 @@ void FirestoreClient::Impl::handleTargetChange(const v1::TargetChange& change,
         targets_.erase(id);
         l->targetId = 0;
         const bool failed = change.has_cause() && change.cause().code() != 0;
-        if (failed && !l->resumedAdd) {
-          const int code = change.cause().code();
-          const ErrorCode mapped = (code >= 1 && code <= 16) ? static_cast<ErrorCode>(code) : ErrorCode::Unknown;
+        const int code = failed ? change.cause().code() : 0;
+        const ErrorCode mapped = (code >= 1 && code <= 16) ? static_cast<ErrorCode>(code) : ErrorCode::Unknown;
+        if (failed && !l->resumedAdd && isPermanent(mapped)) {
           failures.emplace_back(l->id, FirestoreError(mapped, QString::fromStdString(change.cause().message())));
+        } else if (failed && !l->resumedAdd) {
+          // A temporary refusal (a store still coming back, or busy): the stream starts again after its
+          // back-off, and the target with it.
+          l->resumeToken.clear();
+          reconnect = true;
         } else {
           // Refused with a resume token (which a restarted service does not know), or dropped by the
           // service: listen again from scratch.
@@ -277,6 +287,8 @@ void FirestoreClient::Impl::handleTargetChange(const v1::TargetChange& change,
       break;
     default: break;
   }
+  // Ending the call makes it report its end, which reconnects after the back-off.
+  if (reconnect && listenCall_) listenCall_->finish();
 }
 
 void FirestoreClient::Impl::restartTarget(Listener& listener) {

@@ -142,11 +142,16 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   ErrorCode code = ErrorCode::Unknown;
   bool unexpected = false;
   try {
+    const auto sent = Clock::now();
     auto task = callUnary<detail::v1::CommitRequest, detail::v1::CommitResponse>(
         std::move(request), settings_.commitTimeout, [](auto* async, auto* context, auto* req, auto* resp, auto done) {
           async->Commit(context, req, resp, std::move(done));
         });
-    co_await task;
+    const detail::v1::CommitResponse response = co_await task;
+    if (*alive && response.has_commit_time()) {
+      noteServerTime(response.commit_time(),
+                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent));
+    }
   } catch (const FirestoreError& e) {
     error = std::current_exception();
     code = e.code();

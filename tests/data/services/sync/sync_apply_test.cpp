@@ -194,6 +194,27 @@ const Case kCases[] = {
     {"block: an echo after the row took another stamp goes through the rule", "timeBlocks",
      [](SqlSession& s) { s.insert(block("b1", "planned", kT2)); }, remoteBlock("planned", kT1), ApplyOutcome::KeptNewer,
      Json{{"title", "local"}}, true},
+    // A local stamp made by a clock running ahead (now is kNow, the store's time)
+    {"block: a local stamp 10 minutes ahead of the store's time gives way to an older cloud document",
+     "timeBlocks", [](SqlSession& s) { s.insert(block("b1", "planned", "2026-03-02T12:10:00.000Z")); },
+     remoteBlock("planned", kT2), ApplyOutcome::Written, Json{{"title", "remote"}, {"updatedAt", toStd(kT2)}}},
+    {"block: a local tombstone 10 minutes ahead gives way too", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "deleted", "2026-03-02T12:10:00.000Z")); },
+     remoteBlock("planned", kT2), ApplyOutcome::Written, Json{{"status", "planned"}, {"title", "remote"}}},
+    {"block: a local stamp within 2 minutes ahead is still the newer side", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", "2026-03-02T12:01:59.000Z")); },
+     remoteBlock("planned", kT2), ApplyOutcome::KeptNewer, Json{{"title", "local"}}},
+    {"block: this device's echo of a stamp ahead is still skipped", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", "2026-03-02T12:10:00.000Z")); },
+     remoteBlock("planned", "2026-03-02T12:10:00.000Z"), ApplyOutcome::SkippedEcho, Json{{"title", "local"}}, true},
+    {"sleep: a local stamp a year ahead gives way", "sleep",
+     [](SqlSession& s) {
+       auto c = LocalSleepCompanion::insert("2026-03-02", "2026-03-02", "2027-03-02T12:00:00.000Z");
+       c.hours = 6.0;
+       s.insert(c);
+     },
+     Json{{"date", "2026-03-02"}, {"hours", 8}, {"updatedAt", toStd(kT2)}}, ApplyOutcome::Written,
+     Json{{"hours", 8.0}, {"updatedAt", toStd(kT2)}}},
     // --- cycles
     {"cycle: a document without a goal keeps the local goal", "cycles",
      [](SqlSession& s) { s.insert(cycle("Ship", kT1)); },

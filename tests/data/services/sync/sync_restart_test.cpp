@@ -6,12 +6,14 @@
 #include "core/sync/sync_provider.h"
 #include "core/theme/theme_mode_provider.h"
 #include "data/local/connection/app_database.h"
+#include "data/local/connection/sql_session.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
 #include "data/services/sync_service.h"
 #include "features/auth/application/auth_providers.h"
 #include "support/emulator_clients.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/sync_harness.h"
 #include "support/sync_stack.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -164,6 +167,58 @@ TEST_P(SyncRestartTest, DuringABurstOfPushes) {
   EXPECT_EQ(await(owner->getCollection(cloudlayout::userCollection(uid, cloudlayout::kTimeBlocks))).documents.size(),
             200u);
   EXPECT_EQ(await(b.db->count(TableId::LocalTimeBlocks)), 200);
+}
+
+// The listeners keep trying for as long as sync runs: cut off for many reconnects, or refused by a store that
+// comes back without its rules for a while (every listener ends with "permission denied"), a device still
+// receives what another writes once the store is whole again.
+TEST_P(SyncRestartTest, ListenersCatchUpAfterManyReconnectsOrARefusingStore) {
+  testing::TcpProxy proxy(host());
+  proxies = {&proxy};
+  SyncService::Options options;
+  options.listenerRetryInitial = std::chrono::milliseconds(200);
+  options.listenerRetryMax = std::chrono::milliseconds(2000);
+  testing::SyncDevice device(kProject, auth, nullptr, options, proxy.address());
+  device.downloadAndStart(uid);
+  testing::LogCapture log;
+  const auto count = [&log](const QString& prefix) { return log.linesStartingWith(prefix).size(); };
+
+  proxy.cut();
+  if (QString::fromLatin1(GetParam()) == "restart") {
+    QTemporaryDir rules;
+    QFile denyAll(rules.filePath("deny.rules"));
+    ASSERT_TRUE(denyAll.open(QIODevice::WriteOnly));
+    denyAll.write(
+        "rules_version = '2';\nservice cloud.firestore {\n  match /databases/{database}/documents {\n"
+        "    match /{document=**} { allow read, write: if false; }\n  }\n}\n");
+    denyAll.close();
+    emulator({"stop", state()});
+    qputenv("TARVO_FIRESTORE_RULES", rules.filePath("deny.rules").toUtf8());
+    emulator({"start", state(), port_});
+    qunsetenv("TARVO_FIRESTORE_RULES");
+    proxy.restore();
+    // Every listener is refused.
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("SyncService: listener error on ")) >= 5; }, 120000))
+        << log.lines().join('\n').toStdString();
+    proxy.cut();
+    emulator({"stop", state()});
+    emulator({"start", state(), port_});
+  } else {
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("Firestore: listen stream interrupted")) >= 30; }, 180000));
+  }
+  proxy.restore();
+
+  // Another device's block arrives.
+  auto owner = testing::ownerClient(kProject, host());
+  await(owner->set(cloudlayout::timeBlockDocument(uid, QStringLiteral("elsewhere")),
+                   testing::fullBlockDocument(QStringLiteral("elsewhere"), "made elsewhere", 1774828800000LL)));
+  ASSERT_TRUE(eventually(
+      [&] {
+        return await(device.db->run(
+            [](SqlSession& s) { return s.selectByKey<LocalTimeBlock>(QStringLiteral("elsewhere")).has_value(); }));
+      },
+      120000))
+      << log.lines().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Disturbances, SyncRestartTest, ::testing::Values("cut", "restart"));

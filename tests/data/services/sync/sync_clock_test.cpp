@@ -1,0 +1,103 @@
+// A device whose clock runs ahead of the store's: its stamps follow the store's time once it has heard
+// from the store, and a row it stamped ahead before that never goes back over a later edit made elsewhere.
+
+#include "data/local/connection/app_database.h"
+#include "data/local/connection/sql_session.h"
+#include "data/services/cloud_document_layout.h"
+#include "data/services/sync_apply.h"
+#include "support/fake_clock.h"
+#include "support/qt_printers.h"
+#include "support/sync_harness.h"
+#include "support/sync_stack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tarvo {
+namespace {
+
+using testing::await;
+using testing::eventually;
+using testing::FakeAuthClient;
+
+const QString kProject = QStringLiteral("demo-tarvo-sync-clock");
+
+std::optional<LocalTimeBlock> blockIn(AppDatabase& db, const QString& id) {
+  return await(db.run([id](SqlSession& s) { return s.selectByKey<LocalTimeBlock>(id); }));
+}
+
+QString titleIn(AppDatabase& db, const QString& id) {
+  const std::optional<LocalTimeBlock> row = blockIn(db, id);
+  return row ? row->title : QStringLiteral("<none>");
+}
+
+struct Case {
+  const char* what;
+  // The device ahead hears from the store (its start's download) before it makes the block; else it makes
+  // the block while it has never reached the store, and its start pushes it.
+  bool heardFromStoreFirst;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class SyncClockTest : public ::testing::TestWithParam<Case> {
+ protected:
+  QString uid = QStringLiteral("k") + firestore::generateDocumentId();
+  std::shared_ptr<FakeAuthClient> auth = std::make_shared<FakeAuthClient>();
+  std::unique_ptr<firestore::FirestoreClient> owner = testing::ownerClient(kProject);
+};
+
+TEST_P(SyncClockTest, ADeviceTenMinutesAheadNeverOverwritesALaterEditMadeElsewhere) {
+  auth->signIn(FakeAuthClient::user(uid));
+  testing::FakeClock aheadClock(QDateTime::currentDateTimeUtc().addSecs(600));
+  testing::SyncDevice ahead(kProject, auth, &aheadClock, {}, {}, {}, true);
+  testing::SyncDevice onTime(kProject, auth, nullptr, {}, {}, {}, true);
+  const QDateTime start(QDate(2026, 3, 30), QTime(9, 0));
+
+  if (GetParam().heardFromStoreFirst) ahead.downloadAndStart(uid);
+  const QString id = await(ahead.synced(uid)->insertTimeBlock(QStringLiteral("from the device ahead"),
+                                                              QStringLiteral("growth"), start, start.addSecs(3600), 2));
+  const LocalTimeBlock made = *blockIn(*ahead.db, id);
+  const qint64 lead = QDateTime::currentDateTimeUtc().msecsTo(QDateTime::fromString(made.updatedAt, Qt::ISODateWithMs));
+  if (GetParam().heardFromStoreFirst) {
+    // Stamped by the store's time, not by the clock ten minutes ahead (a generous margin for a busy machine).
+    EXPECT_LT(std::llabs(lead), 60000) << made.updatedAt.toStdString();
+  } else {
+    EXPECT_GT(lead, syncapply::kFutureStampLimitMs) << made.updatedAt.toStdString();
+    ahead.downloadAndStart(uid);
+  }
+  ahead.settle(uid);
+
+  // The other device, its clock right, edits the block later in real time.
+  onTime.downloadAndStart(uid);
+  ASSERT_EQ(titleIn(*onTime.db, id), QStringLiteral("from the device ahead"));
+  await(onTime.synced(uid)->updateTimeBlock(id, QStringLiteral("later, elsewhere"), QStringLiteral("life"), start,
+                                            start.addSecs(1800), 3));
+
+  // Both devices and the cloud end with the later edit.
+  QString difference;
+  ASSERT_TRUE(eventually(
+      [&] {
+        ahead.settle(uid);
+        onTime.settle(uid);
+        const auto cloud = testing::cloudPlannerData(*owner, uid);
+        difference = testing::plannerDataDifference(testing::localPlannerData(*ahead.db), cloud);
+        if (difference.isEmpty()) {
+          difference = testing::plannerDataDifference(testing::localPlannerData(*onTime.db), cloud);
+        }
+        return difference.isEmpty();
+      },
+      60000))
+      << difference.toStdString();
+  const firestore::DocumentSnapshot cloud = await(owner->getDocument(cloudlayout::timeBlockDocument(uid, id)));
+  EXPECT_EQ(cloud.data()["title"], "later, elsewhere");
+  EXPECT_EQ(titleIn(*ahead.db, id), QStringLiteral("later, elsewhere"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SyncClockTest,
+                         ::testing::Values(Case{"after hearing from the store", true},
+                                           Case{"before ever reaching the store", false}));
+
+}  // namespace
+}  // namespace tarvo
