@@ -5,7 +5,11 @@
 #include "platform/firebase/firebase_exception.h"
 #include "platform/firebase/firestore_clients.h"
 #include "platform/firebase/functions/http_callable_client.h"
+#include "platform/preferences.h"
+#include "platform/runtime/command_line.h"
 #include "platform/secrets/secret_store.h"
+
+#include <QCoreApplication>
 
 #include <map>
 
@@ -63,6 +67,10 @@ AuthClient& FirebaseApp::auth() {
     options.projectId = config_.firebase.projectId;
     options.emulatorHost = config_.authEmulatorHost;
     options.secretStore = makeKeychainSecretStore();
+    options.preferences = std::make_shared<QSettingsPreferencesStore>(QSettingsPreferencesStore::defaultFilePath());
+    // A background task uses the kept session and never writes it: a sign-out meanwhile stays.
+    options.keepsSessionUnwritten =
+        runtime::HostCommandLine::parse(QCoreApplication::arguments()).backgroundTask.has_value();
     auth_ = std::make_unique<RestAuthClient>(std::move(options));
   }
   return *auth_;

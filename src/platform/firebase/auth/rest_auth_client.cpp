@@ -4,6 +4,8 @@
 #include "platform/firebase/auth/auth_errors.h"
 #include "platform/firebase/auth/auth_exception.h"
 #include "platform/firebase/auth/id_token.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
 #include "platform/run_detached.h"
 #include "platform/secrets/secret_store.h"
 
@@ -92,6 +94,15 @@ QCoro::Task<> RestAuthClient::restore() {
   if (sessionStore_) {
     AuthSessionStore store = *sessionStore_;
     saved = co_await store.load();
+    if (!self) co_return;
+    if (saved && markedSignedOut(saved->user.uid)) {
+      // The user signed out and the keyring kept the entry (it refused the removal then): it is not used,
+      // and its removal is tried again.
+      logLine(QStringLiteral("FirebaseAuth: the saved sign-in belongs to a user who signed out; it is not used"));
+      saved.reset();
+      if (!options_.keepsSessionUnwritten) co_await store.save(std::nullopt);
+      if (!self) co_return;
+    }
   }
   if (!self) co_return;
   const bool adopted = saved && !session_;
@@ -114,10 +125,23 @@ QCoro::Task<> RestAuthClient::restore() {
   }
 }
 
+QString RestAuthClient::signedOutKey(const QString& uid) { return QStringLiteral("auth_signed_out_") + uid; }
+
+bool RestAuthClient::markedSignedOut(const QString& uid) const {
+  if (!options_.preferences) return false;
+  try {
+    return options_.preferences->getBool(signedOutKey(uid)).value_or(false);
+  } catch (const std::exception&) {
+    return true;  // a mark that cannot be read is taken as set: a sign-out is never undone by doubt
+  }
+}
+
 QCoro::Task<> RestAuthClient::persist() {
-  if (!sessionStore_) co_return;
+  if (!sessionStore_ || options_.keepsSessionUnwritten) co_return;
   QPointer<RestAuthClient> self(this);
   const std::optional<Session> snapshot = session_;
+  // A user marked signed out (here or by another run) is not written back.
+  if (snapshot && markedSignedOut(snapshot->user.uid)) co_return;
   AuthSessionStore store = *sessionStore_;
   co_await store.save(snapshot);
   if (!self) co_return;
@@ -137,6 +161,8 @@ QCoro::Task<UserCredential> RestAuthClient::adoptSignIn(AuthTokens tokens, std::
   s.expiresAt = now().addSecs(tokens.expiresInSeconds);
   ++generation_;
   sessionEnds_.clearPending();
+  // Signing in again lifts the user's sign-out mark.
+  if (options_.preferences) options_.preferences->remove(signedOutKey(user.uid));
   setSession(s, true);
   co_await persist();
   UserCredential credential;
@@ -281,6 +307,9 @@ QCoro::Task<> RestAuthClient::reload() {
 
 QCoro::Task<> RestAuthClient::signOut() {
   co_await authStateReady();
+  // The mark comes first: should the keyring refuse the removal below, or a refresh of another run write
+  // the session again, no later start signs this user back in.
+  if (session_ && options_.preferences) options_.preferences->setBool(signedOutKey(session_->user.uid), true);
   ++generation_;
   setSession(std::nullopt, true);
   co_await persist();

@@ -15,6 +15,7 @@
 namespace tarvo {
 
 class Clock;
+class PreferencesStore;
 class SecretStore;
 
 // Firebase Authentication over its public REST protocol (Identity Toolkit and Secure Token), or over the
@@ -38,6 +39,12 @@ class RestAuthClient final : public QObject, public AuthClient {
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(30)};
     // The exchanges with the service; none: the service itself, or the emulator at `emulatorHost`.
     std::shared_ptr<AuthTransport> transport;
+    // Where sign-out marks the user as signed out before it touches the keyring (none: no marks). A saved
+    // session of a marked user is never restored nor written again, in this process or another, until
+    // that user signs in again.
+    std::shared_ptr<PreferencesStore> preferences;
+    // A run that only uses the kept session (a background task): it never writes the session.
+    bool keepsSessionUnwritten = false;
   };
 
   explicit RestAuthClient(Options options, QObject* parent = nullptr);
@@ -45,6 +52,8 @@ class RestAuthClient final : public QObject, public AuthClient {
 
   // The name under which the session is kept in the secret store.
   QString sessionKey() const;
+  // The preference that marks `uid` as signed out.
+  static QString signedOutKey(const QString& uid);
 
   std::optional<AuthUser> currentUser() const override;
   QCoro::Task<> authStateReady() override;
@@ -91,6 +100,7 @@ class RestAuthClient final : public QObject, public AuthClient {
   // the service checks it behind that (a refusal ends the session as a later refresh's would).
   QCoro::Task<> restore();
   QCoro::Task<> persist();
+  bool markedSignedOut(const QString& uid) const;
 
   Options options_;
   std::shared_ptr<AuthTransport> transport_;

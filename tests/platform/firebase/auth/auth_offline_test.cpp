@@ -9,6 +9,7 @@
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "platform/firebase/auth/auth_transport.h"
 #include "platform/firebase/http_json.h"
+#include "platform/preferences.h"
 #include "platform/secrets/secret_store.h"
 #include "support/async.h"
 #include "support/log_capture.h"
@@ -294,6 +295,71 @@ TEST(RestAuthRefreshTest, ARefreshThatThrowsAnythingLeavesTheNextOneFree) {
     EXPECT_EQ(transport->refreshCalls, 2);
     ASSERT_TRUE(client.currentUser());
     EXPECT_EQ(client.currentUser()->uid, "u1");
+  }
+}
+
+
+// A user who signed out stays signed out: sign-out marks the user in the preferences before it touches the
+// keyring, so neither a keyring that refuses the removal nor a background run's refresh writing the session
+// back signs that user in at the next start; signing in again lifts the mark.
+TEST(RestAuthSignOutTest, ASignedOutUserIsNotSignedInAgainByTheNextStart) {
+  struct Case {
+    const char* name;
+    bool removalRefused;        // the keyring refuses the removal at sign-out
+    bool backgroundRefresh;     // a background run restored the session before the sign-out and refreshes after it
+    bool signsInAgain;          // the user signs in again before the next start
+    bool nextStartSignedIn;
+  };
+  const std::vector<Case> cases = {
+      {"plain sign-out", false, false, false, false},
+      {"the keyring refuses the removal", true, false, false, false},
+      {"a background run refreshes after the sign-out", false, true, false, false},
+      {"both", true, true, false, false},
+      {"signed in again afterwards", true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    auto preferences = std::make_shared<InMemoryPreferencesStore>();
+    const auto makeClient = [&](bool background) {
+      auto transport = std::make_shared<ScriptedTransport>();
+      transport->refreshes = {[] { return tokensNumbered(2); }, [] { return tokensNumbered(3); }};
+      RestAuthClient::Options options;
+      options.apiKey = "k";
+      options.projectId = "p";
+      options.transport = transport;
+      options.secretStore = secrets;
+      options.preferences = preferences;
+      options.keepsSessionUnwritten = background;
+      options.refreshMargin = std::chrono::milliseconds(0);
+      return std::make_unique<RestAuthClient>(std::move(options));
+    };
+    auto app = makeClient(false);
+    await(app->signInWithEmailAndPassword("ada@example.com", "correct horse 1"));
+    ASSERT_TRUE(secrets->contains(app->sessionKey()));
+
+    std::unique_ptr<RestAuthClient> background;
+    if (c.backgroundRefresh) {
+      background = makeClient(true);
+      await(background->authStateReady());
+      ASSERT_TRUE(background->currentUser()) << "the background run starts signed in";
+    }
+    if (c.removalRefused) secrets->failNextCalls(1);
+    await(app->signOut());
+    EXPECT_FALSE(app->currentUser());
+    if (background) {
+      const Outcome refreshed = runWithDeadline(background->getIdToken(true));
+      ASSERT_TRUE(refreshed.ended);
+      EXPECT_TRUE(refreshed.token) << "the background run refreshed its tokens";
+    }
+    if (c.signsInAgain) await(app->signInWithEmailAndPassword("ada@example.com", "correct horse 1"));
+
+    auto next = makeClient(false);
+    await(next->authStateReady());
+    EXPECT_EQ(next->currentUser().has_value(), c.nextStartSignedIn);
+    if (!c.nextStartSignedIn) {
+      EXPECT_FALSE(secrets->contains(next->sessionKey())) << "the next start removes what the keyring kept";
+    }
   }
 }
 
