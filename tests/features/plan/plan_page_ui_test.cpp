@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QPointer>
 
 namespace tarvo {
 namespace {
@@ -180,6 +181,82 @@ TEST(PlanPageUiTest, AFocusedFieldKeepsItsTextWhenTheSameWeekChangesElsewhere) {
   EXPECT_EQ(p.field("one_2026-01-12")->property("text").toString(), "mine");
   p.leaveField();
   ASSERT_TRUE(p.ui.waitFor([&] { return weekStored(p.ui, kStart.addDays(7))["dontForget"][0]["text"] == "mine"; }));
+}
+
+TEST(PlanPageUiTest, DaysOfOneWeekTypedOneAfterAnotherAreAllKeptAlsoWithAFocusArrivingFromElsewhere) {
+  PlanUi p;
+  ASSERT_TRUE(p.open());
+  p.ui.settle();
+  QPointer<QQuickItem> thursday = p.field("appt_2026-01-08");
+  ASSERT_TRUE(thursday);
+
+  // Wednesday, then Thursday of the same week: leaving Wednesday saves the week while Thursday is typed in.
+  p.ui.click(p.field("appt_2026-01-07"));
+  p.ui.typeText("dentist");
+  p.ui.click(thursday);
+  ASSERT_TRUE(p.ui.waitFor([&] { return weekStored(p.ui, kStart).contains("day_3_event"); }));
+  p.ui.settle();
+  ASSERT_TRUE(thursday) << "the clicked cell was built anew";
+  EXPECT_EQ(p.field("appt_2026-01-08"), thursday.data());
+  EXPECT_TRUE(thursday->hasActiveFocus());
+  p.ui.typeText("gym");
+
+  // A Focus of the same week arrives from elsewhere while Thursday is typed in.
+  await(p.ui.repository()->saveWeeklyTemplateSection(kStart, "day_1_event",
+                                                     Json{{{"text", "from the phone"}, {"status", "none"}}}));
+  ASSERT_TRUE(p.ui.waitFor([&] {
+    QQuickItem* monday = p.field("appt_2026-01-05");
+    return monday && monday->property("text").toString() == "from the phone";
+  }));
+  p.ui.settle();
+  ASSERT_TRUE(thursday) << "the cell being typed in was built anew";
+  EXPECT_EQ(p.field("appt_2026-01-08"), thursday.data());
+  EXPECT_TRUE(thursday->hasActiveFocus());
+  p.ui.typeText(" at 7");
+  EXPECT_EQ(thursday->property("text").toString(), "gym at 7");
+  p.leaveField();
+
+  ASSERT_TRUE(p.ui.waitFor([&] { return weekStored(p.ui, kStart).contains("day_4_event"); }));
+  const Json week = weekStored(p.ui, kStart);
+  EXPECT_EQ(week["day_1_event"][0]["text"], "from the phone");
+  EXPECT_EQ(week["day_3_event"][0]["text"], "dentist");
+  EXPECT_EQ(week["day_4_event"][0]["text"], "gym at 7");
+}
+
+TEST(PlanPageUiTest, ARowGrowsWhileItsTextIsTypedAndShrinksWhenItIsRemoved) {
+  PlanUi p;
+  ASSERT_TRUE(p.open());
+  p.ui.settle();
+  QQuickItem* row = p.ui.findAll("planWeekRow").value(0);
+  ASSERT_TRUE(row);
+  const double before = row->height();
+  // Every day cell's content fits in its row.
+  const auto cellsFit = [&] {
+    for (QQuickItem* cell : p.ui.findAll("planDayCell")) {
+      if (cell->parentItem() && cell->parentItem()->parentItem() == row &&
+          cell->property("contentHeight").toDouble() + 8 > row->height() + 0.5)
+        return false;
+    }
+    return true;
+  };
+  struct Case {
+    const char* field;
+    const char* text;
+  };
+  for (const Case c : {Case{"one_2026-01-05", "A goal long enough to need a second line in its column of the table"},
+                       Case{"appt_2026-01-06", "Planning, reviews, calls, the dentist, the gym and a long dinner"}}) {
+    SCOPED_TRACE(c.field);
+    p.ui.click(p.field(QString::fromLatin1(c.field)));
+    p.ui.typeText(QString::fromLatin1(c.text));
+    p.ui.settle();
+    if (QString::fromLatin1(c.field).startsWith("one_"))
+      EXPECT_TRUE(p.ui.waitFor([&] { return row->height() > before; })) << "the row grew";
+    EXPECT_TRUE(cellsFit());
+    p.ui.key(Qt::Key_A, Qt::ControlModifier);
+    p.ui.key(Qt::Key_Delete);
+    EXPECT_TRUE(p.ui.waitFor([&] { return row->height() == before; })) << "the row shrank back: " << row->height();
+    p.leaveField();
+  }
 }
 
 TEST(PlanPageUiTest, TheTableHasItsDayColumnsFrom618PixelsOn) {

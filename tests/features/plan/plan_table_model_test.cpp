@@ -63,7 +63,7 @@ TEST(PlanWeekRows, FillsMarksDatesAndTexts) {
 
   EXPECT_EQ(rows[1].oneThing, "Ship");
   EXPECT_EQ(rows[1].subGoals, (QStringList{"a", "b", ""}));
-  EXPECT_EQ(rows[1].days[6].toMap()["text"].toString(), "Rest");
+  EXPECT_EQ(rows[1].dayTexts, QStringList({"", "", "", "", "", "", "Rest"}));
   EXPECT_EQ(rows[0].subGoals, (QStringList{"", "", ""}));
 
   const QVariantMap monday = rows[0].days[0].toMap();
@@ -106,6 +106,12 @@ TEST(PlanTableModel, OneChangedWeekChangesOneRow) {
   EXPECT_EQ(changed[0][0].toModelIndex().row(), 4);
   EXPECT_EQ(reset.count(), 0);
   EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>{PlanTableModel::roleOf("oneThing")});
+  // A day's Focus changes the texts of the row, not its days (whose cells the view would build anew).
+  templates["2026-05-04"]["day_2_event"] = Json::parse(R"([{"text":"Dentist"}])");
+  model.update(nav, today, templates);
+  ASSERT_EQ(changed.count(), 2);
+  EXPECT_EQ(changed[1][0].toModelIndex().row(), 4);
+  EXPECT_EQ(changed[1][2].value<QList<int>>(), QList<int>{PlanTableModel::roleOf("dayTexts")});
 
   QSignalSpy geometry(&model, &PlanTableModel::geometryChanged);
   model.setWidth(618);

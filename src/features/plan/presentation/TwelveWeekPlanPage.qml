@@ -284,6 +284,7 @@ Page {
                             required property string oneThing
                             required property var subGoals
                             required property var days
+                            required property var dayTexts
                             objectName: "planWeekRow"
                             width: tableColumn.width
                             height: Math.max(screen.table.minCellHeight, oneThingCell.implicitHeight + 8, daysRow.tallest + 8)
@@ -325,18 +326,37 @@ Page {
                                 }
                             }
 
-                            // Days (full layout only)
+                            // Days (full layout only). Seven cells for as long as the layout is full: the
+                            // row's values reach them through bindings, so a saved or arriving Focus never
+                            // rebuilds a cell (nor takes the focus from the one being typed in).
                             Row {
                                 id: daysRow
+                                objectName: "planDaysRow"
                                 x: screen.table.labelWidth
                                 height: parent.height
-                                property real tallest: 0
+                                // Counts the cells made and removed, so that `tallest` looks at them again.
+                                property int cellChanges: 0
+                                // The tallest cell's content: the row grows while a Focus is typed and
+                                // shrinks when text is removed.
+                                readonly property real tallest: {
+                                    let tallest = 0
+                                    for (let i = 0; i < dayRepeater.count + cellChanges * 0; ++i) {
+                                        const cell = dayRepeater.itemAt(i)
+                                        if (cell)
+                                            tallest = Math.max(tallest, cell.contentHeight)
+                                    }
+                                    return tallest
+                                }
                                 Repeater {
                                     id: dayRepeater
-                                    model: screen.table.compact ? [] : weekRow.days
+                                    model: screen.table.compact ? 0 : 7
+                                    onItemAdded: daysRow.cellChanges++
+                                    onItemRemoved: daysRow.cellChanges++
                                     delegate: Rectangle {
                                         id: dayCell
-                                        required property var modelData
+                                        required property int index
+                                        readonly property var modelData: weekRow.days[index] ?? ({})
+                                        readonly property real contentHeight: focusField.implicitHeight + dayLabel.implicitHeight
                                         objectName: "planDayCell"
                                         width: screen.table.dayWidth
                                         height: daysRow.height
@@ -344,7 +364,6 @@ Page {
                                                : modelData.weekend ? Qt.rgba(0.5, 0.5, 0.5, 0.06) : "transparent"
                                         border.width: modelData.today ? 1.5 : 0
                                         border.color: screen.table.todayColor
-                                        Component.onCompleted: daysRow.tallest = Math.max(daysRow.tallest, focusField.implicitHeight + dayLabel.implicitHeight)
                                         Label {
                                             id: dayLabel
                                             x: 4
@@ -371,8 +390,8 @@ Page {
                                             y: dayLabel.y + dayLabel.height
                                             width: parent.width - 4
                                             target: pageState
-                                            key: "appt_" + dayCell.modelData.key
-                                            text: dayCell.modelData.text
+                                            key: "appt_" + (dayCell.modelData.key ?? "")
+                                            text: weekRow.dayTexts[dayCell.index] ?? ""
                                             maxLines: 3
                                             pixelSize: 11
                                         }
@@ -388,12 +407,15 @@ Page {
                                 color: weekRow.current ? Qt.rgba(0.31, 0.27, 0.9, 0.08) : "transparent"
                                 Column {
                                     id: oneThingCell
+                                    objectName: "planOneThingCell"
                                     x: 6
                                     y: 4
                                     width: parent.width - 12
                                     spacing: 0
                                     RowLayout {
                                         width: parent.width
+                                        // Follows its content both ways (a layout keeps a larger height).
+                                        height: implicitHeight
                                         spacing: 2
                                         Label {
                                             text: "ONE THING: "
@@ -417,6 +439,7 @@ Page {
                                         delegate: RowLayout {
                                             required property int index
                                             width: oneThingCell.width
+                                            height: implicitHeight
                                             spacing: 4
                                             Rectangle {
                                                 width: 5; height: 5; radius: 2.5

@@ -70,11 +70,11 @@ QList<PlanWeekRow> planWeekRows(const CycleNavigation& nav, const QDate& today, 
       } else if (weekday == 7) {
         labelColor = plan_colors::kSunday;
       }
+      row.dayTexts.append(plan_sections::firstItemText(weekTemplate, plan_sections::dayFocusKey(weekday)));
       row.days.append(QVariantMap{
           {QStringLiteral("key"), weekKey(date)},
           {QStringLiteral("label"), CycleNavigation::dateLabel(date)},
           {QStringLiteral("weekday"), weekday},
-          {QStringLiteral("text"), plan_sections::firstItemText(weekTemplate, plan_sections::dayFocusKey(weekday))},
           {QStringLiteral("today"), isToday},
           {QStringLiteral("weekend"), weekday >= 6 && !isToday},
           {QStringLiteral("labelColor"), labelColor.isValid() ? labelColor.name(QColor::HexArgb) : QString()},

@@ -52,9 +52,12 @@ struct PlanWeekRow {
   Q_PROPERTY(QString fillRole MEMBER fillRole)
   Q_PROPERTY(QString oneThing MEMBER oneThing)
   Q_PROPERTY(QStringList subGoals MEMBER subGoals)
-  // Seven maps, Monday first: key (day key), label ("1/5"), weekday (1..7), text (the Focus), today,
-  // weekend, labelColor ("#aarrggbb", or empty for the default text colour).
+  // Seven maps, Monday first: key (day key), label ("1/5"), weekday (1..7), today, weekend, labelColor
+  // ("#aarrggbb", or empty for the default text colour). They change only with the cycle or the day.
   Q_PROPERTY(QVariantList days MEMBER days)
+  // The seven days' Focus texts, Monday first: a saved or arriving text changes this role only, so the
+  // view updates the cells' texts in place and never rebuilds them.
+  Q_PROPERTY(QStringList dayTexts MEMBER dayTexts)
 
  public:
   int weekIndex = 0;
@@ -66,6 +69,7 @@ struct PlanWeekRow {
   QString oneThing;
   QStringList subGoals;
   QVariantList days;
+  QStringList dayTexts;
 
   bool operator==(const PlanWeekRow&) const = default;
 };
