@@ -42,7 +42,10 @@ QCoro::Task<> saveSleepTimes(std::shared_ptr<PlannerRepositoryInterface> repo, S
 QCoro::Task<> clearManagedSleepNight(std::shared_ptr<PlannerRepositoryInterface> repo, QDate day) {
   const QList<PlannerTimeBlock> before = co_await repo->getTimeBlocksForDay(day.addDays(-1));
   const QList<PlannerTimeBlock> onDay = co_await repo->getTimeBlocksForDay(day);
-  for (const QString& id : managedSleepBlockIdsToClear(before, onDay)) co_await repo->deleteTimeBlock(id);
+  const QStringList ids = managedSleepBlockIdsToClear(before, onDay);
+  logLine(QStringLiteral("[DEBUG_SLEEP] Deleting sleep block IDs: [") + ids.join(QStringLiteral(", ")) +
+          QLatin1Char(']'));
+  for (const QString& id : ids) co_await repo->deleteTimeBlock(id);
 }
 
 QCoro::Task<> rewriteManagedSleepNight(std::shared_ptr<PlannerRepositoryInterface> repo, QDate day, QString bedtime,

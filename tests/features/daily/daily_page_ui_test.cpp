@@ -10,7 +10,9 @@
 #include "features/daily/presentation/daily_page_state.h"
 #include "platform/router/app_router.h"
 #include "support/async.h"
+#include "core/widgets/sleep_hours_editor_model.h"
 #include "support/fake_planner_repository.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/ui_harness.h"
 
@@ -283,13 +285,58 @@ TEST_P(DailyPageUiTest, TheGridShowsTheStoredBlocksOfTheDayTheSleepChipAndTheHin
   EXPECT_TRUE(ui->screen().warningTexts().isEmpty()) << ui->screen().warningTexts().join('\n').toStdString();
 }
 
+TEST_P(DailyPageUiTest, APickedBedtimeIsShownByTheChipTheChartAndTheRingAndItsOldNightIsLogged) {
+  // The night before the shown day: 23:00 to 07:00, drawn as the views draw it (split at midnight).
+  auto ui = openPage({}, "en", [](PlannerRepositoryInterface& repo) {
+    testing::await(repo.saveWeeklyTemplateFields(QDate(2026, 3, 23), Json{{"day_7_bedtime", "23:00"},
+                                                                           {"day_7_waketime", "07:00"}}));
+    testing::await(repo.createTimeBlock("Sleep", "_managed_sleep_", localDateTime(kShown.addDays(-1), QTime(23, 0)),
+                                        localDateTime(kShown, QTime(0, 0)), 1));
+    testing::await(repo.createTimeBlock("Sleep", "_managed_sleep_", localDateTime(kShown, QTime(0, 0)),
+                                        localDateTime(kShown, QTime(7, 0)), 1));
+    testing::await(repo.setSleepHoursForDay(kShown, 8));
+  });
+  ASSERT_TRUE(ui->waitFor([&] { return state->loaded() && state->sleepChipText() == "8h"; }));
+  QStringList oldNight;
+  for (const QStringList& row :
+       ui->file().rows("SELECT id FROM local_time_blocks WHERE category = '_managed_sleep_' ORDER BY start_at_ms"))
+    oldNight << row.value(0);
+  ASSERT_EQ(oldNight.size(), 2);
+  ASSERT_DOUBLE_EQ(state->sevenDayValues().value(5), 1);
+  const QString averageBefore = state->averageText();
+  testing::LogCapture log;
+
+  QQuickItem* bedtime = fieldOf(*ui, "bedtimeButton");
+  clickShown(*ui, bedtime);
+  ASSERT_TRUE(ui->waitFor([&] { return ui->find("timePickerHours") && ui->find("timePickerOk"); }));
+  ui->settle();
+  ui->find("timePickerHours")->setProperty("currentIndex", 22);
+  ui->click(ui->find("timePickerOk"));
+
+  // 22:00 the evening before to 07:00 (an hour less across Berlin's clock change).
+  const double hours =
+      localDateTime(kShown.addDays(-1), QTime(22, 0)).secsTo(localDateTime(kShown, QTime(7, 0))) / 3600.0;
+  const QString chip = SleepHoursEditorModel::formatHours(hours);
+  ASSERT_TRUE(ui->waitFor([&] { return state->sleepChipText() == chip; }))
+      << "stale chip: " << state->sleepChipText().toStdString();
+  EXPECT_EQ(ui->find("sleepChipText")->property("text").toString(), chip);
+  // The chart and the ring: the evening before now holds two hours of the night (22:00 to midnight).
+  ASSERT_EQ(state->sevenDayValues().size(), 7);
+  EXPECT_DOUBLE_EQ(state->sevenDayValues()[5], 2);
+  EXPECT_NE(state->averageText(), averageBefore);
+  EXPECT_EQ(state->bedtime(), "22:00");
+  ASSERT_TRUE(ui->waitFor([&] { return !state->dialogOpen(); }));
+  EXPECT_EQ(log.linesStartingWith("[DEBUG_SLEEP] Deleting sleep block IDs: "),
+            QStringList{"[DEBUG_SLEEP] Deleting sleep block IDs: [" + oldNight.join(", ") + "]"});
+}
+
 // Screenshots for people (run by hand under Xvfb with TARVO_SCREENSHOT_DIR set and QT_QPA_PLATFORM=xcb):
 // light and dark, narrow and wide, Korean and English, over a day with data.
 TEST(DailyPageScreenshots, LightDarkNarrowWideKoreanEnglish) {
   const QString dir = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "TARVO_SCREENSHOT_DIR is not set";
   for (bool dark : {false, true}) {
-    for (int width : {600, 1280}) {
+    for (int width : {420, 600, 1280}) {
       for (const char* locale : {"ko", "en"}) {
         UiHarness ui(
             {.now = QDateTime(kShown, QTime(21, 0)), .windowSize = QSize(width, 900), .locale = locale, .dark = dark});

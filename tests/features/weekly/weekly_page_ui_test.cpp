@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -296,6 +298,37 @@ TEST(WeeklyPageUiTest, ChipChevronsSegmentsAndDaily) {
   w.ui.click(w.ui.find(QStringLiteral("todayButton")));
   EXPECT_EQ(chip(), QStringLiteral("W12"));
   EXPECT_EQ(w.state()->property("mode").toString(), QStringLiteral("all"));
+}
+
+TEST(WeeklyPageUiTest, AWeekPickedInThePickerLoadsItsSleepHoursWhileThePickerCloses) {
+  WeeklyUi w;
+  // Tuesday of week 4 (the week of 26 January) slept 7.5 hours.
+  testing::await(w.ui.repository()->setSleepHoursForDay(QDate(2026, 1, 27), 7.5));
+  ASSERT_TRUE(w.open());
+  // The menu fades out for two seconds, so that the week's reads end while it closes (as they do within
+  // its short fade on a quick machine).
+  QObject* picker = w.ui.page()->findChild<QObject*>(QStringLiteral("weekPicker"));
+  ASSERT_TRUE(picker);
+  QQmlComponent slowFade(qmlEngine(picker));
+  slowFade.setData("import QtQuick\nTransition { NumberAnimation { property: \"opacity\"; to: 0; duration: 2000 } }",
+                   QUrl());
+  QObject* fade = slowFade.create();
+  ASSERT_TRUE(fade) << slowFade.errorString().toStdString();
+  fade->setParent(picker);
+  ASSERT_TRUE(picker->setProperty("exit", QVariant::fromValue(fade)));
+
+  w.ui.click(w.ui.find(QStringLiteral("weekChip")));
+  ASSERT_TRUE(w.ui.waitFor([&] { return picker->property("opened").toBool(); }));
+  w.ui.click(w.ui.find(QStringLiteral("weekOption_4")));
+  ASSERT_EQ(w.state()->property("weekKey").toString(), QStringLiteral("2026-01-26"));
+  // The week's sleep row shows the stored night, also when it was read while the menu was closing.
+  ASSERT_TRUE(w.ui.waitFor([&] { return !picker->property("visible").toBool(); }));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.page()->sleepHoursByDay().contains(QStringLiteral("2026-01-27")); }))
+      << "the picked week's sleep hours were dropped";
+  ASSERT_TRUE(w.ui.waitFor([&] {
+    QQuickItem* cell = w.ui.find(QStringLiteral("sleepCell_1"));
+    return cell && testing::itemsNamed(cell, "sleepCellText").first()->property("text") == QStringLiteral("7.5h");
+  }));
 }
 
 TEST(WeeklyPageUiTest, At739PixelsTheBoxesMoveIntoThePanelSheet) {

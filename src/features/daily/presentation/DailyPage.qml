@@ -244,7 +244,8 @@ Page {
             minute: Number(parts[1]) || 0
         })
         picker.picked.connect((h, m) => dayState.pickSleepTime(bedtime, h, m))
-        picker.closed.connect(() => { if (dayState) dayState.dialogOpen = false })
+        // The page takes loads again as soon as the picker starts closing: the picked time's reload is kept.
+        picker.aboutToHide.connect(() => { if (dayState) dayState.dialogOpen = false })
         dayState.dialogOpen = true
         picker.open()
     }

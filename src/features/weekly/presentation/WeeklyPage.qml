@@ -430,7 +430,8 @@ Page {
         id: weekPicker
         objectName: "weekPicker"
         onOpened: pageState.dialogOpen = true
-        onClosed: pageState.dialogOpen = false
+        // The picked week loads while the menu fades out (its sleep hours are not dropped as "dialog open").
+        onAboutToHide: pageState.dialogOpen = false
         contentItem: ListView {
             implicitWidth: 140
             implicitHeight: 240
