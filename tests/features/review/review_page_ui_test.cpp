@@ -13,6 +13,7 @@
 #include "platform/router/app_router.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
+#include "support/log_capture.h"
 #include "support/sqlite_file.h"
 #include "support/ui_harness.h"
 
@@ -207,12 +208,17 @@ TEST(ReviewPageUiTest, AKoreanCompositionSchedulesNothingUntilItsCommitAndKeepsL
 TEST(ReviewPageUiTest, AFailedLoadWritesNothingWhateverIsTypedUntilRetryLoads) {
   auto fake = std::make_shared<FakePlannerRepository>();
   fake->failNext(QStringLiteral("getReviewData"), std::make_exception_ptr(std::runtime_error("disk")));
+  testing::LogCapture log;
   ReviewUi r({.now = kNow,
               .windowSize = kTall,
               .overrides = {plannerRepositoryProvider.overrideWithValue(
                   std::static_pointer_cast<PlannerRepositoryInterface>(fake))}});
   ASSERT_TRUE(r.open());
   ASSERT_TRUE(r.state->loadFailed());
+  // The failure with its trace: the read that failed, then the load.
+  EXPECT_EQ(log.linesStartingWith("ReviewWeekPage: _loadData failed: "),
+            QStringList{"ReviewWeekPage: _loadData failed: disk\n#0 getReviewData(2026-01-05)\n"
+                        "#1 ReviewWeekPage._loadData"});
   EXPECT_TRUE(r.ui.find("reviewLoadError"));
   EXPECT_EQ(r.ui.find("impressionsField"), nullptr) << "no fields instead of the stored ones";
   r.state->setAchievement(1, 50);

@@ -101,11 +101,15 @@ QCoro::Task<> ReviewPageState::loadData() {
   const auto current = [&] { return self && serial == loadSerial_ && nav_.navigation().start() == start; };
 
   std::exception_ptr failure;
+  // Where the load stopped, for the failure's trace.
+  QString failedStep;
+  const QString cycleText = weekKey(start);
   WeeklyTemplates templates;
   try {
     templates = co_await repo->getAllWeeklyTemplatesForCycle(start);
   } catch (...) {
     failure = std::current_exception();
+    failedStep = QStringLiteral("getAllWeeklyTemplatesForCycle(") + cycleText + QLatin1Char(')');
   }
   if (!current()) co_return;
   Json record;
@@ -118,13 +122,15 @@ QCoro::Task<> ReviewPageState::loadData() {
       record = co_await repo->getReviewData(start);
     } catch (...) {
       failure = std::current_exception();
+      failedStep = QStringLiteral("getReviewData(") + cycleText + QLatin1Char(')');
     }
     if (!current()) co_return;
   }
   loadRunning_ = false;
   loading_ = false;
   if (failure) {
-    logLine(QStringLiteral("ReviewWeekPage: _loadData failed: ") + runtime::describeError(failure));
+    logLine(QStringLiteral("ReviewWeekPage: _loadData failed: ") + runtime::describeError(failure) +
+            QStringLiteral("\n#0 ") + failedStep + QStringLiteral("\n#1 ReviewWeekPage._loadData"));
     loadFailed_ = true;
     showWeeks();
     emit loadStateChanged();
