@@ -200,12 +200,72 @@ TEST(CycleReportAggregator, ACycleAcrossTheSpringClockChange) {
     EXPECT_EQ(d.wallClockMinutes, 91 * 1440) << "days of the calendar, whatever their length";
     EXPECT_EQ(d.sleepDayCount, 2);
     EXPECT_EQ(d.totalSleepMinutes, double(nightStart.secsTo(nightEnd) / 60) + 450);
-    // The managed night belongs to the day it starts on (the 28th, day 5 of the cycle); the 30th is week 1.
+    // The managed night belongs to the day it ends on (the 29th, day 6 of the cycle); the 30th is week 1.
     EXPECT_DOUBLE_EQ(d.weeklySleepAverageHours[0], nightStart.secsTo(nightEnd) / 3600.0);
     EXPECT_DOUBLE_EQ(d.weeklySleepAverageHours[1], 7.5);
     if (qEnvironmentVariable("TZ") == QStringLiteral("Europe/Berlin")) {
       EXPECT_EQ(blockMinutes, 120);
       EXPECT_EQ(nightStart.secsTo(nightEnd), 7 * 3600);
+    }
+  }
+}
+
+TEST(CycleReportAggregator, ANightCountsOnceOnTheDayItEnds) {
+  struct Block {
+    const char* category;
+    int startDay, startHour, startMinute, endDay, endHour, endMinute;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Block> blocks;
+    std::optional<std::pair<int, double>> stored;  // day of the cycle, hours
+    int nights;
+    double hours;  // of each night
+    int week;      // where the night is averaged
+  };
+  const std::vector<Case> cases = {
+      {"a managed night drawn across midnight",
+       {{"_managed_sleep_", 9, 23, 30, 10, 0, 0}, {"_managed_sleep_", 10, 0, 0, 10, 7, 0}},
+       std::pair{10, 7.5},
+       1,
+       7.5,
+       1},
+      {"one sleep block across midnight", {{"sleep", 6, 23, 30, 7, 7, 0}}, std::nullopt, 1, 7.5, 1},
+      {"the night ending on the first day",
+       {{"_managed_sleep_", -1, 23, 0, 0, 0, 0}, {"_managed_sleep_", 0, 0, 0, 0, 6, 0}},
+       std::pair{0, 7.0},
+       1,
+       7,
+       0},
+      {"the night after the last day",
+       {{"_managed_sleep_", 90, 23, 0, 91, 0, 0}, {"_managed_sleep_", 91, 0, 0, 91, 7, 0}},
+       std::pair{91, 8.0},
+       0,
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    for (size_t h = 0; h < harnesses().size(); ++h) {
+      SCOPED_TRACE(std::string(c.what) + ", " + nameOf(h));
+      testing::FakeClock clock;
+      auto harness = harnesses()[h](clock);
+      PlannerRepositoryInterface& repo = harness->repo();
+      for (const Block& b : c.blocks) {
+        addBlock(repo, QString::fromLatin1(b.category), at(kStart.addDays(b.startDay), b.startHour, b.startMinute),
+                 at(kStart.addDays(b.endDay), b.endHour, b.endMinute));
+      }
+      if (c.stored) await(repo.setSleepHoursForDay(kStart.addDays(c.stored->first), c.stored->second));
+
+      const CycleReportDigest d = await(CycleReportAggregator(repo).build(kStart));
+      EXPECT_EQ(d.sleepDayCount, c.nights);
+      EXPECT_DOUBLE_EQ(d.totalSleepMinutes, c.nights * c.hours * 60);
+      EXPECT_DOUBLE_EQ(d.minSleepHours, c.hours) << "no part of a night is a night of its own";
+      EXPECT_DOUBLE_EQ(d.maxSleepHours, c.hours);
+      EXPECT_DOUBLE_EQ(d.weeklySleepAverageHours[size_t(c.week)], c.hours);
+      const Json payload = d.toAiPayload({});
+      EXPECT_EQ(payload["sleepDayCount"], c.nights);
+      EXPECT_DOUBLE_EQ(payload["minSleepHours"].get<double>(), c.hours);
+      EXPECT_DOUBLE_EQ(payload["totalSleepHours"].get<double>(), c.nights * c.hours);
     }
   }
 }

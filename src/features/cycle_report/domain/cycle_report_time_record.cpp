@@ -54,14 +54,16 @@ CycleReportTimeRecord CycleReportTimeRecord::fromRange(const QList<PlannerTimeBl
     record.weeklyLoggedMinutes[size_t(w)] = minutes;
   }
 
-  // Each block filed under the day of the range its start falls on (by instant), then confirmed by its
-  // local calendar day.
-  std::vector<QList<PlannerTimeBlock>> byDay(static_cast<size_t>(days));
+  // Each sleep block filed under the night it belongs to: the day of the range on which it ends (by
+  // instant; an end at midnight is the day that starts there). A night from 23:30 to 07:00, drawn as
+  // 23:30-00:00 and 00:00-07:00, is one night of its morning's day, never also a half hour of the evening's.
+  std::vector<QList<PlannerTimeBlock>> byNight(static_cast<size_t>(days));
   for (const auto& b : blocks) {
-    const QDateTime start = b.startAt.toUTC();
-    if (start < s || !(start < e)) continue;
-    const auto after = std::upper_bound(midnights.begin(), midnights.end(), start);
-    byDay[size_t(after - midnights.begin() - 1)].append(b);
+    if (!isSleepOrManaged(b.category)) continue;
+    const QDateTime end = b.endAt.toUTC();
+    if (end < s || !(end < e) || !(b.startAt < b.endAt)) continue;
+    const auto after = std::upper_bound(midnights.begin(), midnights.end(), end);
+    byNight[size_t(after - midnights.begin() - 1)].append(b);
   }
 
   double shortest = std::numeric_limits<double>::infinity();
@@ -73,7 +75,7 @@ CycleReportTimeRecord CycleReportTimeRecord::fromRange(const QList<PlannerTimeBl
     const auto stored = sleepHours.constFind(weekKey(day));
     const std::optional<double> hours =
         stored == sleepHours.constEnd() ? std::nullopt : std::optional<double>(stored.value());
-    const double minutes = totalSleepMinutesForDay(blocksForLocalDay(byDay[size_t(i)], day), hours);
+    const double minutes = totalSleepMinutesForDay(byNight[size_t(i)], hours);
     if (!(minutes > 0)) continue;
     const double h = minutes / 60.0;
     shortest = std::min(shortest, h);

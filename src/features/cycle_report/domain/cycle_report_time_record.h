@@ -28,9 +28,10 @@ struct CycleReportTimeRecord {
   double averageSleepHours = 0;
   double minSleepHours = 0;
   double maxSleepHours = 0;
-  // Days with more than 0 minutes of sleep.
+  // Nights with more than 0 minutes of sleep. A night counts once, on the day it ends: its sleep blocks are
+  // those ending on that day (the evening part before midnight included), its stored hours those of that day.
   int sleepDayCount = 0;
-  // Per week, the mean sleep hours of its sleep days (0 for a week without one).
+  // Per week, the mean sleep hours of the nights ending in it (0 for a week without one).
   WeeklyValues weeklySleepAverageHours{};
 
   // The sum of categoryMinutes.
