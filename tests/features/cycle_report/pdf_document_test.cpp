@@ -2,6 +2,7 @@
 // narrative, and the documents of the edge cases, read back with QPdfDocument and the poppler tools.
 
 #include "features/cycle_report/application/cycle_report_pdf_builder.h"
+#include "features/cycle_report/domain/cycle_reflection_word_frequency.h"
 #include "features/cycle_report/domain/cycle_report_aggregator.h"
 #include "features/cycle_report/domain/report_numbers.h"
 
@@ -298,6 +299,63 @@ TEST(ReportDocumentEdgeCases, FileNameAndDates) {
             QString::fromUtf8("고치고 싶은 점"));
   EXPECT_EQ(CycleReportPdfBuilder::fieldLabel(QStringLiteral("reflection_next"), false), QStringLiteral("Next"));
   EXPECT_EQ(CycleReportPdfBuilder::fieldLabel(QStringLiteral("other"), false), QStringLiteral("other"));
+}
+
+// Hebrew and Arabic in reflections, a category label and the narrative: drawn as text, shaped, and read back
+// by pdftotext in the order they were written, next to Latin and Korean as before.
+TEST(ReportDocumentEdgeCases, RightToLeftTextIsKeptInItsOrder) {
+  const QString hebrew = QString::fromUtf8("היום סיימתי את הפרק השני");
+  const QString arabic = QString::fromUtf8("أنهيت الفصل الثاني اليوم");
+  const QString hebrewLabel = QString::fromUtf8("עבודה עמוקה");
+  const QString arabicInsight = QString::fromUtf8("نمت جيدا هذا الأسبوع");
+  CycleReportDigest d = testing::blankDigest();
+  d.excerpts << CycleReflectionExcerpt{d.cycleStart.addDays(1), QStringLiteral("reflection_wins"), hebrew}
+             << CycleReflectionExcerpt{d.cycleStart.addDays(2), QStringLiteral("reflection_growth"), arabic}
+             << CycleReflectionExcerpt{d.cycleStart.addDays(3), QStringLiteral("reflection_thanks"),
+                                       QStringLiteral("Mixed: ") + hebrew + QString::fromUtf8(" 그리고 끝")};
+  d.reflectionCountsByField[QStringLiteral("reflection_wins")] = 1;
+  d.reflectionCountsByField[QStringLiteral("reflection_growth")] = 1;
+  d.reflectionCountsByField[QStringLiteral("reflection_thanks")] = 1;
+  d.journaledDayCount = 3;
+  std::vector<std::pair<QString, QString>> texts;
+  for (const CycleReflectionExcerpt& e : d.excerpts) texts.emplace_back(e.fieldKey, e.text);
+  d.wordFrequencyByField = CycleReflectionWordFrequency::topWordsByField(texts);
+  d.categoryMinutes.insert(QStringLiteral("impact_direct"), 600);
+  d.nonSleepScheduledMinutes = 600;
+  CycleAiNarrative narrative = narrativeClosing(QStringLiteral("Onwards."));
+  narrative.summary = QStringLiteral("Summary: ") + arabicInsight;
+
+  const auto document =
+      CycleReportPdfBuilder({{QStringLiteral("impact_direct"), hebrewLabel}}).buildNow(d, false, narrative);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("rtl.pdf"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(document.pdf);
+  file.close();
+  // Without the direction marks pdftotext adds around runs; joined Arabic letters come back as their
+  // presentation forms, which compatibility normalisation turns into the letters that were typed.
+  QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
+  text = text.normalized(QString::NormalizationForm_KC);
+  for (const QString& expected : {hebrew, arabic, hebrewLabel, arabicInsight}) {
+    EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n---\n" << text.toStdString();
+  }
+  for (const QString& expected :
+       {QStringLiteral("Mixed:"), QString::fromUtf8("그리고 끝"), QStringLiteral("Moments from this cycle")}) {
+    EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
+  }
+  // Every right-to-left span is text, none a picture of no width.
+  int pictures = 0;
+  for (const DisplayPage& page : document.pages.pages) {
+    for (const DisplayItem& item : page.items) {
+      if (const auto* picture = std::get_if<DisplayPicture>(&item)) {
+        ++pictures;
+        EXPECT_GT(picture->rect.width(), 0);
+      }
+    }
+  }
+  EXPECT_EQ(pictures, 0);
 }
 
 TEST(ReportFonts, AMissingFaceIsNamed) {

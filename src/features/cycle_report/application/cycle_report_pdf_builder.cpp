@@ -842,7 +842,7 @@ void CycleReportPdfBuilder::paintPage(QPainter& painter, const DisplayPage& page
     } else if (const auto* text = std::get_if<DisplayText>(&item)) {
       painter.save();
       painter.setTransform(textTransform(*text), true);
-      painter.setFont(fonts.font(text->font));
+      painter.setFont(text->shaped ? fonts.shapedFont(text->font) : fonts.font(text->font));
       painter.setPen(text->color);
       painter.drawText(QPointF(0, 0), text->text);
       painter.restore();

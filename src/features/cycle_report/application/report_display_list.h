@@ -27,7 +27,8 @@ struct ReportFontSpec {
 
 // One line of text (or one word of a cloud) at its place: drawn from `origin` on the baseline, condensed
 // along its length by `scaleX`, turned a quarter turn clockwise when `vertical`. Every character of `text`
-// is in the report face (anything else is a picture).
+// is in the report face (anything else is a picture), except in a right-to-left span (Hebrew, Arabic), which
+// is drawn whole in the fonts the system has for its script, shaped and in its direction.
 struct DisplayText {
   QPointF origin;
   QString text;
@@ -36,6 +37,8 @@ struct DisplayText {
   double scaleX = 1;
   bool vertical = false;
   QString role;  // what the line is, for readers of the list ("" for plain text)
+  // A right-to-left span: drawn in ReportFonts::shapedFont.
+  bool shaped = false;
 };
 
 // Characters of another font (emoji, rare symbols), painted at four times the page resolution.

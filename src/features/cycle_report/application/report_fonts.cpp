@@ -138,6 +138,12 @@ QFont ReportFonts::font(const ReportFontSpec& fontChoice) const {
   return font;
 }
 
+QFont ReportFonts::shapedFont(const ReportFontSpec& fontChoice) const {
+  QFont shaped = font(fontChoice);
+  shaped.setStyleStrategy(QFont::PreferDefault);
+  return shaped;
+}
+
 bool ReportFonts::covers(char32_t ucs4) const { return regular_.supportsCharacter(uint(ucs4)); }
 
 }  // namespace tarvo

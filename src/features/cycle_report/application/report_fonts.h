@@ -35,6 +35,8 @@ class ReportFonts {
 
   // The font chosen for layout: the report face first, then the emoji families.
   QFont font(const ReportFontSpec& fontChoice) const;
+  // The same with shaping, for right-to-left spans: Arabic letters join, marks are placed.
+  QFont shapedFont(const ReportFontSpec& fontChoice) const;
   // Whether the report face has a glyph for the character.
   bool covers(char32_t ucs4) const;
 

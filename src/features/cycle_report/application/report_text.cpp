@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace tarvo {
 
@@ -35,6 +36,58 @@ QString normalized(const QString& text) {
     }
   }
   return out;
+}
+
+bool isRightToLeft(char32_t c) {
+  const QChar::Direction d = QChar::direction(c);
+  return d == QChar::DirR || d == QChar::DirAL;
+}
+
+// The end of the right-to-left span that starts at `from` (a right-to-left letter): it takes the letters,
+// and the spaces, digits, punctuation and marks between them, up to the last right-to-left letter before a
+// left-to-right one or the end. Such a span is set as one piece of text.
+qsizetype rightToLeftSpanEnd(const QString& text, qsizetype from, qsizetype to) {
+  qsizetype end = from;
+  qsizetype i = from;
+  while (i < to) {
+    char32_t c = text.at(i).unicode();
+    qsizetype next = i + 1;
+    if (text.at(i).isHighSurrogate() && next < to && text.at(next).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text.at(i), text.at(next));
+      ++next;
+    }
+    if (QChar::direction(c) == QChar::DirL || c == QChar::LineSeparator) break;
+    if (isRightToLeft(c) || (end > from && end == i && joinsPrevious(c))) end = next;
+    i = next;
+  }
+  return end;
+}
+
+// Lays the right-to-left spans of the text out in the shaping font (Arabic letters join), so that the line
+// has the widths the spans are drawn with.
+void shapeRightToLeftSpans(QTextLayout& layout, const QString& text, const QFont& shaped) {
+  QList<QTextLayout::FormatRange> ranges;
+  qsizetype i = 0;
+  while (i < text.size()) {
+    char32_t c = text.at(i).unicode();
+    qsizetype next = i + 1;
+    if (text.at(i).isHighSurrogate() && next < text.size() && text.at(next).isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text.at(i), text.at(next));
+      ++next;
+    }
+    if (!isRightToLeft(c)) {
+      i = next;
+      continue;
+    }
+    const qsizetype end = rightToLeftSpanEnd(text, i, text.size());
+    QTextLayout::FormatRange range;
+    range.start = int(i);
+    range.length = int(end - i);
+    range.format.setFont(shaped);
+    ranges.append(range);
+    i = end;
+  }
+  if (!ranges.isEmpty()) layout.setFormats(ranges);
 }
 
 QImage pictureOf(const QString& run, const QFont& font, double width, double height, double ascent,
@@ -85,10 +138,24 @@ TextLine TextSetter::setLine(const QString& text, qsizetype from, qsizetype to, 
       out.items.emplace_back(std::move(item));
     } else {
       DisplayPicture picture;
-      picture.rect = QRectF(x0, 0, std::max(0.0, x1 - x0), out.height);
+      picture.rect = QRectF(std::min(x0, x1), 0, std::abs(x1 - x0), out.height);
       picture.image = pictureOf(run, font, picture.rect.width(), out.height, ascent, style.color);
       out.items.emplace_back(std::move(picture));
     }
+  };
+  // A right-to-left span (Hebrew, Arabic) is text drawn whole, so that it keeps its shaping and direction:
+  // the font system takes its letters from a face of their script, the PDF holds them as text, and its
+  // place is where the line's layout put it (right-to-left, so from its smallest x).
+  auto setRightToLeft = [&](qsizetype begin, qsizetype end) {
+    double left = std::numeric_limits<double>::infinity();
+    for (qsizetype k = begin; k <= end; ++k) left = std::min(left, line.cursorToX(int(k)));
+    DisplayText item;
+    item.origin = QPointF(left, ascent);
+    item.text = text.mid(begin, end - begin);
+    item.font = style.font;
+    item.color = style.color;
+    item.shaped = true;
+    out.items.emplace_back(std::move(item));
   };
   qsizetype i = from;
   bool first = true;
@@ -98,6 +165,15 @@ TextLine TextSetter::setLine(const QString& text, qsizetype from, qsizetype to, 
     if (text.at(i).isHighSurrogate() && next < to && text.at(next).isLowSurrogate()) {
       c = QChar::surrogateToUcs4(text.at(i), text.at(next));
       ++next;
+    }
+    if (isRightToLeft(c)) {
+      flush(i);
+      const qsizetype end = rightToLeftSpanEnd(text, i, to);
+      setRightToLeft(i, end);
+      runStart = end;
+      first = true;
+      i = end;
+      continue;
     }
     bool covered = runCovered;
     if (!joinsPrevious(c) || first) {
@@ -126,6 +202,8 @@ std::vector<TextLine> TextSetter::lines(const QString& source, const TextStyle& 
   option.setAlignment(style.align);
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
+  const QFont shaped = fonts_.shapedFont(style.font);
+  shapeRightToLeftSpans(layout, text, shaped);
 
   struct Range {
     qsizetype from;
@@ -153,6 +231,7 @@ std::vector<TextLine> TextSetter::lines(const QString& source, const TextStyle& 
       QTextOption single = option;
       single.setWrapMode(QTextOption::NoWrap);
       last.setTextOption(single);
+      shapeRightToLeftSpans(last, elided, shaped);
       last.beginLayout();
       QTextLine line = last.createLine();
       line.setLineWidth(width);

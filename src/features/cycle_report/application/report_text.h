@@ -29,7 +29,7 @@ struct TextLine {
 };
 
 // Measures and breaks text with QTextLayout on the device the document is made for. Characters the report
-// face lacks become pictures in place.
+// face lacks become pictures in place; right-to-left spans stay text, drawn whole with their shaping.
 class TextSetter {
  public:
   TextSetter(const ReportFonts& fonts, QPaintDevice* device) : fonts_(fonts), device_(device) {}

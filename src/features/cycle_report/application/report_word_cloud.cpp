@@ -105,8 +105,9 @@ void drawWordCloud(const PackedWordCloud& cloud, QPointF at, const TextSetter& s
     double length;  // to the end of its ink or advance, whichever is further
   };
   auto measure = [&](const ReportFontSpec& fontChoice, const QString& word) {
-    // Resolved for the document's device (72 dpi): a point is a unit.
-    const QFont font(setter.fonts().font(fontChoice), setter.device());
+    // Resolved for the document's device (72 dpi): a point is a unit. A right-to-left word is shaped.
+    const QFont font(word.isRightToLeft() ? setter.fonts().shapedFont(fontChoice) : setter.fonts().font(fontChoice),
+                     setter.device());
     QPainterPath outline;
     outline.addText(0, 0, font, word);
     const QRectF ink = outline.boundingRect();
@@ -131,6 +132,7 @@ void drawWordCloud(const PackedWordCloud& cloud, QPointF at, const TextSetter& s
     item.vertical = w.vertical;
     item.scaleX = m.length > boxLength ? boxLength / m.length : 1.0;
     item.role = QStringLiteral("cloudWord");
+    item.shaped = w.word.isRightToLeft();
     const QPointF corner = at + w.box.topLeft();
     if (w.vertical) {
       // Turned clockwise the glyphs' tops face right and the word runs down: the ink's lower edge (below
