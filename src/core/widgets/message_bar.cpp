@@ -45,6 +45,17 @@ void MessageBarState::clear() {
   showNext();
 }
 
+void MessageBarState::dismissTagged(const QString& tag) {
+  if (tag.isEmpty()) return;
+  const auto before = queue_.size();
+  std::erase_if(queue_, [&](const BarMessage& m) { return m.tag == tag; });
+  if (current_ && current_->tag == tag) {
+    showNext();
+  } else if (queue_.size() != before) {
+    emit queueChanged();
+  }
+}
+
 const Provider<std::shared_ptr<MessageBarState>> messageBarProvider(QStringLiteral("messageBarProvider"), [](Ref&) {
   return std::make_shared<MessageBarState>();
 });

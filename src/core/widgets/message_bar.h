@@ -37,6 +37,8 @@ struct BarMessage {
   std::function<void()> action;
   // Stays until the action is taken or the message is dismissed.
   bool persistent = false;
+  // Names the kind of message, for dismissTagged() (empty: none).
+  QString tag;
 };
 
 class MessageBarState : public QObject {
@@ -72,6 +74,8 @@ class MessageBarState : public QObject {
   Q_INVOKABLE void dismiss();
   // Hides the message on screen and drops everything queued.
   void clear();
+  // Drops the queued messages with this tag, and hides the one on screen when it has it (the next shows).
+  void dismissTagged(const QString& tag);
 
  signals:
   void currentChanged();

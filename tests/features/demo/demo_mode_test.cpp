@@ -128,6 +128,19 @@ TEST_F(DemoProviderTest, TheGuardPostsOnePersistentNoticePerBlockedWrite) {
   view->answerLeave(false);
   EXPECT_FALSE(view->confirmOpen());
   EXPECT_TRUE(auth->currentUser().has_value());
+
+  // The demo ends: its notices go, and a late press of one that was on screen leaves nothing.
+  EXPECT_TRUE(testing::await(showDemoReadOnlyDialog(*container)));
+  ASSERT_TRUE(bar->current());
+  const std::function<void()> latePress = bar->current()->action;
+  bar->show({.text = "Saved."});
+  auth->signOutNow();
+  ASSERT_TRUE(testing::spinUntil([&] { return !value().isDemoReadOnly(); }));
+  ASSERT_TRUE(bar->current());
+  EXPECT_EQ(bar->text(), "Saved.") << "other messages stay";
+  EXPECT_EQ(bar->queuedCount(), 0);
+  latePress();
+  EXPECT_FALSE(view->confirmOpen());
 }
 
 // The fake client with token reads that fail, token reads that take their time (a timer of the event loop;

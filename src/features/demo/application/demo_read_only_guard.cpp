@@ -12,6 +12,9 @@
 namespace tarvo {
 namespace {
 
+// The read-only notice of the message bar, dismissed when the demo ends.
+const QString kReadOnlyNoticeTag = QStringLiteral("demoReadOnlyNotice");
+
 QCoro::Task<bool> guardWrite(ProviderContainer& container) {
   bool blocked = false;
   try {
@@ -23,9 +26,11 @@ QCoro::Task<bool> guardWrite(ProviderContainer& container) {
       notice.text = demo.state.readOnlyMessage(korean);
       notice.actionLabel = korean ? QStringLiteral("회원가입") : QStringLiteral("Sign Up");
       notice.action = [view] {
-        if (auto v = view.lock()) v->requestLeave(true);
+        // Only a demo that still runs is left (the notice goes with the demo, this is for a late press).
+        if (auto v = view.lock(); v && v->demoReadOnly()) v->requestLeave(true);
       };
       notice.persistent = true;
+      notice.tag = kReadOnlyNoticeTag;
       container.read(messageBarProvider)->show(std::move(notice));
       blocked = true;
     }
@@ -51,7 +56,11 @@ QCoro::Task<bool> showDemoReadOnlyDialog(ProviderContainer& container) {
 }
 
 DemoModeView::DemoModeView(ProviderContainer& container, QObject* parent) : QObject(parent), container_(container) {
-  subscriptions_.push_back(container_.listen(demoModeProvider, [this] { emit changed(); }));
+  subscriptions_.push_back(container_.listen(demoModeProvider, [this] {
+    // The demo has ended (signed out, another account): its read-only notices go with it.
+    if (!demoReadOnly()) container_.read(messageBarProvider)->dismissTagged(kReadOnlyNoticeTag);
+    emit changed();
+  }));
   subscriptions_.push_back(container_.listen(localeProvider, [this] {
     emit changed();
     emit confirmChanged();
