@@ -77,7 +77,7 @@ TEST(CycleScreensScreenshotTest, TheThreeScreensInBothThemesSizesAndLanguages) {
   QDir().mkpath(dir);
   for (const char* page : {"CyclePage", "TwelveWeekPlanPage", "ReviewWeekPage"}) {
     for (bool dark : {false, true}) {
-      for (QSize size : {QSize(1280, 820), QSize(600, 900)}) {
+      for (QSize size : {QSize(1280, 820), QSize(600, 900), QSize(420, 860)}) {
         for (const char* locale : {"en", "ko"}) {
           UiHarness ui({.now = kNow, .windowSize = size, .locale = QString::fromLatin1(locale), .dark = dark});
           fill(*ui.repository(), QString::fromLatin1(locale) == QStringLiteral("ko"));

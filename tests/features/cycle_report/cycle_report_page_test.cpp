@@ -5,6 +5,7 @@
 #include "app/app_routes.h"
 #include "callable_doubles.h"
 #include "core/locale/locale_provider.h"
+#include "core/sync/migration_gate_ready_provider.h"
 #include "core/widgets/message_bar.h"
 #include "data/repositories/forwarding_planner_repository.h"
 #include "data/repositories/planner_repository_provider.h"
@@ -139,15 +140,27 @@ class ReportScreen {
     return *repo_;
   }
 
-  // Loads the page as the review pushes it, through the router.
-  void open() {
+  // Loads the page as the review pushes it, through the router (without a cycle: as no screen opens it).
+  void open(bool withCycle = true) {
     // In the window's content as the root element lays it out: the pages, and the overlays over them.
     root_ = ui_.loadQml("import TarvoApp\nRouterView { router: Shell.router }\n");
     ASSERT_TRUE(root_);
     // An empty page below, as the review would be.
     router().openPage(QString());
-    router().openPage(QStringLiteral("CycleReportPage"), {{"cycleStart", kCycleStart}});
+    router().openPage(QStringLiteral("CycleReportPage"),
+                      withCycle ? QVariantMap{{"cycleStart", kCycleStart}} : QVariantMap{});
     ASSERT_TRUE(spinUntil([&] { return state() != nullptr; }));
+  }
+  // The texts of the buttons on screen (the dialogs' included).
+  QStringList buttonTexts() {
+    QStringList out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->inherits("QQuickAbstractButton") && item->isVisible() && item->opacity() > 0)
+        out << item->property("text").toString();
+      for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(ui_.view().contentItem());
+    return out;
   }
 
   AppRouter& router() { return *ui_.container().read(appRouterProvider); }
@@ -369,10 +382,11 @@ TEST(CycleReportPage, SavingTheDocument) {
   };
   // The file name typed into the dialog, in the temporary folder (empty: the dialog is cancelled).
   const std::vector<Case> cases = {
-      {"a writable file", QStringLiteral("report.pdf"), QString::fromUtf8("공유/저장 시트를 열었습니다.")},
+      {"a writable file", QStringLiteral("report.pdf"),
+       QString::fromUtf8("리포트를 저장했어요: ") + QDir::toNativeSeparators(dir.filePath(QStringLiteral("report.pdf")))},
       {"a folder that does not exist", QStringLiteral("missing/report.pdf"),
        QString::fromUtf8("리포트를 저장하지 못했어요.")},
-      {"cancelled", QString(), QString::fromUtf8("공유/저장 시트를 열었습니다.")},
+      {"cancelled: nothing is said", QString(), QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -382,7 +396,14 @@ TEST(CycleReportPage, SavingTheDocument) {
     ASSERT_TRUE(save);
     ASSERT_TRUE(spinUntil([&] { return save->property("visible").toBool(); }));
     EXPECT_FALSE(screen.bar().showing()) << "the message comes after the dialog";
-    if (&c == &cases.front()) EXPECT_EQ(save->property("selectedFile").toUrl().fileName(), screen.state()->fileName());
+    if (&c == &cases.front()) {
+      EXPECT_EQ(save->property("selectedFile").toUrl().fileName(), screen.state()->fileName());
+      // A save dialog in the app's language: its title and its Save button.
+      EXPECT_EQ(save->property("title").toString(), QString::fromUtf8("리포트 저장"));
+      ASSERT_TRUE(spinUntil([&] { return screen.buttonTexts().contains(QString::fromUtf8("저장")); }))
+          << screen.buttonTexts().join(", ").toStdString();
+      EXPECT_FALSE(screen.buttonTexts().contains(QStringLiteral("Open"), Qt::CaseInsensitive));
+    }
     // The user's choice in the dialog: the folder, then the name typed over the suggested one.
     if (c.path.isEmpty()) {
       screen.ui().key(Qt::Key_Escape);
@@ -397,14 +418,33 @@ TEST(CycleReportPage, SavingTheDocument) {
       screen.ui().key(Qt::Key_Return);
       if (save->property("visible").toBool()) QMetaObject::invokeMethod(save, "accept");  // its Save button
     }
+    if (c.message.isEmpty()) {
+      ASSERT_TRUE(spinUntil([&] { return !save->property("visible").toBool(); }));
+      screen.ui().settle();
+      EXPECT_FALSE(screen.bar().showing()) << screen.bar().text().toStdString();
+      continue;
+    }
     ASSERT_TRUE(spinUntil([&] { return screen.bar().showing(); }));
     EXPECT_TRUE(screen.bar().text().startsWith(c.message)) << screen.bar().text().toStdString();
     EXPECT_TRUE(spinUntil([&] { return screen.shown("messageBarText"); }));
   }
   EXPECT_EQ(testing::fileBytes(dir.filePath(QStringLiteral("report.pdf"))), screen.state()->document()->pdf);
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/report.pdf"))));
-  // The message goes by itself.
-  ASSERT_TRUE(spinUntil([&] { return !screen.bar().showing(); }, MessageBarState::kDefaultDurationMs + 2000));
+}
+
+TEST(CycleReportPage, WithoutACycleItOffersTheReviewInsteadOfAButtonThatDoesNothing) {
+  for (const char* locale : {"ko", "en"}) {
+    SCOPED_TRACE(locale);
+    ReportScreen screen({.locale = QString::fromLatin1(locale)});
+    screen.ui().container().setState(migrationGateReadyProvider, true);  // the planner's pages may open
+    screen.open(/*withCycle=*/false);
+    screen.ui().settle();
+    EXPECT_FALSE(screen.shown("reportCreate"));
+    EXPECT_FALSE(screen.shown("reportLoading"));
+    EXPECT_TRUE(screen.shown("reportNoCycleText"));
+    screen.click("reportOpenReview");
+    ASSERT_TRUE(spinUntil([&] { return screen.router().location() == QStringLiteral("/review-week"); }));
+  }
 }
 
 TEST(CycleReportPage, PreviewPagesFitTheView) {
@@ -454,12 +494,23 @@ TEST(CycleReportPage, Screenshots) {
             return image && image->property("status").toInt() == 1;
           }));
           shoot(screen, "preview");
+          screen.click("reportShare");
+          ASSERT_TRUE(spinUntil([&] { return screen.dialog("reportSaveDialog")->property("visible").toBool(); }));
+          screen.ui().runFor(400);
+          shoot(screen, "save-dialog");
+          screen.ui().key(Qt::Key_Escape);
+          ASSERT_TRUE(spinUntil([&] { return !screen.dialog("reportSaveDialog")->property("visible").toBool(); }));
           QTemporaryDir target;
           QObject* save = screen.dialog("reportSaveDialog");
           save->setProperty("selectedFile", QUrl::fromLocalFile(target.filePath(QStringLiteral("r.pdf"))));
           screen.state()->finishShare(QUrl::fromLocalFile(target.filePath(QStringLiteral("r.pdf"))));
           screen.ui().runFor(400);
           shoot(screen, "saved");
+        }
+        {
+          ReportScreen screen({.locale = locale, .dark = dark, .windowSize = size});
+          screen.open(/*withCycle=*/false);
+          shoot(screen, "no-cycle");
         }
         {
           ReportScreen screen({.locale = locale, .dark = dark, .windowSize = size});

@@ -117,9 +117,34 @@ Page {
     FilledButton {
         objectName: "reportCreate"
         anchors.centerIn: parent
-        visible: !report.loading && report.failureText.length === 0 && !report.hasDocument && !report.consentOpen
+        visible: report.hasCycleStart && !report.loading && report.failureText.length === 0 && !report.hasDocument
+                 && !report.consentOpen
         text: page.ko ? "리포트 만들기" : "Create report"
         onClicked: report.generate()
+    }
+
+    // Opened without a cycle: the report is made from a cycle's strategy-week review.
+    ColumnLayout {
+        objectName: "reportNoCycle"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 520)
+        visible: !report.hasCycleStart
+        spacing: 12
+        Label {
+            objectName: "reportNoCycleText"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: page.ko ? "리포트를 만들 사이클이 정해지지 않았어요. 사이클 회고에서 리포트를 만들 수 있어요."
+                          : "No cycle was chosen for this report. Reports are made from a cycle's review."
+            color: Shell.theme.scheme.onSurfaceVariant
+        }
+        FilledButton {
+            objectName: "reportOpenReview"
+            Layout.alignment: Qt.AlignHCenter
+            text: page.ko ? "사이클 회고로 가기" : "Go to the cycle review"
+            onClicked: report.openReview()
+        }
     }
 
     ColumnLayout {
@@ -253,6 +278,9 @@ Page {
     FileDialog {
         id: saveDialog
         objectName: "reportSaveDialog"
+        title: page.ko ? "리포트 저장" : "Save report"
+        acceptLabel: page.ko ? "저장" : "Save"
+        rejectLabel: page.ko ? "취소" : "Cancel"
         fileMode: FileDialog.SaveFile
         nameFilters: ["PDF (*.pdf)"]
         defaultSuffix: "pdf"

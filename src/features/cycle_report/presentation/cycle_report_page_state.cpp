@@ -1,5 +1,6 @@
 #include "features/cycle_report/presentation/cycle_report_page_state.h"
 
+#include "app/app_routes.h"
 #include "core/locale/locale_provider.h"
 #include "core/services/category_names_service.h"
 #include "core/theme/theme_mode_provider.h"
@@ -10,6 +11,7 @@
 #include "features/cycle_report/application/cycle_report_controller.h"
 #include "features/cycle_report/domain/cycle_report_aggregator.h"
 #include "features/cycle_report/presentation/cycle_report_output.h"
+#include "platform/router/app_router.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -188,24 +190,29 @@ void CycleReportPageState::finishShare(const QUrl& target) {
   runSafely(QStringLiteral("CycleReportPage.share"), [&] {
     if (!document_) return;
     const bool inKorean = korean();
-    if (!target.isEmpty()) {
-      try {
-        // Qt's own dialog hands back a plain path without the file scheme.
-        const QString path = target.isLocalFile()        ? target.toLocalFile()
-                             : target.scheme().isEmpty() ? target.path()
-                                                         : QString();
-        if (path.isEmpty()) throw ReportOutputError(QStringLiteral("Not a local file: %1").arg(target.toString()));
-        CycleReportOutput::saveTo(path, document_->pdf);
-      } catch (const std::exception& e) {
-        showMessage(
-            (inKorean ? QStringLiteral("리포트를 저장하지 못했어요.") : QStringLiteral("Could not save the report.")) +
-            QStringLiteral(" ") + QString::fromUtf8(e.what()));
-        return;
-      }
+    if (target.isEmpty()) return;  // cancelled
+    // Qt's own dialog hands back a plain path without the file scheme.
+    const QString path = target.isLocalFile()        ? target.toLocalFile()
+                         : target.scheme().isEmpty() ? target.path()
+                                                     : QString();
+    try {
+      if (path.isEmpty()) throw ReportOutputError(QStringLiteral("Not a local file: %1").arg(target.toString()));
+      CycleReportOutput::saveTo(path, document_->pdf);
+    } catch (const std::exception& e) {
+      showMessage(
+          (inKorean ? QStringLiteral("리포트를 저장하지 못했어요.") : QStringLiteral("Could not save the report.")) +
+          QStringLiteral(" ") + QString::fromUtf8(e.what()));
+      return;
     }
-    showMessage(inKorean ? QStringLiteral("공유/저장 시트를 열었습니다.")
-                         : QStringLiteral("Opened the share/save sheet."));
+    const QString shown = QDir::toNativeSeparators(path);
+    showMessage(inKorean ? QStringLiteral("리포트를 저장했어요: ") + shown
+                         : QStringLiteral("Saved the report to ") + shown);
   });
+}
+
+void CycleReportPageState::openReview() {
+  runSafely(QStringLiteral("CycleReportPage.openReview"),
+            [&] { container().read(appRouterProvider)->go(QStringLiteral("/review-week")); });
 }
 
 void CycleReportPageState::refreshPrinters() {

@@ -48,6 +48,8 @@ class CycleReportPageState : public PageState {
   QML_ELEMENT
   // The cycle's first day as the route gives it (the start of that local day).
   Q_PROPERTY(QDateTime cycleStart READ cycleStartTime WRITE setCycleStart NOTIFY cycleStartChanged)
+  // The page was given a cycle (without one there is nothing to make; it offers the review instead).
+  Q_PROPERTY(bool hasCycleStart READ hasCycleStart NOTIFY cycleStartChanged)
   Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
   // The text form of the last generation's failure ("" when it did not fail).
   Q_PROPERTY(QString failureText READ failureText NOTIFY stateChanged)
@@ -68,6 +70,7 @@ class CycleReportPageState : public PageState {
   QDateTime cycleStartTime() const { return cycleStart_.isValid() ? cycleStart_.startOfDay() : QDateTime(); }
   void setCycleStart(const QDateTime& start);
   QDate cycleStart() const { return cycleStart_; }
+  bool hasCycleStart() const { return cycleStart_.isValid(); }
   bool loading() const { return loading_; }
   QString failureText() const { return failureText_; }
   bool hasDocument() const { return document_.has_value(); }
@@ -86,8 +89,10 @@ class CycleReportPageState : public PageState {
   Q_INVOKABLE void answerConsent(bool granted);
   // The width the pages are shown in.
   Q_INVOKABLE void setViewportWidth(double width);
+  // Opens the strategy-week review, where a cycle's report is made (for a page opened without a cycle).
+  Q_INVOKABLE void openReview();
   // The save dialog has closed: with the chosen file (empty when cancelled). Writes the document there and
-  // tells the user on the window's message bar.
+  // tells the user on the window's message bar which file it wrote; a cancelled dialog says nothing.
   Q_INVOKABLE void finishShare(const QUrl& target);
   // Prints the document on a listed printer.
   Q_INVOKABLE void print(const QString& printer, int copies);
