@@ -11,6 +11,7 @@
 #include "single_instance.h"
 #include "tarvo_application.h"
 #include "wake_redraw.h"
+#include "web_engine_sandbox.h"
 #include "window_geometry.h"
 
 #include <QDir>
@@ -212,6 +213,9 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Tarvo"));
   QCoreApplication::setApplicationName(QStringLiteral("Tarvo Planner"));
   if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
+  // Before anything can load the web engine (the page viewer's module loads it with its first page).
+  if (const QString note = tarvo::host::switchOffWebEngineSandboxForRoot(); !note.isEmpty())
+    std::fprintf(stderr, "%s\n", qUtf8Printable(note));
   {
     // Chosen before the application object exists, which sets up OpenGL at once when the window is to use it.
     const tarvo::host::GraphicsFacts graphics = tarvo::host::readGraphicsFacts(given);

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 struct HostRun {
@@ -184,6 +186,22 @@ TEST(HostTest, ExitAtTheRootWaitsForTheLandingPage) {
       runHost({}, home, {"TARVO_EXIT_AT_LOCATION=/", "TARVO_BACKEND_CONFIG=" + home.filePath("backend.json")});
   ASSERT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
   EXPECT_TRUE(run.lines.contains("first frame at /")) << run.lines.join('\n').toStdString();
+}
+
+// Run as root without the sandbox variable, the host switches the web engine's sandbox off before anything
+// loads and says why, once; with the variable given it says nothing.
+TEST(HostTest, AsRootTheWebEngineSandboxIsSwitchedOffWithOneLine) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not run as root";
+  const QString note =
+      "host: running as root: the web pages open without the web engine's sandbox (it does not run as root)";
+  QTemporaryDir home;
+  qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+  const HostRun run = runHost({}, home, {"TARVO_EXIT_AFTER_FIRST_FRAME=1"});
+  ASSERT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
+  EXPECT_EQ(run.lines.count(note), 1) << run.lines.join('\n').toStdString();
+  const HostRun given = runHost({}, home, {"TARVO_EXIT_AFTER_FIRST_FRAME=1", "QTWEBENGINE_DISABLE_SANDBOX=1"});
+  ASSERT_EQ(given.exitCode, 0) << given.lines.join('\n').toStdString();
+  EXPECT_EQ(given.lines.count(note), 0) << given.lines.join('\n').toStdString();
 }
 
 TEST(HostTest, OptionsInBothFormsHelpAndUnknownOptions) {

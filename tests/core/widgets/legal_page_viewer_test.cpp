@@ -5,6 +5,7 @@
 #include "core/widgets/legal_page_state.h"
 #include "support/async.h"
 #include "support/loopback_web_server.h"
+#include "web_engine_sandbox.h"
 #include "widget_scene.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace tarvo {
 namespace {
@@ -308,6 +311,22 @@ TEST(LegalPageViewerTest, OpensThroughTheRouterShowsThePageAndSendsClicksThrough
   QTest::mouseClick(&viewer.scene.view(), Qt::LeftButton, {},
                     WidgetScene::centreOf(viewer.scene.itemNamed("legalBackButton")));
   ASSERT_TRUE(spinUntil([&] { return viewer.router->pages()->rowCount() == below; }));
+}
+
+// Run as root, the web engine refuses to start with its sandbox: the host switches it off before any page
+// (the test environment's own switch is taken away first), and the page shows.
+TEST(LegalPageViewerTest, AsRootAPageOpensOnceTheHostSwitchedTheSandboxOff) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root runs the web engine without its sandbox";
+  qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+  EXPECT_EQ(host::switchOffWebEngineSandboxForRoot().toStdString(),
+            "host: running as root: the web pages open without the web engine's sandbox (it does not run as root)");
+  EXPECT_TRUE(host::switchOffWebEngineSandboxForRoot().isEmpty()) << "said once";
+  LoopbackWebServer server;
+  server.setPage("/site/manual_en.html", {200, "text/html", pageWithLink("User guide", "https://github.com/tarvo")});
+  ViewerScene viewer(server);
+  QQuickItem* web = viewer.open(server.url("/site/manual_en.html"), "UserGuide", "User guide");
+  ASSERT_TRUE(web);
+  ASSERT_TRUE(spinUntil([&] { return web->property("title").toString() == "User guide"; }, kWebWaitMs));
 }
 
 TEST(LegalPageViewerTest, ALinkToAnotherSiteDoesNothingAndAFailedDownloadShowsItsText) {
