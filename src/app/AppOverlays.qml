@@ -2,7 +2,8 @@ import QtQuick
 import TarvoApp
 
 // What the window shows over every page, placed once by the root element (and by the page tests): the
-// bottom message bar and the confirmation before leaving demo mode.
+// bottom message bar, the address of a sign-in whose browser did not open, and the confirmation before
+// leaving demo mode.
 Item {
     id: overlays
 
@@ -11,6 +12,13 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 12
+    }
+
+    BrowserAddressPanel {
+        noticeState: Shell.browserAddress
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 24
     }
 
     DemoExitDialog {

@@ -57,6 +57,8 @@ void AppScope::attach(std::shared_ptr<ProviderContainer> container) {
   router_ = routerHolder_.get();
   messageBar_ = container_->read(messageBarProvider);
   demoMode_ = container_->read(demoModeViewProvider);
+  browserAddress_ = container_->read(browserAddressNoticeProvider);
+  QJSEngine::setObjectOwnership(browserAddress_.get(), QJSEngine::CppOwnership);
   QJSEngine::setObjectOwnership(messageBar_.get(), QJSEngine::CppOwnership);
   QJSEngine::setObjectOwnership(demoMode_.get(), QJSEngine::CppOwnership);
 

@@ -5,6 +5,7 @@
 #include "features/demo/application/demo_read_only_guard.h"
 #include "platform/providers/provider_container.h"
 #include "platform/router/app_router.h"
+#include "platform/url_opener/browser_address_notice.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -35,6 +36,8 @@ class AppScope : public QObject {
   // The window's message bar and the demo state with its way out (null until the start-up has finished).
   Q_PROPERTY(tarvo::MessageBarState* messageBar READ messageBar NOTIFY readyChanged)
   Q_PROPERTY(tarvo::DemoModeView* demoMode READ demoMode NOTIFY readyChanged)
+  // The address of a browser sign-in whose browser did not open (null until the start-up has finished).
+  Q_PROPERTY(tarvo::BrowserAddressNotice* browserAddress READ browserAddress NOTIFY readyChanged)
 
  public:
   static AppScope* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -62,6 +65,7 @@ class AppScope : public QObject {
   bool isKorean() const { return locale() == QStringLiteral("ko"); }
   MessageBarState* messageBar() const { return messageBar_.get(); }
   DemoModeView* demoMode() const { return demoMode_.get(); }
+  BrowserAddressNotice* browserAddress() const { return browserAddress_.get(); }
 
   Q_INVOKABLE void setThemeMode(const QString& mode);
   Q_INVOKABLE void setLocale(const QString& code);
@@ -87,6 +91,7 @@ class AppScope : public QObject {
   ThemeController theme_;
   std::shared_ptr<MessageBarState> messageBar_;
   std::shared_ptr<DemoModeView> demoMode_;
+  std::shared_ptr<BrowserAddressNotice> browserAddress_;
   bool animateTheme_ = false;
   std::vector<ProviderSubscription> subscriptions_;
   QMetaObject::Connection appearanceConnection_;

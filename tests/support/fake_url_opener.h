@@ -12,7 +12,8 @@ namespace tarvo::testing {
 
 // A URL opener that opens nothing and remembers what it was asked, in order:
 //   urlOpenerProvider.overrideWithValue(std::shared_ptr<UrlOpener>(opener))
-// `canOpen` is its answer to canLaunch; with `failLaunch` set, launch throws std::runtime_error.
+// `canOpen` is its answer to canLaunch; with `failLaunch` set, launch throws std::runtime_error; with
+// `noBrowser` set, launch answers false (the desktop's opener found no browser).
 class FakeUrlOpener final : public UrlOpener {
  public:
   struct Call {
@@ -28,7 +29,7 @@ class FakeUrlOpener final : public UrlOpener {
   QCoro::Task<bool> launch(QUrl url) override {
     calls << Call{QStringLiteral("launch"), url};
     if (failLaunch) throw std::runtime_error("the system could not open the address");
-    co_return true;
+    co_return !noBrowser;
   }
 
   // The addresses handed to launch, in order.
@@ -42,6 +43,7 @@ class FakeUrlOpener final : public UrlOpener {
 
   bool canOpen = true;
   bool failLaunch = false;
+  bool noBrowser = false;
   QList<Call> calls;
 };
 

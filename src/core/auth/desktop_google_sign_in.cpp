@@ -6,6 +6,7 @@
 #include "platform/http/http_server.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/url_opener/browser_address_notice.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -324,8 +325,20 @@ QCoro::Task<std::optional<GoogleAccount>> DesktopGoogleSignIn::browserFlow(QStri
   url.setQuery(query);
 
   logLine(kLogPrefix + QStringLiteral("waiting for the browser's answer on 127.0.0.1:%1").arg(server->port()));
+  struct ClearNotice {
+    std::shared_ptr<BrowserAddressNotice> notice;
+    QUrl url;
+    ~ClearNotice() {
+      if (notice) notice->clear(url);
+    }
+  } clearNotice;
   if (!co_await options_.urlOpener->launch(url)) {
-    throw GoogleSignInError(QStringLiteral("the browser could not be opened for Google sign-in"));
+    if (!options_.addressNotice)
+      throw GoogleSignInError(QStringLiteral("the browser could not be opened for Google sign-in"));
+    logLine(kLogPrefix + QStringLiteral("the browser could not be opened; the address is shown for copying"));
+    clearNotice.notice = options_.addressNotice;
+    clearNotice.url = url;
+    options_.addressNotice->show(url);
   }
   if (!flow->answered) {
     const auto arrived = co_await qCoro(flow.get(), &ConsentFlow::answerArrived, options_.consentTimeout);

@@ -19,6 +19,8 @@ class QNetworkAccessManager;
 
 namespace tarvo {
 
+class BrowserAddressNotice;
+
 // A Google sign-in that could not be completed for a reason other than the user's choice: the browser
 // could not be opened, the redirect listener could not start, the token endpoint refused the code or could
 // not be reached. The message never holds a code, token, state or verifier.
@@ -52,6 +54,9 @@ class DesktopGoogleSignIn final : public QObject, public GoogleSignInClient {
     QUrl userInfoEndpoint;
     std::shared_ptr<SecretStore> secretStore;
     std::shared_ptr<UrlOpener> urlOpener;
+    // Where the consent page's address is shown for copying when the browser could not be opened (the
+    // flow waits on); without it such a flow fails at once.
+    std::shared_ptr<BrowserAddressNotice> addressNotice;
     // How long the browser has to come back before the sign-in counts as abandoned.
     std::chrono::milliseconds consentTimeout{180'000};
     // Every request to the token, revocation and user-info endpoints.

@@ -8,6 +8,7 @@
 #include "features/auth/application/auth_providers.h"
 #include "features/demo/application/demo_persona_table_provider.h"
 #include "platform/backend_config_provider.h"
+#include "platform/url_opener/browser_address_notice.h"
 #include "platform/clock_provider.h"
 #include "platform/log.h"
 #include "platform/secrets/secret_store.h"
@@ -48,16 +49,19 @@ const Provider<std::shared_ptr<CalendarWriterLock>> calendarWriterLockProvider(
     QStringLiteral("calendarWriterLockProvider"),
     [](Ref& ref) { return std::make_shared<CalendarWriterLock>(ref.watch(appDatabaseProvider)->filePath()); });
 
-std::shared_ptr<GoogleSignInClient> makeGoogleSignIn(const BackendConfig& config,
-                                                     std::shared_ptr<UrlOpener> urlOpener) {
+std::shared_ptr<GoogleSignInClient> makeGoogleSignIn(const BackendConfig& config, std::shared_ptr<UrlOpener> urlOpener,
+                                                     std::shared_ptr<BrowserAddressNotice> addressNotice) {
   if (config.googleOAuthClientId.isEmpty() && !config.googleStandinHost) return std::make_shared<NoGoogleSignIn>();
-  return std::make_shared<DesktopGoogleSignIn>(
-      DesktopGoogleSignIn::optionsFor(config, makeKeychainSecretStore(), std::move(urlOpener)));
+  DesktopGoogleSignIn::Options options =
+      DesktopGoogleSignIn::optionsFor(config, makeKeychainSecretStore(), std::move(urlOpener));
+  options.addressNotice = std::move(addressNotice);
+  return std::make_shared<DesktopGoogleSignIn>(std::move(options));
 }
 
 const Provider<std::shared_ptr<GoogleSignInClient>> sharedGoogleSignInProvider(
     QStringLiteral("sharedGoogleSignInProvider"), [](Ref& ref) -> std::shared_ptr<GoogleSignInClient> {
-      return makeGoogleSignIn(*ref.read(backendConfigProvider), ref.read(urlOpenerProvider));
+      return makeGoogleSignIn(*ref.read(backendConfigProvider), ref.read(urlOpenerProvider),
+                              ref.read(browserAddressNoticeProvider));
     });
 
 const Provider<std::shared_ptr<ExternalSyncQueueStore>> externalSyncQueueStoreProvider(

@@ -17,6 +17,8 @@
 
 namespace tarvo {
 
+class BrowserAddressNotice;
+
 // One calendar writer per database file: a lock file beside it ("<database file>.calendar.lock"). The
 // first flush that can take it holds it until this object ends (the application's end); one whose lock
 // another process holds leaves the rows queued and tries again at the next flush.
@@ -40,7 +42,9 @@ extern const Provider<std::shared_ptr<CalendarWriterLock>> calendarWriterLockPro
 // A Google sign-in client of the deployment: the desktop browser sign-in (its account kept in the keyring)
 // when a Google OAuth client id is configured or the local Google stand-in is set, otherwise a client that
 // never has an account.
-std::shared_ptr<GoogleSignInClient> makeGoogleSignIn(const BackendConfig& config, std::shared_ptr<UrlOpener> urlOpener);
+// With an address notice, a consent page whose browser did not open is shown there for copying.
+std::shared_ptr<GoogleSignInClient> makeGoogleSignIn(const BackendConfig& config, std::shared_ptr<UrlOpener> urlOpener,
+                                                     std::shared_ptr<BrowserAddressNotice> addressNotice = nullptr);
 
 // The application's one Google sign-in client (makeGoogleSignIn).
 extern const Provider<std::shared_ptr<GoogleSignInClient>> sharedGoogleSignInProvider;

@@ -3,7 +3,17 @@
 #include "platform/runtime/channels.h"
 #include "platform/runtime/url_launcher.h"
 
+#include <qcoro/qcorosignal.h>
+
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QVariantMap>
+
+#include <chrono>
+#include <memory>
+#include <optional>
 
 namespace tarvo {
 namespace {
@@ -15,6 +25,47 @@ bool ask(const QString& method, const QUrl& url, bool (*direct)(const QUrl&)) {
   return answer.toBool();
 }
 
+// Long enough for the desktop's opener to give up when nothing can show the page; an opener still running
+// after it has handed the page to a browser (or runs the browser itself).
+constexpr std::chrono::seconds kOpenerVerdictWait{5};
+
+bool isWebAddress(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
+}
+
+// Runs the desktop's opener (xdg-open) and takes its exit status for the answer. Its own output is
+// dropped: its error names the whole address, and a sign-in's address holds the state.
+QCoro::Task<bool> openWithDesktopOpener(QString opener, QUrl url) {
+  auto verdict = std::make_shared<std::optional<bool>>();
+  // Ends the wait: at once when the opener has ended or could not start, else after kOpenerVerdictWait.
+  QPointer<QTimer> decided = new QTimer();
+  decided->setSingleShot(true);
+  const auto decide = [verdict, decided](bool opened) {
+    if (!verdict->has_value()) *verdict = opened;
+    if (decided) decided->start(0);
+  };
+  auto* process = new QProcess();
+  QObject::connect(process, &QProcess::finished, process, [process, decide](int exitCode, QProcess::ExitStatus status) {
+    decide(status == QProcess::NormalExit && exitCode == 0);
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, decide](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    decide(false);
+    process->deleteLater();
+  });
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  decided->start(kOpenerVerdictWait);
+  process->start(opener, {url.toString(QUrl::FullyEncoded)});
+  if (!verdict->has_value()) co_await qCoro(decided.data(), &QTimer::timeout);
+  delete decided.data();
+  // Still running after the wait: it has the page (it deletes itself when it ends).
+  co_return verdict->value_or(true);
+}
+
 }  // namespace
 
 QCoro::Task<bool> SystemUrlOpener::canLaunch(QUrl url) {
@@ -22,6 +73,12 @@ QCoro::Task<bool> SystemUrlOpener::canLaunch(QUrl url) {
 }
 
 QCoro::Task<bool> SystemUrlOpener::launch(QUrl url) {
+  // Web pages through the desktop's opener, whose answer says whether a browser took the page (the
+  // desktop services only say that the opener started).
+  if (isWebAddress(url) && runtime::canLaunchUrl(url)) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty()) co_return co_await openWithDesktopOpener(opener, url);
+  }
   co_return ask(QStringLiteral("launch"), url, &runtime::launchUrl);
 }
 

@@ -21,8 +21,10 @@ class UrlOpener {
   virtual QCoro::Task<bool> launch(QUrl url) = 0;
 };
 
-// The host's channel "tarvo/url_launcher" when the host registered it, the desktop services directly
-// otherwise.
+// Web pages: the desktop's opener (xdg-open), whose exit status is the answer (false when it failed, true
+// when it succeeded or still runs after a few seconds), its output dropped. Everything else, and web pages
+// where there is no xdg-open: the host's channel "tarvo/url_launcher" when the host registered it, the
+// desktop services directly otherwise.
 class SystemUrlOpener final : public UrlOpener {
  public:
   QCoro::Task<bool> canLaunch(QUrl url) override;

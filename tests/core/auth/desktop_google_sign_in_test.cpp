@@ -4,6 +4,7 @@
 #include "platform/firebase/auth/id_token.h"
 #include "platform/firebase/http_json.h"
 #include "platform/run_detached.h"
+#include "platform/url_opener/browser_address_notice.h"
 #include "support/async.h"
 #include "support/consent_browser.h"
 #include "support/log_capture.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcoronetworkreply.h>
 
+#include <QClipboard>
 #include <QCryptographicHash>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
@@ -155,6 +158,41 @@ TEST_F(DesktopGoogleSignInTest, SignsInThroughTheConsentPageAndKeepsNoSecretInTh
 // The stand-in's Google side as the application relies on it: the consent page takes only a loopback
 // redirect and PKCE S256, and its code is exchanged once, for the redirect address and verifier it was
 // given, for tokens that include an OpenID token the Authentication emulator takes.
+// A desktop without a browser: the consent page's address is shown for copying and the sign-in waits; the
+// address pasted into a browser completes it, and the notice goes. Nothing logged holds the state.
+TEST_F(DesktopGoogleSignInTest, WithoutABrowserTheAddressIsShownAndPastingItCompletesTheSignIn) {
+  struct NoBrowser final : UrlOpener {
+    QList<QUrl> asked;
+    QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
+    QCoro::Task<bool> launch(QUrl url) override {
+      asked << url;
+      co_return false;
+    }
+  };
+  testing::LogCapture log;
+  auto noBrowser = std::make_shared<NoBrowser>();
+  auto notice = std::make_shared<BrowserAddressNotice>();
+  DesktopGoogleSignIn::Options o = options();
+  o.urlOpener = noBrowser;
+  o.addressNotice = notice;
+  auto signIn = client(o);
+  std::optional<std::optional<GoogleAccount>> result;
+  runDetached([](DesktopGoogleSignIn* s, std::optional<std::optional<GoogleAccount>>* out) -> QCoro::Task<> {
+    *out = co_await s->signIn();
+  }(signIn.get(), &result), QStringLiteral("google sign-in"));
+  ASSERT_TRUE(spinUntil([&] { return notice->showing(); }, 30000));
+  ASSERT_EQ(noBrowser->asked.size(), 1);
+  EXPECT_EQ(notice->address(), noBrowser->asked.first().toString(QUrl::FullyEncoded));
+  EXPECT_FALSE(result) << "the sign-in waits on";
+  notice->copy();
+  await(browser->browse(QUrl(QGuiApplication::clipboard()->text())));
+  ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, 30000));
+  EXPECT_EQ(*result, GoogleAccount{kEmail});
+  EXPECT_FALSE(notice->showing());
+  const QString state = QUrlQuery(noBrowser->asked.first()).queryItemValue(QStringLiteral("state"));
+  EXPECT_FALSE(log.lines().join('\n').contains(state));
+}
+
 TEST_F(DesktopGoogleSignInTest, TheStandinsCodeIsOneUseAndBoundToItsRedirectAndVerifier) {
   const QUrl base = google.apiBase();
   const QByteArray verifier = "a-verifier-of-the-application-43-characters-long";

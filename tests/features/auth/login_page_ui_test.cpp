@@ -4,6 +4,7 @@
 // while the backend is not ready.
 
 #include "app/app_routes.h"
+#include "data/local/connection/app_database.h"
 #include "core/widgets/message_bar.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "data/services/firebase_bootstrap_provider.h"
@@ -16,12 +17,17 @@
 #include "support/backend_fixtures.h"
 #include "support/fake_auth_client.h"
 #include "support/fake_url_opener.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 namespace tarvo {
@@ -170,6 +176,55 @@ TEST(LoginPageUiTest, SignUpAgainstTheEmulatorDisablesEveryButtonWhileBusyThenOp
   EXPECT_EQ(again.text("loginPassword"), "wrong-password") << "nothing typed is lost";
 }
 
+// A data folder that cannot be made (its parent is a file: as a read-only home, also for root): sign-up
+// says so in the user's language, names the folder and creates no account, so that the same address signs
+// up once the folder can be written.
+TEST(LoginPageUiTest, SignUpWithAnUnwritableDataFolderCreatesNoAccountAndNamesTheFolder) {
+  std::shared_ptr<AuthClient> auth(testing::emulatorAuthClient());
+  QTemporaryDir home;
+  QFile blocker(home.filePath("data"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QString folder = home.filePath("data/Tarvo/Tarvo Planner");
+  const QString email = testing::uniqueEmail(QStringLiteral("readonly"));
+  const struct {
+    const char* locale;
+    QString message;
+  } cases[] = {
+      {"en", "The data folder cannot be written, so no account was created: " + folder},
+      {"ko", QString::fromUtf8("데이터 폴더에 쓸 수 없어 계정을 만들지 않았습니다: ") + folder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    auto unwritable = std::make_shared<AppDatabase>(folder + "/tarvo_planner.sqlite");
+    Login login(Login::signedOut(QString::fromUtf8(c.locale), {firebaseAuthProvider.overrideWithValue(auth),
+                                                                appDatabaseProvider.overrideWithValue(unwritable)}));
+    login.ui.click(login.ui.find("loginModeSwitch"));
+    login.type("loginEmail", email);
+    login.type("loginPassword", QStringLiteral("secret-1"));
+    login.type("loginConfirm", QStringLiteral("secret-1"));
+    login.submit();
+    ASSERT_TRUE(login.ui.waitFor([&] { return !login.message().isEmpty(); }, 30000));
+    EXPECT_EQ(login.message(), c.message);
+    EXPECT_TRUE(login.ui.find("loginSubmit")->isEnabled());
+    EXPECT_EQ(login.router().location(), "/login");
+    EXPECT_FALSE(auth->currentUser());
+    testing::await(unwritable->close());
+  }
+  // No account was made: the same address signs up on a store that can be written.
+  Login writable(Login::signedOut(QStringLiteral("en"), {firebaseAuthProvider.overrideWithValue(auth)}));
+  writable.ui.click(writable.ui.find("loginModeSwitch"));
+  writable.type("loginEmail", email);
+  writable.type("loginPassword", QStringLiteral("secret-1"));
+  writable.type("loginConfirm", QStringLiteral("secret-1"));
+  writable.submit();
+  ASSERT_TRUE(writable.ui.waitFor([&] { return writable.router().location() == "/"; }, 30000))
+      << writable.message().toStdString();
+  ASSERT_TRUE(auth->currentUser());
+  EXPECT_EQ(auth->currentUser()->email, email);
+  testing::await(auth->signOut());
+}
+
 TEST(LoginPageUiTest, WithoutABackendEveryActionOnlySaysSo) {
   FirebaseBootstrap backend(std::make_shared<testing::FakeFirebasePlatform>(false));
   testing::await(backend.ensureInitialized());
@@ -228,6 +283,68 @@ TEST(LoginPageUiTest, GoogleAndAppleWaitForTheBrowserAndSayHowItEnded) {
     }
     EXPECT_EQ(login.message(), QString::fromUtf8(c.message));
     EXPECT_EQ(login.router().location(), "/login");
+  }
+}
+
+// No browser could be opened: the address is shown with a copy button and a line that says so, every
+// button stays disabled while the sign-in waits on, the log and the message never hold the address's state,
+// and the panel goes when the sign-in ends.
+TEST(LoginPageUiTest, WithoutABrowserTheAddressIsShownForCopyingAndTheSignInWaitsOn) {
+  const struct {
+    const char* locale;
+    const char* button;
+    const char* line;
+    const char* copy;
+    const char* copied;
+  } cases[] = {
+      {"en", "loginGoogle",
+       "The browser could not be opened. Copy this address into a browser; the app keeps waiting meanwhile.",
+       "Copy address", "Copied"},
+      {"ko", "loginApple",
+       "브라우저를 열 수 없습니다. 아래 주소를 복사해 브라우저에 붙여 넣으세요. 앱은 그동안 계속 기다립니다.",
+       "주소 복사", "복사됨"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    testing::LogCapture log;
+    auto opener = std::make_shared<testing::FakeUrlOpener>();
+    opener->noBrowser = true;
+    auto config = std::make_shared<BackendConfig>();
+    config->backendStandinHost = QStringLiteral("127.0.0.1:9");
+    Login login(Login::signedOut(
+        QString::fromUtf8(c.locale),
+        {firebaseAuthProvider.overrideWithValue(
+             std::shared_ptr<AuthClient>(std::make_shared<testing::FakeAuthClient>())),
+         urlOpenerProvider.overrideWithValue(std::shared_ptr<UrlOpener>(opener)),
+         backendConfigProvider.overrideWithValue(std::shared_ptr<const BackendConfig>(config))}));
+    EXPECT_FALSE(login.ui.find("browserAddressPanel"));
+    login.ui.click(login.ui.find(QString::fromUtf8(c.button)));
+    ASSERT_TRUE(login.ui.waitFor([&] { return login.ui.find("browserAddressPanel") != nullptr; }));
+    ASSERT_EQ(opener->launched().size(), 1);
+    const QUrl address = opener->launched().first();
+    const QString state = QUrlQuery(address).queryItemValue(QStringLiteral("state"));
+    ASSERT_FALSE(state.isEmpty());
+    EXPECT_EQ(login.text("browserAddressLine"), QString::fromUtf8(c.line));
+    EXPECT_EQ(login.text("browserAddressText"), address.toString(QUrl::FullyEncoded));
+    EXPECT_EQ(login.text("browserAddressCopy"), QString::fromUtf8(c.copy));
+    QGuiApplication::clipboard()->clear();
+    login.ui.click(login.ui.find("browserAddressCopy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), address.toString(QUrl::FullyEncoded));
+    EXPECT_EQ(login.text("browserAddressCopy"), QString::fromUtf8(c.copied));
+    for (const char* name : {"loginSubmit", "loginModeSwitch", "loginGoogle", "loginApple"}) {
+      EXPECT_FALSE(login.ui.find(QString::fromUtf8(name))->isEnabled()) << name << ": the sign-in waits on";
+    }
+    EXPECT_TRUE(login.message().isEmpty()) << login.message().toStdString();
+
+    // The address pasted into a browser: the page calls the listener back and the sign-in ends.
+    QTcpSocket browser;
+    browser.connectToHost(QHostAddress::LocalHost, quint16(QUrlQuery(address).queryItemValue("port").toUInt()));
+    browser.write("GET /?state=" + state.toLatin1() + "&error=access_denied HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(login.ui.waitFor([&] { return login.ui.find("loginSubmit")->isEnabled(); }, 30000));
+    EXPECT_FALSE(login.ui.find("browserAddressPanel")) << "the panel goes with the sign-in";
+    const QString all = log.lines().join('\n');
+    EXPECT_FALSE(all.contains(state)) << all.toStdString();
+    EXPECT_TRUE(all.contains("The browser could not be opened")) << all.toStdString();
   }
 }
 

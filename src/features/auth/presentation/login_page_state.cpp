@@ -103,6 +103,12 @@ QCoro::Task<> LoginPageState::runSubmit(QString email, QString password) {
     signedIn = true;
   } catch (const FirebaseAuthException& e) {
     if (self) message = authErrorMessage(e.code(), korean());
+  } catch (const LocalStoreUnwritableError& e) {
+    if (self) {
+      const QString folder = e.folder().isEmpty() ? text("(없음)", "(none)") : e.folder();
+      message = text("데이터 폴더에 쓸 수 없어 계정을 만들지 않았습니다: %1", "The data folder cannot be written, so no account was created: %1")
+                    .arg(folder);
+    }
   } catch (...) {
     if (self) {
       const QString error = runtime::describeError(std::current_exception());

@@ -21,7 +21,11 @@
 #include "platform/log.h"
 #include "platform/run_detached.h"
 #include "platform/runtime/error_hook.h"
+#include "platform/url_opener/browser_address_notice.h"
 #include "platform/url_opener/url_opener.h"
+#include "data/local/connection/app_database.h"
+
+#include <QFileInfo>
 
 namespace tarvo {
 
@@ -111,6 +115,8 @@ QCoro::Task<UserCredential> AuthService::signInWithEmail(QString email, QString 
 
 QCoro::Task<UserCredential> AuthService::signUpWithEmail(QString email, QString password) {
   return logged(QStringLiteral("Email Sign-Up"), [this, email, password]() -> QCoro::Task<UserCredential> {
+    QCoro::Task<> storeCheck = ensureLocalStoreWritable();
+    co_await storeCheck;
     QCoro::Task<UserCredential> create = auth()->createUserWithEmailAndPassword(email, password);
     const UserCredential credential = co_await create;
     if (credential.user) {
@@ -119,6 +125,22 @@ QCoro::Task<UserCredential> AuthService::signUpWithEmail(QString email, QString 
     }
     co_return credential;
   });
+}
+
+QCoro::Task<> AuthService::ensureLocalStoreWritable() {
+  const QString path = database_->filePath();
+  const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+  QString problem;
+  try {
+    co_await database_->run([](SqlSession&) {});
+  } catch (...) {
+    problem = runtime::describeError(std::current_exception());
+  }
+  if (problem.isEmpty() && !path.isEmpty() && !QFileInfo(path).isWritable())
+    problem = QStringLiteral("the file %1 is read-only").arg(path);
+  if (problem.isEmpty()) co_return;
+  logLine(QStringLiteral("Email Sign-Up: the local store cannot be written, no account is created: ") + problem);
+  throw LocalStoreUnwritableError(folder, problem);
 }
 
 QCoro::Task<UserCredential> AuthService::signInWithGoogle() {
@@ -167,6 +189,20 @@ QCoro::Task<UserCredential> AuthService::signInWithMacWebOAuth(bool reauthentica
   web.providerId = providerId;
   web.urlOpener = ref_.read(urlOpenerProvider);
   web.timeout = options_.webSignInTimeout;
+  // A browser that does not open leaves the address on screen for copying; it goes when the run ends.
+  const std::shared_ptr<BrowserAddressNotice> notice = ref_.read(browserAddressNoticeProvider);
+  auto shown = std::make_shared<QUrl>();
+  web.browserNotOpened = [notice, shown](const QUrl& address) {
+    *shown = address;
+    notice->show(address);
+  };
+  struct ClearNotice {
+    std::shared_ptr<BrowserAddressNotice> notice;
+    std::shared_ptr<QUrl> shown;
+    ~ClearNotice() {
+      if (!shown->isEmpty()) notice->clear(*shown);
+    }
+  } clearNotice{notice, shown};
   QCoro::Task<WebSignInResult> run = runWebSignIn(std::move(web));
   const WebSignInResult result = co_await run;
   std::shared_ptr<AuthClient> client = auth();

@@ -5,8 +5,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QString>
+
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 
 namespace tarvo {
 
@@ -15,6 +18,20 @@ class Clock;
 class LocalPlannerSeedRepository;
 class PlannerSeedRepository;
 class PreferencesStore;
+
+// The local store cannot be opened for writing (a read-only home, a full or missing data folder): said
+// before an account is created, so that none is made that this computer cannot keep.
+class LocalStoreUnwritableError : public std::runtime_error {
+ public:
+  explicit LocalStoreUnwritableError(QString folder, const QString& reason)
+      : std::runtime_error(QStringLiteral("The data folder %1 cannot be written: %2").arg(folder, reason).toStdString()),
+        folder_(std::move(folder)) {}
+  // The folder that holds (or was to hold) the local database.
+  const QString& folder() const { return folder_; }
+
+ private:
+  QString folder_;
+};
 
 struct AuthServiceOptions {
   // How long the browser sign-in waits for the sign-in page to call back.
@@ -37,7 +54,8 @@ class AuthService {
 
   // Signs in with the texts as given and runs the seed step for an existing account.
   QCoro::Task<UserCredential> signInWithEmail(QString email, QString password);
-  // Creates the account and runs the seed step for a new one: the local-first mark and the local seed.
+  // Creates the account and runs the seed step for a new one: the local-first mark and the local seed. The
+  // local store is opened first: LocalStoreUnwritableError, and no account, when it cannot be written.
   QCoro::Task<UserCredential> signUpWithEmail(QString email, QString password);
   // Re-authenticates with the current password, then sets the new one. Refused without a signed-in user
   // ("no-current-user"), without the password provider ("password-provider-not-linked") or without an
@@ -70,6 +88,8 @@ class AuthService {
   // local seed; diagnostics are logged in the background.
   QCoro::Task<> ensureSeed(AuthUser user, bool isNewUser);
   QCoro::Task<> signOutOfGoogle();
+  // Opens the local database (made when missing) and checks that its file can be written.
+  QCoro::Task<> ensureLocalStoreWritable();
   QCoro::Task<UserCredential> signInWithMacWebOAuth(bool reauthenticate, QString providerId);
   QCoro::Task<> reauthenticateWithWeb(QString providerId, QString label);
   std::shared_ptr<AuthClient> auth();

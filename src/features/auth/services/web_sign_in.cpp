@@ -238,7 +238,12 @@ QCoro::Task<WebSignInResult> runWebSignIn(WebSignInOptions options) {
   } catch (...) {
     logLine(QStringLiteral("The browser could not be opened: ") + runtime::describeError(std::current_exception()));
   }
-  if (!opened) throw launchFailed();
+  if (!opened) {
+    if (!options.browserNotOpened) throw launchFailed();
+    logLine(QStringLiteral("The browser could not be opened; the sign-in page's address is shown for copying and the "
+                           "sign-in waits on"));
+    options.browserNotOpened(address);
+  }
 
   QTimer timer;
   timer.setSingleShot(true);

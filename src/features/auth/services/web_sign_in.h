@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,10 @@ struct WebSignInOptions {
   QString pageOrigin;
   QString providerId;
   std::shared_ptr<UrlOpener> urlOpener;
+  // When set, a browser that could not be opened does not end the run: this is handed the page's address
+  // (to be shown for copying; it holds the state) and the run waits on as usual. Without it the run fails
+  // with "browser-launch-failed".
+  std::function<void(const QUrl&)> browserNotOpened;
   // Given up with "user-cancelled" when the page has not called back by then.
   std::chrono::milliseconds timeout{180'000};
   // A connection to the listener that has not delivered a whole request by then is closed unanswered.
