@@ -2,8 +2,8 @@ import QtQuick
 import TarvoApp
 
 // What the window shows over every page, placed once by the root element (and by the page tests): the
-// bottom message bar, the address of a sign-in whose browser did not open, and the confirmation before
-// leaving demo mode.
+// bottom message bar, the address of a sign-in whose browser did not open, the ring around the control with
+// the keyboard's focus, and the confirmation before leaving demo mode.
 Item {
     id: overlays
 
@@ -20,6 +20,8 @@ Item {
         anchors.top: parent.top
         anchors.topMargin: 24
     }
+
+    FocusRingOverlay {}
 
     DemoExitDialog {
         parent: overlays

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import TarvoApp
 
 // The sleep-hours dialog of a day over its SleepHoursEditorModel: the value, a slider from 0 to 14 hours in
-// quarter hours, and Delete / Cancel / Save. A press outside or Escape closes it without a result. It
+// quarter hours, and Delete / Cancel / Save. Enter or Return saves unless a button has the keyboard (it is
+// pressed instead); a press outside or Escape closes it without a result. It
 // reports to the model once closed and then destroys itself:
 //   Component { id: sleepDialog; SleepHoursDialog {} }
 //   sleepDialog.createObject(page, { editor: pageState.sleepEditor }).open()
@@ -16,6 +17,7 @@ Dialog {
     property string answerText: ""
 
     modal: true
+    focus: true
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 360, 360)
@@ -40,6 +42,9 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 8
+        focus: true
+        Keys.onReturnPressed: dialog.answer("save")
+        Keys.onEnterPressed: dialog.answer("save")
         Label {
             objectName: "sleepHoursValue"
             Layout.alignment: Qt.AlignHCenter

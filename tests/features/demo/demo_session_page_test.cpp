@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace tarvo {
 namespace {
 
@@ -109,6 +111,20 @@ TEST(DemoSessionPageTest, TheNormalisedPersonaIsStartedAndTheWelcomeClosesBefore
   demo.ui.click(demo.ui.find("demoWelcomeExplore"));
   // Home follows once the dialog has finished closing, so no modal dim is left over it.
   EXPECT_TRUE(demo.ui.waitFor([&] { return demo.router().location() == "/home"; }));
+}
+
+// Explore is the welcome's only way on: Return and the keypad's Enter take it, with no click.
+TEST(DemoSessionPageTest, TheWelcomeClosesWithEnterOrReturn) {
+  for (const auto& [name, key, mods] : {std::tuple{"Return", Qt::Key_Return, Qt::KeyboardModifiers()},
+                                        std::tuple{"Enter", Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+    SCOPED_TRACE(name);
+    DemoStart demo;
+    ASSERT_TRUE(demo.open({{"persona", "academic"}}));
+    ASSERT_TRUE(demo.ui.waitFor([&] { return demo.ui.find("demoWelcomeTitle") != nullptr; }));
+    demo.ui.runFor(300);
+    demo.ui.key(key, mods);
+    EXPECT_TRUE(demo.ui.waitFor([&] { return demo.router().location() == "/home"; }));
+  }
 }
 
 // What the start flow asked of the client, without the demo state's own token reads.

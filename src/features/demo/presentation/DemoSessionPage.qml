@@ -250,6 +250,10 @@ Page {
             text: session.texts.welcomeBody
             wrapMode: Text.Wrap
             color: Shell.theme.colors.textSecondary
+            // Explore is the only way on: Enter and Return take it.
+            focus: true
+            Keys.onReturnPressed: welcome.close()
+            Keys.onEnterPressed: welcome.close()
         }
         footer: DialogButtonBox {
             FilledButton {
