@@ -19,7 +19,6 @@
 #include "data/repositories/local_planner_repository.h"
 #include "data/repositories/planner_repository_provider.h"
 #include "data/services/cloud_document_layout.h"
-#include "data/services/server_clock_provider.h"
 #include "platform/clock_provider.h"
 #include "support/backend_fixtures.h"
 #include "support/fake_clock.h"
@@ -110,6 +109,7 @@ struct Device {
   std::size_t user = 0;
   bool cut = false;
   bool paused = false;
+  bool heardFromStore = false;
 };
 
 struct Acked {
@@ -125,14 +125,15 @@ class SyncRandomTest : public ::testing::Test {
     overrides.push_back(clockProvider.overrideWithValue(std::static_pointer_cast<const Clock>(d.clock)));
     d.stack = std::make_unique<testing::SyncStack>(kProject, d.folder, d.proxy->address(), std::move(overrides));
     d.stack->signIn(users[d.user].email, kPassword);
+    d.heardFromStore = false;
     d.stack->enterPlanner();
     d.paused = false;
   }
-  // The device's clock, as corrected by what it heard from the store, agrees with the store's (real time):
-  // what it stamps now is ordered with the others' stamps.
+  // The device's clock is right, or it has heard from the store since it started (its sync ran, so its
+  // start's download told it the store's time): what it stamps now must be ordered with the others' stamps.
   bool anchored(Device& d) {
-    const QDateTime corrected = d.stack->container().read(serverClockProvider)->now();
-    return std::llabs(corrected.msecsTo(QDateTime::currentDateTimeUtc())) < 1000;
+    if (d.stack->syncState().status == SyncStatus::syncing) d.heardFromStore = true;
+    return d.clock->skew() == 0 || d.heardFromStore;
   }
   std::shared_ptr<PlannerRepositoryInterface> repositoryOf(Device& d) {
     return d.stack->container().read(plannerRepositoryProvider);
