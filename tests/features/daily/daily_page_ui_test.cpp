@@ -294,9 +294,9 @@ TEST_P(DailyPageUiTest, APickedBedtimeIsShownByTheChipTheChartAndTheRingAndItsOl
                                         localDateTime(kShown, QTime(0, 0)), 1));
     testing::await(repo.createTimeBlock("Sleep", "_managed_sleep_", localDateTime(kShown, QTime(0, 0)),
                                         localDateTime(kShown, QTime(7, 0)), 1));
-    testing::await(repo.setSleepHoursForDay(kShown, 8));
+    testing::await(repo.setSleepHoursForDay(kShown, 7.5));  // unlike the picked night, also in Berlin
   });
-  ASSERT_TRUE(ui->waitFor([&] { return state->loaded() && state->sleepChipText() == "8h"; }));
+  ASSERT_TRUE(ui->waitFor([&] { return state->loaded() && state->sleepChipText() == "7.5h"; }));
   QStringList oldNight;
   for (const QStringList& row :
        ui->file().rows("SELECT id FROM local_time_blocks WHERE category = '_managed_sleep_' ORDER BY start_at_ms"))
