@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -91,6 +92,47 @@ TEST(ReliabilityTest, AFullDiskFailsTheWriteWithAnErrorThatReachesTheCaller) {
   EXPECT_EQ(await(db.count(TableId::LocalTimeBlocks)), stored) << "every reported success was stored, nothing else";
   await(db.close());
   EXPECT_EQ(SqliteFile(file).text(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
+
+// A store carried on a medium mounted read-only (a write-protected card, a read-only share) is read, in
+// write-ahead logging or not, and refuses writes. The medium is a read-only bind mount in a mount namespace of
+// the reader's own (unshare), so nothing outside the reader sees it.
+TEST(ReliabilityTest, AStoreOnAReadOnlyMediumIsReadAndRefusesWrites) {
+  const QString unshare = QStandardPaths::findExecutable("unshare");
+  if (unshare.isEmpty()) GTEST_SKIP() << "unshare is not installed: no read-only medium can be made here";
+  struct Case {
+    const char* name;
+    bool writeAheadLog;
+  };
+  for (const Case& c : {Case{"write-ahead logging", true}, Case{"rollback journal", false}}) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir medium;
+    const QString path = medium.filePath("tarvo_planner.sqlite");
+    {
+      AppDatabase db(path);
+      for (const char* day : {"2026-03-28", "2026-03-29", "2026-03-30"}) {
+        testing::await(db.insert(LocalSleepCompanion::insert(day, day, "u")));
+      }
+      testing::await(db.close());
+    }
+    if (!c.writeAheadLog) testing::SqliteFile(path).exec("PRAGMA journal_mode = DELETE");
+    ASSERT_EQ(testing::SqliteFile(path).text("PRAGMA journal_mode"), c.writeAheadLog ? "wal" : "delete");
+    ASSERT_FALSE(QFile::exists(path + "-shm"));
+
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::MergedChannels);
+    reader.start(unshare, {"--user", "--map-root-user", "--mount", "sh", "-c",
+                           "mount --bind -o ro \"$1\" \"$1\" || exit 77; exec \"$2\" \"$3\"", "sh", medium.path(),
+                           TARVO_READ_ONLY_READER, path});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    const QString said = QString::fromUtf8(reader.readAll());
+    if (reader.exitCode() == 77) GTEST_SKIP() << "no read-only mount can be made here: " << said.toStdString();
+    EXPECT_TRUE(said.contains("rows 3\n")) << said.toStdString();
+    EXPECT_TRUE(said.contains("write refused\n")) << said.toStdString();
+    EXPECT_TRUE(said.contains("is on a read-only medium; it is opened read-only")) << said.toStdString();
+    EXPECT_EQ(testing::SqliteFile(path).integer("SELECT COUNT(*) FROM local_sleep"), 3);
+  }
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 namespace tarvo {
 namespace {
@@ -174,7 +177,58 @@ void migrateSchema(SQLite::Database& db, const QString& path) {
   }
 }
 
+namespace {
+
+// True when the file lies on a medium mounted read-only (a write-protected card, a read-only share).
+bool onReadOnlyMedium(const QString& path) {
+  struct statvfs info {};
+  return ::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &info) == 0 &&
+         (info.f_flag & ST_RDONLY) != 0;
+}
+
+// A store in write-ahead logging cannot be read where its shared-memory file cannot be made: such a file is
+// opened read-only and immutable (SQLite then reads the file alone, with no locks and no other files).
+std::unique_ptr<SQLite::Database> openReadOnlyImmutable(const QString& path) {
+  const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") + "?immutable=1";
+  std::unique_ptr<SQLite::Database> db;
+  try {
+    db = std::make_unique<SQLite::Database>(uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+    const int version = readUserVersion(*db);
+    if (version != kSchemaVersion) {
+      throw DatabaseError(QStringLiteral("Cannot open the database file %1: it is on a read-only medium and of "
+                                         "another version (%2) than this application's (%3)")
+                              .arg(path)
+                              .arg(version)
+                              .arg(kSchemaVersion));
+    }
+  } catch (const SQLite::Exception& e) {
+    throw DatabaseError(QStringLiteral("Cannot open the database file %1: %2").arg(path, describe(e)),
+                        e.getExtendedErrorCode());
+  }
+  logLine(QStringLiteral("AppDatabase: %1 is on a read-only medium; it is opened read-only").arg(path));
+  return db;
+}
+
+}  // namespace
+
+bool isReadOnlyDatabaseFile(const QString& path) { return QFileInfo::exists(path) && onReadOnlyMedium(path); }
+
+namespace {
+
+std::unique_ptr<SQLite::Database> openWritableDatabaseFile(const QString& path);
+
+}  // namespace
+
 std::unique_ptr<SQLite::Database> openDatabaseFile(const QString& path) {
+  if (path.isEmpty())
+    throw DatabaseError(QStringLiteral("Cannot open the database: no application data folder was found"));
+  if (isReadOnlyDatabaseFile(path)) return openReadOnlyImmutable(path);
+  return openWritableDatabaseFile(path);
+}
+
+namespace {
+
+std::unique_ptr<SQLite::Database> openWritableDatabaseFile(const QString& path) {
   if (path.isEmpty())
     throw DatabaseError(QStringLiteral("Cannot open the database: no application data folder was found"));
   const QString folder = QFileInfo(path).absolutePath();
@@ -193,5 +247,7 @@ std::unique_ptr<SQLite::Database> openDatabaseFile(const QString& path) {
   useWriteAheadLog(*db);
   return db;
 }
+
+}  // namespace
 
 }  // namespace tarvo

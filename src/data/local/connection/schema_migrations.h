@@ -22,6 +22,9 @@ QString defaultDatabasePath();
 // Throws DatabaseError with a clear message when the file cannot be opened, is not a database, was
 // written by a newer version (it is then left untouched), or the upgrade fails (nothing of it is kept).
 std::unique_ptr<SQLite::Database> openDatabaseFile(const QString& path);
+// True when the file exists on a medium mounted read-only: openDatabaseFile then opens it read-only and
+// immutable (a store in write-ahead logging cannot be read there otherwise), and every write fails.
+bool isReadOnlyDatabaseFile(const QString& path);
 
 // Brings an open connection's schema to the current version, all in one transaction with the version.
 void migrateSchema(SQLite::Database& db, const QString& path);
