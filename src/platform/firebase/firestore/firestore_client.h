@@ -57,7 +57,8 @@ struct ClientSettings {
   // A write that fails with a temporary error other than "unavailable" (the service cannot be reached), a
   // deadline included, or with an error nobody expected, is tried this many times in all. Then a deadline or
   // an unexpected error sets it aside (its task fails, it stays in the queue file for the next client); any
-  // other error drops it like a permanent refusal. Either way the writes behind it go on.
+  // other error drops it like a permanent refusal. Either way the writes behind it go on. Attempts that
+  // could not reach the service do not count (nor do they show in the attempt number of the log).
   int maxWriteAttempts = 8;
   // Told every time the service reports its own time: the commit time of an accepted write, the read time
   // of a read, and the read time of each consistent point of the listen stream (before the snapshots of

@@ -124,8 +124,6 @@ void FirestoreClient::Impl::resumeNow() {
 QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   auto alive = alive_;
   QueuedCommit& head = writeQueue_.front();
-  head.attempts += 1;
-  const int attempts = head.attempts;
   detail::v1::CommitRequest request;
   if (!request.ParseFromString(head.writes)) {
     logLine(QStringLiteral("Firestore: unreadable queued write dropped: ") + head.description);
@@ -169,10 +167,12 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
     if (*alive) pumpWrites();
     co_return;
   }
-  // The service cannot be reached (or no token can be had for now): the write waits as long as it takes.
-  // Other temporary failures, a deadline and errors nobody expected get a bounded number of attempts.
+  // The service cannot be reached (or no token can be had for now): the write waits as long as it takes,
+  // and such attempts do not count. Other temporary failures, a deadline and errors nobody expected get a
+  // bounded number of attempts; a permanent refusal ends it at once.
   const bool unreachable = !unexpected && code == ErrorCode::Unavailable;
   const bool temporary = unexpected || !isPermanent(code);
+  const int attempts = unreachable ? writeQueue_.front().attempts : ++writeQueue_.front().attempts;
   if (unreachable || (temporary && attempts < settings_.maxWriteAttempts)) {
     if (successCount_ != successesAtSend) {
       // The service answered another call after this one was sent: it is reachable, so no back-off.

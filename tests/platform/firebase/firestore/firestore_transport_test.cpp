@@ -135,6 +135,28 @@ TEST(FirestoreTransport, AWriteIsRetriedWhileTheServiceIsUnreachableButNotForeve
   EXPECT_EQ(client.pendingWriteCount(), 0);
 }
 
+TEST(FirestoreTransport, AttemptsThatCouldNotReachTheServiceDoNotCountAgainstTheLimit) {
+  // Each write first meets the service unreachable five times. The first then fails twice with a temporary
+  // error (within the limit of 3) and is accepted; the second is refused as existing already.
+  FakeFirestoreServer server([](const Calls& earlier, const FakeFirestoreServer::Call& call) {
+    if (call.method != "Commit") return grpc::Status::OK;
+    int commits = 0;
+    for (const auto& c : earlier) commits += c.method == "Commit";
+    if (commits < 5 || (commits >= 8 && commits < 13)) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "down");
+    if (commits < 7) return grpc::Status(grpc::StatusCode::ABORTED, "contention");
+    if (commits == 7) return grpc::Status::OK;
+    return grpc::Status(grpc::StatusCode::ALREADY_EXISTS, "exists");
+  });
+  FirestoreClient client(settingsFor(server), nullptr);
+  testing::LogCapture log;
+  await(client.merge(DocumentReference("users/u"), Json{{"a", 1}}));
+  EXPECT_EQ(server.calls("Commit").size(), 8u);
+  EXPECT_THROW(await(client.create(DocumentReference("users/u/cycles/cycle_4"), Json{{"a", 2}})), FirestoreError);
+  EXPECT_EQ(server.calls("Commit").size(), 14u);
+  EXPECT_EQ(log.linesStartingWith("Firestore: write dropped"),
+            QStringList{"Firestore: write dropped after error already-exists (attempt 1): users/u/cycles/cycle_4"});
+}
+
 TEST(FirestoreTransport, AWriteWaitingOutItsBackOffGoesOnceTheServiceAnswers) {
   FakeFirestoreServer server([](const Calls& earlier, const FakeFirestoreServer::Call& call) {
     const bool firstCommit = call.method == "Commit" && std::none_of(earlier.begin(), earlier.end(), [](const auto& c) {
