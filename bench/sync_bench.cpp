@@ -3,6 +3,11 @@
 //
 //   BM_BareFetch10k           one read of a collection of 10,000 block documents (baseline)
 //   BM_FullDownload10k        the sync service's download of those documents into an empty store
+//   BM_FullDownload10kWith1PercentBad
+//                             the same download from a user whose 10,000 documents hold 100 that cannot
+//                             be applied (fields of another type, out-of-range numbers, values the client
+//                             does not read); each iteration also downloads the clean 10,000 (untimed), and
+//                             the counter vs_clean is the ratio of the two; skipped counts the bad ones
 //   BM_RawInsert10k           raw SQLite: the same 10,000 rows inserted in one transaction (baseline)
 //   BM_LocalApply10k          the download's local part: the apply rule over the 10,000 documents, in
 //                             batches of 500 on the database worker, into an empty store
@@ -38,8 +43,10 @@ using tarvo::testing::await;
 
 const QString kProject = QStringLiteral("demo-tarvo-sync-bench");
 constexpr int kBlocks = 10000;
+constexpr int kBad = kBlocks / 100;
 QString gHost;
 QString gUid;
+QString gBadUid;  // 9,900 documents like gUid's and 100 that cannot be applied
 
 Json blockDocument(int i) {
   return testing::fullBlockDocument(QStringLiteral("b%1").arg(i), QStringLiteral("block %1").arg(i),
@@ -55,6 +62,35 @@ void seedBlocks() {
       batch.set(cloudlayout::timeBlockDocument(gUid, QStringLiteral("b%1").arg(i)), blockDocument(i));
     }
     await(owner->commit(std::move(batch)));
+  }
+}
+
+// The 10,000 documents of gBadUid: every hundredth cannot be applied, in one of four ways, a quarter of
+// them with a value the client does not read (written past the rules through the emulator's REST interface).
+void seedBadBlocks() {
+  auto owner = testing::ownerClient(kProject, gHost);
+  std::vector<int> unreadable;
+  for (int b = 0; b < kBlocks / 500; ++b) {
+    firestore::WriteBatch batch;
+    for (int i = b * 500; i < (b + 1) * 500; ++i) {
+      Json d = blockDocument(i);
+      if (i % 100 == 50) {
+        switch ((i / 100) % 4) {
+          case 0: d["title"] = 5; break;
+          case 1: d["priority"] = "high"; break;
+          case 2: d["startAtMs"] = 1e300; break;
+          case 3: unreadable.push_back(i); break;
+        }
+      }
+      batch.set(cloudlayout::timeBlockDocument(gBadUid, QStringLiteral("b%1").arg(i)), d);
+    }
+    await(owner->commit(std::move(batch)));
+  }
+  for (int i : unreadable) {
+    testing::ownerPatchDocument(kProject, cloudlayout::timeBlockDocument(gBadUid, QStringLiteral("b%1").arg(i)).path(),
+                                Json{{"title", Json{{"stringValue", "x"}}},
+                                     {"where", Json{{"geoPointValue", Json{{"latitude", 1}, {"longitude", 2}}}}}},
+                                gHost);
   }
 }
 
@@ -104,6 +140,48 @@ void BM_FullDownload10k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullDownload10k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_FullDownload10kWith1PercentBad(benchmark::State& state) {
+  auto cleanAuth = signedIn();
+  auto cleanClients = testing::emulatorClients(cleanAuth, kProject, QString(), gHost);
+  auto badAuth = std::make_shared<testing::FakeAuthClient>();
+  badAuth->setTokenProject(kProject);
+  badAuth->signIn(testing::FakeAuthClient::user(gBadUid));
+  auto badClients = testing::emulatorClients(badAuth, kProject, QString(), gHost);
+  // One download into a fresh store of its own; its wall time.
+  const auto download = [](const std::shared_ptr<FirestoreClients>& clients, const QString& uid,
+                           FirestoreToLocalSyncResult* result) {
+    QTemporaryDir dir;
+    auto db = std::make_shared<AppDatabase>(dir.filePath("tarvo_planner.sqlite"));
+    await(db->count(TableId::LocalTimeBlocks));
+    auto service = std::make_shared<SyncService>(db, clients);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    *result = await(service->downloadFirestoreToLocal(uid, {}));
+    const qint64 ms = elapsed.elapsed();
+    await(db->close());
+    return ms;
+  };
+  qint64 cleanMs = 0;
+  qint64 badMs = 0;
+  qint64 skipped = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FirestoreToLocalSyncResult clean;
+    cleanMs += download(cleanClients, gUid, &clean);
+    if (clean.totalLocalWrittenCount() != kBlocks) state.SkipWithError("wrong number written (clean)");
+    state.ResumeTiming();
+    FirestoreToLocalSyncResult bad;
+    badMs += download(badClients, gBadUid, &bad);
+    skipped = bad.totalSkippedCount();
+    if (skipped != kBad || bad.totalLocalWrittenCount() != kBlocks - kBad) {
+      state.SkipWithError("the bad documents were not all skipped and counted");
+    }
+  }
+  state.counters["skipped"] = double(skipped);
+  state.counters["vs_clean"] = cleanMs > 0 ? double(badMs) / double(cleanMs) : 0.0;
+}
+BENCHMARK(BM_FullDownload10kWith1PercentBad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_RawInsert10k(benchmark::State& state) {
   for (auto _ : state) {
@@ -243,7 +321,9 @@ int main(int argc, char** argv) {
   if (emulator.host().isEmpty()) return 1;
   gHost = emulator.host();
   gUid = QStringLiteral("bench") + tarvo::firestore::generateDocumentId();
+  gBadUid = gUid + QStringLiteral("-bad");
   seedBlocks();
+  seedBadBlocks();
   // One read of the whole collection first: the emulator's first answers are slow while it warms up, which
   // would otherwise fall on whichever benchmark runs first (the bare fetch).
   {

@@ -62,7 +62,7 @@ QCoro::Task<> runStartAtMsMigrationOnce(std::shared_ptr<PreferencesStore> prefer
     const std::optional<AuthUser> user = currentUser();
     if (!user) co_return;
     const QString key = startAtMsMigrationKey(user->uid);
-    if (preferences->getBool(key).value_or(false)) co_return;
+    if (preferences->getFlag(key).value_or(false)) co_return;
     co_await migrateTimeBlocks();
     preferences->setBool(key, true);
   } catch (...) {

@@ -115,6 +115,17 @@ std::optional<bool> PreferencesStore::getBool(const QString& key) const {
   return v->toBool();
 }
 
+std::optional<bool> PreferencesStore::getFlag(const QString& key) {
+  const auto v = read(key);
+  if (!v || v->isNull()) return std::nullopt;
+  if (v->typeId() == QMetaType::Bool) return v->toBool();
+  logLine(
+      QStringLiteral("Preferences: \"%1\" holds a value of type %2, not a boolean; it counts as absent and was removed")
+          .arg(key, typeName(*v)));
+  remove(key);
+  return std::nullopt;
+}
+
 std::optional<double> PreferencesStore::getDouble(const QString& key) const {
   const auto v = read(key);
   if (!v || v->isNull()) return std::nullopt;

@@ -31,6 +31,10 @@ class PreferencesStore {
   std::optional<bool> getBool(const QString& key) const;
   std::optional<double> getDouble(const QString& key) const;
   std::optional<QStringList> getStringList(const QString& key) const;
+  // A flag (a per-user boolean such as "is_local_first_user_<uid>"): a value of another type counts as
+  // absent; it is logged (key and type, never the value) and removed, so it is logged once and the file
+  // holds no such value any more.
+  std::optional<bool> getFlag(const QString& key);
 
   void setString(const QString& key, const QString& value) { write(key, value); }
   void setInt(const QString& key, qint64 value) { write(key, value); }

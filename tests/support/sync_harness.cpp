@@ -34,6 +34,22 @@ void ownerDeleteDocument(const QString& projectId, const QString& documentPath) 
   }
 }
 
+void ownerPatchDocument(const QString& projectId, const QString& documentPath, const Json& fields,
+                        const QString& host) {
+  static QNetworkAccessManager* network = new QNetworkAccessManager();
+  QNetworkRequest request(QUrl(QStringLiteral("http://%1/v1/projects/%2/databases/(default)/documents/%3")
+                                   .arg(host.isEmpty() ? firestoreEmulatorHost() : host, projectId, documentPath)));
+  request.setRawHeader("Authorization", "Bearer owner");
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  QNetworkReply* reply =
+      network->sendCustomRequest(request, "PATCH", QByteArray::fromStdString(Json{{"fields", fields}}.dump()));
+  await(qCoro(reply).waitForFinished());
+  reply->deleteLater();
+  if (reply->error() != QNetworkReply::NoError) {
+    throw std::runtime_error("emulator patch failed: " + reply->readAll().toStdString());
+  }
+}
+
 Json fullBlockDocument(const QString& id, const QString& title, qint64 startMs) {
   const qint64 endMs = startMs + 15 * 60 * 1000;
   return Json{{"blockId", toStd(id)},

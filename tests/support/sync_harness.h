@@ -37,6 +37,11 @@ bool eventually(F check, int timeoutMs = 20000) {
 std::unique_ptr<firestore::FirestoreClient> ownerClient(const QString& projectId, const QString& host = QString());
 // Deletes a document outright (the REST interface of the emulator, as its owner).
 void ownerDeleteDocument(const QString& projectId, const QString& documentPath);
+// Replaces a document with `fields` in the store's own value form ({"title": {"stringValue": "x"}, "g":
+// {"geoPointValue": {...}}}), past the security rules: for documents no client of the planner can write.
+// `host`: the emulator's "host:port", the shared one when empty.
+void ownerPatchDocument(const QString& projectId, const QString& documentPath, const Json& fields,
+                        const QString& host = QString());
 
 // Complete documents as a device writes them (every field a local row keeps, stamped 2026-03-30), for
 // filling the cloud from outside: a 15-minute planned block starting at `startMs`, and a day's sleep.

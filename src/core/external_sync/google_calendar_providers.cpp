@@ -111,7 +111,7 @@ const StateProvider<bool> googleCalendarConnectedProvider(
     QStringLiteral("googleCalendarConnectedProvider"), [](Ref& ref) {
       const auto preferences = ref.watch(sharedPrefsProvider);
       const auto uid = watchedUid(ref);
-      return uid && preferences->getBool(googleCalendarConnectedKeyForUid(*uid)).value_or(false);
+      return uid && preferences->getFlag(googleCalendarConnectedKeyForUid(*uid)).value_or(false);
     });
 
 const StateProvider<bool> googleCalendarNeedsReconnectProvider(QStringLiteral("googleCalendarNeedsReconnectProvider"),

@@ -9,7 +9,7 @@
 namespace tarvo {
 
 bool GoogleCalendarReconnectStore::needsReconnect(const QString& uid) const {
-  return preferences_->getBool(keyForUid(uid)).value_or(false);
+  return preferences_->getFlag(keyForUid(uid)).value_or(false);
 }
 
 QCoro::Task<> GoogleCalendarReconnectStore::setNeedsReconnect(QString uid, bool value) {

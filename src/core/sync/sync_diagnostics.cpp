@@ -40,11 +40,12 @@ QString SyncDiagnostics::toLogLine() const {
          migrationCompleteKey + QLatin1Char('=') + boolText(migrationComplete) +
          QStringLiteral(",migrationGateReady=") + boolText(migrationGateReady) + QStringLiteral("} localCounts=") +
          localCounts.toText() + QStringLiteral(" serverCounts=") + serverCounts.toText() +
-         QStringLiteral(" serverCountError=") + orNull(serverCountError) + QStringLiteral(" sync={status=") +
-         syncStatusName(sync.status) + QStringLiteral(",progress=") + QString::number(sync.progress) +
-         QStringLiteral(",total=") + QString::number(sync.total) + QStringLiteral(",error=") +
-         orNull(sync.errorMessage) + QStringLiteral(",realtimeActiveUid=") + orNull(realtimeActiveUid) +
-         QStringLiteral("} web=") + mapText(platform);
+         QStringLiteral(" serverCountError=") + orNull(serverCountError) + QStringLiteral(" skippedDocuments=") +
+         QString::number(skippedDocuments) + QStringLiteral(" sync={status=") + syncStatusName(sync.status) +
+         QStringLiteral(",progress=") + QString::number(sync.progress) + QStringLiteral(",total=") +
+         QString::number(sync.total) + QStringLiteral(",error=") + orNull(sync.errorMessage) +
+         QStringLiteral(",realtimeActiveUid=") + orNull(realtimeActiveUid) + QStringLiteral("} web=") +
+         mapText(platform);
 }
 
 QCoro::Task<SyncDiagnostics> collectSyncDiagnostics(ProviderContainer& container, QString reason) {
@@ -64,7 +65,9 @@ QCoro::Task<SyncDiagnostics> collectSyncDiagnostics(ProviderContainer& container
   // the counts arrive. What is held after this point is held by shared pointer.
   d.migrationGateReady = container.read(migrationGateReadyProvider);
   d.sync = container.read(syncProvider);
-  d.realtimeActiveUid = container.read(syncServiceProvider)->activeUid();
+  const std::shared_ptr<SyncService> service = container.read(syncServiceProvider);
+  d.realtimeActiveUid = service->activeUid();
+  if (user) d.skippedDocuments = service->skippedDocumentCount(user->uid);
 
   QCoro::Task<PlannerDataCounts> local = readLocalPlannerCounts(database);
   d.localCounts = co_await local;
@@ -81,7 +84,7 @@ QCoro::Task<SyncDiagnostics> collectSyncDiagnostics(ProviderContainer& container
   d.databaseOwner = preferences->getString(QStringLiteral("current_db_owner_uid"));
   d.localFirst = user && isUserLocalFirst(*preferences, user->uid);
   d.migrationCompleteKey = migrationCompleteKeyForUid(user ? user->uid : QString());
-  d.migrationComplete = user && preferences->getBool(d.migrationCompleteKey).value_or(false);
+  d.migrationComplete = user && preferences->getFlag(d.migrationCompleteKey).value_or(false);
   d.platform = readWebBuildDiagnostics();
   co_return d;
 }

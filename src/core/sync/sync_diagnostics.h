@@ -27,12 +27,15 @@ struct SyncDiagnostics {
   PlannerDataCounts localCounts;
   PlannerDataCounts serverCounts;  // all zero with nobody signed in or when the read failed
   std::optional<QString> serverCountError;
+  // The user's cloud documents that could not be applied and were skipped (SyncService).
+  int skippedDocuments = 0;
   SyncState sync;
   std::optional<QString> realtimeActiveUid;
   Json platform;  // readWebBuildDiagnostics()
 
   // "[SyncDiagnostics] reason=… uid=… email=… prefs={…} localCounts={…} serverCounts={…}
-  // serverCountError=… sync={status=…,progress=…,total=…,error=…,realtimeActiveUid=…} web={platform: native}";
+  // serverCountError=… skippedDocuments=… sync={status=…,progress=…,total=…,error=…,realtimeActiveUid=…}
+  // web={platform: native}";
   // a missing value is written "null". Holds no token and no document content.
   QString toLogLine() const;
 };

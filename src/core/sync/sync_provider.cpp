@@ -167,7 +167,8 @@ QCoro::Task<bool> SyncNotifier::downloadOnce(std::shared_ptr<SyncService> servic
       QCoro::Task<FirestoreToLocalSyncResult> run = service->downloadFirestoreToLocal(uid, progress, current);
       const FirestoreToLocalSyncResult result = co_await run;
       auto self = weak.lock();
-      if (!self) co_return false;
+      // A start overtaken meanwhile (by a stop or by the retry's own start) leaves the state alone.
+      if (!self || !self->isCurrentSession(uid, number)) co_return false;
       if (decideStartupRepair(result.localAfter, result.serverCounts()) == SyncRepairDecision::allow) {
         self->setSyncState(self->state().copyWith(SyncStatus::idle));
         logLine(QStringLiteral("SyncProvider: download completed for uid=") + uid);
@@ -224,12 +225,29 @@ QCoro::Task<> SyncNotifier::downloadFromCloud() {
       co_return;
     }
     self->setSyncState(self->state().copyWith(SyncStatus::idle));
+    self->startAfterRetry(service, user->uid);
     co_return;
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
   if (auto self = weak.lock())
     self->setSyncState(self->state().copyWith(SyncStatus::error, std::nullopt, std::nullopt, failure));
+}
+
+void SyncNotifier::startAfterRetry(const std::shared_ptr<SyncService>& service, const QString& uid) {
+  if (disposed_) return;
+  const std::optional<AuthUser> user = currentAuthUser(ref_);
+  // Only for the user the download was for, past the gate, without a pending deletion.
+  if (!user || user->uid != uid || trackedUid_ != uid || !ref_.read(migrationGateReadyProvider) ||
+      ref_.read(accountDeletionPendingProvider)) {
+    return;
+  }
+  // This download stands for the start: a start still waiting to try again gives way.
+  ++startCounter_;
+  started_ = true;
+  service->startRealtimeSync(uid);
+  setSyncState(state().copyWith(SyncStatus::syncing));
+  logLine(QStringLiteral("SyncProvider: cloud sync active for uid=") + uid);
 }
 
 void SyncNotifier::didChangeAppLifecycleState(Qt::ApplicationState state) {

@@ -39,8 +39,9 @@ bool isSyncSessionCurrent(const std::optional<QString>& authUid, quint64 startCo
 // - A pending account deletion stops sync ("[SyncNotifier] Sync stopped: account deletion pending.").
 // - The application hidden or suspended pauses the listeners, active again resumes them; inactive does
 //   nothing.
-// - downloadFromCloud is the home screen's retry: a download that refreshes the local data and the status
-//   but never starts the listeners.
+// - downloadFromCloud is the home screen's retry: a download that refreshes the local data and the status;
+//   when it succeeds for the signed-in user past the gate (no deletion pending, no blank-local block) it
+//   starts real-time sync (status `syncing`), standing in for a start that failed or still waits to retry.
 class SyncNotifier final : public StateNotifier<SyncState>, public std::enable_shared_from_this<SyncNotifier> {
  public:
   struct Options {
@@ -66,6 +67,7 @@ class SyncNotifier final : public StateNotifier<SyncState>, public std::enable_s
   void setSyncState(SyncState next);
   bool isCurrentSession(const QString& uid, quint64 number) const;
   QCoro::Task<> startCloudSync(std::shared_ptr<SyncService> service, QString uid);
+  void startAfterRetry(const std::shared_ptr<SyncService>& service, const QString& uid);
   QCoro::Task<bool> downloadOnce(std::shared_ptr<SyncService> service, QString uid, quint64 number);
 
   Ref ref_;

@@ -71,15 +71,22 @@ qint64 FirestoreToLocalSyncResult::totalLocalWrittenCount() const {
   return sum;
 }
 
+qint64 FirestoreToLocalSyncResult::totalSkippedCount() const {
+  qint64 sum = 0;
+  for (const auto& c : collections) sum += c.skipped.size();
+  return sum;
+}
+
 QString FirestoreToLocalSyncResult::toLogLine() const {
   QStringList parts;
   for (const auto& c : collections) {
-    parts << QStringLiteral("%1:server=%2,localWritten=%3,ms=%4,failures=%5")
+    parts << QStringLiteral("%1:server=%2,localWritten=%3,ms=%4,failures=%5,skipped=%6")
                  .arg(c.collection)
                  .arg(c.serverCount)
                  .arg(c.localWritten)
                  .arg(c.duration.count())
-                 .arg(c.failures.size());
+                 .arg(c.failures.size())
+                 .arg(c.skipped.size());
   }
   // Put together piece by piece: a value holding "%1" must never be taken for a placeholder.
   return QStringLiteral("operation=") + operation + QStringLiteral(" uid=") + uid + QStringLiteral(" skipped=") +

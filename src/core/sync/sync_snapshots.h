@@ -41,8 +41,11 @@ struct SyncCollectionResult {
   qint64 serverCount = 0;
   qint64 localWritten = 0;
   std::chrono::milliseconds duration{0};
-  // One entry per document that failed: document id + ": " + the error.
+  // One entry per document that failed (the local store failed): document id + ": " + the error.
   QStringList failures;
+  // One entry per document that cannot be applied and was skipped (a field of another type, a value this
+  // client does not read): document id + ": " + the error, which names the field, never its value.
+  QStringList skipped;
 
   bool hasFailures() const { return !failures.isEmpty(); }
 };
@@ -62,8 +65,10 @@ struct FirestoreToLocalSyncResult {
   bool hasFailures() const;
   qint64 totalServerCount() const;
   qint64 totalLocalWrittenCount() const;
+  // Documents skipped in all collections.
+  qint64 totalSkippedCount() const;
   // "operation=… uid=… skipped=… totalServer=… totalLocalWritten=… localBefore={…} localAfter={…}
-  // durationMs=… collections=[cycles:server=…,localWritten=…,ms=…,failures=… | …]".
+  // durationMs=… collections=[cycles:server=…,localWritten=…,ms=…,failures=…,skipped=… | …]".
   QString toLogLine() const;
 };
 

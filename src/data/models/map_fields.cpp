@@ -76,16 +76,39 @@ std::optional<Json> list(const Json& map, const char* key) {
 std::optional<qint64> truncatedInteger(const Json& map, const char* key) {
   const Json* v = valueOf(map, key);
   if (!v) return std::nullopt;
-  if (v->is_number_integer() || v->is_number_unsigned()) return v->get<qint64>();
-  if (v->is_number_float()) return static_cast<qint64>(std::trunc(v->get<double>()));
-  throw MapTypeError(QString::fromUtf8(key), QStringLiteral("a number"), *v);
+  if (v->is_number_unsigned()) {
+    const auto u = v->get<std::uint64_t>();
+    if (u <= std::uint64_t(std::numeric_limits<qint64>::max())) return qint64(u);
+  } else if (v->is_number_integer()) {
+    return v->get<std::int64_t>();
+  } else if (v->is_number_float()) {
+    // 2^63 is exactly representable; every finite value strictly between -2^63 - 1 and 2^63 truncates into
+    // the 64-bit range. Anything else (NaN, infinities, 1e300) has no integer to cut to.
+    const double d = std::trunc(v->get<double>());
+    constexpr double kLimit = 9223372036854775808.0;
+    if (std::isfinite(d) && d >= -kLimit && d < kLimit) return static_cast<qint64>(d);
+  } else {
+    throw MapTypeError(QString::fromUtf8(key), QStringLiteral("a number"), *v);
+  }
+  throw MapTypeError(QString::fromUtf8(key), QStringLiteral("a finite number in the 64-bit range"), *v);
+}
+
+std::optional<int> truncatedInt32(const Json& map, const char* key) {
+  const std::optional<qint64> value = truncatedInteger(map, key);
+  if (!value) return std::nullopt;
+  if (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
+    throw MapTypeError(QString::fromUtf8(key), QStringLiteral("a number in the 32-bit range"), map[key]);
+  }
+  return int(*value);
 }
 
 std::optional<double> real(const Json& map, const char* key) {
   const Json* v = valueOf(map, key);
   if (!v) return std::nullopt;
-  if (v->is_number()) return v->get<double>();
-  throw MapTypeError(QString::fromUtf8(key), QStringLiteral("a number"), *v);
+  if (!v->is_number()) throw MapTypeError(QString::fromUtf8(key), QStringLiteral("a number"), *v);
+  const double d = v->get<double>();
+  if (!std::isfinite(d)) throw MapTypeError(QString::fromUtf8(key), QStringLiteral("a finite number"), *v);
+  return d;
 }
 
 std::optional<QDateTime> isoDateTime(const Json& map, const char* key) {

@@ -31,9 +31,13 @@ void requireMap(const Json& map);
 std::optional<QString> text(const Json& map, const char* key);
 std::optional<int> integer(const Json& map, const char* key);
 std::optional<Json> list(const Json& map, const char* key);
-// A number as a whole number, a real number cut toward zero; another type throws MapTypeError.
+// A number as a whole number, a real number cut toward zero; another type, a number that is not finite or
+// one outside the 64-bit range throws MapTypeError.
 std::optional<qint64> truncatedInteger(const Json& map, const char* key);
-// Any number as a real number; another type throws MapTypeError.
+// truncatedInteger for a value the records hold as a 32-bit integer (a priority, a cycle index): a result
+// outside that range throws MapTypeError as well.
+std::optional<int> truncatedInt32(const Json& map, const char* key);
+// Any finite number as a real number; another type, NaN or an infinity throws MapTypeError.
 std::optional<double> real(const Json& map, const char* key);
 // Text read with the lenient ISO-8601 reader; text that does not parse gives nothing as well.
 std::optional<QDateTime> isoDateTime(const Json& map, const char* key);

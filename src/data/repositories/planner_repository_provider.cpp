@@ -37,8 +37,8 @@ const Provider<std::shared_ptr<PlannerRepositoryInterface>> localPlannerReposito
 
 QString localFirstKeyForUid(const QString& uid) { return QStringLiteral("is_local_first_user_") + uid; }
 
-bool isUserLocalFirst(const PreferencesStore& preferences, const QString& uid) {
-  return preferences.getBool(localFirstKeyForUid(uid)).value_or(false);
+bool isUserLocalFirst(PreferencesStore& preferences, const QString& uid) {
+  return preferences.getFlag(localFirstKeyForUid(uid)).value_or(false);
 }
 
 QCoro::Task<> setUserLocalFirst(std::shared_ptr<PreferencesStore> preferences, QString uid) {
@@ -76,7 +76,7 @@ std::shared_ptr<PlannerRepositoryInterface> protectIfDemo(Ref& ref, const std::o
     context.isDemoAccount = [currentUser, personas] { return isDemoUser(personas, currentUser()); };
     context.isCalendarConnected = [currentUser, preferences] {
       const auto u = currentUser();
-      return u && preferences->getBool(googleCalendarConnectedKeyForUid(u->uid)).value_or(false);
+      return u && preferences->getFlag(googleCalendarConnectedKeyForUid(u->uid)).value_or(false);
     };
     context.database = localDb;
     context.queue = ref.read(externalSyncQueueStoreProvider);

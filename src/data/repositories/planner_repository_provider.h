@@ -36,9 +36,10 @@ extern const Provider<std::shared_ptr<PlannerRepositoryInterface>> plannerReposi
 using WidgetBridgeRefresh = std::function<QCoro::Task<>()>;
 extern const Provider<WidgetBridgeRefresh> widgetBridgeRefreshProvider;
 
-// The per-user local-first flag: true once the user's data lives in the local store.
+// The per-user local-first flag: true once the user's data lives in the local store (a stored value of
+// another type counts as absent and is removed, PreferencesStore::getFlag).
 QString localFirstKeyForUid(const QString& uid);
-bool isUserLocalFirst(const PreferencesStore& preferences, const QString& uid);
+bool isUserLocalFirst(PreferencesStore& preferences, const QString& uid);
 QCoro::Task<> setUserLocalFirst(std::shared_ptr<PreferencesStore> preferences, QString uid);
 
 }  // namespace tarvo

@@ -56,6 +56,14 @@ bool holdsTimestamp(const Json& value) {
 
 // The JSON text of a value kept whole; a store timestamp inside has no JSON form.
 QString jsonText(const Json& value) {
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (holdsTimestamp(it.value())) {
+        throw std::runtime_error("Field \"" + it.key() +
+                                 "\" holds a store timestamp, which cannot be kept as JSON text");
+      }
+    }
+  }
   if (holdsTimestamp(value)) throw std::runtime_error("a store timestamp cannot be kept as JSON text");
   return QString::fromStdString(value.dump());
 }
@@ -63,6 +71,10 @@ QString jsonText(const Json& value) {
 QString listText(const Json& data, const char* key) {
   const auto it = data.find(key);
   if (it == data.end() || it->is_null()) return QStringLiteral("[]");
+  if (holdsTimestamp(*it)) {
+    throw std::runtime_error(std::string("Field \"") + key +
+                             "\" holds a store timestamp, which cannot be kept as JSON text");
+  }
   return jsonText(*it);
 }
 
@@ -81,7 +93,7 @@ MigrationRow migrationRow(const QString& collection, const QString& id, const Js
   mapfield::requireMap(d);
   auto textOr = [&](const char* key, const QString& fallback) { return mapfield::text(d, key).value_or(fallback); };
   if (collection == cloudlayout::kCycles) {
-    auto c = LocalCyclesCompanion::insert(id, mapfield::truncatedInteger(d, "cycleIndex").value_or(1),
+    auto c = LocalCyclesCompanion::insert(id, mapfield::truncatedInt32(d, "cycleIndex").value_or(1),
                                           textOr("startDate", now), textOr("endDate", now), textOr("createdAt", now),
                                           textOr("updatedAt", now));
     c.title = textOr("title", QString());
@@ -104,7 +116,7 @@ MigrationRow migrationRow(const QString& collection, const QString& id, const Js
                                               textOr("updatedAt", now));
     c.title = textOr("title", QStringLiteral("Untitled"));
     c.category = textOr("category", QStringLiteral("impact_direct"));
-    c.priority = mapfield::truncatedInteger(d, "priority").value_or(2);
+    c.priority = mapfield::truncatedInt32(d, "priority").value_or(2);
     c.status = textOr("status", QStringLiteral("planned"));
     return c;
   }
@@ -148,7 +160,11 @@ QCoro::Task<SyncCollectionResult> copyCollection(DatabaseTransaction& transactio
     try {
       rows.emplace_back(document.id(), migrationRow(step.name, document.id(), document.data(), now));
     } catch (const std::exception& e) {
-      fail(document.id(), errorText(e));
+      // A document that cannot be copied (a field of another type, a value this client does not read) is
+      // left in the cloud and out of the copy; the error names the field, never the value.
+      logLine(QStringLiteral("Migration: document skipped ") + document.reference().path() + QStringLiteral(": ") +
+              errorText(e));
+      result.skipped << document.id() + QStringLiteral(": ") + errorText(e);
     }
   }
   // One piece of work on the database worker writes them all; a row that fails there fails alone.
@@ -166,7 +182,7 @@ QCoro::Task<SyncCollectionResult> copyCollection(DatabaseTransaction& transactio
   });
   const WriteFailures failed = co_await write;
   for (const auto& [id, error] : failed) fail(id, error);
-  result.localWritten = result.serverCount - result.failures.size();
+  result.localWritten = result.serverCount - result.failures.size() - result.skipped.size();
   result.duration = std::chrono::milliseconds(elapsed.elapsed());
   co_return result;
 }
@@ -227,8 +243,8 @@ MigrationService::MigrationService(std::shared_ptr<AppDatabase> database, std::s
       options_(options) {}
 
 bool MigrationService::isMigrationCompleteForUser(const QString& uid) const {
-  if (const auto own = preferences_->getBool(migrationCompleteKeyForUid(uid))) return *own;
-  return preferences_->getBool(kGlobalCompleteKey).value_or(false);
+  if (const auto own = preferences_->getFlag(migrationCompleteKeyForUid(uid))) return *own;
+  return preferences_->getFlag(kGlobalCompleteKey).value_or(false);
 }
 
 QCoro::Task<FirestoreToLocalSyncResult> MigrationService::migrateIfNeededWithResult(

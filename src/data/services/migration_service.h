@@ -81,7 +81,10 @@ class MigrationService {
   // user has no cloud user document ("migration_no_user_doc", then marked complete). `onProgress` is called
   // after each collection, from inside the transaction. A failed user-document read goes to the caller as
   // it is; a failure inside the copy rolls every local write back, is logged as "Migration failed: " + the
-  // error and thrown; documents that cannot be copied end in MigrationException.
+  // error and thrown; documents the local store fails to write end in MigrationException. A document that
+  // cannot be copied (a field of another type, a number that is not finite or out of range, a value this
+  // client does not read) is left out, logged ("Migration: document skipped <path>: <error>", naming the
+  // field, never the value) and listed in its collection's `skipped`; the copy goes on.
   QCoro::Task<FirestoreToLocalSyncResult> migrateIfNeededWithResult(
       QString uid, std::function<void(const MigrationProgress&)> onProgress = {});
 

@@ -23,9 +23,13 @@ std::optional<QString> text(const Json& data, const char* key) { return mapfield
 std::optional<qint64> integerOr(const Json& data, const char* key) { return mapfield::truncatedInteger(data, key); }
 std::optional<double> realOr(const Json& data, const char* key) { return mapfield::real(data, key); }
 
-qint64 epochMsOf(const QString& text) {
-  const std::optional<QDateTime> t = parseIso8601(text);
-  return t ? t->toMSecsSinceEpoch() : 0;
+// The epoch milliseconds of a block's start or end: those of its text when the text parses (a stored
+// number that disagrees with the text follows the text), else the stored number, else 0. The stored number
+// is read (and refused when it is no number, not finite or out of range) either way.
+qint64 epochMsOf(const Json& data, const char* key, const QString& text) {
+  const std::optional<qint64> stored = integerOr(data, key);
+  if (const std::optional<QDateTime> t = parseIso8601(text)) return t->toMSecsSinceEpoch();
+  return stored.value_or(0);
 }
 
 // The list of a field as JSON text when it is a list; none otherwise.
@@ -71,13 +75,13 @@ ApplyResult applyTimeBlock(SqlSession& s, const QString& uid, const IncomingDocu
   c.id = doc.id;
   c.title = text(d, "title").value_or(QString());
   c.category = text(d, "category").value_or(QString());
-  c.priority = integerOr(d, "priority").value_or(5);
+  c.priority = mapfield::truncatedInt32(d, "priority").value_or(5);
   const QString startAt = text(d, "startAt").value_or(now);
   const QString endAt = text(d, "endAt").value_or(now);
   c.startAt = startAt;
   c.endAt = endAt;
-  c.startAtMs = integerOr(d, "startAtMs").value_or(epochMsOf(startAt));
-  c.endAtMs = integerOr(d, "endAtMs").value_or(epochMsOf(endAt));
+  c.startAtMs = epochMsOf(d, "startAtMs", startAt);
+  c.endAtMs = epochMsOf(d, "endAtMs", endAt);
   c.status = status;
   c.createdAt = text(d, "createdAt").value_or(now);
   c.updatedAt = remote;
@@ -101,7 +105,7 @@ ApplyResult applyCycle(SqlSession& s, const QString& uid, const IncomingDocument
   const std::optional<LocalCycle> local = s.selectByKey<LocalCycle>(doc.id);
   LocalCyclesCompanion c;
   c.id = doc.id;
-  c.cycleIndex = integerOr(d, "cycleIndex").value_or(1);
+  c.cycleIndex = mapfield::truncatedInt32(d, "cycleIndex").value_or(1);
   c.title = text(d, "title").value_or(QStringLiteral("Cycle"));
   c.startDate = text(d, "startDate").value_or(now);
   c.endDate = text(d, "endDate").value_or(now);
@@ -241,7 +245,7 @@ bool isAheadOf(const QString& stamp, const QString& now) {
 }
 
 ApplyResult apply(SqlSession& session, const QString& uid, const IncomingDocument& document, const QString& now) {
-  if (!document.readError.isEmpty()) return ApplyResult{ApplyOutcome::Failed, document.readError, std::nullopt};
+  if (!document.readError.isEmpty()) return ApplyResult{ApplyOutcome::Skipped, document.readError, std::nullopt};
   const TableId table = tableOf(document.collection);
   if (!document.data) {
     // Removed in the cloud: the row goes, whatever its stamp (no row is no error).
@@ -263,7 +267,8 @@ ApplyResult apply(SqlSession& session, const QString& uid, const IncomingDocumen
   } catch (const SQLite::Exception&) {
     throw;  // storage errors end the whole piece of work
   } catch (const std::exception& e) {
-    return ApplyResult{ApplyOutcome::Failed, QString::fromUtf8(e.what()), std::nullopt};
+    // A value the records do not take (MapTypeError names the field and the type, never the value).
+    return ApplyResult{ApplyOutcome::Skipped, QString::fromUtf8(e.what()), std::nullopt};
   }
   return kept();
 }

@@ -10,6 +10,7 @@
 // tombstone replaces a live local block whatever the stamps, while a live document over a deleted row
 // follows the stamps. A template whose content equals the row's (compared as JSON values) is kept too. A
 // cycle row that is still the untouched default gives way to the cloud's cycle (isUnchangedDefaultCycle).
+// A block's "startAtMs"/"endAtMs" that disagree with its "startAt"/"endAt" follow the text.
 //
 // A clock running ahead: a local stamp more than kFutureStampLimitMs after `now` (the device's time
 // corrected to the store's, see ServerClock) was made by a clock that ran ahead, so it never counts as the
@@ -45,7 +46,7 @@ struct IncomingDocument {
   QString collection;  // one of the five planner collections
   QString id;
   std::optional<Json> data;  // none: the document was removed in the cloud
-  QString readError;         // not empty: the document could not be read; it fails without being applied
+  QString readError;         // not empty: the document could not be read; it is skipped
   // Set when this device pushed the document and the push's stamp is the document's (or the push had
   // none): the document is this device's echo and skipped, unless the local row has since taken another
   // stamp.
@@ -62,19 +63,23 @@ enum class ApplyOutcome {
   Kept,         // the local row stays (tie, same content, or newer local tombstone)
   KeptNewer,    // the local row stays because it is strictly newer: the cloud should get it back
   SkippedEcho,  // this device's own push came back
-  Failed,       // a value the records do not read; nothing written
+  // The document cannot be applied: a field of another type, a number that is not finite or outside the
+  // records' range, or a value this client does not read. Nothing written; the error names the field,
+  // never its value.
+  Skipped,
+  Failed,  // the local store failed (set by the caller when a piece of work fails); nothing written
 };
 
 struct ApplyResult {
   ApplyOutcome outcome = ApplyOutcome::Failed;
-  QString error;  // for Failed
+  QString error;  // for Skipped and Failed
   // For KeptNewer: the local row as its cloud document.
   std::optional<cloudlayout::CloudWrite> localDocument;
 };
 
 // Applies one document inside the caller's piece of work (a transaction). `now` is the UTC stamp written
-// where the document has no value, and the store's time that local stamps are held against. A value of the wrong type
-// gives a Failed result before anything is written; storage errors are thrown.
+// where the document has no value, and the store's time that local stamps are held against. A document
+// that cannot be applied gives a Skipped result before anything is written; storage errors are thrown.
 ApplyResult apply(SqlSession& session, const QString& uid, const IncomingDocument& document, const QString& now);
 
 // Applies documents one after the other inside the caller's piece of work; storage errors are thrown (the

@@ -224,11 +224,26 @@ void SyncService::pushNewCycle(const QString& uid, LocalCycle row) {
     auto self = weak.lock();
     if (!self) co_return;
     self->forgetPushed(path, stamp);
-    if (!cloud || !cloud->exists() || generation != self->generation_) co_return;
-    self->enqueueApply(generation, uid, incomingOf(cloudlayout::kCycles, {*cloud}), true, {});
+    if (!cloud || !cloud->exists()) co_return;
+    self->applyExisting(generation, uid, {*cloud});
   };
   runDetached(create(weak, client, generation, uid, write, slot, row.updatedAt),
               QStringLiteral("SyncService: pushNewCycle"));
+}
+
+void SyncService::noteSkipped(const QString& path, const QString& error) {
+  skipped_.insert(path, error);
+  // Once per document and error: the listeners and every download bring the same document again.
+  if (reportedSkips_.contains(path + QLatin1Char('\n') + error)) return;
+  reportedSkips_.insert(path + QLatin1Char('\n') + error);
+  logLine(QStringLiteral("SyncService: document skipped ") + path + QStringLiteral(": ") + error);
+}
+
+int SyncService::skippedDocumentCount(const QString& uid) const {
+  const QString prefix = cloudlayout::userDocument(uid).path() + QLatin1Char('/');
+  int count = 0;
+  for (auto it = skipped_.cbegin(); it != skipped_.cend(); ++it) count += it.key().startsWith(prefix) ? 1 : 0;
+  return count;
 }
 
 void SyncService::notePushed(const QString& path, std::optional<QString> stamp) {
@@ -447,7 +462,14 @@ void SyncService::afterApply(quint64 generation, const QString& uid, const std::
   for (std::size_t i = 0; i < results.size() && i < documents.size(); ++i) {
     const IncomingDocument& doc = documents[i];
     const ApplyResult& result = results[i];
+    const QString path = documentPath(uid, doc.collection, doc.id);
+    if (result.outcome == ApplyOutcome::Skipped) {
+      noteSkipped(path, result.error);
+    } else if (result.outcome != ApplyOutcome::Failed) {
+      skipped_.remove(path);
+    }
     switch (result.outcome) {
+      case ApplyOutcome::Skipped: break;
       case ApplyOutcome::Failed:
         if (fromListener) {
           logLine((doc.data ? QStringLiteral("SyncService: realtime upsert failed for ")
@@ -457,7 +479,6 @@ void SyncService::afterApply(quint64 generation, const QString& uid, const std::
         break;
       case ApplyOutcome::SkippedEcho: {
         // One push, one skipped notice: the path waits no more, unless a later push of it waits meanwhile.
-        const QString path = documentPath(uid, doc.collection, doc.id);
         auto pushed = pushed_.find(path);
         const std::optional<QString> remote = doc.data ? stampIn(*doc.data) : std::nullopt;
         if (generation == generation_ && pushed != pushed_.end() &&
@@ -567,30 +588,56 @@ QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid,
         break;
       }
       std::vector<const cloudlayout::CloudWrite*> absent;
+      std::vector<firestore::DocumentSnapshot> existing;
       for (std::size_t i = 0; i < batchWrites.size(); ++i) {
         if (i < found.size() && found[i].exists()) {
           self->forgetPushed(batchWrites[i]->document.path(), cloudlayout::stampOf(*batchWrites[i]));
+          existing.push_back(found[i]);
         } else {
           absent.push_back(batchWrites[i]);
         }
       }
+      self->applyExisting(generation, uid, existing);
       batchWrites = std::move(absent);
     }
     if (!oneByOne) continue;
     for (const cloudlayout::CloudWrite* w : batchWrites) {
       if (generation != self->generation_) co_return;
+      bool exists = false;
       try {
         QCoro::Task<> created = client->create(w->document, w->data);
         co_await created;
       } catch (const FirestoreError& e) {
         self->forgetPushed(w->document.path(), cloudlayout::stampOf(*w));
-        if (e.code() != ErrorCode::AlreadyExists) {
+        exists = e.code() == ErrorCode::AlreadyExists;
+        if (!exists) {
           logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + w->document.path() +
                   QStringLiteral(": ") + errorText(e));
         }
       }
+      if (!exists) continue;
+      try {
+        QCoro::Task<firestore::DocumentSnapshot> read = client->getDocument(w->document);
+        const firestore::DocumentSnapshot cloud = co_await read;
+        if (cloud.exists()) self->applyExisting(generation, uid, {cloud});
+      } catch (const std::exception& e) {
+        // The listener brings the document and the same rule decides.
+        logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + w->document.path() + QStringLiteral(": ") +
+                errorText(e));
+      }
     }
   }
+}
+
+void SyncService::applyExisting(quint64 generation, const QString& uid,
+                                const std::vector<firestore::DocumentSnapshot>& documents) {
+  if (documents.empty() || generation != generation_ || !isActiveForUid(uid)) return;
+  std::vector<IncomingDocument> incoming;
+  for (const firestore::DocumentSnapshot& document : documents) {
+    std::vector<IncomingDocument> one = incomingOf(document.reference().parent().id(), {document});
+    incoming.push_back(std::move(one.front()));
+  }
+  enqueueApply(generation, uid, std::move(incoming), true, {});
 }
 
 // ---- download --------------------------------------------------------------------------------------
@@ -645,6 +692,7 @@ QCoro::Task<FirestoreToLocalSyncResult> SyncService::downloadFirestoreToLocal(QS
         const ApplyResult& r = i < results.size() ? results[i] : ApplyResult{};
         if (r.outcome == ApplyOutcome::Written) part.localWritten += 1;
         if (r.outcome == ApplyOutcome::Failed) part.failures << chunk[i].id + QStringLiteral(": ") + r.error;
+        if (r.outcome == ApplyOutcome::Skipped) part.skipped << chunk[i].id + QStringLiteral(": ") + r.error;
         handled += 1;
         if (progress) progress(handled, total);
       }

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -53,20 +54,28 @@ class SyncDownloadAbandoned : public std::runtime_error {
 // every changed document to the local tables straight through the database (no repository, no decorator),
 // under the rule of sync_apply.h, in the order the changes arrive: one piece of work on the database worker
 // per document, or batches of up to 500 (a batch that fails is redone document by document). A document
-// with a value the records do not read fails only its own apply ("SyncService: realtime upsert failed for
-// <id>: <error>"). The change notice of this device's own push is skipped (unless the local row has since
-// taken another stamp). When the rule keeps a local row because it is strictly newer, the row is pushed
-// again, so the newer side wins in the cloud too. pause/resume detach and attach the listeners; pushes go
-// on meanwhile. After a stop, no apply is issued any more.
+// that cannot be applied (a field of another type, a number that is not finite or outside the records'
+// range, a value this client does not read) is skipped and logged once per document and error as
+// "SyncService: document skipped <path>: <error>" (the error names the field, never the value); it is
+// counted by skippedDocumentCount until a version that applies arrives. A local write that fails fails only
+// its own apply ("SyncService: realtime upsert failed for <id>: <error>"). The change notice of this
+// device's own push is skipped (unless the local row has since taken another stamp). When the rule keeps a local row
+// because it is strictly newer, the row is pushed again, so the newer side wins in the cloud too. pause/resume detach
+// and attach the listeners; pushes go on meanwhile. After a stop, no apply is issued any more.
 //
 // Start. After the download that precedes it, startRealtimeSync pushes the local rows that have no cloud
 // document (as the download found), in batches of up to 500 create-only writes: a change cut off by a
-// kill, a stop or a session without sync reaches the cloud this way or through the newer-side rule.
+// kill, a stop or a session without sync reaches the cloud this way or through the newer-side rule. A
+// create that meets a document made meanwhile (elsewhere, or by an attempt of its own whose answer was
+// lost) reads it and puts it through the apply rule: the local row, when strictly newer, goes out as an
+// update of that document; else the cloud's version replaces it. pushNewCycle does the same.
 //
 // Download. downloadFirestoreToLocal copies every planner document of the user into the local store under
 // the same rule, collection by collection in batches of up to 500 documents (progress after every
-// document), then the cloud settings, logs "[SyncDownload] " + the result's line, and fails with
-// SyncDownloadException when a document could not be applied.
+// document), then the cloud settings, and logs "[SyncDownload] " + the result's line. A document that
+// cannot be applied is skipped (as by the listeners) and listed in its collection's `skipped`; the download
+// goes on and succeeds. It fails with SyncDownloadException only when the local store failed to write a
+// document.
 //
 // A listener the store ended with an error (the client itself reconnects after network failures and
 // restarts of the store; what reaches the service is a refusal, such as a store that answers "permission
@@ -137,6 +146,9 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   // applies issued but not finished (for tests and diagnostics).
   int pendingPushCount() const { return static_cast<int>(pending_.size()) + startPushes_; }
   int pendingApplyCount() const { return static_cast<int>(applyQueue_.size()) + (applying_ ? 1 : 0); }
+  // The user's cloud documents that could not be applied when last seen (by a listener or a download) and
+  // were skipped; a later version that applies, or the document's removal, takes one off.
+  int skippedDocumentCount(const QString& uid) const;
 
  private:
   struct PendingPush {
@@ -154,6 +166,7 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   void schedulePush(const QString& slot, const QString& uid, const QString& collection, const QString& documentId,
                     Json fields, WriteMode mode);
   void flushPush(const QString& slot);
+  void noteSkipped(const QString& path, const QString& error);
   void notePushed(const QString& path, std::optional<QString> stamp);
   void forgetPushed(const QString& path, const std::optional<QString>& stamp);
 
@@ -171,6 +184,9 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
                                                             std::vector<syncapply::IncomingDocument> documents);
   void afterApply(quint64 generation, const QString& uid, const std::vector<syncapply::IncomingDocument>& documents,
                   const std::vector<syncapply::ApplyResult>& results, bool fromListener);
+  // A create of this device met these existing documents: each goes through the apply rule, so the local
+  // row replaced by a later cloud document, or (strictly newer, the user's edit) pushed as an update of it.
+  void applyExisting(quint64 generation, const QString& uid, const std::vector<firestore::DocumentSnapshot>& documents);
   QCoro::Task<> pushMissingRows(quint64 generation, QString uid, std::map<QString, std::set<QString>> cloudIds);
 
   std::shared_ptr<AppDatabase> database_;
@@ -194,6 +210,10 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   // The cloud documents the last download found, by collection, for the start that follows it.
   QString downloadedUid_;
   std::map<QString, std::set<QString>> downloadedIds_;
+
+  // Documents skipped when last seen, by path, with the error; and the path and error pairs logged so far.
+  QHash<QString, QString> skipped_;
+  QSet<QString> reportedSkips_;
 
   std::deque<std::unique_ptr<ApplyBatch>> applyQueue_;
   bool applying_ = false;

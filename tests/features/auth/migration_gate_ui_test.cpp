@@ -172,6 +172,25 @@ TEST(MigrationGateUiTest, ANewDeviceCopiesTheCloudDataWithProgressThenOpensHomeA
   EXPECT_TRUE(rows.count("sleep/2026-03-31"));
 }
 
+// Documents the planner cannot apply (a start that does not parse, a field of another type, a value the
+// client does not read) are left out of the copy: the gate opens on everything else.
+TEST(MigrationGateUiTest, DocumentsThatCannotBeCopiedDoNotStopTheGate) {
+  Gate gate;
+  gate.putPlannerData();
+  gate.put(cloudlayout::kTimeBlocks, "bad", Json{{"startAt", "next tuesday"}});
+  gate.put(cloudlayout::kTimeBlocks, "typed", Json{{"title", 5}});
+  testing::ownerPatchDocument(kProject, cloudlayout::sleepDocument(gate.uid, QDate(2026, 4, 2)).path(),
+                              Json{{"where", Json{{"geoPointValue", Json{{"latitude", 1}, {"longitude", 2}}}}}});
+  testing::LogCapture log;
+  gate.open();
+  ASSERT_TRUE(gate.waitForView("home")) << gate.view().toStdString() << " " << gate.text("repairBody").toStdString();
+  ASSERT_TRUE(gate.ui.waitFor([&] { return gate.gateReady(); }));
+  EXPECT_EQ(gate.flag(localFirstKeyForUid(gate.uid)), true);
+  EXPECT_EQ(gate.flag(migrationCompleteKeyForUid(gate.uid)), true);
+  EXPECT_EQ(gate.local().size(), 6u) << "the six good documents";
+  EXPECT_EQ(log.linesStartingWith("Migration: document skipped ").size(), 3);
+}
+
 // A copy that fails half-way leaves the local store exactly as it was (the row of the user's own seed
 // included), sets no flag and shows the repair screen; once the cause is gone, Retry copies everything.
 TEST(MigrationGateUiTest, ACopyFailingHalfWayLeavesTheStoreAsItWasAndRetryCopiesEverything) {
@@ -183,12 +202,18 @@ TEST(MigrationGateUiTest, ACopyFailingHalfWayLeavesTheStoreAsItWasAndRetryCopies
     std::function<void(Gate&)> mend;
   };
   const std::vector<Case> cases{
-      {"a document that cannot be copied",
+      {"a row the local store refuses",
        [](Gate& g) {
-         g.put(cloudlayout::kTimeBlocks, "bad", Json{{"startAt", "next tuesday"}});
+         await(g.ui.database().run([](SqlSession& s) {
+           s.execute(
+               QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON local_reviews "
+                              "WHEN NEW.id = '2026-03-30' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+         }));
        },
        false,
-       [](Gate& g) { testing::ownerDeleteDocument(kProject, cloudlayout::timeBlockDocument(g.uid, "bad").path()); }},
+       [](Gate& g) {
+         await(g.ui.database().run([](SqlSession& s) { s.execute(QStringLiteral("DROP TRIGGER refuse")); }));
+       }},
       {"the connection cut during the third collection", [](Gate&) {}, true, [](Gate& g) { g.proxy->restore(); }},
   };
   for (const Case& c : cases) {

@@ -145,7 +145,7 @@ QCoro::Task<> MigrationGatePageState::runSteps() {
   // A deletion pending in the cloud leads to its own screen.
   const QString deletionKey = deletionPendingKeyForUid(uid);
   std::shared_ptr<FirestoreClients> clients = container.read(firestoreClientsProvider);
-  if (preferences->getBool(deletionKey).value_or(false)) {
+  if (preferences->getFlag(deletionKey).value_or(false)) {
     bool pending = true;
     try {
       QCoro::Task<bool> read = cloudDeletionPending(clients, uid);
@@ -229,7 +229,7 @@ QCoro::Task<> MigrationGatePageState::runSteps() {
 QCoro::Task<bool> MigrationGatePageState::passedOnThisDevice(QString uid) {
   ProviderContainer& container = this->container();
   std::shared_ptr<PreferencesStore> preferences = container.read(sharedPrefsProvider);
-  if (preferences->getBool(deletionPendingKeyForUid(uid)).value_or(false) ||
+  if (preferences->getFlag(deletionPendingKeyForUid(uid)).value_or(false) ||
       preferences->getString(QStringLiteral("current_db_owner_uid")) != uid || !isUserLocalFirst(*preferences, uid) ||
       !container.read(migrationServiceProvider)->isMigrationCompleteForUser(uid)) {
     co_return false;

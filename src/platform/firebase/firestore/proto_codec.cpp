@@ -164,7 +164,30 @@ DocumentReference DatabasePath::referenceFromName(const std::string& name) const
 
 void encodeValue(const Json& value, v1::Value* out) { encodeValueAt(value, out, false); }
 
-Json decodeValue(const v1::Value& value) {
+namespace {
+
+// `path` is the dotted path of the field being read (empty for a value not inside a document); errors name
+// it, never the value.
+Json decodeValueAt(const v1::Value& value, const std::string& path);
+
+QString fieldPrefix(const std::string& path) {
+  if (path.empty()) return {};
+  return QStringLiteral("field \"") + QString::fromStdString(path) + QStringLiteral("\": ");
+}
+
+Json decodeFieldsAt(const google::protobuf::Map<std::string, v1::Value>& fields, const std::string& path) {
+  std::vector<const std::string*> keys;
+  keys.reserve(fields.size());
+  for (const auto& [key, unused] : fields) keys.push_back(&key);
+  std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  Json out = Json::object();
+  for (const std::string* key : keys) {
+    out[*key] = decodeValueAt(fields.at(*key), path.empty() ? *key : path + "." + *key);
+  }
+  return out;
+}
+
+Json decodeValueAt(const v1::Value& value, const std::string& path) {
   switch (value.value_type_case()) {
     case v1::Value::kNullValue: return nullptr;
     case v1::Value::kBooleanValue: return value.boolean_value();
@@ -175,43 +198,43 @@ Json decodeValue(const v1::Value& value) {
       return Timestamp{value.timestamp_value().seconds(), value.timestamp_value().nanos()}.toJson();
     case v1::Value::kArrayValue: {
       Json array = Json::array();
-      for (const v1::Value& element : value.array_value().values()) array.push_back(decodeValue(element));
+      for (const v1::Value& element : value.array_value().values()) array.push_back(decodeValueAt(element, path));
       return array;
     }
     case v1::Value::kMapValue: {
       const auto& fields = value.map_value().fields();
       if (fields.size() == 1 && (fields.contains("$timestamp") || fields.contains("$delete"))) {
         throw FirestoreError(ErrorCode::UnsupportedValue,
-                             QStringLiteral("a stored map has the single key of a client marker"));
+                             fieldPrefix(path) + QStringLiteral("a stored map has the single key of a client marker"));
       }
-      return decodeFields(fields);
+      return decodeFieldsAt(fields, path);
     }
     default:
       throw FirestoreError(ErrorCode::UnsupportedValue,
-                           QStringLiteral("a stored value of type %1 is not read by this client")
-                               .arg(QLatin1String(kindName(value.value_type_case()))));
+                           fieldPrefix(path) + QStringLiteral("a stored value of type %1 is not read by this client")
+                                                   .arg(QLatin1String(kindName(value.value_type_case()))));
   }
 }
 
-Json decodeFields(const google::protobuf::Map<std::string, v1::Value>& fields) {
-  std::vector<const std::string*> keys;
-  keys.reserve(fields.size());
-  for (const auto& [key, unused] : fields) keys.push_back(&key);
-  std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-  Json out = Json::object();
-  for (const std::string* key : keys) out[*key] = decodeValue(fields.at(*key));
-  return out;
-}
+}  // namespace
+
+Json decodeValue(const v1::Value& value) { return decodeValueAt(value, {}); }
+
+Json decodeFields(const google::protobuf::Map<std::string, v1::Value>& fields) { return decodeFieldsAt(fields, {}); }
 
 DocumentSnapshot snapshotFromDocument(const DatabasePath& db, const v1::Document& document) {
   DocumentReference ref = db.referenceFromName(document.name());
   const Timestamp created{document.create_time().seconds(), document.create_time().nanos()};
   const Timestamp updated{document.update_time().seconds(), document.update_time().nanos()};
+  // Decoded before the reference is handed over: a value this client does not read leaves the snapshot its
+  // reference (its path and id) all the same.
+  Json data;
   try {
-    return DocumentSnapshot(std::move(ref), decodeFields(document.fields()), created, updated);
+    data = decodeFields(document.fields());
   } catch (const FirestoreError& error) {
     return DocumentSnapshot(std::move(ref), error, created, updated);
   }
+  return DocumentSnapshot(std::move(ref), std::move(data), created, updated);
 }
 
 void encodeWrite(const DatabasePath& db, const WriteOperation& operation, v1::Write* out) {

@@ -33,7 +33,8 @@ class DatabasePath {
 
 // Throws FirestoreError(InvalidArgument) for values the store cannot hold (see firestore_types.h).
 void encodeValue(const Json& value, v1::Value* out);
-// Throws FirestoreError(UnsupportedValue) for values of a type the planner does not read.
+// Throws FirestoreError(UnsupportedValue) for values of a type the planner does not read; inside a
+// document's fields its message begins with the field's dotted path: field "a.b": ...
 Json decodeValue(const v1::Value& value);
 Json decodeFields(const google::protobuf::Map<std::string, v1::Value>& fields);
 

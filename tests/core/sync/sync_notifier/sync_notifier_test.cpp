@@ -170,14 +170,14 @@ TEST_F(SyncNotifierTest, TheLifecyclePausesAndResumesTheListenersAndTheRetryDown
     EXPECT_EQ(state().status, SyncStatus::syncing);
   }
 
-  // The home screen's retry: a download with fresh progress that leaves the listeners as they are.
+  // The home screen's retry: a download with fresh progress that leaves the running listeners as they are.
   seedCloud(uid, 3);
   std::vector<SyncState> seen;
   ProviderSubscription watch = providers.listen(syncProvider, [&] { seen.push_back(state()); });
   await(notifier->downloadFromCloud());
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), (SyncState{SyncStatus::downloading, 0, 0, std::nullopt}));
-  EXPECT_EQ(state(), (SyncState{SyncStatus::idle, 3, 3, std::nullopt}));
+  EXPECT_EQ(state(), (SyncState{SyncStatus::syncing, 3, 3, std::nullopt}));
   EXPECT_TRUE(service()->isActiveForUid(uid));
 }
 
@@ -196,6 +196,43 @@ TEST_F(SyncNotifierTest, AStartThatCannotReachTheStoreTriesAgainUntilItCan) {
   proxy.restore();
   ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::syncing; }, 20000));
   EXPECT_EQ(await(database->count(TableId::LocalTimeBlocks)), 1);
+}
+
+TEST_F(SyncNotifierTest, BadDocumentsAreSkippedAndCountedAndARetryAfterAFailedStartStartsSync) {
+  ProviderContainer& providers = make();
+  seedCloud(uid, 2);
+  testing::ownerPatchDocument(kProject, cloudlayout::timeBlockDocument(uid, "odd").path(),
+                              Json{{"title", Json{{"integerValue", "5"}}}});
+  testing::ownerPatchDocument(kProject, cloudlayout::sleepDocument(uid, QDate(2026, 3, 30)).path(),
+                              Json{{"hours", Json{{"doubleValue", "NaN"}}}});
+  // A local store that refuses the first download's writes: the start fails for good (no retry of its own).
+  await(database->run([](SqlSession& s) {
+    s.execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON local_time_blocks BEGIN "
+                       "SELECT RAISE(ABORT, 'refused'); END"));
+  }));
+  testing::LogCapture log;
+  auth->signIn(FakeAuthClient::user(uid));
+  providers.setState(migrationGateReadyProvider, true);
+  (void)state();
+  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::error; }, 20000));
+  EXPECT_FALSE(service()->activeUid());
+
+  // The store takes writes again; the home screen's retry downloads and starts real-time sync, with the two
+  // bad documents skipped.
+  await(database->run([](SqlSession& s) { s.execute(QStringLiteral("DROP TRIGGER refuse")); }));
+  await(providers.notifier(syncProvider)->downloadFromCloud());
+  EXPECT_EQ(state(), (SyncState{SyncStatus::syncing, 4, 4, std::nullopt}));
+  EXPECT_TRUE(service()->isActiveForUid(uid));
+  EXPECT_EQ(await(database->count(TableId::LocalTimeBlocks)), 2);
+  await(owner->set(cloudlayout::timeBlockDocument(uid, "later"), Json{{"title", "from elsewhere"}}));
+  ASSERT_TRUE(eventually([&] { return await(database->count(TableId::LocalTimeBlocks)) == 3; }));
+
+  log.clear();
+  await(logSyncDiagnostics(providers, QStringLiteral("after_retry")));
+  ASSERT_EQ(log.linesStartingWith("[SyncDiagnostics]").size(), 1);
+  EXPECT_TRUE(log.linesStartingWith("[SyncDiagnostics]")[0].contains(" skippedDocuments=2 sync={status=syncing,"))
+      << log.linesStartingWith("[SyncDiagnostics]")[0].toStdString();
 }
 
 TEST_F(SyncNotifierTest, ADownloadBlockedByTheRepairCheckLeavesAnErrorAndNoListeners) {
@@ -299,8 +336,8 @@ TEST_F(SyncNotifierTest, TheDiagnosticsLineWithNobodySignedInAndWithAStoreThatNe
             "is_local_first_user=false,firestore_to_local_migration_complete_=false,migrationGateReady=false} "
             "localCounts={cycles: 0, weeklyTemplates: 0, timeBlocks: 0, sleep: 0, reviews: 0, total: 0} "
             "serverCounts={cycles: 0, weeklyTemplates: 0, timeBlocks: 0, sleep: 0, reviews: 0, total: 0} "
-            "serverCountError=null sync={status=idle,progress=0,total=0,error=null,realtimeActiveUid=null} "
-            "web={platform: native}");
+            "serverCountError=null skippedDocuments=0 sync={status=idle,progress=0,total=0,error=null,"
+            "realtimeActiveUid=null} web={platform: native}");
 
   // Signed in, with a store that accepts connections and never answers: the line still comes, after the
   // first collection's 10 s, with zero counts and the time-out.
@@ -347,8 +384,8 @@ TEST(SyncSnapshots, TheRepairDecisionAndTheResultLine) {
   FirestoreToLocalSyncResult r;
   r.uid = QStringLiteral("u%1");  // never read as a placeholder
   r.operation = QStringLiteral("sync_download");
-  r.collections = {{"cycles", 2, 1, std::chrono::milliseconds(5), {"a: x"}},
-                   {"timeBlocks", 3, 3, std::chrono::milliseconds(7), {"b: y", "c: z"}}};
+  r.collections = {{"cycles", 2, 1, std::chrono::milliseconds(5), {"a: x"}, {}},
+                   {"timeBlocks", 3, 3, std::chrono::milliseconds(7), {"b: y", "c: z"}, {"d: w"}}};
   r.localAfter = PlannerDataCounts{1, 0, 3, 0, 0};
   r.duration = std::chrono::milliseconds(12);
   EXPECT_TRUE(r.hasFailures());
@@ -357,8 +394,9 @@ TEST(SyncSnapshots, TheRepairDecisionAndTheResultLine) {
             "operation=sync_download uid=u%1 skipped=false totalServer=5 totalLocalWritten=4 localBefore={cycles: 0, "
             "weeklyTemplates: 0, timeBlocks: 0, sleep: 0, reviews: 0, total: 0} localAfter={cycles: 1, "
             "weeklyTemplates: 0, timeBlocks: 3, sleep: 0, reviews: 0, total: 4} durationMs=12 "
-            "collections=[cycles:server=2,localWritten=1,ms=5,failures=1 | timeBlocks:server=3,localWritten=3,ms=7,"
-            "failures=2]");
+            "collections=[cycles:server=2,localWritten=1,ms=5,failures=1,skipped=0 | timeBlocks:server=3,"
+            "localWritten=3,ms=7,failures=2,skipped=1]");
+  EXPECT_EQ(r.totalSkippedCount(), 1);
 }
 
 TEST(SyncNotifierRules, SessionsAreCurrentOnlyForTheTrackedSignedInUserBehindAnOpenGate) {

@@ -11,6 +11,7 @@
 #include "data/repositories/synced_planner_repository.h"
 #include "data/repositories/widget_bridging_planner_repository.h"
 #include "data/services/firebase_bootstrap_provider.h"
+#include "data/services/migration_service.h"
 #include "data/services/sync_service.h"
 #include "features/auth/application/auth_providers.h"
 #include "features/demo/application/demo_mode_provider.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <typeinfo>
@@ -269,6 +271,38 @@ TEST_F(CompositionTest, LocalFirstFlagIsPerUser) {
   EXPECT_TRUE(isUserLocalFirst(*preferences, "abc"));
   EXPECT_FALSE(isUserLocalFirst(*preferences, "abd"));
   EXPECT_EQ(preferences->getBool("is_local_first_user_abc"), true);
+}
+
+TEST(PerUserFlags, AFlagOfAnotherTypeInTheFileCountsAsAbsentIsLoggedOnceAndRemoved) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("preferences.json");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"is_local_first_user_u1": "true", "firestore_to_local_migration_complete_u1": 1,
+                   "firestore_to_local_migration_complete": true, "is_local_first_user_u2": true,
+                   "theme_mode": "dark"})");
+  }
+  auto preferences = std::make_shared<QSettingsPreferencesStore>(path);
+  const MigrationService migration(nullptr, preferences, nullptr);
+  testing::LogCapture log;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(isUserLocalFirst(*preferences, "u1"));
+    EXPECT_TRUE(isUserLocalFirst(*preferences, "u2"));
+    EXPECT_TRUE(migration.isMigrationCompleteForUser("u1")) << "absent: the global flag decides";
+  }
+  EXPECT_EQ(log.linesStartingWith("Preferences: "),
+            (QStringList{"Preferences: \"is_local_first_user_u1\" holds a value of type text, not a boolean; it "
+                         "counts as absent and was removed",
+                         "Preferences: \"firestore_to_local_migration_complete_u1\" holds a value of type integer, "
+                         "not a boolean; it counts as absent and was removed"}));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const Json stored = Json::parse(file.readAll().toStdString());
+  EXPECT_TRUE(sameJson(
+      stored,
+      Json{{"firestore_to_local_migration_complete", true}, {"is_local_first_user_u2", true}, {"theme_mode", "dark"}}))
+      << stored.dump();
 }
 
 TEST_F(CompositionTest, WidgetRefreshClearsWritesOrDoesNothing) {

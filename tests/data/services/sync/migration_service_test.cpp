@@ -134,48 +134,92 @@ TEST_F(MigrationServiceTest, AUserWithoutACloudDocumentOrWithTheOldGlobalFlagIsN
   EXPECT_FALSE(service().isMigrationCompleteForUser(other)) << "the user's own flag comes first";
 }
 
-// One bad document fails the whole copy: nothing of any collection is written, the flag stays unset.
-TEST_F(MigrationServiceTest, OneBadDocumentLeavesTheLocalStoreAsItWas) {
+// A document that cannot be copied is left out, logged once and listed; the copy of everything else goes on
+// and completes.
+TEST_F(MigrationServiceTest, ADocumentThatCannotBeCopiedIsSkippedAndTheCopyGoesOn) {
   struct Case {
     const char* name;
     QString collection;
     QString id;
-    Json data;
+    Json fields;  // the store's own value form
     QString message;
   };
+  const auto text = [](const char* v) { return Json{{"stringValue", v}}; };
   const std::vector<Case> cases{
-      {"start that does not parse", cloudlayout::kTimeBlocks, "bad", Json{{"startAt", "next tuesday"}},
+      {"start that does not parse", cloudlayout::kTimeBlocks, "bad", Json{{"startAt", text("next tuesday")}},
        "Field \"startAt\" is not an ISO-8601 date-time"},
+      {"priority as text", cloudlayout::kTimeBlocks, "bad", Json{{"priority", text("high")}},
+       "Field \"priority\" must be a number, found text"},
+      {"priority beyond the records' range", cloudlayout::kTimeBlocks, "bad",
+       Json{{"priority", Json{{"doubleValue", 1e300}}}},
+       "Field \"priority\" must be a finite number in the 64-bit range, found a real number"},
+      {"hours that are no number", cloudlayout::kSleep, "2026-04-01", Json{{"hours", Json{{"doubleValue", "NaN"}}}},
+       "Field \"hours\" must be a finite number, found a real number"},
       {"template holding a store timestamp", cloudlayout::kWeeklyTemplates, "2026-04-06",
-       Json{{"note", "x"}, {"dueAt", Timestamp::fromDateTime(QDateTime::currentDateTimeUtc()).toJson()}},
-       "a store timestamp cannot be kept as JSON text"},
-      {"cycle goal of the wrong type", cloudlayout::kCycles, "cycle_2", Json{{"goal", 3}},
+       Json{{"note", text("x")}, {"dueAt", Json{{"timestampValue", "2026-03-30T00:00:00Z"}}}},
+       "Field \"dueAt\" holds a store timestamp, which cannot be kept as JSON text"},
+      {"cycle goal of the wrong type", cloudlayout::kCycles, "cycle_2", Json{{"goal", Json{{"integerValue", "3"}}}},
        "Field \"goal\" must be text, found an integer"},
+      {"a geographical point", cloudlayout::kReviews, "2026-04-06",
+       Json{{"where", Json{{"geoPointValue", Json{{"latitude", 1}, {"longitude", 2}}}}}},
+       "[cloud_firestore/unsupported-value] field \"where\": a stored value of type geographical point is not read "
+       "by this client"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     uid = QStringLiteral("m") + generateDocumentId();
     auth->signIn(FakeAuthClient::user(uid));
     putPlannerData();
-    put(c.collection, c.id, c.data);
-    const auto before = testing::localPlannerData(*device.db);
+    testing::ownerPatchDocument(kProject, cloudlayout::userCollection(uid, c.collection).document(c.id).path(),
+                                c.fields);
     testing::LogCapture log;
-    try {
-      (void)await(service().migrateIfNeededWithResult(uid));
-      ADD_FAILURE() << "no exception";
-    } catch (const MigrationException& e) {
-      ASSERT_EQ(e.failures().size(), 1u);
-      EXPECT_EQ(e.failures()[0], (MigrationFailure{c.collection, c.id, c.message}));
-      EXPECT_EQ(QString::fromUtf8(e.what()),
-                "MigrationException(1 failures): " + c.collection + "/" + c.id + ": " + c.message);
+    const FirestoreToLocalSyncResult result = await(service().migrateIfNeededWithResult(uid));
+    EXPECT_FALSE(result.hasFailures());
+    EXPECT_EQ(result.totalSkippedCount(), 1);
+    EXPECT_EQ(result.totalServerCount(), 7);
+    EXPECT_EQ(result.totalLocalWrittenCount(), 6);
+    for (const auto& collection : result.collections) {
+      EXPECT_EQ(collection.skipped,
+                collection.collection == c.collection ? QStringList{c.id + ": " + c.message} : QStringList{});
     }
-    EXPECT_EQ(testing::plannerDataDifference(testing::localPlannerData(*device.db), before), QString());
-    EXPECT_FALSE(preferences->getBool(migrationCompleteKeyForUid(uid)).has_value());
-    const QStringList failed = log.linesStartingWith("Failed to migrate ");
-    ASSERT_EQ(failed.size(), 1);
-    EXPECT_TRUE(failed[0].endsWith(" " + c.id + ": " + c.message)) << failed[0].toStdString();
-    EXPECT_EQ(log.linesStartingWith("Migration failed: MigrationException(1 failures): ").size(), 1);
+    EXPECT_EQ(preferences->getBool(migrationCompleteKeyForUid(uid)), true);
+    EXPECT_TRUE(await(device.db->selectByKey<LocalTimeBlock>("b1")).has_value()) << "the rest is copied";
+    EXPECT_EQ(
+        log.linesStartingWith("Migration: document skipped "),
+        QStringList{"Migration: document skipped users/" + uid + "/" + c.collection + "/" + c.id + ": " + c.message});
+    EXPECT_TRUE(log.linesStartingWith("Migration failed").isEmpty());
+    await(device.db->run([](SqlSession& s) {
+      for (TableId t :
+           {TableId::LocalTimeBlocks, TableId::LocalCycles, TableId::LocalWeeklyTemplates, TableId::LocalReviews}) {
+        s.deleteWhere(t, QStringLiteral("1"), {});
+      }
+    }));
   }
+}
+
+// A document the local store refuses fails the whole copy: nothing of any collection is written, the flag
+// stays unset.
+TEST_F(MigrationServiceTest, ADocumentTheLocalStoreRefusesLeavesTheLocalStoreAsItWas) {
+  putPlannerData();
+  await(device.db->run([](SqlSession& s) {
+    s.execute(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON local_reviews BEGIN "
+                       "SELECT RAISE(ABORT, 'refused'); END"));
+  }));
+  const auto before = testing::localPlannerData(*device.db);
+  testing::LogCapture log;
+  try {
+    (void)await(service().migrateIfNeededWithResult(uid));
+    ADD_FAILURE() << "no exception";
+  } catch (const MigrationException& e) {
+    ASSERT_EQ(e.failures().size(), 1u);
+    EXPECT_EQ(e.failures()[0].collection, cloudlayout::kReviews);
+    EXPECT_EQ(e.failures()[0].docId, "2026-03-30");
+  }
+  EXPECT_EQ(testing::plannerDataDifference(testing::localPlannerData(*device.db), before), QString());
+  EXPECT_FALSE(preferences->getBool(migrationCompleteKeyForUid(uid)).has_value());
+  EXPECT_EQ(log.linesStartingWith("Failed to migrate review 2026-03-30: ").size(), 1);
+  EXPECT_EQ(log.linesStartingWith("Migration failed: MigrationException(1 failures): ").size(), 1);
 }
 
 TEST_F(MigrationServiceTest, ACutDuringTheThirdCollectionUndoesEverythingAndTheRetryCopiesAll) {

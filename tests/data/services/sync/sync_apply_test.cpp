@@ -10,6 +10,9 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <limits>
+
 namespace tarvo::syncapply {
 namespace {
 
@@ -184,9 +187,18 @@ const Case kCases[] = {
      Json{{"title", "t"}},
      ApplyOutcome::Written,
      Json{{"priority", 5}, {"updatedAt", toStd(kNow)}, {"startAt", toStd(kNow)}, {"startAtMs", 1772452800000LL}}},
-    {"block: a stamp that is no text fails only this document", "timeBlocks",
-     [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); }, Json{{"title", "x"}, {"updatedAt", 5}},
-     ApplyOutcome::Failed, Json{{"title", "local"}}},
+    {"block: milliseconds that disagree with the start and end texts follow the texts", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); },
+     Json{{"title", "remote"},
+          {"startAt", "2026-03-02T11:00:00.000Z"},
+          {"endAt", "2026-03-02T12:00:00.000Z"},
+          {"startAtMs", 5},
+          {"endAtMs", 1772452800000.0 + 3600000.0},
+          {"updatedAt", toStd(kT2)}},
+     ApplyOutcome::Written, Json{{"title", "remote"}, {"startAtMs", 1772449200000LL}, {"endAtMs", 1772452800000LL}}},
+    {"block: milliseconds stand in for a start text that does not parse", "timeBlocks", {},
+     Json{{"startAt", "soon"}, {"startAtMs", 1772449200000.7}, {"updatedAt", toStd(kT1)}}, ApplyOutcome::Written,
+     Json{{"startAt", "soon"}, {"startAtMs", 1772449200000LL}}},
     {"block: removed in the cloud, the row goes outright", "timeBlocks",
      [](SqlSession& s) { s.insert(block("b1", "planned", kT2)); }, std::nullopt, ApplyOutcome::Written, Json()},
     {"block: this device's echo is skipped", "timeBlocks", [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); },
@@ -267,12 +279,6 @@ const Case kCases[] = {
      Json{{"date", "2026-03-02"}, {"hours", 7.5}, {"updatedAt", toStd(kT1)}},
      ApplyOutcome::Written,
      Json{{"date", "2026-03-02"}, {"hours", 7.5}}},
-    {"sleep: hours stored as text fail this document",
-     "sleep",
-     {},
-     Json{{"date", "2026-03-02"}, {"hours", "8"}, {"updatedAt", toStd(kT1)}},
-     ApplyOutcome::Failed,
-     Json()},
     {"sleep: a later document updates hours and stamp", "sleep",
      [](SqlSession& s) {
        auto c = LocalSleepCompanion::insert("2026-03-02", "2026-03-02", kT1);
@@ -358,6 +364,71 @@ TEST_P(SyncApplyTest, OneDocument) {
 
 INSTANTIATE_TEST_SUITE_P(Rule, SyncApplyTest, ::testing::ValuesIn(kCases));
 
+// Documents that cannot be applied: each is skipped with an error that names the field and never the value,
+// and leaves the local row (when there is one) as it was.
+TEST(SyncApplySkip, ADocumentThatCannotBeAppliedIsSkippedNamingTheFieldNotTheValue) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Bad {
+    const char* collection;
+    Json data;
+    const char* error;
+  };
+  const Bad cases[] = {
+      {"timeBlocks", Json{{"title", 5}}, "Field \"title\" must be text, found an integer"},
+      {"timeBlocks", Json{{"priority", "high"}}, "Field \"priority\" must be a number, found text"},
+      {"timeBlocks", Json{{"priority", 1e10}},
+       "Field \"priority\" must be a number in the 32-bit range, found a real number"},
+      {"timeBlocks", Json{{"startAt", "2026-03-02T11:00:00.000Z"}, {"startAtMs", 1e300}},
+       "Field \"startAtMs\" must be a finite number in the 64-bit range, found a real number"},
+      {"timeBlocks", Json{{"endAtMs", nan}},
+       "Field \"endAtMs\" must be a finite number in the 64-bit range, found a real number"},
+      {"timeBlocks", Json{{"endAtMs", 18446744073709551615ULL}},
+       "Field \"endAtMs\" must be a finite number in the 64-bit range, found an integer"},
+      {"timeBlocks", Json{{"updatedAt", 5}}, "Field \"updatedAt\" must be text, found an integer"},
+      {"sleep", Json{{"hours", nan}}, "Field \"hours\" must be a finite number, found a real number"},
+      {"sleep", Json{{"hours", -inf}}, "Field \"hours\" must be a finite number, found a real number"},
+      {"sleep", Json{{"hours", "8"}}, "Field \"hours\" must be a number, found text"},
+      {"cycles", Json{{"cycleIndex", 4294967296LL}},
+       "Field \"cycleIndex\" must be a number in the 32-bit range, found an integer"},
+      {"cycles", Json{{"goal", Json::array()}}, "Field \"goal\" must be text, found a list"},
+      {"reviews", Json::array({1}), "Field \"(document)\" must be a map, found a list"},
+  };
+  QTemporaryDir dir;
+  AppDatabase db(dir.filePath("tarvo_planner.sqlite"));
+  await(db.run([](SqlSession& s) {
+    s.insert(block("b1", "planned", kT1));
+    auto c = LocalSleepCompanion::insert("2026-03-02", "2026-03-02", kT1);
+    c.hours = 6.0;
+    s.insert(c);
+  }));
+  for (const Bad& c : cases) {
+    const QString collection = QString::fromLatin1(c.collection);
+    SCOPED_TRACE(collection.toStdString() + " " + c.data.dump());
+    const QString id = idFor(collection);
+    const Json before = await(db.run([&](SqlSession& s) { return rowOf(s, collection, id); }));
+    IncomingDocument doc;
+    doc.collection = collection;
+    doc.id = id;
+    doc.data = c.data;
+    if (doc.data->is_object()) (*doc.data)["updatedAt"] = doc.data->value("updatedAt", Json(toStd(kT2)));
+    const ApplyResult result = await(db.runInTransaction([&](SqlSession& s) { return apply(s, kUid, doc, kNow); }));
+    EXPECT_EQ(int(result.outcome), int(ApplyOutcome::Skipped));
+    EXPECT_EQ(result.error, QString::fromUtf8(c.error));
+    EXPECT_TRUE(sameJson(await(db.run([&](SqlSession& s) { return rowOf(s, collection, id); })), before));
+  }
+  // A document the client could not read (a value of a type it does not take) is skipped with its error.
+  IncomingDocument unreadable;
+  unreadable.collection = QStringLiteral("timeBlocks");
+  unreadable.id = QStringLiteral("b1");
+  unreadable.readError = QStringLiteral("field \"where\": a stored value of type geographical point is not read");
+  const ApplyResult result =
+      await(db.runInTransaction([&](SqlSession& s) { return apply(s, kUid, unreadable, kNow); }));
+  EXPECT_EQ(int(result.outcome), int(ApplyOutcome::Skipped));
+  EXPECT_EQ(result.error, unreadable.readError);
+  await(db.close());
+}
+
 TEST(SyncApplyBatch, AFailingDocumentLeavesTheOthersOfItsBatchApplied) {
   QTemporaryDir dir;
   AppDatabase db(dir.filePath("tarvo_planner.sqlite"));
@@ -371,7 +442,7 @@ TEST(SyncApplyBatch, AFailingDocumentLeavesTheOthersOfItsBatchApplied) {
   }
   const auto results = await(db.runInTransaction([&](SqlSession& s) { return applyAll(s, kUid, docs, kNow); }));
   ASSERT_EQ(results.size(), 3u);
-  EXPECT_EQ(int(results[1].outcome), int(ApplyOutcome::Failed));
+  EXPECT_EQ(int(results[1].outcome), int(ApplyOutcome::Skipped));
   EXPECT_EQ(await(db.count(TableId::LocalSleep)), 2);
   await(db.close());
 }

@@ -148,7 +148,7 @@ TEST_F(SyncServiceTest, ListenersWriteCloudChangesIntoTheLocalTablesInOrder) {
                    Json{{"cycleIndex", 1}, {"goal", "g"}, {"updatedAt", "2026-03-30T01:00:00.000Z"}}));
   await(owner->set(cloudlayout::sleepDocument(uid, monday),
                    Json{{"date", "2026-03-30"}, {"hours", 7}, {"updatedAt", "2026-03-30T01:00:00.000Z"}}));
-  // A document the records cannot read fails only its own apply.
+  // A document the records cannot read is skipped on its own.
   await(owner->set(blockDoc("bad"), Json{{"title", "x"}, {"updatedAt", 5}}));
   QList<PlannerTimeBlock> shown;
   do {
@@ -157,11 +157,10 @@ TEST_F(SyncServiceTest, ListenersWriteCloudChangesIntoTheLocalTablesInOrder) {
   EXPECT_EQ(shown[0].title, "from elsewhere");
   ASSERT_TRUE(
       eventually([&] { return localCount(TableId::LocalCycles) == 1 && localCount(TableId::LocalSleep) == 1; }));
-  ASSERT_TRUE(spinUntil(
-      [&] { return !log.linesStartingWith("SyncService: realtime upsert failed for bad: ").isEmpty(); }, 20000));
-  EXPECT_EQ(
-      log.linesStartingWith("SyncService: realtime upsert failed for bad: "),
-      QStringList{"SyncService: realtime upsert failed for bad: Field \"updatedAt\" must be text, found an integer"});
+  const QString skipped = QStringLiteral("SyncService: document skipped ") + blockDoc("bad").path() + ": ";
+  ASSERT_TRUE(spinUntil([&] { return !log.linesStartingWith(skipped).isEmpty(); }, 20000));
+  EXPECT_EQ(log.linesStartingWith(skipped),
+            QStringList{skipped + "Field \"updatedAt\" must be text, found an integer"});
 
   // A document removed in the cloud takes its row along.
   testing::ownerDeleteDocument(kProject, cloudlayout::cycleDocument(uid, "cycle_1").path());
@@ -278,31 +277,112 @@ TEST_F(SyncServiceTest, TheDownloadAppliesEveryDocumentReportsProgressAndTakesTh
                                       .arg(uid)))
       << lines[0].toStdString();
   EXPECT_TRUE(lines[0].contains(QRegularExpression(
-      QStringLiteral("collections=\\[cycles:server=2,localWritten=2,ms=\\d+,failures=0 \\| weeklyTemplates:server=0,"
-                     "localWritten=0,ms=\\d+,failures=0 \\| timeBlocks:server=3,localWritten=2,ms=\\d+,failures=0 \\| "
-                     "sleep:server=0,localWritten=0,ms=\\d+,failures=0 \\| reviews:server=1,localWritten=1,ms=\\d+,"
-                     "failures=0\\]$"))))
+      QStringLiteral("collections=\\[cycles:server=2,localWritten=2,ms=\\d+,failures=0,skipped=0 \\| weeklyTemplates:"
+                     "server=0,localWritten=0,ms=\\d+,failures=0,skipped=0 \\| timeBlocks:server=3,localWritten=2,"
+                     "ms=\\d+,failures=0,skipped=0 \\| sleep:server=0,localWritten=0,ms=\\d+,failures=0,skipped=0 \\| "
+                     "reviews:server=1,localWritten=1,ms=\\d+,failures=0,skipped=0\\]$"))))
       << lines[0].toStdString();
 }
 
-TEST_F(SyncServiceTest, ABadDocumentFailsTheDownloadAfterEveryOtherOneIsApplied) {
+TEST_F(SyncServiceTest, DocumentsThatCannotBeAppliedAreSkippedLoggedOnceAndCountedWhileTheRestSyncs) {
+  // In the store's own value form, as another client (or a hand in the console) could leave them.
+  const auto text = [](const char* v) { return Json{{"stringValue", v}}; };
+  const std::vector<std::pair<QString, Json>> bad{
+      {"b_title", Json{{"title", Json{{"integerValue", "5"}}}}},
+      {"b_priority", Json{{"title", text("p")}, {"priority", text("high")}}},
+      {"b_ms", Json{{"startAt", text("2026-03-30T09:00:00.000Z")}, {"startAtMs", Json{{"doubleValue", 1e300}}}}},
+      {"b_bytes", Json{{"title", text("secret title")}, {"blob", Json{{"bytesValue", "AAE="}}}}},
+      {"b_geo", Json{{"where", Json{{"geoPointValue", Json{{"latitude", 1}, {"longitude", 2}}}}}}},
+      {"b_ref", Json{{"link", Json{{"referenceValue",
+                                    toStd("projects/" + kProject + "/databases/(default)/documents/users/" + uid)}}}}},
+  };
+  for (const auto& [id, fields] : bad) testing::ownerPatchDocument(kProject, blockDoc(id).path(), fields);
+  testing::ownerPatchDocument(kProject, cloudlayout::sleepDocument(uid, monday).path(),
+                              Json{{"hours", Json{{"doubleValue", "NaN"}}}});
   await(owner->set(blockDoc("a"), Json{{"title", "a"}}));
-  await(owner->set(blockDoc("b"), Json{{"title", "b"}, {"priority", "high"}}));
-  await(owner->set(blockDoc("c"), Json{{"title", "c"}}));
+  await(owner->set(blockDoc("c"), testing::fullBlockDocument("c", "c", 1774861200000LL)));
+
   testing::LogCapture log;
-  try {
-    (void)await(device.service->downloadFirestoreToLocal(uid, {}));
-    ADD_FAILURE() << "no failure";
-  } catch (const SyncDownloadException& e) {
-    EXPECT_EQ(e.result().collections[2].failures, QStringList{"b: Field \"priority\" must be a number, found text"});
-    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("SyncDownloadException(operation=sync_download"));
-  }
+  const FirestoreToLocalSyncResult result = await(device.service->downloadFirestoreToLocal(uid, {}));
+  EXPECT_FALSE(result.hasFailures());
+  EXPECT_EQ(result.totalSkippedCount(), 7);
+  const QStringList skipped = result.collections[2].skipped;
+  ASSERT_EQ(skipped.size(), 6) << skipped.join(" / ").toStdString();
+  EXPECT_TRUE(skipped.contains("b_priority: Field \"priority\" must be a number, found text"));
+  EXPECT_TRUE(skipped.contains("b_title: Field \"title\" must be text, found an integer"));
+  EXPECT_TRUE(
+      skipped.contains("b_ms: Field \"startAtMs\" must be a finite number in the 64-bit range, found a real number"));
+  EXPECT_EQ(result.collections[3].skipped,
+            QStringList{"2026-03-30: Field \"hours\" must be a finite number, found a real number"});
   EXPECT_EQ(localCount(TableId::LocalTimeBlocks), 2);
+  EXPECT_EQ(localCount(TableId::LocalSleep), 0);
   ASSERT_EQ(log.linesStartingWith("[SyncDownload] ").size(), 1);
-  EXPECT_TRUE(log.linesStartingWith("[SyncDownload] ")[0].contains("timeBlocks:server=3,localWritten=2,"));
+  EXPECT_TRUE(log.linesStartingWith("[SyncDownload] ")[0].contains(
+      QRegularExpression("timeBlocks:server=8,localWritten=2,ms=\\d+,failures=0,skipped=6")));
+  // One line per document, with its path and the field, never the value.
+  const QStringList lines = log.linesStartingWith("SyncService: document skipped ");
+  ASSERT_EQ(lines.size(), 7) << lines.join("\n").toStdString();
+  for (const auto& [id, fields] : bad) {
+    const QString prefix = QStringLiteral("SyncService: document skipped ") + blockDoc(id).path() + ": ";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(prefix); }), 1)
+        << prefix.toStdString();
+  }
+  EXPECT_TRUE(lines.filter("users/" + uid + "/timeBlocks/b_geo: ").at(0).contains("field \"where\""));
+  EXPECT_TRUE(lines.filter("users/" + uid + "/timeBlocks/b_bytes: ").at(0).contains("field \"blob\""));
+  for (const QString& line : log.lines()) {
+    EXPECT_FALSE(line.contains("high") || line.contains("secret") || line.contains("1e+300")) << line.toStdString();
+  }
+  EXPECT_EQ(device.service->skippedDocumentCount(uid), 7);
+  EXPECT_EQ(device.service->skippedDocumentCount(QStringLiteral("someone else")), 0);
+
+  // Sync starts; the listeners bring the same documents again: nothing logged twice, the count stays.
+  device.service->startRealtimeSync(uid);
+  await(owner->set(blockDoc("after"), Json{{"title", "after"}}));
+  ASSERT_TRUE(eventually([&] { return await(device.db->selectByKey<LocalTimeBlock>("after")).has_value(); }));
+  (void)await(device.service->downloadFirestoreToLocal(uid, {}));
+  EXPECT_EQ(log.linesStartingWith("SyncService: document skipped ").size(), 7);
+  EXPECT_EQ(device.service->skippedDocumentCount(uid), 7);
+
+  // Mended in the cloud, one is applied and counted no more; removed, another one goes from the count.
+  await(owner->set(blockDoc("b_priority"), Json{{"title", "p"}, {"priority", 3}}));
+  ASSERT_TRUE(eventually([&] { return await(device.db->selectByKey<LocalTimeBlock>("b_priority")).has_value(); }));
+  EXPECT_EQ(await(device.db->selectByKey<LocalTimeBlock>("b_priority"))->priority, 3);
+  testing::ownerDeleteDocument(kProject, blockDoc("b_geo").path());
+  ASSERT_TRUE(eventually([&] { return device.service->skippedDocumentCount(uid) == 5; }));
 
   // A download whose start is no longer current stops before its next batch.
   EXPECT_THROW(await(device.service->downloadFirestoreToLocal(uid, {}, [] { return false; })), SyncDownloadAbandoned);
+}
+
+TEST_F(SyncServiceTest, AStartCreateThatMeetsAnExistingDocumentFollowsTheNewerSide) {
+  // Two rows only here when the download runs; then the cloud gets a document of each id, one older and one
+  // newer than the row. The start's create meets them with the listeners paused, so nothing but the create's
+  // own handling can settle them.
+  const auto row = [](const char* id, const char* title, const char* updatedAt) {
+    auto r = LocalTimeBlocksCompanion::insert(id, "2026-03-30T09:00:00.000Z", "2026-03-30T10:00:00.000Z",
+                                              1774861200000LL, 1774864800000LL, "2026-03-30T00:00:00.000Z", updatedAt);
+    r.title = QString::fromLatin1(title);
+    r.status = QStringLiteral("planned");
+    return r;
+  };
+  await(device.db->insert(row("mine_newer", "local edit", "2026-03-30T05:00:00.000Z")));
+  await(device.db->insert(row("theirs_newer", "local edit", "2026-03-30T01:00:00.000Z")));
+  (void)await(device.service->downloadFirestoreToLocal(uid, {}));
+  Json older = testing::fullBlockDocument("mine_newer", "cloud", 1774861200000LL);
+  older["updatedAt"] = "2026-03-30T02:00:00.000Z";
+  Json newer = testing::fullBlockDocument("theirs_newer", "cloud", 1774861200000LL);
+  newer["updatedAt"] = "2026-03-30T03:00:00.000Z";
+  await(owner->set(blockDoc("mine_newer"), older));
+  await(owner->set(blockDoc("theirs_newer"), newer));
+
+  device.service->startRealtimeSync(uid);
+  device.service->pauseRealtimeListeners();
+  ASSERT_TRUE(eventually([&] { return cloud(blockDoc("mine_newer"))["title"] == "local edit"; }));
+  EXPECT_EQ(cloud(blockDoc("mine_newer"))["updatedAt"], "2026-03-30T05:00:00.000Z");
+  ASSERT_TRUE(
+      eventually([&] { return await(device.db->selectByKey<LocalTimeBlock>("theirs_newer"))->title == "cloud"; }));
+  device.settle(uid);
+  EXPECT_EQ(cloud(blockDoc("theirs_newer"))["title"], "cloud");
 }
 
 TEST_F(SyncServiceTest, EveryWriteOfTheSyncedRepositorySendsTheRowAsTheStoreHoldsIt) {

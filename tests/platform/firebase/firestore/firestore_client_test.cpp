@@ -8,6 +8,8 @@
 
 #include <QTcpServer>
 
+#include <limits>
+
 namespace tarvo::firestore {
 namespace {
 
@@ -275,6 +277,90 @@ TEST_F(FirestoreClientTest, SecurityRulesKeepUsersToTheirOwnDocuments) {
   EXPECT_EQ(storedData(*owner, otherBlock), Json::parse(R"({"title": "B's block"})"));
   EXPECT_EQ(storedData(*owner, DocumentReference("deletionRequests/" + uid)), Json::parse(R"({"status": "pending"})"));
   EXPECT_EQ(user->pendingWriteCount(), 0);  // refused writes are dropped, not retried
+}
+
+// The rules keep the types of the cloud document layout, collection by collection: a document as the planner
+// writes it goes in, a field of another type is refused, a stored wrong field can be mended or left alone
+// by a write that does not touch it, and fields can be removed.
+TEST_F(FirestoreClientTest, SecurityRulesRefuseFieldsOfAnotherTypeInEveryCollection) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    QString path;  // below the user document; empty: the user document itself
+    Json good;
+    std::vector<Json> bad;  // each merged on its own over the good document
+  };
+  const std::vector<Case> cases{
+      {"",
+       Json{{"uid", toStd(uid)},
+            {"email", ""},
+            {"createdAt", "2026-03-30T00:00:00.000Z"},
+            {"seedVersion", 1},
+            {"totalCyclesCreated", 0},
+            {"settings", Json{{"visibleStartHour", 6}}},
+            {"displayName", "Kim"}},
+       {Json{{"seedVersion", "1"}}, Json{{"settings", "dark"}}, Json{{"displayName", 5}}}},
+      {"cycles/cycle_2",
+       Json{{"cycleId", "cycle_2"},
+            {"title", "Cycle 2"},
+            {"cycleIndex", 2},
+            {"startDate", "2026-03-30T00:00:00.000"},
+            {"status", "planned"},
+            {"goal", "ship"},
+            {"goalTodos", Json::array({Json{{"id", "t"}}})},
+            {"habitItems", Json::array()},
+            {"updatedAt", "2026-03-30T00:00:00.000Z"}},
+       {Json{{"cycleIndex", 2.5}}, Json{{"goal", Json::array()}}, Json{{"goalTodos", "none"}}}},
+      {"cycles/cycle_1/weeks/week_1",
+       Json{{"weekId", "week_1"}, {"weekIndex", 1}, {"type", "execution"}},
+       {Json{{"weekIndex", "1"}}}},
+      {"weeklyTemplates/2026-03-30",
+       Json{{"weekKey", "2026-03-30"},
+            {"dontForget", Json::array()},
+            {"day_1_bedtime", "23:00"},
+            {"updatedAt", "2026-03-30T00:00:00.000Z"}},
+       {Json{{"updatedAt", 5}}, Json{{"weekKey", 5}}}},
+      {"timeBlocks/b1",
+       Json{{"blockId", "b1"},
+            {"title", "t"},
+            {"category", "growth"},
+            {"priority", 2},
+            {"startAt", "2026-03-30T09:00:00.000Z"},
+            {"startAtMs", 1774861200000LL},
+            {"endAtMs", 1774862100000LL},
+            {"status", "planned"},
+            {"externalEventId", nullptr},
+            {"syncHash", "h"},
+            {"updatedAt", "2026-03-30T00:00:00.000Z"}},
+       {Json{{"title", 5}}, Json{{"priority", "high"}}, Json{{"startAtMs", 1e300}}, Json{{"endAtMs", 1.5}},
+        Json{{"status", true}}, Json{{"externalEventId", 3}}}},
+      {"sleep/2026-03-30",
+       Json{{"date", "2026-03-30"}, {"hours", 7.5}, {"updatedAt", "2026-03-30T00:00:00.000Z"}},
+       {Json{{"hours", nan}}, Json{{"hours", std::numeric_limits<double>::infinity()}}, Json{{"hours", "8"}}}},
+      {"reviews/2026-03-30",
+       Json{{"cycleKey", "2026-03-30"}, {"answers", Json{{"q1", 5}}}},
+       {Json{{"cycleKey", 20260330}}, Json{{"updatedAt", Json::array()}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    const DocumentReference doc =
+        c.path.isEmpty() ? userDoc : DocumentReference(userDoc.path() + QLatin1Char('/') + c.path);
+    await(user->merge(doc, c.good));
+    for (const Json& bad : c.bad) {
+      try {
+        await(user->merge(doc, bad));
+        ADD_FAILURE() << bad.dump() << " accepted";
+      } catch (const FirestoreError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::PermissionDenied) << bad.dump();
+      }
+      // A document that already holds the wrong field (left by an older client) takes writes of other fields
+      // and the mended field, and its fields can be removed.
+      await(owner->merge(doc, bad));
+      await(user->merge(doc, Json{{"unrelated", 1}}));
+      await(user->merge(doc, Json{{bad.begin().key(), c.good.value(bad.begin().key(), Json("mended"))}}));
+      await(user->merge(doc, Json{{bad.begin().key(), deleteField()}}));
+    }
+  }
+  EXPECT_EQ(user->pendingWriteCount(), 0);
 }
 
 TEST_F(FirestoreClientTest, EachCallHasADeadline) {
