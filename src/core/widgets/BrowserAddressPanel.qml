@@ -63,7 +63,8 @@ Rectangle {
                 text: panel.noticeState ? panel.noticeState.address : ""
                 font.pixelSize: 13
                 color: Shell.theme.scheme.onSurface
-                cursorPosition: 0
+                // The address is read from its start (a field scrolls to where its text was set).
+                onTextChanged: cursorPosition = 0
             }
             FilledButton {
                 objectName: "browserAddressCopy"
