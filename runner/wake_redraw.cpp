@@ -1,7 +1,10 @@
 #include "wake_redraw.h"
 
+#include <QtQuick/private/qquickwindow_p.h>
+#include <QtQuick/private/qsgabstractsoftwarerenderer_p.h>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWindow>
 
@@ -18,11 +21,26 @@ WakeRedraw::WakeRedraw(QDBusConnection bus, QObject* parent) : QObject(parent) {
   }
 }
 
+void redrawWholeWindow(QWindow* window) {
+  auto* quick = qobject_cast<QQuickWindow*>(window);
+  if (!quick) {
+    window->requestUpdate();
+    return;
+  }
+  // Qt Quick's software renderer paints and presents only the parts of the scene that changed, so a plain
+  // update request presents nothing: the whole scene is marked changed first.
+  if (quick->rendererInterface() && quick->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+    if (QSGRenderer* renderer = QQuickWindowPrivate::get(quick)->renderer)
+      static_cast<QSGAbstractSoftwareRenderer*>(renderer)->markDirty();
+  }
+  quick->update();
+}
+
 void WakeRedraw::onPrepareForSleep(bool sleeping) {
   if (sleeping) return;
   QTimer::singleShot(kDelayMs, Qt::PreciseTimer, this, [] {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
-      if (window->isVisible()) window->requestUpdate();
+      if (window->isVisible()) redrawWholeWindow(window);
     }
   });
 }

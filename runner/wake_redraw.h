@@ -7,7 +7,13 @@
 #include <QDBusConnection>
 #include <QObject>
 
+class QWindow;
+
 namespace tarvo::host {
+
+// Draws the window again as a whole and presents it (a Qt Quick window on any of its renderers, or a plain
+// window through its update request).
+void redrawWholeWindow(QWindow* window);
 
 class WakeRedraw : public QObject {
   Q_OBJECT

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtQuick/private/qquickwindow_p.h>
+#include <QtQuick/private/qsgsoftwarerenderer_p.h>
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +30,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace tarvo::host {
@@ -406,6 +409,44 @@ TEST_F(WakeRedrawTest, OnlyVisibleWindowsAreDrawnAgainAndNotBefore600msAfterTheW
   QTRY_COMPARE_WITH_TIMEOUT(shownDraws.count, 1, 5000);
   EXPECT_GE(shownDraws.firstAfterMs, WakeRedraw::kDelayMs);
   EXPECT_EQ(hiddenDraws.count, 0);
+}
+
+// On Qt Quick's software renderer the wake presents a frame of the whole window, though nothing in the scene
+// changed: the renderer hands the whole window to the backing store.
+TEST_F(WakeRedrawTest, TheSoftwareRendererPresentsTheWholeWindowAfterTheWake) {
+  ASSERT_TRUE(bus.ok());
+  ASSERT_TRUE(logind.registerService(WakeRedraw::kService));
+  const WakeRedraw wake(bus.connect("host-quick"));
+  ASSERT_TRUE(wake.listening());
+
+  QQuickView view;
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.setSource(QUrl(QStringLiteral("data:text/plain,import QtQuick%0ARectangle { color: \"teal\" }")));
+  ASSERT_EQ(view.status(), QQuickView::Ready);
+  view.resize(240, 160);
+  int frames = 0;
+  QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { ++frames; });
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QTRY_VERIFY_WITH_TIMEOUT(frames > 0, 5000);
+  ASSERT_EQ(view.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+  auto* renderer = static_cast<QSGSoftwareRenderer*>(QQuickWindowPrivate::get(&view)->renderer);
+  ASSERT_TRUE(renderer);
+  // The first rendering once the wake's wait is over: the region it presented.
+  std::optional<QRegion> presented;
+  QElapsedTimer sinceWake;
+  QObject::connect(
+      &view, &QQuickWindow::afterRendering, &view,
+      [&] {
+        if (sinceWake.isValid() && sinceWake.elapsed() >= WakeRedraw::kDelayMs && !presented)
+          presented = renderer->flushRegion();
+      },
+      Qt::DirectConnection);
+  announce(false);
+  sinceWake.start();
+  QTRY_VERIFY_WITH_TIMEOUT(presented.has_value(), 5000);
+  EXPECT_TRUE((QRegion(QRect(QPoint(0, 0), view.size())) - *presented).isEmpty())
+      << "presented " << presented->boundingRect().width() << " x " << presented->boundingRect().height();
 }
 
 TEST_F(WakeRedrawTest, WithoutLogindNothingListens) {

@@ -117,9 +117,8 @@ Item {
         id: contentLayer
         anchors.fill: parent
         visible: !grid.loading
-        // Nothing here changes while a block is dragged: drawn once into a texture then, so a drag step
-        // draws one image instead of every segment.
-        layer.enabled: grid.dragKey !== ""
+        // No layer while a block is dragged: Qt Quick's software renderer draws a layer opaque (black
+        // where nothing is drawn), which hid the cells under it.
 
         Repeater {
             model: grid.model ? grid.model.overlays : null

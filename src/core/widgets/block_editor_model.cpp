@@ -47,7 +47,7 @@ std::unique_ptr<BlockEditorModel> BlockEditorModel::forCreate(const QString& dia
                                                               int length, const BlockEditorLabels& labels) {
   std::unique_ptr<BlockEditorModel> m(new BlockEditorModel);
   m->dialogTitle_ = dialogTitle;
-  m->heading_ = labels.day(day) + QStringLiteral(" · ") + labels.slot(slot);
+  m->slotLabel_ = labels.slot;
   m->category_ = QString::fromLatin1(kDefaultCategory);
   m->setCategoryChoices(m->category_);
   m->duration_ = std::clamp(length, 1, 96);
@@ -99,6 +99,11 @@ void BlockEditorModel::offerStarts(int first, int end, const std::function<QStri
     startChoices_.append(choice(s, label(s)));
   }
   startSlot_ = std::clamp(startSlot_, first, end - 1);
+}
+
+QString BlockEditorModel::heading() const {
+  if (editing_ || !dayLabel_ || !slotLabel_) return {};
+  return dayLabel_(date_) + QStringLiteral(" · ") + slotLabel_(startSlot_);
 }
 
 void BlockEditorModel::setTitle(const QString& title) {

@@ -38,8 +38,8 @@ class BlockEditorModel : public QObject {
   QML_UNCREATABLE("made by a page state")
   Q_PROPERTY(bool editing READ editing CONSTANT)
   Q_PROPERTY(QString dialogTitle READ dialogTitle CONSTANT)
-  // Create only: where the block goes ("Mon 3/17 · 09:15").
-  Q_PROPERTY(QString heading READ heading CONSTANT)
+  // Create only: where the block goes ("Mon 3/17 · 09:15"), following the chosen day and start.
+  Q_PROPERTY(QString heading READ heading NOTIFY changed)
   Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY changed)
   Q_PROPERTY(int maxTitleLength READ maxTitleLength CONSTANT)
   Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY changed)
@@ -95,7 +95,7 @@ class BlockEditorModel : public QObject {
 
   bool editing() const { return editing_; }
   QString dialogTitle() const { return dialogTitle_; }
-  QString heading() const { return heading_; }
+  QString heading() const;
   QString title() const { return title_; }
   void setTitle(const QString& title);
   int maxTitleLength() const { return kMaxTitleLength; }
@@ -152,7 +152,7 @@ class BlockEditorModel : public QObject {
   bool durationLast_ = false;
   std::function<QString(const QDate&)> dayLabel_;
   QString dialogTitle_;
-  QString heading_;
+  std::function<QString(int)> slotLabel_;
   QString confirmText_ = QStringLiteral("Save");
   QString title_;
   QString category_;

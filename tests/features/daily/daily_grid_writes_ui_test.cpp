@@ -143,6 +143,33 @@ TEST_P(DailyGridWritesUiTest, ATapOnARowOfTheScrolledGridTypedAndSavedIsOneBlock
   EXPECT_EQ(d.rows("Review"), QStringList{d.row(15, 0, 15, 15, "impact_direct", 1)});
 }
 
+// The create dialog's heading names the tapped slot, then the start chosen in its Start drop-down.
+TEST_P(DailyGridWritesUiTest, TheCreateHeadingFollowsTheChosenStart) {
+  DayUi d(GetParam());
+  ASSERT_TRUE(d.open());
+  d.scrollTo(60);
+  d.ui.click(d.grid(), d.grid()->mapFromScene(d.slot(60)));
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockStartBox") != nullptr; }));
+  QQuickItem* heading = d.ui.find("blockEditorHeading");
+  ASSERT_TRUE(heading);
+  EXPECT_TRUE(heading->property("text").toString().endsWith(" · 15:00"))
+      << heading->property("text").toString().toStdString();
+  QQuickItem* start = d.ui.find("blockStartBox");
+  d.ui.click(start);
+  ASSERT_TRUE(d.ui.waitFor([&] { return start->property("popup").value<QObject*>()->property("opened").toBool(); }));
+  d.ui.key(Qt::Key_Down);
+  d.ui.key(Qt::Key_Down);
+  d.ui.key(Qt::Key_Return);
+  ASSERT_TRUE(d.ui.waitFor([&] { return start->property("currentText").toString() == "15:30"; }))
+      << start->property("currentText").toString().toStdString();
+  EXPECT_TRUE(heading->property("text").toString().endsWith(" · 15:30"))
+      << heading->property("text").toString().toStdString();
+  ASSERT_TRUE(d.ui.waitFor([&] { return !start->property("popup").value<QObject*>()->property("visible").toBool(); }));
+  d.ui.click(d.ui.find("blockCancelButton"));
+  ASSERT_TRUE(d.dialogClosed()) << "dialog open: " << d.state->dialogOpen();
+  EXPECT_EQ(d.liveBlocks(), 0);
+}
+
 TEST_P(DailyGridWritesUiTest, ARowPressedAndDraggedDownStillOffersOneSlotAmongThePlainDurations) {
   DayUi d(GetParam());
   ASSERT_TRUE(d.open());
@@ -230,6 +257,45 @@ TEST_P(DailyGridWritesUiTest, DragsMoveOrCopyWithTheCopyKeyReadAtPressOrDrop) {
     for (const QString& r : c.rows) expected.append(at(d.day, 0).toString("MM-dd ") + r + " growth 2");
     ASSERT_TRUE(d.ui.waitFor([&] { return d.rows("Run") == expected; }))
         << c.name << d.rows("Run").join(", ").toStdString();
+  }
+}
+
+// While a block is dragged the window shows the grid as before the drag (the test scene is drawn by Qt Quick's
+// software renderer, as on a display without hardware OpenGL): the cells, the hour labels and the other
+// blocks away from the pointer keep their pixels.
+TEST_P(DailyGridWritesUiTest, ADraggedBlockLeavesTheGridDrawnAroundIt) {
+  for (const bool dark : {false, true}) {
+    UiHarnessOptions options;
+    options.dark = dark;
+    DayUi d(GetParam(), options);
+    d.addBlock("Run", at(d.day, 7), at(d.day, 8));
+    d.addBlock("Read", at(d.day, 12), at(d.day, 13));
+    ASSERT_TRUE(d.open());
+    d.scrollTo(28);
+    QQuickItem* block = d.segment("Run");
+    ASSERT_TRUE(block);
+    // Points of the grid away from the drag: empty cells below it, the hour labels' band, the other block.
+    QList<QPoint> points;
+    for (int s : {44, 46, 49}) {
+      points << d.slot(s).toPoint() << QPoint(int(d.ui.toWindow(d.grid(), QPointF(8, 0)).x()), d.slot(s).toPoint().y());
+    }
+    points << d.ui.toWindow(d.segment("Read")).toPoint();
+    const QImage before = d.ui.window()->grabWindow();
+    const QPointF from = d.ui.toWindow(block);
+    d.ui.press(from);
+    d.ui.move(from + QPointF(0, 10));
+    d.ui.move(d.slot(34, 2));
+    ASSERT_TRUE(d.state->draggingBlock());
+    d.ui.runFor(30);
+    const QImage during = d.ui.window()->grabWindow();
+    if (const QString dir = qEnvironmentVariable("TARVO_SCREENSHOT_DIR"); !dir.isEmpty())
+      during.save(dir + QStringLiteral("/daily-grid-dragging-%1.png").arg(dark ? "dark" : "light"));
+    for (const QPoint& p : points) {
+      EXPECT_EQ(during.pixelColor(p).name(), before.pixelColor(p).name())
+          << (dark ? "dark " : "light ") << p.x() << "," << p.y();
+    }
+    d.ui.release(d.slot(34, 2));
+    ASSERT_TRUE(d.idle());
   }
 }
 
