@@ -22,6 +22,7 @@
 #include "support/backend_fixtures.h"
 #include "support/consent_browser.h"
 #include "support/emulator_clients.h"
+#include "support/field_caption.h"
 #include "support/qt_printers.h"
 #include "support/sync_harness.h"
 #include "support/ui_harness.h"
@@ -162,6 +163,28 @@ TEST(AccountSettingsPageUiTest, ShowsTheAccountInBothLanguages) {
     EXPECT_FALSE(p.item("googleConnectedRow"));
     EXPECT_FALSE(p.item("integrationsReconnectBadge"));
     EXPECT_TRUE(p.item("accountBack"));
+  }
+}
+
+// The three password fields are named by captions above them that stay once they hold text.
+TEST(AccountSettingsPageUiTest, PasswordFieldsKeepTheirNamesWhileTheyHoldText) {
+  EmulatorAccount account;
+  const struct {
+    const char* locale;
+    const char* current;
+    const char* next;
+    const char* confirm;
+  } cases[] = {{"en", "Current password", "New password", "Confirm new password"},
+               {"ko", "현재 비밀번호", "새 비밀번호", "새 비밀번호 확인"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    AccountPage p(account, QString::fromUtf8(c.locale));
+    ASSERT_TRUE(p.state && p.state->hasProfile());
+    EXPECT_TRUE(
+        testing::captionStays(p.ui, "currentPasswordField", "currentPasswordCaption", QString::fromUtf8(c.current)));
+    EXPECT_TRUE(testing::captionStays(p.ui, "newPasswordField", "newPasswordCaption", QString::fromUtf8(c.next)));
+    EXPECT_TRUE(
+        testing::captionStays(p.ui, "confirmPasswordField", "confirmPasswordCaption", QString::fromUtf8(c.confirm)));
   }
 }
 

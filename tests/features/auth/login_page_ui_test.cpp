@@ -17,6 +17,7 @@
 #include "support/backend_fixtures.h"
 #include "support/fake_auth_client.h"
 #include "support/fake_url_opener.h"
+#include "support/field_caption.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/ui_harness.h"
@@ -104,6 +105,29 @@ TEST(LoginPageUiTest, TextsFollowTheLanguageAndTheMode) {
     login.ui.click(login.ui.find("loginModeSwitch"));
     EXPECT_EQ(login.text("loginConfirm"), "") << "switching clears the confirmation";
     EXPECT_EQ(login.text("loginPassword"), "secret") << "the other fields stay";
+  }
+}
+
+// Each field is named by a caption above it that stays once the field holds text, in both languages and
+// both modes.
+TEST(LoginPageUiTest, FieldsKeepTheirNamesWhileTheyHoldText) {
+  const struct {
+    const char* locale;
+    const char* email;
+    const char* password;
+    const char* confirm;
+  } cases[] = {{"en", "Email", "Password", "Confirm password"}, {"ko", "이메일", "비밀번호", "비밀번호 확인"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    Login login(Login::signedOut(QString::fromUtf8(c.locale)));
+    ASSERT_TRUE(login.page);
+    EXPECT_TRUE(
+        testing::captionStays(login.ui, "loginEmail", "loginEmailCaption", QString::fromUtf8(c.email), "a@b.example"));
+    EXPECT_TRUE(
+        testing::captionStays(login.ui, "loginPassword", "loginPasswordCaption", QString::fromUtf8(c.password)));
+    EXPECT_FALSE(login.ui.find("loginConfirmCaption")) << "no confirmation when signing in";
+    login.ui.click(login.ui.find("loginModeSwitch"));
+    EXPECT_TRUE(testing::captionStays(login.ui, "loginConfirm", "loginConfirmCaption", QString::fromUtf8(c.confirm)));
   }
 }
 

@@ -5,6 +5,9 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <utility>
+#include <vector>
+
 namespace tarvo {
 namespace {
 
@@ -44,6 +47,17 @@ TEST(DropPosition, CountsTheRowMiddlesAboveTheDrop) {
   EXPECT_EQ(dropPositionAmong(middles, 0), 0);
   EXPECT_EQ(dropPositionAmong(middles, 161), 3);  // row 1 dropped below row 3 goes to 3 - 1
   EXPECT_EQ(dropPositionAmong(middles, 500), 5);
+}
+
+// The drop line lies at the top of the row the dragged row goes before (rows of unequal height), or at the end.
+TEST(DropPosition, TheLineMarksTheTopOfTheRowTheDropGoesBefore) {
+  const QList<double> tops = {0, 40, 120, 160};
+  const double end = 200;
+  for (const auto& [y, line] : std::vector<std::pair<double, double>>{
+           {-5, 0}, {19, 0}, {21, 40}, {79, 40}, {81, 120}, {150, 160}, {181, 200}, {400, 200}}) {
+    EXPECT_DOUBLE_EQ(dropLineAmong(tops, end, y), line) << y;
+  }
+  EXPECT_DOUBLE_EQ(dropLineAmong({}, 0, 10), 0);
 }
 
 TEST(HabitListModel, RowsFollowTheWorkingListByKey) {

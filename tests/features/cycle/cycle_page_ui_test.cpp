@@ -12,6 +12,7 @@
 #include "platform/router/app_router.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
+#include "support/field_caption.h"
 #include "support/ui_harness.h"
 
 #include "support/qt_printers.h"
@@ -168,6 +169,50 @@ TEST(CyclePageUiTest, DeleteAddAndDragRewriteTheListAtOnceWithTheTypedText) {
   EXPECT_EQ(c.ui.findAll("habitRow").size(), 6);
 }
 
+// While a habit is dragged by its handle, the row follows the pointer and a line shows where it will land;
+// both go at the release, which moves the row there.
+TEST(CyclePageUiTest, ADraggedHabitFollowsThePointerOverADropLine) {
+  CycleUi c;
+  ASSERT_TRUE(c.state);
+  ASSERT_TRUE(c.habitsReady());
+  const QStringList names{"A", "B", "C", "D", "E"};
+  for (int i = 0; i < 5; ++i) {
+    c.ui.click(c.habitField(i));
+    c.ui.typeText(names[i]);
+  }
+  c.ui.settle();
+  const QList<QQuickItem*> rows = c.ui.findAll("habitRow");
+  QQuickItem* content = c.ui.findAll("habitRowContent")[0];
+  const QPointF from = c.ui.toWindow(c.ui.findAll("habitDragHandle")[0]);
+  EXPECT_FALSE(c.ui.find("habitDropMarker")) << "no line before a drag";
+  // Rows of 52 px: the pointer at three quarters of the third row lands the first row before the fourth.
+  struct Step {
+    double rowY;  // the pointer's place, in rows from the list's top
+    int lineAt;   // the row whose top the line marks
+  };
+  c.ui.press(from);
+  for (const Step& step : {Step{1.2, 1}, Step{2.75, 3}, Step{0.9, 1}, Step{2.75, 3}}) {
+    const double y = c.ui.toWindow(rows[0], QPointF(0, 0)).y() + step.rowY * rows[0]->height();
+    c.ui.move(QPointF(from.x(), (from.y() + y) / 2));
+    c.ui.move(QPointF(from.x(), y));
+    c.ui.runFor(20);
+    SCOPED_TRACE(step.rowY);
+    EXPECT_NEAR(c.ui.toWindow(content, QPointF(0, content->height() / 2)).y(), y, 1.5) << "the row follows";
+    QQuickItem* line = c.ui.find("habitDropMarker");
+    ASSERT_TRUE(line);
+    EXPECT_NEAR(c.ui.toWindow(line, QPointF(0, line->height() / 2)).y(),
+                c.ui.toWindow(rows[step.lineAt], QPointF(0, 0)).y(), 1.5);
+    EXPECT_EQ(habitTexts(c.state->workingList()), names) << "nothing moves before the release";
+  }
+  c.ui.release(QPointF(from.x(), c.ui.toWindow(rows[0], QPointF(0, 0)).y() + 2.75 * rows[0]->height()));
+  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui)) == QStringList({"B", "C", "A", "D", "E"}); }));
+  EXPECT_FALSE(c.ui.find("habitDropMarker"));
+  c.ui.settle();
+  EXPECT_NEAR(c.ui.toWindow(c.ui.findAll("habitRowContent")[0]).y(), c.ui.toWindow(c.ui.findAll("habitRow")[0]).y(),
+              0.5)
+      << "every row back in its place";
+}
+
 TEST(CyclePageUiTest, HoursAreTakenOnlyInOrderAndSaveWritesSettingsAndPreferences) {
   CycleUi c;
   ASSERT_TRUE(c.state);
@@ -209,6 +254,23 @@ TEST(CyclePageUiTest, HoursAreTakenOnlyInOrderAndSaveWritesSettingsAndPreference
   EXPECT_EQ(c.ui.preferences().getString("categoryCustomName_dream"), std::optional<QString>(""));
   ASSERT_TRUE(c.ui.container().read(messageBarProvider)->current());
   EXPECT_EQ(c.ui.container().read(messageBarProvider)->current()->text, "Settings saved.");
+}
+
+// The category label fields are named by the category's default name above them, kept once they hold text.
+TEST(CyclePageUiTest, CategoryLabelFieldsKeepTheirNamesWhileTheyHoldText) {
+  for (const char* locale : {"en", "ko"}) {
+    SCOPED_TRACE(locale);
+    CycleUi c({.now = kNow, .windowSize = kTall, .locale = QString::fromUtf8(locale)});
+    ASSERT_TRUE(c.ui.waitFor([&] { return c.ui.find("category_custom_name_life") != nullptr; }));
+    for (const char* key : {"impact_direct", "life", "sleep"}) {
+      const QString field = QStringLiteral("category_custom_name_") + QString::fromUtf8(key);
+      QQuickItem* item = c.ui.find(field);
+      ASSERT_TRUE(item) << key;
+      const QString name = item->property("placeholderText").toString();
+      EXPECT_FALSE(name.isEmpty()) << key;
+      EXPECT_TRUE(testing::captionStays(c.ui, field, field + "_caption", name)) << key;
+    }
+  }
 }
 
 TEST(CyclePageUiTest, StoredSettingsAreShownAndLegacyOrMistypedValuesLeftOut) {

@@ -118,6 +118,49 @@ TEST(PlanPageUiTest, TickAndTextTogetherTwoAddsAndADragAreAllWrittenAndLeavingEa
   ASSERT_TRUE(p.ui.waitFor([&] { return todoTexts(todosStored(p.ui)).value(4) == "Write"; }));
 }
 
+// While a to-do is dragged by its handle, the row follows the pointer and a line shows where it will land;
+// both go at the release, which moves the row there.
+TEST(PlanPageUiTest, ADraggedToDoFollowsThePointerOverADropLine) {
+  PlanUi p;
+  ASSERT_TRUE(p.open());
+  for (int i = 0; i < 3; ++i) {
+    p.ui.click(p.todoField(i));
+    p.ui.typeText(QStringList({"A", "B", "C"})[i]);
+  }
+  p.leaveField();
+  p.ui.settle();
+  const QList<QQuickItem*> rows = p.ui.findAll("todoRow");
+  ASSERT_EQ(rows.size(), 3);
+  const QPointF from = p.ui.toWindow(p.ui.findAll("todoDragHandle")[0]);
+  const double top = p.ui.toWindow(rows[0], QPointF(0, 0)).y();
+  const double pressOffset = from.y() - top;
+  EXPECT_FALSE(p.ui.find("todoDropMarker")) << "no line before a drag";
+  struct Step {
+    double rowY;  // the pointer's place, in rows from the list's top
+    int lineAt;   // the row whose top the line marks (3: below the last)
+  };
+  p.ui.press(from);
+  for (const Step& step : {Step{1.2, 1}, Step{2.8, 3}, Step{1.7, 2}}) {
+    SCOPED_TRACE(step.rowY);
+    const double y = top + step.rowY * rows[0]->height();
+    p.ui.move(QPointF(from.x(), (from.y() + y) / 2));
+    p.ui.move(QPointF(from.x(), y));
+    p.ui.runFor(20);
+    EXPECT_NEAR(p.ui.toWindow(rows[0], QPointF(0, 0)).y() + pressOffset, y, 1.5) << "the row follows";
+    QQuickItem* line = p.ui.find("todoDropMarker");
+    ASSERT_TRUE(line);
+    const double lineY = p.ui.toWindow(line, QPointF(0, line->height() / 2)).y();
+    const double expected = step.lineAt < 3 ? p.ui.toWindow(rows[step.lineAt], QPointF(0, 0)).y()
+                                            : p.ui.toWindow(rows[2], QPointF(0, rows[2]->height())).y();
+    EXPECT_NEAR(lineY, expected, 1.5);
+  }
+  const double end = top + 2.8 * rows[0]->height();
+  EXPECT_EQ(todoTexts(p.state->drawnTodos()), QStringList({"A", "B", "C"})) << "nothing moves before the release";
+  p.ui.release(QPointF(from.x(), end));
+  EXPECT_EQ(todoTexts(p.state->drawnTodos()), QStringList({"B", "C", "A"}));
+  EXPECT_FALSE(p.ui.find("todoDropMarker"));
+}
+
 TEST(PlanPageUiTest, TableFieldsSaveWholeSectionsWithStatusNone) {
   PlanUi p;
   ASSERT_TRUE(p.open());

@@ -6,6 +6,7 @@
 #include "features/weekly/presentation/weekly_page_state.h"
 #include "platform/run_detached.h"
 #include "support/async.h"
+#include "support/field_caption.h"
 #include "support/qt_printers.h"
 #include "support/ui_harness.h"
 
@@ -699,6 +700,24 @@ TEST(WeeklyPageUiTest, SettingsPickAWednesdayAndSaveShowWeekOneFromItsMonday) {
   EXPECT_EQ(settings["categoryLabel_growth"], "Study");
   EXPECT_EQ(settings["visibleStartHour"], 5);
   EXPECT_EQ(settings["visibleEndHour"], 23);
+}
+
+// The settings dialog's category label fields are named by the category's default name above them, kept
+// once they hold text.
+TEST(WeeklyPageUiTest, SettingsLabelFieldsKeepTheirNamesWhileTheyHoldText) {
+  WeeklyUi w(QSize(1280, 900));
+  ASSERT_TRUE(w.open());
+  w.ui.click(w.ui.find(QStringLiteral("weekSettingsButton")));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("categoryLabel_growth")) != nullptr; }));
+  w.ui.runFor(300);
+  for (const char* key : {"impact_direct", "growth"}) {
+    const QString field = QStringLiteral("categoryLabel_") + QString::fromUtf8(key);
+    const QString name = w.ui.find(field)->property("placeholderText").toString();
+    EXPECT_FALSE(name.isEmpty()) << key;
+    EXPECT_TRUE(
+        testing::captionStays(w.ui, field, QStringLiteral("categoryLabelCaption_") + QString::fromUtf8(key), name))
+        << key;
+  }
 }
 
 // On a window too short for the whole form, Tab through the label fields brings each into view as it takes

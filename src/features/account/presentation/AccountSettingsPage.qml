@@ -214,7 +214,6 @@ Page {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             iconName: "save"
-                            font.capitalization: Font.MixedCase
                             text: account.nicknameSaving ? (page.texts.saving || "") : (page.texts.saveNickname || "")
                             enabled: !account.nicknameSaving
                             onClicked: account.saveNickname()
@@ -264,25 +263,45 @@ Page {
                     visible: account.hasProfile && account.hasPasswordProvider
                     Layout.fillWidth: true
                     spacing: 10
+                    FieldCaption {
+                        objectName: "currentPasswordCaption"
+                        Layout.fillWidth: true
+                        text: page.texts.currentPassword || ""
+                    }
                     PasswordField {
                         id: currentPassword
                         objectName: "currentPasswordField"
+                        Layout.topMargin: -8
                         placeholderText: page.texts.currentPassword || ""
+                        Accessible.name: placeholderText
+                    }
+                    FieldCaption {
+                        objectName: "newPasswordCaption"
+                        Layout.fillWidth: true
+                        text: page.texts.newPassword || ""
                     }
                     PasswordField {
                         id: newPassword
                         objectName: "newPasswordField"
+                        Layout.topMargin: -8
                         placeholderText: page.texts.newPassword || ""
+                        Accessible.name: placeholderText
+                    }
+                    FieldCaption {
+                        objectName: "confirmPasswordCaption"
+                        Layout.fillWidth: true
+                        text: page.texts.confirmPassword || ""
                     }
                     PasswordField {
                         id: confirmPassword
                         objectName: "confirmPasswordField"
+                        Layout.topMargin: -8
                         placeholderText: page.texts.confirmPassword || ""
+                        Accessible.name: placeholderText
                     }
                     FilledButton {
                         objectName: "changePasswordButton"
                         Layout.fillWidth: true
-                        font.capitalization: Font.MixedCase
                         text: account.passwordChanging ? (page.texts.updating || "") : (page.texts.changePassword || "")
                         enabled: !account.passwordChanging
                         onClicked: account.changePassword(currentPassword.text, newPassword.text, confirmPassword.text)
@@ -397,7 +416,6 @@ Page {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 flat: false
-                font.capitalization: Font.MixedCase
                 text: account.signingOut ? (page.texts.signingOut || "") : (page.texts.signOut || "")
                 enabled: !account.signingOut
                 onClicked: account.signOut()

@@ -53,31 +53,50 @@ Page {
 
             Item { Layout.preferredHeight: 16 }
 
+            FieldCaption {
+                objectName: "loginEmailCaption"
+                Layout.fillWidth: true
+                text: login.emailLabel
+            }
             TextField {
                 id: email
                 objectName: "loginEmail"
                 Layout.fillWidth: true
                 placeholderText: login.emailLabel
+                Accessible.name: login.emailLabel
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                 onAccepted: password.forceActiveFocus()
+            }
+            FieldCaption {
+                objectName: "loginPasswordCaption"
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                text: login.passwordLabel
             }
             TextField {
                 id: password
                 objectName: "loginPassword"
                 Layout.fillWidth: true
-                Layout.topMargin: 12
                 placeholderText: login.passwordLabel
+                Accessible.name: login.passwordLabel
                 echoMode: TextInput.Password
                 passwordCharacter: "\u2022"
                 onAccepted: login.signUpMode ? confirmation.forceActiveFocus() : submit.clicked()
+            }
+            FieldCaption {
+                objectName: "loginConfirmCaption"
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                visible: login.signUpMode
+                text: login.confirmLabel
             }
             TextField {
                 id: confirmation
                 objectName: "loginConfirm"
                 Layout.fillWidth: true
-                Layout.topMargin: 12
                 visible: login.signUpMode
                 placeholderText: login.confirmLabel
+                Accessible.name: login.confirmLabel
                 echoMode: TextInput.Password
                 passwordCharacter: "\u2022"
                 onAccepted: submit.clicked()

@@ -194,13 +194,31 @@ Page {
                         required property string fieldName
                         Layout.fillWidth: true
                         spacing: 12
-                        Rectangle { implicitWidth: 18; implicitHeight: 18; radius: 4; color: parent.color }
-                        TextField {
-                            objectName: fieldName
+                        Rectangle {
+                            Layout.alignment: Qt.AlignBottom
+                            Layout.bottomMargin: 15
+                            implicitWidth: 18
+                            implicitHeight: 18
+                            radius: 4
+                            color: parent.color
+                        }
+                        // The field under the category's default name, which stays once it holds a label.
+                        ColumnLayout {
                             Layout.fillWidth: true
-                            placeholderText: defaultName
-                            Component.onCompleted: text = label
-                            onTextEdited: pageState.editLabel(key, text)
+                            spacing: 0
+                            FieldCaption {
+                                objectName: fieldName + "_caption"
+                                Layout.fillWidth: true
+                                text: defaultName
+                            }
+                            TextField {
+                                objectName: fieldName
+                                Layout.fillWidth: true
+                                placeholderText: defaultName
+                                Accessible.name: defaultName
+                                Component.onCompleted: text = label
+                                onTextEdited: pageState.editLabel(key, text)
+                            }
                         }
                     }
                 }
@@ -229,66 +247,103 @@ Page {
                     }
                     onClicked: pageState.addHabit()
                 }
-                Column {
-                    id: habitRows
+                // The rows, and while a row is dragged by its handle: the row under the pointer and a line
+                // where it will land.
+                Item {
+                    id: habitList
                     Layout.fillWidth: true
-                    Repeater {
-                        model: pageState.habits
-                        delegate: Item {
-                            id: habitRow
-                            required property int index
-                            required property string key
-                            required property string text
-                            required property int number
-                            objectName: "habitRow"
-                            width: habitRows.width
-                            height: pageState.habits.rowHeight
-                            RowLayout {
-                                anchors.fill: parent
-                                spacing: 8
-                                Rectangle {
-                                    implicitWidth: 26
-                                    implicitHeight: 26
-                                    radius: 13
-                                    color: Qt.rgba(0.31, 0.27, 0.9, 0.14)
-                                    Label { anchors.centerIn: parent; text: habitRow.number; font.pixelSize: 12 }
-                                }
-                                TextField {
-                                    objectName: habitRow.key
-                                    Layout.fillWidth: true
-                                    placeholderText: screen.ko ? "습관을 입력하세요" : "Enter a habit"
-                                    Component.onCompleted: text = habitRow.text
-                                    onTextEdited: pageState.editHabit(habitRow.index, text)
-                                    onAccepted: pageState.finishHabitEditing()
-                                    onActiveFocusChanged: if (!activeFocus) pageState.finishHabitEditing()
-                                }
-                                ToolButton {
-                                    objectName: "deleteHabitButton"
-                                    contentItem: AppIcon { name: "delete_outline"; size: 20; color: screen.colors.textSecondary }
-                                    ToolTip.visible: hovered
-                                    ToolTip.text: screen.ko ? "삭제" : "Delete"
-                                    onClicked: pageState.deleteHabit(habitRow.index)
-                                }
-                                AppIcon {
-                                    objectName: "habitDragHandle"
-                                    name: "drag_handle"
-                                    size: 22
-                                    color: screen.colors.textSecondary
-                                    MouseArea {
-                                        anchors.fill: parent
-                                        cursorShape: Qt.OpenHandCursor
-                                        preventStealing: true
-                                        onReleased: (mouse) => {
-                                            const p = mapToItem(habitRows, mouse.x, mouse.y)
-                                            pageState.moveHabit(habitRow.index, pageState.habits.dropPosition(p.y))
+                    implicitHeight: habitRows.height
+                    property int dragIndex: -1
+                    property real pressY: 0
+                    property real pointerY: 0
+                    Column {
+                        id: habitRows
+                        width: parent.width
+                        Repeater {
+                            model: pageState.habits
+                            delegate: Item {
+                                id: habitRow
+                                required property int index
+                                required property string key
+                                required property string text
+                                required property int number
+                                objectName: "habitRow"
+                                width: habitRows.width
+                                height: pageState.habits.rowHeight
+                                z: habitList.dragIndex === index ? 1 : 0
+                                RowLayout {
+                                    objectName: "habitRowContent"
+                                    anchors.fill: parent
+                                    spacing: 8
+                                    transform: Translate {
+                                        y: habitList.dragIndex === habitRow.index ? habitList.pointerY - habitList.pressY : 0
+                                    }
+                                    Rectangle {
+                                        implicitWidth: 26
+                                        implicitHeight: 26
+                                        radius: 13
+                                        color: Qt.rgba(0.31, 0.27, 0.9, 0.14)
+                                        Label { anchors.centerIn: parent; text: habitRow.number; font.pixelSize: 12 }
+                                    }
+                                    TextField {
+                                        objectName: habitRow.key
+                                        Layout.fillWidth: true
+                                        placeholderText: screen.ko ? "습관을 입력하세요" : "Enter a habit"
+                                        Component.onCompleted: text = habitRow.text
+                                        onTextEdited: pageState.editHabit(habitRow.index, text)
+                                        onAccepted: pageState.finishHabitEditing()
+                                        onActiveFocusChanged: if (!activeFocus) pageState.finishHabitEditing()
+                                    }
+                                    ToolButton {
+                                        objectName: "deleteHabitButton"
+                                        contentItem: AppIcon { name: "delete_outline"; size: 20; color: screen.colors.textSecondary }
+                                        ToolTip.visible: hovered
+                                        ToolTip.text: screen.ko ? "삭제" : "Delete"
+                                        onClicked: pageState.deleteHabit(habitRow.index)
+                                    }
+                                    AppIcon {
+                                        objectName: "habitDragHandle"
+                                        name: "drag_handle"
+                                        size: 22
+                                        color: screen.colors.textSecondary
+                                        MouseArea {
+                                            anchors.fill: parent
+                                            cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+                                            preventStealing: true
+                                            onPressed: (mouse) => {
+                                                habitList.pressY = mapToItem(habitRows, mouse.x, mouse.y).y
+                                                habitList.pointerY = habitList.pressY
+                                                habitList.dragIndex = habitRow.index
+                                            }
+                                            onPositionChanged: (mouse) => {
+                                                if (pressed)
+                                                    habitList.pointerY = mapToItem(habitRows, mouse.x, mouse.y).y
+                                            }
+                                            onReleased: (mouse) => {
+                                                const p = mapToItem(habitRows, mouse.x, mouse.y)
+                                                habitList.dragIndex = -1
+                                                pageState.moveHabit(habitRow.index, pageState.habits.dropPosition(p.y))
+                                            }
+                                            onCanceled: habitList.dragIndex = -1
                                         }
                                     }
                                 }
                             }
                         }
                     }
+                    Rectangle {
+                        objectName: "habitDropMarker"
+                        visible: habitList.dragIndex >= 0 && Math.abs(habitList.pointerY - habitList.pressY) >= 4
+                        z: 2
+                        x: 0
+                        width: parent.width
+                        height: 2
+                        radius: 1
+                        y: pageState.habits.dropLineY(habitList.pointerY) - height / 2
+                        color: Shell.theme.scheme.primary
+                    }
+                    }
                 }
-            }
 
             Card {
                 objectName: "weekTilesCard"

@@ -29,6 +29,8 @@ int HabitListModel::dropPosition(double y) const {
   return dropPositionAmong(middles, y);
 }
 
+double HabitListModel::dropLineY(double y) const { return dropPosition(y) * kRowHeight; }
+
 CategoryLabelListModel::CategoryLabelListModel(QObject* parent)
     : ValueListModel<CategoryLabelRow>([](const CategoryLabelRow& row) { return row.key; }, parent) {}
 
@@ -64,6 +66,13 @@ int dropPositionAmong(const QList<double>& middles, double y) {
     if (m < y) ++position;
   }
   return position;
+}
+
+double dropLineAmong(const QList<double>& tops, double end, double y) {
+  QList<double> middles;
+  for (int i = 0; i < tops.size(); ++i) middles << (tops[i] + (i + 1 < tops.size() ? tops[i + 1] : end)) / 2;
+  const int position = dropPositionAmong(middles, y);
+  return position < tops.size() ? tops[position] : end;
 }
 
 }  // namespace tarvo

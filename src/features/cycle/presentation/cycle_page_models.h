@@ -43,6 +43,8 @@ class HabitListModel : public ValueListModel<HabitRow> {
   double rowHeight() const { return kRowHeight; }
   // Where a row dragged to `y` (from the list's top) goes: the number of rows whose middle lies above y.
   Q_INVOKABLE int dropPosition(double y) const;
+  // The y (from the list's top) of the marker showing where a row dragged to `y` lands.
+  Q_INVOKABLE double dropLineY(double y) const;
 };
 
 // One of the nine rows of the category label card.
@@ -110,5 +112,10 @@ class WeekTileListModel : public ValueListModel<WeekTileRow> {
 // The drop position of a dragged row among rows whose middles lie at `middles` (top to bottom): the
 // number of middles above y. The row then goes there, counted before it is taken out.
 int dropPositionAmong(const QList<double>& middles, double y);
+
+// The marker of that drop among rows whose tops lie at `tops` (top to bottom) and whose last row ends at
+// `end`: the top of the row the dragged row goes before, or `end` below the last row. The middles are those
+// of dropPositionAmong.
+double dropLineAmong(const QList<double>& tops, double end, double y);
 
 }  // namespace tarvo

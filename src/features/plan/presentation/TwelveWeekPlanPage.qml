@@ -139,73 +139,114 @@ Page {
                         onClicked: pageState.addTodo()
                     }
                 }
-                Column {
-                    id: todoRows
+                // The rows, and while a row is dragged by its handle: the row under the pointer and a line
+                // where it will land.
+                Item {
+                    id: todoList
                     Layout.fillWidth: true
-                    function middles() {
-                        const out = []
-                        for (let i = 0; i < todoRepeater.count; ++i) {
-                            const item = todoRepeater.itemAt(i)
-                            out.push(item.y + item.height / 2)
+                    implicitHeight: todoRows.height
+                    property int dragIndex: -1
+                    property real pressY: 0
+                    property real pointerY: 0
+                    Column {
+                        id: todoRows
+                        width: parent.width
+                        function middles() {
+                            const out = []
+                            for (let i = 0; i < todoRepeater.count; ++i) {
+                                const item = todoRepeater.itemAt(i)
+                                out.push(item.y + item.height / 2)
+                            }
+                            return out
                         }
-                        return out
-                    }
-                    Repeater {
-                        id: todoRepeater
-                        model: pageState.todos
-                        delegate: RowLayout {
-                            id: todoRow
-                            required property int index
-                            required property string key
-                            required property string text
-                            required property bool done
-                            required property bool deletable
-                            objectName: "todoRow"
-                            width: todoRows.width
-                            spacing: 6
-                            CheckBox {
-                                objectName: "todoCheck"
-                                checked: todoRow.done
-                                onClicked: pageState.setTodoDone(todoRow.index, checked)
-                            }
-                            InlineEditField {
-                                Layout.fillWidth: true
-                                target: pageState
-                                key: todoRow.key
-                                text: todoRow.text
-                                maxLines: 3
-                                struckOut: todoRow.done
-                                placeholderText: screen.ko ? "세부 실행 목표를 입력하세요" : "Enter a detailed action goal"
-                            }
-                            Item {
-                                implicitWidth: 36
-                                implicitHeight: 36
-                                ToolButton {
-                                    objectName: "deleteTodoButton"
-                                    anchors.fill: parent
-                                    visible: todoRow.deletable
-                                    contentItem: AppIcon { name: "close"; size: 18; color: screen.colors.textSecondary }
-                                    ToolTip.visible: hovered
-                                    ToolTip.text: screen.ko ? "삭제" : "Delete"
-                                    onClicked: pageState.deleteTodo(todoRow.index)
+                        function tops() {
+                            const out = []
+                            for (let i = 0; i < todoRepeater.count; ++i)
+                                out.push(todoRepeater.itemAt(i).y)
+                            return out
+                        }
+                        Repeater {
+                            id: todoRepeater
+                            model: pageState.todos
+                            delegate: RowLayout {
+                                id: todoRow
+                                required property int index
+                                required property string key
+                                required property string text
+                                required property bool done
+                                required property bool deletable
+                                objectName: "todoRow"
+                                width: todoRows.width
+                                spacing: 6
+                                z: todoList.dragIndex === index ? 1 : 0
+                                transform: Translate {
+                                    y: todoList.dragIndex === todoRow.index ? todoList.pointerY - todoList.pressY : 0
                                 }
-                            }
-                            AppIcon {
-                                objectName: "todoDragHandle"
-                                name: "drag_handle"
-                                size: 22
-                                color: screen.colors.textSecondary
-                                MouseArea {
-                                    anchors.fill: parent
-                                    cursorShape: Qt.OpenHandCursor
-                                    preventStealing: true
-                                    onReleased: (mouse) => {
-                                        const p = mapToItem(todoRows, mouse.x, mouse.y)
-                                        pageState.moveTodo(todoRow.index, pageState.todos.dropPosition(todoRows.middles(), p.y))
+                                CheckBox {
+                                    objectName: "todoCheck"
+                                    checked: todoRow.done
+                                    onClicked: pageState.setTodoDone(todoRow.index, checked)
+                                }
+                                InlineEditField {
+                                    Layout.fillWidth: true
+                                    target: pageState
+                                    key: todoRow.key
+                                    text: todoRow.text
+                                    maxLines: 3
+                                    struckOut: todoRow.done
+                                    placeholderText: screen.ko ? "세부 실행 목표를 입력하세요" : "Enter a detailed action goal"
+                                }
+                                Item {
+                                    implicitWidth: 36
+                                    implicitHeight: 36
+                                    ToolButton {
+                                        objectName: "deleteTodoButton"
+                                        anchors.fill: parent
+                                        visible: todoRow.deletable
+                                        contentItem: AppIcon { name: "close"; size: 18; color: screen.colors.textSecondary }
+                                        ToolTip.visible: hovered
+                                        ToolTip.text: screen.ko ? "삭제" : "Delete"
+                                        onClicked: pageState.deleteTodo(todoRow.index)
+                                    }
+                                }
+                                AppIcon {
+                                    objectName: "todoDragHandle"
+                                    name: "drag_handle"
+                                    size: 22
+                                    color: screen.colors.textSecondary
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+                                        preventStealing: true
+                                        onPressed: (mouse) => {
+                                            todoList.pressY = mapToItem(todoRows, mouse.x, mouse.y).y
+                                            todoList.pointerY = todoList.pressY
+                                            todoList.dragIndex = todoRow.index
+                                        }
+                                        onPositionChanged: (mouse) => {
+                                            if (pressed)
+                                                todoList.pointerY = mapToItem(todoRows, mouse.x, mouse.y).y
+                                        }
+                                        onReleased: (mouse) => {
+                                            const p = mapToItem(todoRows, mouse.x, mouse.y)
+                                            todoList.dragIndex = -1
+                                            pageState.moveTodo(todoRow.index, pageState.todos.dropPosition(todoRows.middles(), p.y))
+                                        }
+                                        onCanceled: todoList.dragIndex = -1
                                     }
                                 }
                             }
                         }
+                    }
+                    Rectangle {
+                        objectName: "todoDropMarker"
+                        visible: todoList.dragIndex >= 0 && Math.abs(todoList.pointerY - todoList.pressY) >= 4
+                        z: 2
+                        width: parent.width
+                        height: 2
+                        radius: 1
+                        y: visible ? pageState.todos.dropLineY(todoRows.tops(), todoRows.height, todoList.pointerY) - height / 2 : 0
+                        color: Shell.theme.scheme.primary
                     }
                 }
             }

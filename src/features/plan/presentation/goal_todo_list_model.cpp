@@ -30,4 +30,10 @@ int GoalTodoListModel::dropPosition(const QVariantList& middles, double y) const
   return dropPositionAmong(values, y);
 }
 
+double GoalTodoListModel::dropLineY(const QVariantList& tops, double end, double y) const {
+  QList<double> values;
+  for (const QVariant& t : tops) values << t.toDouble();
+  return dropLineAmong(values, end, y);
+}
+
 }  // namespace tarvo

@@ -38,6 +38,8 @@ class GoalTodoListModel : public ValueListModel<GoalTodoRow> {
   explicit GoalTodoListModel(QObject* parent = nullptr);
   // Where a row dragged to `y` goes, given the middles of the rows from top to bottom.
   Q_INVOKABLE int dropPosition(const QVariantList& middles, double y) const;
+  // The y of the marker showing where a row dragged to `y` lands, given the rows' tops and the last row's end.
+  Q_INVOKABLE double dropLineY(const QVariantList& tops, double end, double y) const;
 };
 
 }  // namespace tarvo

@@ -121,35 +121,48 @@ Dialog {
                     Layout.fillWidth: true
                     spacing: 8
                     Rectangle {
+                        Layout.alignment: Qt.AlignBottom
+                        Layout.bottomMargin: 11
                         width: 14
                         height: 14
                         radius: 2
                         color: modelData.color
                     }
-                    // A dense one-line field with an outline, named by the category's default name.
-                    TextField {
-                        objectName: "categoryLabel_" + modelData.key
+                    // A dense one-line field with an outline under the category's default name, which
+                    // stays above it once the field holds a label.
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        implicitHeight: 36
-                        topPadding: 8
-                        bottomPadding: 8
-                        leftPadding: 10
-                        rightPadding: 10
-                        placeholderText: modelData.name
-                        placeholderTextColor: Shell.theme.colors.textSecondary
-                        color: Shell.theme.colors.textPrimary
-                        text: dialog.settings.label(modelData.key)
-                        font.pixelSize: 13
-                        selectByMouse: true
-                        background: Rectangle {
-                            color: "transparent"
-                            radius: 6
-                            border.width: parent.activeFocus ? 2 : 1
-                            border.color: parent.activeFocus ? Shell.theme.scheme.primary
-                                                             : Shell.theme.colors.inputBorder
+                        spacing: 2
+                        FieldCaption {
+                            objectName: "categoryLabelCaption_" + modelData.key
+                            Layout.fillWidth: true
+                            text: modelData.name
                         }
-                        onTextChanged: dialog.settings.setLabel(modelData.key, text)
-                        onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
+                        TextField {
+                            objectName: "categoryLabel_" + modelData.key
+                            Accessible.name: modelData.name
+                            Layout.fillWidth: true
+                            implicitHeight: 36
+                            topPadding: 8
+                            bottomPadding: 8
+                            leftPadding: 10
+                            rightPadding: 10
+                            placeholderText: modelData.name
+                            placeholderTextColor: Shell.theme.colors.textSecondary
+                            color: Shell.theme.colors.textPrimary
+                            text: dialog.settings.label(modelData.key)
+                            font.pixelSize: 13
+                            selectByMouse: true
+                            background: Rectangle {
+                                color: "transparent"
+                                radius: 6
+                                border.width: parent.activeFocus ? 2 : 1
+                                border.color: parent.activeFocus ? Shell.theme.scheme.primary
+                                                                 : Shell.theme.colors.inputBorder
+                            }
+                            onTextChanged: dialog.settings.setLabel(modelData.key, text)
+                            onActiveFocusChanged: if (activeFocus) scroller.reveal(this)
+                        }
                     }
                 }
             }
