@@ -168,7 +168,7 @@ TEST(AccountSettingsPageUiTest, ShowsTheAccountInBothLanguages) {
 
 // The three password fields are named by captions above them that stay once they hold text.
 TEST(AccountSettingsPageUiTest, PasswordFieldsKeepTheirNamesWhileTheyHoldText) {
-  EmulatorAccount account;
+  EmulatorAccount account(Json{{"displayName", "Mina"}});
   const struct {
     const char* locale;
     const char* current;
