@@ -25,19 +25,26 @@ Item {
         status: block.status
         dark: Shell.theme.dark
     }
+    // A block lower than a line of the title (a quarter hour) takes one line centred in it, in a size that
+    // fits its height.
+    readonly property bool oneShortLine: height < 17
     Text {
         objectName: "blockTitle"
         x: 8
-        y: 2
+        y: block.oneShortLine ? 0 : 2
         width: Math.max(0, block.width - 8 - (block.badgeShown ? 18 : 4))
-        height: Math.max(0, block.height - 4)
+        height: Math.max(0, block.oneShortLine ? block.height : block.height - 4)
         text: block.title
         color: Qt.rgba(block.textColor.r, block.textColor.g, block.textColor.b, block.textColor.a * card.labelAlpha)
         font.family: Shell.theme.fontFamily
-        font.pixelSize: 11  // whole pixels: 10.5 rounded up
+        // whole pixels: 10.5 rounded up
+        font.pixelSize: block.oneShortLine ? Math.max(6, Math.min(11, Math.floor(block.height * 0.72))) : 11
         font.weight: 600
         font.strikeout: card.labelStruck
-        lineHeight: 1.2
+        verticalAlignment: block.oneShortLine ? Text.AlignVCenter : Text.AlignTop
+        lineHeightMode: block.oneShortLine ? Text.FixedHeight : Text.ProportionalHeight
+        lineHeight: block.oneShortLine ? block.height : 1.2
+        clip: block.oneShortLine
         wrapMode: Text.Wrap
         maximumLineCount: block.maxLines
         elide: Text.ElideRight

@@ -63,11 +63,28 @@ Dialog {
             snapMode: Slider.SnapAlways
             value: dialog.editor.sliderValue
             Material.accent: Shell.theme.colors.sleepText
+            // Room under the slider for the value shown while it is dragged.
+            Layout.bottomMargin: 22
             onMoved: dialog.editor.sliderValue = value
+            // The value under the handle while it is pressed, clear of the large value above the slider,
+            // in the theme's text colours.
             ToolTip {
+                id: valueTip
+                objectName: "sleepHoursSliderValue"
                 parent: slider.handle
                 visible: slider.pressed
+                y: slider.handle.height + 4
                 text: dialog.editor.sliderText
+                contentItem: Text {
+                    text: valueTip.text
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: Shell.theme.scheme.surface
+                }
+                background: Rectangle {
+                    radius: 4
+                    color: Shell.theme.colors.textPrimary
+                }
             }
         }
     }

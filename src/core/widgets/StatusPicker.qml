@@ -21,8 +21,9 @@ Menu {
         popup(marker, 0, marker.height)
     }
 
-    topPadding: 4
-    bottomPadding: 4
+    // The first and last rows keep clear of the menu's edges.
+    topPadding: 8
+    bottomPadding: 8
     background: Rectangle {
         objectName: "statusPickerBackground"
         implicitWidth: 200

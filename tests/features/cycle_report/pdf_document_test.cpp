@@ -290,6 +290,11 @@ TEST(ReportDocumentEdgeCases, CoverFigures) {
   const PdfReading korean = readPdf(CycleReportPdfBuilder({}).buildNow(none, true, std::nullopt).pdf);
   EXPECT_TRUE(korean.pageTexts.value(0).contains(QString::fromUtf8("스케줄 채움률")));
   EXPECT_TRUE(korean.pageTexts.value(1).contains(QString::fromUtf8("이 사이클에 기록된 타임블록이 없습니다.")));
+  // A cycle whose whole wall clock is unscheduled (no block at all) says so too, in place of an empty pie.
+  CycleReportDigest empty = testing::blankDigest();
+  const PdfReading english = readPdf(CycleReportPdfBuilder({}).buildNow(empty, false, std::nullopt).pdf);
+  EXPECT_TRUE(english.pageTexts.value(1).contains(QStringLiteral("No time blocks were logged in this cycle.")))
+      << english.pageTexts.value(1).toStdString();
 }
 
 TEST(ReportDocumentEdgeCases, FileNameAndDates) {

@@ -312,6 +312,21 @@ TEST(DailySleepFigures, NightNapAndTotal) {
   EXPECT_DOUBLE_EQ(sleepMonitorFigures("bad", "07:00", {}, kDay, std::nullopt).night, 0);
 }
 
+// Labels stay whole inside the item: centred under their point unless that passes an edge of the chart's
+// side margins.
+TEST(SleepChartGeometry, LabelsStayInsideTheItem) {
+  struct Case {
+    double x, labelWidth, left;
+  };
+  for (const Case& c : {Case{150, 20, 140}, Case{0, 20, -10}, Case{0, 40, -14}, Case{300, 28, 286}, Case{300, 34, 280},
+                        Case{300, 400, -14}}) {
+    const QRectF box = sleepChartLabelBox(QPointF(c.x, 66), QSizeF(c.labelWidth, 13), 300, 14);
+    EXPECT_DOUBLE_EQ(box.left(), c.left) << c.x << " " << c.labelWidth;
+    EXPECT_DOUBLE_EQ(box.top(), 66);
+    EXPECT_DOUBLE_EQ(box.width(), c.labelWidth);
+  }
+}
+
 TEST(SleepChartGeometry, ScaleGuideLinesPointsAndLabels) {
   const QList<double> values = {7, 6, 0, 8, 5, 7.5, 6.5};
   const SleepChartGeometry g = sleepChartGeometry(values, 300, 80);
@@ -331,7 +346,7 @@ TEST(SleepChartGeometry, ScaleGuideLinesPointsAndLabels) {
   EXPECT_NEAR(g.controls[0].second.x(), 25, 1e-9);
   EXPECT_NEAR(g.controls[0].second.y(), g.points[1].y(), 1e-9);
   EXPECT_EQ(g.labelAnchors.size(), 7);
-  EXPECT_EQ(g.labelAnchors[6], QPointF(300, 60));
+  EXPECT_EQ(g.labelAnchors[6], QPointF(300, 66));  // under the dot of a 0-hour night (radius 4.5)
 
   const SleepChartGeometry tall = sleepChartGeometry({12, 4}, 300, 80);
   EXPECT_NEAR(tall.scaleTop, 13.2, 1e-9);

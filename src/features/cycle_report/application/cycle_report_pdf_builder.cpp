@@ -319,7 +319,12 @@ void ReportLayout::coverPage() {
 FlowBlockPtr ReportLayout::balanceRow(double width) const {
   const auto stats = CycleReportBalanceStats::fromDigest(d_, builder_.labels());
   const auto shares = stats.categorySharesDesc();
-  if (shares.isEmpty()) {
+  double pieTotal = 0;
+  for (const auto& s : shares) {
+    if (s.key != CycleReportBalanceStats::kUnscheduledKey) pieTotal += s.minutes;
+  }
+  // No share, or only the unscheduled time: no block was logged.
+  if (pieTotal <= 0) {
     return text(pick(ko_, "이 사이클에 기록된 타임블록이 없습니다.", "No time blocks were logged in this cycle."),
                 style(10, false, kMuted), width);
   }
@@ -328,10 +333,6 @@ FlowBlockPtr ReportLayout::balanceRow(double width) const {
 
   // Left: the pie and the four life-area tiles.
   auto left = std::make_shared<std::vector<DisplayItem>>();
-  double pieTotal = 0;
-  for (const auto& s : shares) {
-    if (s.key != CycleReportBalanceStats::kUnscheduledKey) pieTotal += s.minutes;
-  }
   const double diameter = 160;
   const QRectF pie((leftW - diameter) / 2, 0, diameter, diameter);
   if (pieTotal > 0) {

@@ -25,7 +25,7 @@ SleepChartGeometry sleepChartGeometry(const QList<double>& values, double W, dou
   }
   for (int i = 0; i < values.size(); ++i) {
     g.points.append({i * g.step, yOf(values[i])});
-    g.labelAnchors.append({i * g.step, H - 20});
+    g.labelAnchors.append({i * g.step, g.baseline + 6});
     if (i > 0) {
       const QPointF& a = g.points[i - 1];
       const QPointF& b = g.points[i];
@@ -33,6 +33,12 @@ SleepChartGeometry sleepChartGeometry(const QList<double>& values, double W, dou
     }
   }
   return g;
+}
+
+QRectF sleepChartLabelBox(QPointF anchor, QSizeF size, double width, double sideMargin) {
+  const double left =
+      std::clamp(anchor.x() - size.width() / 2, -sideMargin, std::max(-sideMargin, width + sideMargin - size.width()));
+  return QRectF(QPointF(left, anchor.y()), size);
 }
 
 namespace {
@@ -101,7 +107,7 @@ void SleepChartItem::paint(QPainter* painter) {
     painter->setPen(last ? lineColor_ : withAlpha(lineColor_, 0.5));
     const QFontMetricsF metrics(font);
     const QRectF box = metrics.boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignHCenter | Qt::AlignTop, labels_[k]);
-    const QRectF at(g.labelAnchors[k].x() - box.width() / 2, g.labelAnchors[k].y(), box.width(), box.height());
+    const QRectF at = sleepChartLabelBox(g.labelAnchors[k], box.size(), W, sideMargin_);
     painter->drawText(at, Qt::AlignHCenter | Qt::AlignTop, labels_[k]);
   }
 }

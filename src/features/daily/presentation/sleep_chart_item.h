@@ -14,6 +14,8 @@
 #include <QList>
 #include <QPointF>
 #include <QQuickPaintedItem>
+#include <QRectF>
+#include <QSizeF>
 #include <QStringList>
 
 #include <utility>
@@ -23,8 +25,8 @@ namespace tarvo {
 // Geometry of a chart of W × H: plot height h = H − 25, step s = W ÷ 6 whatever the count, baseline
 // H − 20, scale top m = max(8, largest) × 1.1, point i at (i × s, h − v ÷ m × h + 5). Guide lines at 4 and
 // 8 hours when they lie between the top and the baseline; one cubic curve per following point with the
-// control points half a step after the previous point and half a step before this one. Nothing for no
-// values.
+// control points half a step after the previous point and half a step before this one. The labels start
+// 6 px under the baseline, clear of the dots and the line of a night of 0 hours. Nothing for no values.
 struct SleepChartGeometry {
   QList<QPointF> points;
   QList<std::pair<QPointF, QPointF>> controls;  // controls[i - 1]: the curve into point i
@@ -36,6 +38,9 @@ struct SleepChartGeometry {
   QList<QPointF> labelAnchors;  // centre x and top y of each label
 };
 SleepChartGeometry sleepChartGeometry(const QList<double>& values, double width, double height);
+// The box of a label of `size` at its anchor (centred under the point), moved inwards where it would pass
+// the item's edge: the chart of `width` plus `sideMargin` on each side.
+QRectF sleepChartLabelBox(QPointF anchor, QSizeF size, double width, double sideMargin);
 
 class SleepChartItem : public QQuickPaintedItem {
   Q_OBJECT

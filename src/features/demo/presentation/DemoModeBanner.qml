@@ -40,7 +40,9 @@ Item {
                 Layout.fillWidth: true
                 text: Shell.demoMode ? Shell.demoMode.bannerText : ""
                 wrapMode: Text.Wrap
-                font.pixelSize: 12
+                // 12.5 px: a pixel size takes whole pixels only, a point size is converted at the screen's
+                // logical density.
+                font.pointSize: 12.5 * 72 / (Screen.logicalPixelDensity > 0 ? Screen.logicalPixelDensity * 25.4 : 96)
                 font.weight: Font.DemiBold
                 lineHeight: 1.4
                 color: Shell.theme.colors.textPrimary
@@ -48,7 +50,6 @@ Item {
             Button {
                 objectName: "demoBannerButton"
                 flat: true
-                font.capitalization: Font.MixedCase
                 text: Shell.demoMode ? Shell.demoMode.createPlannerLabel : ""
                 onClicked: Shell.demoMode.requestLeave(true)
             }

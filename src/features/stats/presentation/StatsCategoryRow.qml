@@ -92,12 +92,14 @@ ColumnLayout {
         implicitHeight: 8
         radius: 4
         color: Shell.theme.colors.cardBorder
+        // The unscheduled rest has no fill of its own: its bar is the bare track.
         Rectangle {
+            objectName: "statsRowFill"
+            visible: !row.unscheduled
             width: parent.width * row.fraction
             height: parent.height
             radius: 4
-            // The unscheduled rest has no fill of its own.
-            color: row.unscheduled ? Shell.theme.colors.cardBorder : row.color
+            color: row.color
         }
     }
     Item { Layout.preferredHeight: 10 }
