@@ -214,6 +214,7 @@ Page {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             iconName: "save"
+                            font.capitalization: Font.MixedCase
                             text: account.nicknameSaving ? (page.texts.saving || "") : (page.texts.saveNickname || "")
                             enabled: !account.nicknameSaving
                             onClicked: account.saveNickname()
@@ -302,6 +303,7 @@ Page {
                     FilledButton {
                         objectName: "changePasswordButton"
                         Layout.fillWidth: true
+                        font.capitalization: Font.MixedCase
                         text: account.passwordChanging ? (page.texts.updating || "") : (page.texts.changePassword || "")
                         enabled: !account.passwordChanging
                         onClicked: account.changePassword(currentPassword.text, newPassword.text, confirmPassword.text)
@@ -416,6 +418,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 flat: false
+                font.capitalization: Font.MixedCase
                 text: account.signingOut ? (page.texts.signingOut || "") : (page.texts.signOut || "")
                 enabled: !account.signingOut
                 onClicked: account.signOut()
