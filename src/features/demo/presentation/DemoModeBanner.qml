@@ -50,6 +50,7 @@ Item {
             Button {
                 objectName: "demoBannerButton"
                 flat: true
+                font.capitalization: Font.MixedCase
                 text: Shell.demoMode ? Shell.demoMode.createPlannerLabel : ""
                 onClicked: Shell.demoMode.requestLeave(true)
             }
