@@ -494,6 +494,7 @@ TEST(CycleReportPage, Screenshots) {
             return image && image->property("status").toInt() == 1;
           }));
           shoot(screen, "preview");
+          ASSERT_TRUE(spinUntil([&] { return !screen.dialog("reportConsentDialog")->property("visible").toBool(); }));
           screen.click("reportShare");
           ASSERT_TRUE(spinUntil([&] { return screen.dialog("reportSaveDialog")->property("visible").toBool(); }));
           screen.ui().runFor(400);
