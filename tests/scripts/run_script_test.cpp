@@ -122,6 +122,17 @@ class RunScriptTest : public ::testing::Test {
     return groups;
   }
 
+  // A run that a failed assertion leaves behind is stopped as a user stops it, so that its cleanup stops the
+  // backend too (a killed script would leave it running).
+  struct StoppedAtEnd {
+    QProcess& run;
+    ~StoppedAtEnd() {
+      if (run.state() == QProcess::NotRunning) return;
+      run.terminate();
+      run.waitForFinished(120000);
+    }
+  };
+
   // Starts scripts/run with `arguments` and waits until the application reports its backend ready; the
   // output so far is in `output`.
   bool startRun(QProcess& run, const QStringList& arguments, QString& output) {
@@ -249,6 +260,7 @@ TEST_F(RunScriptTest, TheLocalBackendKeepsItsDataBetweenRunsAndStartsEmptyWhenAs
     SCOPED_TRACE("the first run: sign up and write");
     QProcess run;
     QString output;
+    const StoppedAtEnd stopped{run};
     ASSERT_TRUE(startRun(run, {}, output)) << output.toStdString();
     EXPECT_TRUE(output.contains("the local backend starts empty: no run has saved data in " + backendDir() +
                                 "/saved yet"))
@@ -273,6 +285,7 @@ TEST_F(RunScriptTest, TheLocalBackendKeepsItsDataBetweenRunsAndStartsEmptyWhenAs
     SCOPED_TRACE("the second run: the session and the data are there");
     QProcess run;
     QString output;
+    const StoppedAtEnd stopped{run};
     ASSERT_TRUE(startRun(run, {}, output)) << output.toStdString();
     EXPECT_TRUE(output.contains("the local backend starts with the data saved by the last run (" + backendDir() +
                                 "/saved)"))
@@ -293,6 +306,7 @@ TEST_F(RunScriptTest, TheLocalBackendKeepsItsDataBetweenRunsAndStartsEmptyWhenAs
     SCOPED_TRACE("--fresh-backend: empty");
     QProcess run;
     QString output;
+    const StoppedAtEnd stopped{run};
     ASSERT_TRUE(startRun(run, {"--fresh-backend"}, output)) << output.toStdString();
     EXPECT_TRUE(output.contains("the local backend starts empty (--fresh-backend); the data of earlier runs was dropped"))
         << output.toStdString();
