@@ -96,7 +96,7 @@ void SyncStack::signIn(const QString& email, const QString& password) {
 void SyncStack::enterPlanner() {
   const QString id = uid();
   if (preferences_->getString(QStringLiteral("current_db_owner_uid")) != id) {
-    await(resetLocalPlannerStateForUser(*database_, *preferences_, id));
+    await(resetLocalPlannerStateForUser(*database_, *preferences_, id, clients_));
   }
   await(setUserLocalFirst(preferences_, id));
   container_->invalidate(plannerRepositoryProvider);

@@ -38,7 +38,9 @@ QString SyncDiagnostics::toLogLine() const {
          QStringLiteral(" email=") + orNull(email) + QStringLiteral(" prefs={current_db_owner_uid=") +
          orNull(databaseOwner) + QStringLiteral(",is_local_first_user=") + boolText(localFirst) + QLatin1Char(',') +
          migrationCompleteKey + QLatin1Char('=') + boolText(migrationComplete) +
-         QStringLiteral(",migrationGateReady=") + boolText(migrationGateReady) + QStringLiteral("} localCounts=") +
+         QStringLiteral(",migrationGateReady=") + boolText(migrationGateReady) +
+         QStringLiteral(",rowsQueuedForPreviousOwner=") + QString::number(rowsQueuedForPreviousOwner) +
+         QStringLiteral("} localCounts=") +
          localCounts.toText() + QStringLiteral(" serverCounts=") + serverCounts.toText() +
          QStringLiteral(" serverCountError=") + orNull(serverCountError) + QStringLiteral(" skippedDocuments=") +
          QString::number(skippedDocuments) + QStringLiteral(" sync={status=") + syncStatusName(sync.status) +
@@ -85,6 +87,7 @@ QCoro::Task<SyncDiagnostics> collectSyncDiagnostics(ProviderContainer& container
   d.localFirst = user && isUserLocalFirst(*preferences, user->uid);
   d.migrationCompleteKey = migrationCompleteKeyForUid(user ? user->uid : QString());
   d.migrationComplete = user && preferences->getFlag(d.migrationCompleteKey).value_or(false);
+  d.rowsQueuedForPreviousOwner = preferences->getInt(kRowsQueuedForPreviousOwnerKey).value_or(0);
   d.platform = readWebBuildDiagnostics();
   co_return d;
 }

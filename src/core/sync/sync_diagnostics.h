@@ -24,6 +24,8 @@ struct SyncDiagnostics {
   QString migrationCompleteKey;  // "firestore_to_local_migration_complete_" + uid (no uid with nobody)
   bool migrationComplete = false;
   bool migrationGateReady = false;
+  // Rows the last change of owner kept in the previous owner's queue (preference of local_reset.h).
+  qint64 rowsQueuedForPreviousOwner = 0;
   PlannerDataCounts localCounts;
   PlannerDataCounts serverCounts;  // all zero with nobody signed in or when the read failed
   std::optional<QString> serverCountError;
@@ -33,7 +35,7 @@ struct SyncDiagnostics {
   std::optional<QString> realtimeActiveUid;
   Json platform;  // readWebBuildDiagnostics()
 
-  // "[SyncDiagnostics] reason=… uid=… email=… prefs={…} localCounts={…} serverCounts={…}
+  // "[SyncDiagnostics] reason=… uid=… email=… prefs={…,rowsQueuedForPreviousOwner=…} localCounts={…} serverCounts={…}
   // serverCountError=… skippedDocuments=… sync={status=…,progress=…,total=…,error=…,realtimeActiveUid=…}
   // web={platform: native}";
   // a missing value is written "null". Holds no token and no document content.

@@ -173,9 +173,8 @@ QCoro::Task<> SyncedPlannerRepository::deleteTimeBlock(QString blockId) {
   QCoro::Task<std::optional<LocalTimeBlock>> done = rowAfter(std::move(write), std::move(after));
   const std::optional<LocalTimeBlock> row = co_await done;
   if (!existed || !row) co_return;
-  // The tombstone goes at once, and its refusal fails the deletion.
-  QCoro::Task<> push = service->pushToFirestoreNow(uid, blockId, cloudlayout::timeBlockFromRow(uid, *row).data);
-  co_await push;
+  // The tombstone goes to the queue at once; the deletion does not wait for the cloud.
+  service->pushToFirestoreNow(uid, blockId, cloudlayout::timeBlockFromRow(uid, *row).data);
 }
 
 // ---- sleep, reviews, settings ----------------------------------------------------------------------

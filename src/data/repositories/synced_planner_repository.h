@@ -19,13 +19,13 @@ class SyncService;
 //   weekly templates, reviews    a whole write of the stored map
 //   user settings                {"settings": the whole map}, merged into the user document
 //
-// Pushes wait 500 ms for further changes of the same document and never hold up the operation, except the
-// deletion of a block, whose tombstone is written at once and awaited (a refusal of the store fails
-// deleteTimeBlock although the local row is already deleted). A new block is pushed by the id of the row
+// Pushes wait 500 ms for further changes of the same document and never hold up the operation; the
+// tombstone of a deleted block goes to the user's queue at once, and the deletion completes without
+// waiting for the cloud. A new block is pushed by the id of the row
 // the local store made; ensureCycleExists pushes the default cycle create-only, so it never overwrites a
 // cycle that another device made (the cloud's then replaces the local default row). The calendar link
-// fields travel only with updateTimeBlockExternalSync. While real-time sync does not run for the user the
-// pushes are dropped by the service; the rows reach the cloud at the next start.
+// fields travel only with updateTimeBlockExternalSync. Pushes go to the user's durable queue whether or not
+// real-time sync runs.
 class SyncedPlannerRepository final : public ForwardingPlannerRepository {
  public:
   SyncedPlannerRepository(std::shared_ptr<LocalPlannerRepository> local, std::shared_ptr<SyncService> syncService,

@@ -1,5 +1,7 @@
 #include "data/services/sync_service.h"
 
+#include "core/theme/theme_mode_provider.h"
+
 #include "data/local/connection/app_database.h"
 #include "data/repositories/planner_repository.h"
 #include "data/repositories/planner_repository_provider.h"
@@ -9,6 +11,7 @@
 #include "data/services/sync_apply.h"
 #include "platform/firebase/firestore_clients.h"
 #include "platform/log.h"
+#include "platform/preferences.h"
 #include "platform/run_detached.h"
 
 namespace tarvo {
@@ -43,16 +46,52 @@ std::optional<QString> stampIn(const Json& fields) {
   return QString::fromStdString(it->get<std::string>());
 }
 
-// A debounced write, running on its own; a refusal for good is logged and forgets the pushed path.
+// A push handed to the client's queue, running on its own; a refusal for good is logged and forgets the
+// pushed path.
 QCoro::Task<> sendPush(std::weak_ptr<SyncService> service, std::shared_ptr<firestore::FirestoreClient> client,
-                       firestore::WriteBatch batch, QString failureLine, std::function<void(SyncService&)> onFailure) {
+                       firestore::WriteBatch batch, QString failureLine, std::function<void(SyncService&)> onFailure,
+                       std::function<void(SyncService&)> onSuccess) {
   try {
     QCoro::Task<> commit = client->commit(std::move(batch));
     co_await commit;
   } catch (const std::exception& e) {
     logLine(failureLine + errorText(e));
     if (auto self = service.lock(); self && onFailure) onFailure(*self);
+    co_return;
   }
+  if (auto self = service.lock(); self && onSuccess) onSuccess(*self);
+}
+
+// A stamp a little before `instant`: a write made just before it may still be on its way from the store
+// to the push.
+QString stampBefore(const QDateTime& instant) { return cloudlayout::utcStamp(instant.addSecs(-2)); }
+
+// The local rows that have no cloud document among `cloudIds`, as the writes that create them.
+std::vector<cloudlayout::CloudWrite> missingRowWrites(SqlSession& s, const QString& uid,
+                                                     const std::map<QString, std::set<QString>>& cloudIds) {
+  std::vector<cloudlayout::CloudWrite> writes;
+  auto absent = [&cloudIds](const QString& collection, const QString& id) {
+    auto it = cloudIds.find(collection);
+    return it == cloudIds.end() || it->second.count(id) == 0;
+  };
+  for (const auto& row : s.select<LocalCycle>()) {
+    if (absent(cloudlayout::kCycles, row.id)) writes.push_back(cloudlayout::cycleFromRow(uid, row));
+  }
+  for (const auto& row : s.select<LocalWeeklyTemplate>()) {
+    if (!absent(cloudlayout::kWeeklyTemplates, row.id)) continue;
+    if (auto w = cloudlayout::weeklyTemplateFromRow(uid, row)) writes.push_back(std::move(*w));
+  }
+  for (const auto& row : s.select<LocalTimeBlock>()) {
+    if (absent(cloudlayout::kTimeBlocks, row.id)) writes.push_back(cloudlayout::timeBlockFromRow(uid, row));
+  }
+  for (const auto& row : s.select<LocalSleepData>()) {
+    if (absent(cloudlayout::kSleep, row.id)) writes.push_back(cloudlayout::sleepFromRow(uid, row));
+  }
+  for (const auto& row : s.select<LocalReview>()) {
+    if (row.id == kSettingsRow || !absent(cloudlayout::kReviews, row.id)) continue;
+    if (auto w = cloudlayout::reviewFromRow(uid, row)) writes.push_back(std::move(*w));
+  }
+  return writes;
 }
 
 std::vector<IncomingDocument> incomingOf(const QString& collection,
@@ -75,11 +114,13 @@ std::vector<IncomingDocument> incomingOf(const QString& collection,
 
 }  // namespace
 
+QString syncedThroughKeyForUid(const QString& uid) { return QStringLiteral("cloud_synced_through_") + uid; }
+
 SyncService::SyncService(std::shared_ptr<AppDatabase> database, std::shared_ptr<FirestoreClients> clients,
                          const Clock& clock, Options options)
     : database_(std::move(database)), clients_(std::move(clients)), clock_(clock), options_(options) {}
 
-SyncService::~SyncService() = default;
+SyncService::~SyncService() { flushAllPushes(); }
 
 QString SyncService::nowStamp() const { return cloudlayout::utcStamp(clock_.now()); }
 
@@ -91,13 +132,13 @@ std::shared_ptr<firestore::FirestoreClient> SyncService::clientFor(const QString
 
 void SyncService::pushToFirestore(const QString& uid, const QString& collection, const QString& documentId, Json fields,
                                   WriteMode mode) {
-  if (!isActiveForUid(uid) || !clients_) return;
+  if (uid.isEmpty() || !clients_) return;
   schedulePush(uid + QLatin1Char('/') + collection + QLatin1Char('/') + documentId, uid, collection, documentId,
                std::move(fields), mode);
 }
 
 void SyncService::pushUserDocToFirestore(const QString& uid, Json fields) {
-  if (!isActiveForUid(uid) || !clients_) return;
+  if (uid.isEmpty() || !clients_) return;
   schedulePush(uid + QStringLiteral("/__user_doc__"), uid, QString(), QString(), std::move(fields), WriteMode::Merge);
 }
 
@@ -128,20 +169,26 @@ void SyncService::flushPush(const QString& slot) {
   if (it == pending_.end()) return;
   PendingPush push = std::move(it->second);
   pending_.erase(it);
-  push.timer.release()->deleteLater();  // this runs inside the timer's own signal
+  // This may run inside the timer's own signal: the timer goes later, and never fires again.
+  QTimer* timer = push.timer.release();
+  timer->stop();
+  timer->deleteLater();
   std::shared_ptr<firestore::FirestoreClient> client = clientFor(push.uid);
   if (!client) return;
+  const QString uid = push.uid;
+  const QString handedAt = stampBefore(clock_.now());
+  auto acknowledged = [uid, handedAt](SyncService& self) { self.noteInStep(uid, handedAt); };
   firestore::WriteBatch batch;
   if (push.collection.isEmpty()) {
     batch.merge(cloudlayout::userDocument(push.uid), push.fields);
     runDetached(sendPush(weak_from_this(), client, std::move(batch),
-                         QStringLiteral("SyncService: pushUserDocToFirestore failed: "), {}),
+                         QStringLiteral("SyncService: pushUserDocToFirestore failed: "), {}, acknowledged),
                 QStringLiteral("SyncService: pushUserDocToFirestore"));
     return;
   }
   const QString path = documentPath(push.uid, push.collection, push.documentId);
   const std::optional<QString> stamp = stampIn(push.fields);
-  notePushed(path, stamp);
+  if (isActiveForUid(push.uid)) notePushed(path, stamp);
   const firestore::DocumentReference document(path);
   if (push.mode == WriteMode::Replace) {
     batch.set(document, push.fields);
@@ -150,45 +197,47 @@ void SyncService::flushPush(const QString& slot) {
   }
   runDetached(sendPush(weak_from_this(), client, std::move(batch),
                        QStringLiteral("SyncService: pushToFirestore failed for ") + slot + QStringLiteral(": "),
-                       [path, stamp](SyncService& self) { self.forgetPushed(path, stamp); }),
+                       [path, stamp](SyncService& self) { self.forgetPushed(path, stamp); }, acknowledged),
               QStringLiteral("SyncService: pushToFirestore"));
 }
 
-QCoro::Task<> SyncService::pushToFirestoreNow(QString uid, QString blockId, Json fields) {
-  if (!isActiveForUid(uid) || !clients_) co_return;
+void SyncService::flushAllPushes() {
+  std::vector<QString> waiting;
+  for (const auto& [slot, push] : pending_) waiting.push_back(slot);
+  for (const QString& slot : waiting) flushPush(slot);
+}
+
+bool SyncService::hasWaitingWrites(const QString& uid) const {
+  for (const auto& [slot, push] : pending_) {
+    if (push.uid == uid) return true;
+  }
+  if (startPushes_ > 0 || missingOwed_.count(uid) != 0) return true;
+  const std::shared_ptr<firestore::FirestoreClient> client = clientFor(uid);
+  return client && client->pendingWriteCount() > 0;
+}
+
+void SyncService::noteInStep(const QString& uid, const QString& stamp) {
+  const std::shared_ptr<PreferencesStore>& preferences = options_.preferences;
+  if (!preferences || uid.isEmpty() || hasWaitingWrites(uid)) return;
+  const QString key = syncedThroughKeyForUid(uid);
+  const std::optional<QString> before = preferences->getString(key);
+  if (!before || syncapply::compareStamps(*before, stamp) < 0) preferences->setString(key, stamp);
+}
+
+void SyncService::pushToFirestoreNow(const QString& uid, const QString& blockId, Json fields) {
+  if (uid.isEmpty() || !clients_) return;
   const QString slot = uid + QLatin1Char('/') + cloudlayout::kTimeBlocks + QLatin1Char('/') + blockId;
-  Json payload = Json::object();
-  if (auto it = pending_.find(slot); it != pending_.end()) {
-    payload = std::move(it->second.fields);
-    it->second.timer.release()->deleteLater();
-    pending_.erase(it);
-  }
-  for (auto it = fields.begin(); it != fields.end(); ++it) payload[it.key()] = it.value();
-  const QString path = documentPath(uid, cloudlayout::kTimeBlocks, blockId);
-  const std::optional<QString> stamp = stampIn(payload);
-  notePushed(path, stamp);
-  std::shared_ptr<SyncService> self = shared_from_this();
-  std::shared_ptr<firestore::FirestoreClient> client = clientFor(uid);
-  std::exception_ptr failure;
-  try {
-    QCoro::Task<> write = client->merge(firestore::DocumentReference(path), std::move(payload));
-    co_await write;
-  } catch (const std::exception& e) {
-    logLine(QStringLiteral("SyncService: pushToFirestoreNow failed for ") + slot + QStringLiteral(": ") + errorText(e));
-    failure = std::current_exception();
-  }
-  if (failure) {
-    self->forgetPushed(path, stamp);
-    std::rethrow_exception(failure);
-  }
+  // The fields join the waiting payload of the document, which goes to the queue at once.
+  schedulePush(slot, uid, cloudlayout::kTimeBlocks, blockId, std::move(fields), WriteMode::Merge);
+  flushPush(slot);
 }
 
 void SyncService::pushNewCycle(const QString& uid, LocalCycle row) {
-  if (!isActiveForUid(uid) || !clients_) return;
+  if (uid.isEmpty() || !clients_) return;
   const cloudlayout::CloudWrite write = cloudlayout::cycleFromRow(uid, row);
   const QString path = write.document.path();
   const QString slot = uid + QLatin1Char('/') + cloudlayout::kCycles + QLatin1Char('/') + row.id;
-  notePushed(path, row.updatedAt);
+  if (isActiveForUid(uid)) notePushed(path, row.updatedAt);
   std::weak_ptr<SyncService> weak = weak_from_this();
   const quint64 generation = generation_;
   std::shared_ptr<firestore::FirestoreClient> client = clientFor(uid);
@@ -267,10 +316,10 @@ void SyncService::startRealtimeSync(const QString& uid) {
   attachListeners(uid);
   logLine(QStringLiteral("SyncService: realtime sync started for uid=") + uid);
   if (downloadedUid_ == uid && clients_) {
-    std::map<QString, std::set<QString>> ids = std::move(downloadedIds_);
-    downloadedIds_.clear();
+    std::vector<cloudlayout::CloudWrite> writes = std::move(missingWrites_);
+    missingWrites_.clear();
     downloadedUid_.clear();
-    runDetached(pushMissingRows(generation_, uid, std::move(ids)), QStringLiteral("SyncService: start push"));
+    runDetached(pushMissingRows(generation_, uid, std::move(writes)), QStringLiteral("SyncService: start push"));
   }
 }
 
@@ -278,9 +327,10 @@ void SyncService::stopRealtimeSync() {
   listeners_.clear();
   listenerRetries_.clear();
   listenerBackoff_.clear();
-  pending_.clear();
+  // Nothing the user wrote waits in memory past a stop: the pushes go to their users' queues now.
+  flushAllPushes();
   pushed_.clear();
-  downloadedIds_.clear();
+  missingWrites_.clear();
   downloadedUid_.clear();
   active_ = false;
   paused_ = false;
@@ -459,6 +509,7 @@ QCoro::Task<std::vector<ApplyResult>> SyncService::applyNow(QString uid, std::ve
 
 void SyncService::afterApply(quint64 generation, const QString& uid, const std::vector<IncomingDocument>& documents,
                              const std::vector<ApplyResult>& results, bool fromListener) {
+  bool written = false;
   for (std::size_t i = 0; i < results.size() && i < documents.size(); ++i) {
     const IncomingDocument& doc = documents[i];
     const ApplyResult& result = results[i];
@@ -489,53 +540,34 @@ void SyncService::afterApply(quint64 generation, const QString& uid, const std::
       }
       case ApplyOutcome::KeptNewer:
         // The newer side wins in the cloud too.
-        if (result.localDocument && isActiveForUid(uid)) {
+        if (result.localDocument) {
           pushToFirestore(
               uid, doc.collection, doc.id, result.localDocument->data,
               result.localDocument->mode == firestore::WriteKind::Set ? WriteMode::Replace : WriteMode::Merge);
         }
         break;
-      case ApplyOutcome::Written:
+      case ApplyOutcome::Written: written = true; break;
       case ApplyOutcome::Kept: break;
     }
   }
+  // A change from elsewhere while nothing of this user waits: every local row is in step up to now.
+  if (written && fromListener && generation == generation_) noteInStep(uid, stampBefore(clock_.now()));
 }
 
 QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid,
-                                           std::map<QString, std::set<QString>> cloudIds) {
+                                           std::vector<cloudlayout::CloudWrite> writes) {
   std::shared_ptr<SyncService> self = shared_from_this();
   // Counted as waiting pushes until every batch has been handed to the client.
   self->startPushes_ += 1;
   struct Done {
     SyncService* service;
-    ~Done() { service->startPushes_ -= 1; }
-  } done{self.get()};
-  QCoro::Task<std::vector<cloudlayout::CloudWrite>> read = database_->run([uid, cloudIds](SqlSession& s) {
-    std::vector<cloudlayout::CloudWrite> writes;
-    auto absent = [&cloudIds](const QString& collection, const QString& id) {
-      auto it = cloudIds.find(collection);
-      return it == cloudIds.end() || it->second.count(id) == 0;
-    };
-    for (const auto& row : s.select<LocalCycle>()) {
-      if (absent(cloudlayout::kCycles, row.id)) writes.push_back(cloudlayout::cycleFromRow(uid, row));
+    QString uid;
+    bool handed = false;
+    ~Done() {
+      service->startPushes_ -= 1;
+      if (handed) service->missingOwed_.erase(uid);
     }
-    for (const auto& row : s.select<LocalWeeklyTemplate>()) {
-      if (!absent(cloudlayout::kWeeklyTemplates, row.id)) continue;
-      if (auto w = cloudlayout::weeklyTemplateFromRow(uid, row)) writes.push_back(std::move(*w));
-    }
-    for (const auto& row : s.select<LocalTimeBlock>()) {
-      if (absent(cloudlayout::kTimeBlocks, row.id)) writes.push_back(cloudlayout::timeBlockFromRow(uid, row));
-    }
-    for (const auto& row : s.select<LocalSleepData>()) {
-      if (absent(cloudlayout::kSleep, row.id)) writes.push_back(cloudlayout::sleepFromRow(uid, row));
-    }
-    for (const auto& row : s.select<LocalReview>()) {
-      if (row.id == kSettingsRow || !absent(cloudlayout::kReviews, row.id)) continue;
-      if (auto w = cloudlayout::reviewFromRow(uid, row)) writes.push_back(std::move(*w));
-    }
-    return writes;
-  });
-  const std::vector<cloudlayout::CloudWrite> writes = co_await read;
+  } done{self.get(), uid};
   const std::size_t size = static_cast<std::size_t>(std::max(1, self->options_.batchSize));
   // Refused for good: logged, and their echoes are no longer waited for.
   const auto failed = [&uid, &self](const std::vector<const cloudlayout::CloudWrite*>& refused,
@@ -627,6 +659,7 @@ QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid,
       }
     }
   }
+  done.handed = true;
 }
 
 void SyncService::applyExisting(quint64 generation, const QString& uid,
@@ -649,6 +682,7 @@ QCoro::Task<FirestoreToLocalSyncResult> SyncService::downloadFirestoreToLocal(QS
   std::shared_ptr<firestore::FirestoreClient> client = clientFor(uid);
   std::shared_ptr<AppDatabase> database = database_;
   const auto started = std::chrono::steady_clock::now();
+  const QString startedStamp = stampBefore(clock_.now());
   const auto elapsed = [](std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
   };
@@ -720,17 +754,47 @@ QCoro::Task<FirestoreToLocalSyncResult> SyncService::downloadFirestoreToLocal(QS
   QCoro::Task<PlannerDataCounts> after = readLocalPlannerCounts(database);
   result.localAfter = co_await after;
   logLine(QStringLiteral("[SyncDownload] ") + result.toLogLine());
+  // The local rows without a cloud document wait for the start that follows; until they are handed to the
+  // queue, the in-step stamp stays before the oldest of them.
+  stillCurrent();
+  QCoro::Task<std::vector<cloudlayout::CloudWrite>> missingRead =
+      database->run([uid, cloudIds](SqlSession& s) { return missingRowWrites(s, uid, cloudIds); });
+  std::vector<cloudlayout::CloudWrite> missing = co_await missingRead;
+  if (missing.empty()) {
+    self->missingOwed_.erase(uid);
+    if (!result.hasFailures()) self->noteInStep(uid, startedStamp);
+  } else {
+    self->missingOwed_.insert(uid);
+    if (const std::shared_ptr<PreferencesStore>& preferences = self->options_.preferences) {
+      const QString key = syncedThroughKeyForUid(uid);
+      std::optional<QString> oldest = preferences->getString(key);
+      if (oldest) {
+        for (const cloudlayout::CloudWrite& w : missing) {
+          const std::optional<QString> stamp = cloudlayout::stampOf(w);
+          if (!stamp || syncapply::compareStamps(*stamp, *oldest) < 0) oldest = stamp;
+          if (!oldest) break;
+        }
+        if (oldest) {
+          preferences->setString(key, *oldest);
+        } else {
+          preferences->remove(key);
+        }
+      }
+    }
+  }
   self->downloadedUid_ = uid;
-  self->downloadedIds_ = std::move(cloudIds);
+  self->missingWrites_ = std::move(missing);
   if (result.hasFailures()) throw SyncDownloadException(result);
   co_return result;
 }
 
 const Provider<std::shared_ptr<SyncService>> syncServiceProvider(QStringLiteral("syncServiceProvider"), [](Ref& ref) {
+  SyncService::Options options;
+  options.preferences = ref.read(sharedPrefsProvider);
   // Stamps and the limit of a local stamp's lead follow the document store's time.
   std::shared_ptr<const Clock> clock = ref.watch(serverClockProvider);
   auto service = std::shared_ptr<SyncService>(
-      new SyncService(ref.watch(appDatabaseProvider), ref.watch(firestoreClientsProvider), *clock),
+      new SyncService(ref.watch(appDatabaseProvider), ref.watch(firestoreClientsProvider), *clock, options),
       [clock](SyncService* s) { delete s; });
   ref.onDispose([service] { service->stopRealtimeSync(); });
   return service;

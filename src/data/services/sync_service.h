@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sync/sync_snapshots.h"
+#include "data/services/cloud_document_layout.h"
 #include "data/local/tables/local_cycles.h"
 #include "platform/clock.h"
 #include "platform/firebase/firestore/firestore_client.h"
@@ -26,6 +27,11 @@ namespace tarvo {
 
 class AppDatabase;
 class FirestoreClients;
+class PreferencesStore;
+
+// The preference holding the stamp before which every local row of `uid` is in the cloud or in that user's
+// write queue (a UTC stamp in the form of the rows' "updatedAt").
+QString syncedThroughKeyForUid(const QString& uid);
 
 namespace syncapply {
 struct IncomingDocument;
@@ -44,11 +50,17 @@ class SyncDownloadAbandoned : public std::runtime_error {
 //
 // Pushes. The synced repository hands over each local write as the document it makes (the local row as it
 // is after the write, with the row's own "updatedAt"). pushToFirestore merges successive pushes of one
-// document and writes them 500 ms after the last one through the user's client, whose ordered pipeline
-// keeps a write that cannot be delivered until it can; so "SyncService: pushToFirestore failed for ..." is
-// logged only when the store refuses a write for good. Pushes are taken only while real-time sync runs for
-// that user; otherwise they are dropped (the change stays local and reaches the cloud at the next start,
-// see below). A stop drops pushes still waiting for their timer.
+// document and writes them 500 ms after the last one through the user's client, whose durable, ordered
+// queue keeps a write that cannot be delivered (no network, the user signed out) until it can; so
+// "SyncService: pushToFirestore failed for ..." is logged only when the store refuses a write for good.
+// Pushes are taken for any user, whether or not real-time sync runs for them: a session that started
+// offline, or whose download failed, still queues every edit. A stop, and the end of the service, hand
+// every push still waiting for its timer to the queue at once.
+//
+// In step. For each user the service keeps, in the preferences given, the stamp before which every local
+// row of that user is known to be in the cloud or in the user's queue (syncedThroughKeyForUid): moved on
+// by a completed download that left no local row without its cloud document, and by an accepted write
+// that left nothing of the user waiting. The local data reset reads it when the store changes owner.
 //
 // Listeners. startRealtimeSync attaches one listener to each of the user's five collections and applies
 // every changed document to the local tables straight through the database (no repository, no decorator),
@@ -84,6 +96,9 @@ class SyncDownloadAbandoned : public std::runtime_error {
 // every document again (so the device catches up) and sets the wait back to the start.
 struct SyncServiceOptions {
   std::chrono::milliseconds pushDelay{500};
+  // Where the in-step stamp of each user is kept; none: it is not kept (every row then counts as possibly
+  // not in the cloud).
+  std::shared_ptr<PreferencesStore> preferences;
   // Largest piece of work of an apply, and of a create-only batch at the start.
   int batchSize = 500;
   std::chrono::milliseconds listenerRetryInitial{1000};
@@ -107,13 +122,12 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   // How a push writes its document: merging its fields, or replacing the document whole.
   enum class WriteMode { Merge, Replace };
   // Merges `fields` into the document's waiting payload (a Replace push replaces it) and writes it 500 ms
-  // after the last push of that document. Nothing while real-time sync does not run for `uid`.
+  // after the last push of that document.
   void pushToFirestore(const QString& uid, const QString& collection, const QString& documentId, Json fields,
                        WriteMode mode = WriteMode::Merge);
-  // Writes a time block document at once, with any waiting payload of it folded in, and completes when the
-  // store has accepted it (it waits while the store cannot be reached); fails with the store's refusal.
-  // Nothing while real-time sync does not run for `uid`.
-  QCoro::Task<> pushToFirestoreNow(QString uid, QString blockId, Json fields);
+  // Hands a time block document to the user's queue at once, with any waiting payload of it folded in; it
+  // does not wait for the store (a refusal is logged like that of any push).
+  void pushToFirestoreNow(const QString& uid, const QString& blockId, Json fields);
   // Merges `fields` into the user document after 500 ms (user settings: {"settings": map}).
   void pushUserDocToFirestore(const QString& uid, Json fields);
   // Creates the cycle document from the local default row the caller has just made, only when the cloud has
@@ -123,8 +137,8 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
 
   // --- real-time sync ---------------------------------------------------------------------------------
   void startRealtimeSync(const QString& uid);
-  // Detaches the listeners, drops waiting pushes and what it knows of its own pushes, and logs
-  // "SyncService: realtime sync stopped" (also when it was not running).
+  // Detaches the listeners, hands every waiting push to its user's queue, forgets what it knows of its own
+  // pushes, and logs "SyncService: realtime sync stopped" (also when it was not running).
   void stopRealtimeSync();
   void pauseRealtimeListeners();
   void resumeRealtimeListeners();
@@ -167,6 +181,10 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
                     Json fields, WriteMode mode);
   void flushPush(const QString& slot);
   void noteSkipped(const QString& path, const QString& error);
+  void flushAllPushes();
+  // Moves the in-step stamp of `uid` on to `stamp` when nothing of that user waits to be written.
+  void noteInStep(const QString& uid, const QString& stamp);
+  bool hasWaitingWrites(const QString& uid) const;
   void notePushed(const QString& path, std::optional<QString> stamp);
   void forgetPushed(const QString& path, const std::optional<QString>& stamp);
 
@@ -187,7 +205,7 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   // A create of this device met these existing documents: each goes through the apply rule, so the local
   // row replaced by a later cloud document, or (strictly newer, the user's edit) pushed as an update of it.
   void applyExisting(quint64 generation, const QString& uid, const std::vector<firestore::DocumentSnapshot>& documents);
-  QCoro::Task<> pushMissingRows(quint64 generation, QString uid, std::map<QString, std::set<QString>> cloudIds);
+  QCoro::Task<> pushMissingRows(quint64 generation, QString uid, std::vector<cloudlayout::CloudWrite> writes);
 
   std::shared_ptr<AppDatabase> database_;
   std::shared_ptr<FirestoreClients> clients_;
@@ -207,9 +225,11 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   std::map<QString, PendingPush> pending_;  // by push slot
   // Paths of this device's pushes whose change notice has not come back, with the pushed stamp.
   QHash<QString, std::optional<QString>> pushed_;
-  // The cloud documents the last download found, by collection, for the start that follows it.
+  // The local rows the last download found without a cloud document, for the start that follows it.
   QString downloadedUid_;
-  std::map<QString, std::set<QString>> downloadedIds_;
+  std::vector<cloudlayout::CloudWrite> missingWrites_;
+  // Users whose local rows without a cloud document have not been handed to their queue yet.
+  std::set<QString> missingOwed_;
 
   // Documents skipped when last seen, by path, with the error; and the path and error pairs logged so far.
   QHash<QString, QString> skipped_;

@@ -172,7 +172,7 @@ QCoro::Task<> MigrationGatePageState::runSteps() {
 
   // The store changes owner.
   if (preferences->getString(QStringLiteral("current_db_owner_uid")) != uid) {
-    QCoro::Task<> reset = resetLocalPlannerStateForUser(*database, *preferences, uid);
+    QCoro::Task<> reset = resetLocalPlannerStateForUser(*database, *preferences, uid, clients);
     co_await reset;
     if (!self) co_return;
   }

@@ -298,7 +298,8 @@ QCoro::Task<> AuthService::reauthenticateWithEmail(QString password) {
 
 QCoro::Task<> AuthService::ensureSeed(AuthUser user, bool isNewUser) {
   if (preferences_->getString(QStringLiteral("current_db_owner_uid")) != user.uid) {
-    QCoro::Task<> reset = resetLocalPlannerStateForUser(*database_, *preferences_, user.uid);
+    QCoro::Task<> reset =
+        resetLocalPlannerStateForUser(*database_, *preferences_, user.uid, ref_.read(firestoreClientsProvider));
     co_await reset;
   }
   try {

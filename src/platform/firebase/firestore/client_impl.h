@@ -39,6 +39,7 @@ class FirestoreClient::Impl final : public QObject {
   // Writes.
   QCoro::Task<> commit(WriteBatch batch);
   QCoro::Task<> waitForPendingWrites();
+  QCoro::Task<> waitUntilStored();
   int pendingWriteCount() const { return static_cast<int>(writeQueue_.size()); }
   QCoro::Task<> ready();
   void resumeNow();

@@ -299,6 +299,8 @@ QCoro::Task<> FirestoreClient::commit(WriteBatch batch) { return impl_->commit(s
 
 QCoro::Task<> FirestoreClient::waitForPendingWrites() { return impl_->waitForPendingWrites(); }
 
+QCoro::Task<> FirestoreClient::waitUntilStored() { return impl_->waitUntilStored(); }
+
 QCoro::Task<> FirestoreClient::ready() { return impl_->ready(); }
 
 void FirestoreClient::resumeNow() { impl_->resumeNow(); }

@@ -157,6 +157,9 @@ class FirestoreClient {
   // Completes when every write made so far (and every write restored from the file) has been accepted,
   // dropped or set aside.
   QCoro::Task<> waitForPendingWrites();
+  // Completes once every write made so far is kept in the durable queue file (at once for a queue in
+  // memory): a write it covered survives the end of the process even when the service never saw it.
+  QCoro::Task<> waitUntilStored();
   // Writes (single or batches) queued and not yet accepted (those restored from the file once ready()).
   int pendingWriteCount() const;
   // Completes once the writes left in the queue file by an earlier client are back in the queue.

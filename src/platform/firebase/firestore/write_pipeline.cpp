@@ -96,6 +96,12 @@ QCoro::Task<> FirestoreClient::Impl::waitForPendingWrites() {
   co_await *outcome;
 }
 
+QCoro::Task<> FirestoreClient::Impl::waitUntilStored() {
+  auto outcome = std::make_shared<detail::Outcome<std::monostate>>();
+  queueStore_.barrier([outcome] { outcome->resolve(std::monostate{}); });
+  co_await *outcome;
+}
+
 void FirestoreClient::Impl::pumpWrites() {
   if (!queueLoaded_ || sendingWrite_ || writeQueue_.empty() || writeRetryTimer_.isActive()) return;
   if (!writeQueue_.front().stored) return;  // goes once the file holds it

@@ -181,4 +181,9 @@ void WriteQueueStore::setAside(qint64 sequence) {
   });
 }
 
+void WriteQueueStore::barrier(std::function<void()> done) {
+  auto mailbox = mailbox_;
+  worker_->post([done = std::move(done), mailbox](SQLite::Database&) { mailbox->post(done); });
+}
+
 }  // namespace tarvo::firestore::detail

@@ -42,6 +42,8 @@ class WriteQueueStore {
   void remove(qint64 sequence);
   // Keeps a commit in the file for the next client while this one goes on without it.
   void setAside(qint64 sequence);
+  // `done` runs once every call made before this one has reached the file (or failed).
+  void barrier(std::function<void()> done);
 
  private:
   class Worker;

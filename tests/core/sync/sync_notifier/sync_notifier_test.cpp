@@ -333,7 +333,8 @@ TEST_F(SyncNotifierTest, TheDiagnosticsLineWithNobodySignedInAndWithAStoreThatNe
   ASSERT_EQ(log.linesStartingWith("[SyncDiagnostics]").size(), 1);
   EXPECT_EQ(log.linesStartingWith("[SyncDiagnostics]")[0],
             "[SyncDiagnostics] reason=auth_post_seed uid=null email=null prefs={current_db_owner_uid=previous,"
-            "is_local_first_user=false,firestore_to_local_migration_complete_=false,migrationGateReady=false} "
+            "is_local_first_user=false,firestore_to_local_migration_complete_=false,migrationGateReady=false,"
+            "rowsQueuedForPreviousOwner=0} "
             "localCounts={cycles: 0, weeklyTemplates: 0, timeBlocks: 0, sleep: 0, reviews: 0, total: 0} "
             "serverCounts={cycles: 0, weeklyTemplates: 0, timeBlocks: 0, sleep: 0, reviews: 0, total: 0} "
             "serverCountError=null skippedDocuments=0 sync={status=idle,progress=0,total=0,error=null,"
@@ -357,7 +358,8 @@ TEST_F(SyncNotifierTest, TheDiagnosticsLineWithNobodySignedInAndWithAStoreThatNe
   EXPECT_TRUE(
       line.startsWith(QStringLiteral("[SyncDiagnostics] reason=migration_gate_start uid=%1 email=kim@example.com "
                                      "prefs={current_db_owner_uid=previous,is_local_first_user=true,"
-                                     "firestore_to_local_migration_complete_%1=false,migrationGateReady=false} "
+                                     "firestore_to_local_migration_complete_%1=false,migrationGateReady=false,"
+                                     "rowsQueuedForPreviousOwner=0} "
                                      "localCounts={cycles: 0, weeklyTemplates: 0, timeBlocks: 0, sleep: 1, "
                                      "reviews: 0, total: 1} serverCounts={cycles: 0, weeklyTemplates: 0, "
                                      "timeBlocks: 0, sleep: 0, reviews: 0, total: 0} "

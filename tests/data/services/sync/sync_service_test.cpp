@@ -79,36 +79,42 @@ TEST_F(SyncServiceTest, PushesOfOneDocumentMergeIntoOneWriteAfterTheQuiet) {
   EXPECT_EQ(cloud(blockDoc("b2"))["title"], "other");
 }
 
-TEST_F(SyncServiceTest, PushesWhileSyncDoesNotRunForTheUserAreDroppedForGood) {
+TEST_F(SyncServiceTest, PushesGoToTheUsersQueueWhetherOrNotSyncRunsAndAStopHandsOverTheWaitingOnes) {
+  // Not running: the push still goes, through the user's queue.
   device.service->pushToFirestore(uid, cloudlayout::kTimeBlocks, "before", Json{{"title", "x"}});
   device.service->startRealtimeSync(uid);
-  device.service->pushToFirestore(QStringLiteral("someone-else"), cloudlayout::kTimeBlocks, "other", Json{{"a", 1}});
+  // Another user's push waits in that user's queue (no token for them here), never sent as this user.
+  const QString other = QStringLiteral("someone-else");
+  device.service->pushToFirestore(other, cloudlayout::kTimeBlocks, "other", Json{{"a", 1}});
   device.service->pushToFirestore(uid, cloudlayout::kTimeBlocks, "stopped", Json{{"title", "x"}});
-  EXPECT_EQ(device.service->pendingPushCount(), 1);
+  EXPECT_EQ(device.service->pendingPushCount(), 3);
   testing::LogCapture log;
   device.service->stopRealtimeSync();
   EXPECT_EQ(log.lines(), QStringList{"SyncService: realtime sync stopped"});
+  // The stop hands every waiting push to its user's queue at once.
   EXPECT_EQ(device.service->pendingPushCount(), 0);
-  device.service->startRealtimeSync(uid);
-  barrier();  // pushed later than all of them: had any gone, it would be in the store by now
-  for (const char* id : {"before", "stopped"}) EXPECT_TRUE(cloud(blockDoc(id)).is_null()) << id;
+  EXPECT_EQ(device.clients->clientFor(other)->pendingWriteCount(), 1);
+  for (const char* id : {"before", "stopped"}) {
+    EXPECT_TRUE(eventually([&] { return !cloud(blockDoc(id)).is_null(); })) << id;
+  }
+  EXPECT_TRUE(cloud(cloudlayout::timeBlockDocument(other, "other")).is_null());
 }
 
-TEST_F(SyncServiceTest, AnImmediatePushTakesTheWaitingPayloadAlong) {
+TEST_F(SyncServiceTest, AnImmediatePushTakesTheWaitingPayloadAlongWithoutWaitingForTheStore) {
   device.service->startRealtimeSync(uid);
   device.service->pushToFirestore(uid, cloudlayout::kTimeBlocks, "b1", Json{{"title", "t"}, {"status", "planned"}});
-  await(device.service->pushToFirestoreNow(uid, "b1",
-                                           Json{{"status", "deleted"}, {"updatedAt", "2026-03-30T09:00:00.000Z"}}));
+  device.service->pushToFirestoreNow(uid, "b1", Json{{"status", "deleted"}, {"updatedAt", "2026-03-30T09:00:00.000Z"}});
   EXPECT_EQ(device.service->pendingPushCount(), 0);
+  ASSERT_TRUE(eventually([&] { return !cloud(blockDoc("b1")).is_null(); }));
   const DocumentSnapshot b1 = cloudSnapshot(blockDoc("b1"));
   EXPECT_TRUE(
       sameJson(b1.data(), Json{{"title", "t"}, {"status", "deleted"}, {"updatedAt", "2026-03-30T09:00:00.000Z"}}));
   barrier();
   EXPECT_EQ(cloudSnapshot(blockDoc("b1")).updateTime(), b1.updateTime()) << "the waiting push never went on its own";
-  // Not running for the user: nothing, at once.
+  // Not running for the user: it goes all the same.
   device.service->stopRealtimeSync();
-  await(device.service->pushToFirestoreNow(uid, "b9", Json{{"status", "deleted"}}));
-  EXPECT_TRUE(cloud(blockDoc("b9")).is_null());
+  device.service->pushToFirestoreNow(uid, "b9", Json{{"status", "deleted"}});
+  EXPECT_TRUE(eventually([&] { return cloud(blockDoc("b9"))["status"] == "deleted"; }));
 }
 
 TEST_F(SyncServiceTest, SettingsPushesMergeIntoTheUserDocumentAndRefusalsAreLogged) {
@@ -424,8 +430,9 @@ TEST_F(SyncServiceTest, EveryWriteOfTheSyncedRepositorySendsTheRowAsTheStoreHold
   EXPECT_EQ(cloud(cloudlayout::reviewDocument(uid, monday))["q1"], "a");
   EXPECT_TRUE(sameJson(cloud(cloudlayout::userDocument(uid))["settings"], Json{{"visibleStartHour", 7}}));
 
-  // Deleting: the tombstone goes at once, with the row's own stamp for both times.
+  // Deleting: the tombstone goes to the queue at once, with the row's own stamp for both times.
   await(repo->deleteTimeBlock(blockId));
+  ASSERT_TRUE(eventually([&] { return cloud(blockDoc(blockId))["status"] == "deleted"; }));
   const Json tombstone = cloud(blockDoc(blockId));
   const LocalTimeBlock deleted = *await(device.db->selectByKey<LocalTimeBlock>(blockId));
   EXPECT_EQ(tombstone["status"], "deleted");
@@ -435,17 +442,11 @@ TEST_F(SyncServiceTest, EveryWriteOfTheSyncedRepositorySendsTheRowAsTheStoreHold
   EXPECT_TRUE(cloud(blockDoc("no-such-block")).is_null());
 }
 
-TEST_F(SyncServiceTest, WritesWhileSyncIsOffStayLocalUntilTheNextStart) {
+TEST_F(SyncServiceTest, WritesWhileSyncIsOffGoOutThroughTheQueue) {
   auto repo = device.synced(uid);
   await(repo->createTimeBlock("offline", "growth", at(monday, 9), at(monday, 10), 2));
   const QString id = await(device.local->getTimeBlocksForDay(monday))[0].id;
-  EXPECT_EQ(device.service->pendingPushCount(), 0);
-  device.service->startRealtimeSync(uid);
-  barrier();
-  EXPECT_TRUE(cloud(blockDoc(id)).is_null()) << "dropped while sync was off";
-  device.service->stopRealtimeSync();
-  device.downloadAndStart(uid);
-  ASSERT_TRUE(eventually([&] { return cloud(blockDoc(id))["title"] == "offline"; })) << "the next start sends it";
+  ASSERT_TRUE(eventually([&] { return cloud(blockDoc(id))["title"] == "offline"; }));
 }
 
 TEST_F(SyncServiceTest, ADefaultCycleGivesWayToTheCycleAnotherDeviceMade) {
