@@ -1,5 +1,7 @@
 #include "core/auth/desktop_google_sign_in.h"
 
+#include "platform/run_detached.h"
+
 #include "platform/firebase/auth/id_token.h"
 #include "platform/firebase/http_json.h"
 #include "platform/firebase/loopback_host.h"
@@ -184,15 +186,46 @@ DesktopGoogleSignIn::Options DesktopGoogleSignIn::optionsFor(const BackendConfig
 }
 
 DesktopGoogleSignIn::DesktopGoogleSignIn(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this)) {}
+    : QObject(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this)) {
+  if (options_.firebaseAuth) {
+    plannerUsers_ = options_.firebaseAuth->authStateChanges(
+        [this](const std::optional<AuthUser>& user) { onPlannerUser(user); });
+  }
+}
 
 DesktopGoogleSignIn::~DesktopGoogleSignIn() = default;
 
-std::optional<GoogleAccount> DesktopGoogleSignIn::currentUser() const {
-  return session_ ? std::optional<GoogleAccount>(session_->account) : std::nullopt;
+std::optional<QString> DesktopGoogleSignIn::ownerNow() const {
+  if (!options_.firebaseAuth) return QString();
+  const std::optional<AuthUser> user = options_.firebaseAuth->currentUser();
+  if (!user) return std::nullopt;
+  return user->uid;
 }
 
-QStringList DesktopGoogleSignIn::grantedScopes() const { return session_ ? session_->scopes : QStringList(); }
+QString DesktopGoogleSignIn::keyFor(const QString& owner) const {
+  return owner.isEmpty() ? kSecretKey : kSecretKey + QLatin1Char(':') + owner;
+}
+
+bool DesktopGoogleSignIn::sessionUsable() const {
+  const std::optional<QString> owner = ownerNow();
+  return session_ && owner && session_->owner == *owner;
+}
+
+void DesktopGoogleSignIn::onPlannerUser(const std::optional<AuthUser>& user) {
+  const std::optional<QString> uid = user ? std::optional<QString>(user->uid) : std::nullopt;
+  const std::optional<QString> ended = heardPlannerUser_ && plannerUid_ != uid ? plannerUid_ : std::nullopt;
+  heardPlannerUser_ = true;
+  plannerUid_ = uid;
+  // That user's session ended (signed out, ended by the service, another user signed in): their Google
+  // session ends with it.
+  if (ended && !ended->isEmpty()) runDetached(signOutUser(*ended), QStringLiteral("Google sign-in: session end"));
+}
+
+std::optional<GoogleAccount> DesktopGoogleSignIn::currentUser() const {
+  return sessionUsable() ? std::optional<GoogleAccount>(session_->account) : std::nullopt;
+}
+
+QStringList DesktopGoogleSignIn::grantedScopes() const { return sessionUsable() ? session_->scopes : QStringList(); }
 
 void DesktopGoogleSignIn::checkEndpoint(const QUrl& url) const {
   if (url.scheme() == QStringLiteral("https")) return;
@@ -207,19 +240,24 @@ bool DesktopGoogleSignIn::accessTokenFresh() const {
 }
 
 QCoro::Task<std::optional<GoogleAccount>> DesktopGoogleSignIn::signInSilently() {
-  if (session_) co_return std::optional<GoogleAccount>(session_->account);
+  const std::optional<QString> owner = ownerNow();
+  if (!owner) co_return std::nullopt;
+  if (sessionUsable()) co_return std::optional<GoogleAccount>(session_->account);
+  // Another planner user's session is never used for this one.
+  session_.reset();
   std::optional<QByteArray> stored;
   try {
-    stored = co_await options_.secretStore->read(kSecretKey);
+    stored = co_await options_.secretStore->read(keyFor(*owner));
   } catch (const SecretStoreError& e) {
     logLine(kLogPrefix + QStringLiteral("the kept account could not be read from the keyring: ") +
             QString::fromUtf8(e.what()));
     co_return std::nullopt;
   }
-  if (!stored) co_return std::nullopt;
-  if (session_) co_return std::optional<GoogleAccount>(session_->account);  // an interactive sign-in ended meanwhile
+  if (!stored || ownerNow() != owner) co_return std::nullopt;
+  if (session_) co_return currentUser();  // an interactive sign-in ended meanwhile
   const Json json = Json::parse(stored->constBegin(), stored->constEnd(), nullptr, false);
   Session session;
+  session.owner = *owner;
   session.account.email = textAt(json, "email");
   session.refreshToken = textAt(json, "refreshToken");
   if (json.is_object() && json.contains("scopes") && json.at("scopes").is_array()) {
@@ -251,14 +289,14 @@ QCoro::Task<std::optional<GoogleAccount>> DesktopGoogleSignIn::signIn() {
 }
 
 QCoro::Task<bool> DesktopGoogleSignIn::requestScopes(QStringList scopes) {
-  if (!session_) co_return false;
+  if (!sessionUsable()) co_return false;
   if (browserFlowRunning_) {
     co_await qCoro(this, &DesktopGoogleSignIn::browserFlowEnded);
   } else {
     const std::optional<GoogleAccount> account = co_await browserFlow(scopes, true);
     if (!account) co_return false;
   }
-  if (!session_) co_return false;
+  if (!sessionUsable()) co_return false;
   for (const QString& scope : scopes) {
     if (!session_->scopes.contains(scope)) co_return false;
   }
@@ -268,6 +306,10 @@ QCoro::Task<bool> DesktopGoogleSignIn::requestScopes(QStringList scopes) {
 QCoro::Task<std::optional<GoogleAccount>> DesktopGoogleSignIn::browserFlow(QStringList scopes, bool incremental) {
   checkEndpoint(options_.authorizationEndpoint);
   checkEndpoint(options_.tokenEndpoint);
+  // The session will belong to the planner user signed in now.
+  const std::optional<QString> owner = ownerNow();
+  if (!owner) throw GoogleSignInError(QStringLiteral("nobody is signed in to the planner"));
+  if (session_ && session_->owner != *owner) session_.reset();
   browserFlowRunning_ = true;
   // Every way out of the flow lets callers that waited for it look again.
   struct Running {
@@ -359,7 +401,12 @@ QCoro::Task<std::optional<GoogleAccount>> DesktopGoogleSignIn::browserFlow(QStri
   const std::optional<QString> email = co_await emailOf(answer);
   if (!email) throw GoogleSignInError(QStringLiteral("Google's answer names no account"));
 
+  if (ownerNow() != owner) {
+    logLine(kLogPrefix + QStringLiteral("the planner's user changed during the sign-in; it is abandoned"));
+    co_return std::nullopt;
+  }
   Session session;
+  session.owner = *owner;
   session.account.email = *email;
   session.accessToken = answer.accessToken;
   session.accessExpiresAt = QDateTime::currentDateTimeUtc().addSecs(answer.expiresIn);
@@ -367,7 +414,8 @@ QCoro::Task<std::optional<GoogleAccount>> DesktopGoogleSignIn::browserFlow(QStri
   session.scopes = answer.scopes.value_or(requested);
   if (answer.refreshToken) {
     session.refreshToken = *answer.refreshToken;
-  } else if (session_ && session_->account.email.compare(*email, Qt::CaseInsensitive) == 0) {
+  } else if (session_ && session_->owner == *owner &&
+             session_->account.email.compare(*email, Qt::CaseInsensitive) == 0) {
     // Google gives a new refresh token only with a new consent; the kept one stays good for the account.
     session.refreshToken = session_->refreshToken;
   }
@@ -490,14 +538,15 @@ QCoro::Task<DesktopGoogleSignIn::RefreshResult> DesktopGoogleSignIn::refreshOnce
 }
 
 std::optional<QString> DesktopGoogleSignIn::idToken() const {
-  if (!session_ || session_->idToken.isEmpty()) return std::nullopt;
+  if (!sessionUsable() || session_->idToken.isEmpty()) return std::nullopt;
   return session_->idToken;
 }
 
 QCoro::Task<std::optional<HttpHeaders>> DesktopGoogleSignIn::authHeaders() {
-  if (!session_) co_return std::nullopt;
+  // Only the session of the planner user signed in now: never another user's calendar.
+  if (!sessionUsable()) co_return std::nullopt;
   if (!accessTokenFresh() && co_await refresh() == RefreshResult::Refused) co_return std::nullopt;
-  if (!session_) co_return std::nullopt;
+  if (!sessionUsable()) co_return std::nullopt;
   co_return HttpHeaders{{QByteArrayLiteral("Authorization"), "Bearer " + session_->accessToken.toLatin1()}};
 }
 
@@ -507,7 +556,7 @@ QCoro::Task<> DesktopGoogleSignIn::keep(const Session& session) {
              {"scopes", Json::array()}};
   for (const QString& scope : session.scopes) entry["scopes"].push_back(toStd(scope));
   try {
-    co_await options_.secretStore->write(kSecretKey, QByteArray::fromStdString(entry.dump()));
+    co_await options_.secretStore->write(keyFor(session.owner), QByteArray::fromStdString(entry.dump()));
   } catch (const SecretStoreError& e) {
     logLine(kLogPrefix +
             QStringLiteral("the account could not be kept in the keyring; it stays signed in until "
@@ -517,10 +566,11 @@ QCoro::Task<> DesktopGoogleSignIn::keep(const Session& session) {
 }
 
 QCoro::Task<> DesktopGoogleSignIn::forget(QString reason) {
+  const QString owner = session_ ? session_->owner : ownerNow().value_or(QString());
   session_.reset();
   logLine(kLogPrefix + reason + QStringLiteral("; the account is signed out"));
   try {
-    co_await options_.secretStore->remove(kSecretKey);
+    co_await options_.secretStore->remove(keyFor(owner));
   } catch (const SecretStoreError& e) {
     logLine(kLogPrefix + QStringLiteral("the kept account could not be removed from the keyring: ") +
             QString::fromUtf8(e.what()));
@@ -528,19 +578,37 @@ QCoro::Task<> DesktopGoogleSignIn::forget(QString reason) {
 }
 
 QCoro::Task<> DesktopGoogleSignIn::signOut() {
-  std::optional<Session> session = std::exchange(session_, std::nullopt);
+  // The session of the planner user signed in now (or, signed out before this run signed in, the one kept
+  // for them).
+  const std::optional<QString> owner = sessionUsable() ? std::optional<QString>(session_->owner) : ownerNow();
+  if (!owner) {
+    if (session_) co_await signOutUser(session_->owner);
+    co_return;
+  }
+  co_await signOutUser(*owner);
+}
+
+QCoro::Task<> DesktopGoogleSignIn::signOutUser(QString uid) {
+  std::optional<Session> session;
+  if (session_ && session_->owner == uid) session = std::exchange(session_, std::nullopt);
+  const QString key = keyFor(uid);
   QString token;
+  bool stored = false;
   if (session) {
     token = session->refreshToken.isEmpty() ? session->accessToken : session->refreshToken;
   } else {
     // Signed out before this run signed in: the kept account's grant goes too.
     try {
-      const std::optional<QByteArray> stored = co_await options_.secretStore->read(kSecretKey);
-      if (stored) token = textAt(Json::parse(stored->constBegin(), stored->constEnd(), nullptr, false), "refreshToken");
+      const std::optional<QByteArray> kept = co_await options_.secretStore->read(key);
+      stored = kept.has_value();
+      if (kept) token = textAt(Json::parse(kept->constBegin(), kept->constEnd(), nullptr, false), "refreshToken");
     } catch (const SecretStoreError&) {
       // The removal below says what is wrong with the keyring.
+      stored = true;
     }
   }
+  // Nothing of that user here: nothing to sign out (a sign-out already did).
+  if (!session && !stored && !uid.isEmpty()) co_return;
   if (!token.isEmpty()) {
     // Best effort: the account is forgotten here whatever Google answers.
     try {
@@ -556,7 +624,7 @@ QCoro::Task<> DesktopGoogleSignIn::signOut() {
       logLine(kLogPrefix + QStringLiteral("the access could not be revoked: ") + QString::fromUtf8(e.what()));
     }
   }
-  co_await options_.secretStore->remove(kSecretKey);
+  co_await options_.secretStore->remove(key);
   logLine(kLogPrefix + QStringLiteral("signed out"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/auth/google_sign_in_client.h"
 #include "platform/backend_config.h"
+#include "platform/firebase/auth/auth_client.h"
 #include "platform/secrets/secret_store.h"
 #include "platform/url_opener/url_opener.h"
 
@@ -36,11 +37,19 @@ class GoogleSignInError : public std::runtime_error {
 // in the secret store, so a later run signs in silently; access tokens live in memory only and are
 // refreshed shortly before they run out. Nothing that is logged or thrown holds a code, token, state or
 // verifier. Everything runs on the main thread.
+//
+// With a Firebase client given, the Google session belongs to the planner user who connected it: each user
+// has a keyring entry of their own (kSecretKey + ":" + uid), a session is used (account, headers, token)
+// only while its user is the one signed in, and when that user's session ends in any way (sign-out, a
+// session the service ended, another user signing in) their Google session is signed out: its grant
+// revoked and its entry removed. Without one (a tool outside any planner session) there is one entry,
+// kSecretKey, for the whole application.
 class DesktopGoogleSignIn final : public QObject, public GoogleSignInClient {
   Q_OBJECT
 
  public:
-  // The entry in the secret store holding the signed-in account and its refresh token.
+  // The entry in the secret store holding the signed-in account and its refresh token (followed by ":" and
+  // the planner user's id when sessions are bound to planner users).
   static inline const QString kSecretKey = QStringLiteral("google_sign_in_account");
 
   struct Options {
@@ -63,6 +72,8 @@ class DesktopGoogleSignIn final : public QObject, public GoogleSignInClient {
     std::chrono::milliseconds requestTimeout{30'000};
     // An access token is refreshed this long before it runs out.
     std::chrono::seconds expiryMargin{60};
+    // The planner's Firebase client: binds the Google session to the user signed in there (see above).
+    std::shared_ptr<AuthClient> firebaseAuth;
   };
 
   // The endpoints and client of the deployment (the local stand-in's when its host is set).
@@ -82,6 +93,8 @@ class DesktopGoogleSignIn final : public QObject, public GoogleSignInClient {
 
   // The scopes Google last said the account granted.
   QStringList grantedScopes() const;
+  // Signs out the Google session of planner user `uid` (revokes its grant, removes its keyring entry).
+  QCoro::Task<> signOutUser(QString uid);
 
  signals:
   // A token refresh (of a silent sign-in or of authHeaders) ended; callers that waited for it look again.
@@ -91,6 +104,7 @@ class DesktopGoogleSignIn final : public QObject, public GoogleSignInClient {
 
  private:
   struct Session {
+    QString owner;  // the planner user's id; empty when sessions are not bound
     GoogleAccount account;
     QString refreshToken;
     QStringList scopes;
@@ -111,6 +125,13 @@ class DesktopGoogleSignIn final : public QObject, public GoogleSignInClient {
   QCoro::Task<> keep(const Session& session);
   QCoro::Task<> forget(QString reason);
   bool accessTokenFresh() const;
+  // The planner user whose session may be used now: empty text when sessions are not bound, none when
+  // nobody is signed in to the planner.
+  std::optional<QString> ownerNow() const;
+  QString keyFor(const QString& owner) const;
+  // A session of the user signed in now.
+  bool sessionUsable() const;
+  void onPlannerUser(const std::optional<AuthUser>& user);
   void checkEndpoint(const QUrl& url) const;
 
   Options options_;
@@ -118,6 +139,9 @@ class DesktopGoogleSignIn final : public QObject, public GoogleSignInClient {
   std::optional<Session> session_;
   bool refreshing_ = false;
   bool browserFlowRunning_ = false;
+  AuthSubscription plannerUsers_;
+  bool heardPlannerUser_ = false;
+  std::optional<QString> plannerUid_;
 };
 
 }  // namespace tarvo

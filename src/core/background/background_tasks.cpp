@@ -96,7 +96,12 @@ BackgroundTaskParts BackgroundTaskParts::production() {
   parts.databaseFile = defaultDatabasePath();
   auto config = std::make_shared<const BackendConfig>(BackendConfig::load());
   parts.config = config;
-  parts.googleSignIn = [config] { return makeGoogleSignIn(*config, std::make_shared<SystemUrlOpener>()); };
+  parts.googleSignIn = [config] {
+    FirebaseApp* app = FirebaseApp::app();
+    // The app keeps its client for the rest of the process.
+    std::shared_ptr<AuthClient> auth = app ? std::shared_ptr<AuthClient>(std::shared_ptr<void>(), &app->auth()) : nullptr;
+    return makeGoogleSignIn(*config, std::make_shared<SystemUrlOpener>(), auth);
+  };
   parts.widgetBridge = std::make_shared<HomeWidgetBridge>(QCoreApplication::arguments());
   parts.clock = std::shared_ptr<const Clock>(&systemClock(), [](const Clock*) {});
   return parts;

@@ -50,18 +50,22 @@ const Provider<std::shared_ptr<CalendarWriterLock>> calendarWriterLockProvider(
     [](Ref& ref) { return std::make_shared<CalendarWriterLock>(ref.watch(appDatabaseProvider)->filePath()); });
 
 std::shared_ptr<GoogleSignInClient> makeGoogleSignIn(const BackendConfig& config, std::shared_ptr<UrlOpener> urlOpener,
+                                                     std::shared_ptr<AuthClient> firebaseAuth,
                                                      std::shared_ptr<BrowserAddressNotice> addressNotice) {
   if (config.googleOAuthClientId.isEmpty() && !config.googleStandinHost) return std::make_shared<NoGoogleSignIn>();
+  // A Google session always belongs to a planner user.
+  if (!firebaseAuth) return std::make_shared<NoGoogleSignIn>();
   DesktopGoogleSignIn::Options options =
       DesktopGoogleSignIn::optionsFor(config, makeKeychainSecretStore(), std::move(urlOpener));
   options.addressNotice = std::move(addressNotice);
+  options.firebaseAuth = std::move(firebaseAuth);
   return std::make_shared<DesktopGoogleSignIn>(std::move(options));
 }
 
 const Provider<std::shared_ptr<GoogleSignInClient>> sharedGoogleSignInProvider(
     QStringLiteral("sharedGoogleSignInProvider"), [](Ref& ref) -> std::shared_ptr<GoogleSignInClient> {
       return makeGoogleSignIn(*ref.read(backendConfigProvider), ref.read(urlOpenerProvider),
-                              ref.read(browserAddressNoticeProvider));
+                              ref.read(firebaseAuthProvider), ref.read(browserAddressNoticeProvider));
     });
 
 const Provider<std::shared_ptr<ExternalSyncQueueStore>> externalSyncQueueStoreProvider(

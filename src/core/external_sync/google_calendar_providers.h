@@ -5,6 +5,7 @@
 #include "core/external_sync/google_calendar_adapter.h"
 #include "core/external_sync/google_calendar_sync_worker.h"
 #include "platform/backend_config.h"
+#include "platform/firebase/auth/auth_client.h"
 #include "platform/providers/provider_container.h"
 #include "platform/url_opener/url_opener.h"
 
@@ -39,11 +40,12 @@ class CalendarWriterLock {
 // The writer lock of the application's database file (watches appDatabaseProvider).
 extern const Provider<std::shared_ptr<CalendarWriterLock>> calendarWriterLockProvider;
 
-// A Google sign-in client of the deployment: the desktop browser sign-in (its account kept in the keyring)
-// when a Google OAuth client id is configured or the local Google stand-in is set, otherwise a client that
-// never has an account.
+// A Google sign-in client of the deployment: the desktop browser sign-in (its account kept in the keyring,
+// bound to the user of `firebaseAuth` who connected it) when a Google OAuth client id is configured or the
+// local Google stand-in is set and a Firebase client is given, otherwise a client that never has an account.
 // With an address notice, a consent page whose browser did not open is shown there for copying.
 std::shared_ptr<GoogleSignInClient> makeGoogleSignIn(const BackendConfig& config, std::shared_ptr<UrlOpener> urlOpener,
+                                                     std::shared_ptr<AuthClient> firebaseAuth,
                                                      std::shared_ptr<BrowserAddressNotice> addressNotice = nullptr);
 
 // The application's one Google sign-in client (makeGoogleSignIn).

@@ -1,12 +1,16 @@
 #include "core/auth/desktop_google_sign_in.h"
 
 #include "core/external_sync/calendar_test_env.h"
+#include "core/external_sync/google_calendar_providers.h"
+#include "features/auth/application/auth_providers.h"
+#include "platform/backend_config_provider.h"
 #include "platform/firebase/auth/id_token.h"
 #include "platform/firebase/http_json.h"
 #include "platform/run_detached.h"
 #include "platform/url_opener/browser_address_notice.h"
 #include "support/async.h"
 #include "support/consent_browser.h"
+#include "support/fake_auth_client.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -412,6 +416,77 @@ TEST_F(DesktopGoogleSignInTest, SignOutRevokesTheGrantAndForgetsTheRefreshToken)
     EXPECT_EQ(refreshStatus(refreshToken), c.revocationReachable ? 400 : 200);
     EXPECT_EQ(await(client()->signInSilently()), std::nullopt);
   }
+}
+
+// The application's Google client, as its providers make it: a session belongs to the planner user who
+// connected it, ends with that user's session however it ends, and is never used for anyone else.
+TEST_F(DesktopGoogleSignInTest, TheApplicationsGoogleSessionBelongsToThePlannerUserWhoConnectedIt) {
+  const QString a = QStringLiteral("google-owner-a");
+  const QString b = QStringLiteral("google-owner-b");
+  std::shared_ptr<SecretStore> keyring = makeKeychainSecretStore();
+  const QStringList keys{DesktopGoogleSignIn::kSecretKey, DesktopGoogleSignIn::kSecretKey + ":" + a,
+                         DesktopGoogleSignIn::kSecretKey + ":" + b};
+  auto clearKeyring = [&] {
+    for (const QString& key : keys) await(keyring->remove(key));
+  };
+  clearKeyring();
+  auto keptFor = [&](const QString& key) -> std::optional<Json> {
+    const std::optional<QByteArray> kept = await(keyring->read(key));
+    if (!kept) return std::nullopt;
+    return Json::parse(kept->toStdString());
+  };
+  auto firebase = std::make_shared<testing::FakeAuthClient>();
+  auto config = std::make_shared<BackendConfig>();
+  config->googleStandinHost = google.host();
+  auto application = [&](std::shared_ptr<AuthClient> auth) {
+    return std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        backendConfigProvider.overrideWithValue(std::shared_ptr<const BackendConfig>(config)),
+        urlOpenerProvider.overrideWithValue(std::static_pointer_cast<UrlOpener>(browser)),
+        firebaseAuthProvider.overrideWithValue(std::move(auth)),
+    });
+  };
+
+  // A connects Google.
+  firebase->signIn(testing::FakeAuthClient::user(a));
+  auto app = application(firebase);
+  std::shared_ptr<GoogleSignInClient> googleClient = app->read(sharedGoogleSignInProvider);
+  ASSERT_EQ(await(googleClient->signIn()), GoogleAccount{kEmail});
+  ASSERT_TRUE(await(googleClient->authHeaders()));
+  std::optional<Json> kept;
+  for (const QString& key : keys) {
+    if ((kept = keptFor(key))) break;
+  }
+  ASSERT_TRUE(kept);
+  const QString refreshToken = toQ(kept->value("refreshToken", ""));
+
+  // The service ends A's session (no sign-out of the application), and B signs in: nothing of A's Google
+  // session is B's, and A's is signed out.
+  firebase->signOutNow();
+  firebase->signIn(testing::FakeAuthClient::user(b));
+  EXPECT_EQ(googleClient->currentUser(), std::nullopt);
+  EXPECT_EQ(await(googleClient->authHeaders()), std::nullopt) << "B's blocks would go to A's calendar";
+  EXPECT_EQ(googleClient->idToken(), std::nullopt);
+  EXPECT_EQ(await(googleClient->signInSilently()), std::nullopt);
+  EXPECT_TRUE(spinUntil(
+      [&] { return std::none_of(keys.begin(), keys.end(), [&](const QString& key) { return keptFor(key); }); },
+      20000))
+      << "A's Google session is still kept";
+  EXPECT_EQ(refreshStatus(refreshToken), 400) << "A's grant was not revoked";
+
+  // A connects again; an application started later with B signed in never uses A's kept session, one with
+  // A signed in does.
+  firebase->signOutNow();
+  firebase->signIn(testing::FakeAuthClient::user(a));
+  ASSERT_EQ(await(googleClient->signIn()), GoogleAccount{kEmail});
+  app.reset();
+  for (const auto& [uid, expected] : {std::pair{b, std::optional<GoogleAccount>()},
+                                      std::pair{a, std::optional<GoogleAccount>(GoogleAccount{kEmail})}}) {
+    auto later = std::make_shared<testing::FakeAuthClient>();
+    later->signIn(testing::FakeAuthClient::user(uid));
+    auto restarted = application(later);
+    EXPECT_EQ(await(restarted->read(sharedGoogleSignInProvider)->signInSilently()), expected) << uid.toStdString();
+  }
+  clearKeyring();
 }
 
 }  // namespace

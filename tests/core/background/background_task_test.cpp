@@ -85,10 +85,14 @@ class BackgroundTaskTest : public ::testing::Test {
     await(client.signOut());
     await(makeKeychainSecretStore()->remove(client.sessionKey()));
     await(makeKeychainSecretStore()->remove(DesktopGoogleSignIn::kSecretKey));
+    if (!signedInUid.isEmpty()) {
+      await(makeKeychainSecretStore()->remove(DesktopGoogleSignIn::kSecretKey + ":" + signedInUid));
+    }
   }
 
   // Signed in as the window does: the Firebase session and the Google account (calendar access granted
   // on the stand-in's consent page) kept in the keyring; the user local-first, the export switched off.
+  QString signedInUid;
   QString signIn() {
     RestAuthClient firebase(firebaseOptions());
     await(firebase.authStateReady());
@@ -102,9 +106,13 @@ class BackgroundTaskTest : public ::testing::Test {
     config.googleStandinHost = testing::googleStandinHost();
     auto browser = std::make_shared<testing::ConsentBrowser>();
     browser->email = googleEmail;
-    DesktopGoogleSignIn google(DesktopGoogleSignIn::optionsFor(config, makeKeychainSecretStore(), browser));
+    // The Google account is connected by the user signed in.
+    DesktopGoogleSignIn::Options options = DesktopGoogleSignIn::optionsFor(config, makeKeychainSecretStore(), browser);
+    options.firebaseAuth = std::shared_ptr<AuthClient>(std::shared_ptr<void>(), &firebase);
+    DesktopGoogleSignIn google(std::move(options));
     EXPECT_TRUE(await(google.signIn()));
     EXPECT_TRUE(await(google.requestScopes({kGoogleCalendarEventsScope})));
+    signedInUid = uid;
     return uid;
   }
 
