@@ -101,6 +101,8 @@ class RunScriptTest : public ::testing::Test {
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.insert("TARVO_BUILD_DIR", TARVO_BINARY_DIR);
     env.insert("TARVO_LOCAL_BACKEND_DIR", backendDir());
+    // Nothing is installed inside a test: what scripts/setup would fetch must be there already.
+    env.insert("TARVO_SETUP_CHECK_ONLY", "1");
     for (const char* var : {"TARVO_BACKEND_CONFIG", "TARVO_FIREBASE_API_KEY", "TARVO_FIREBASE_APP_ID",
                             "TARVO_FIREBASE_PROJECT_ID", "TARVO_USE_CONFIGURED_BACKEND", "FIREBASE_AUTH_EMULATOR_HOST",
                             "FIRESTORE_EMULATOR_HOST", "TARVO_BACKEND_STANDIN_HOST", "TARVO_EXIT_AFTER_FIRST_FRAME"})
