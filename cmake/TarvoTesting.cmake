@@ -1,7 +1,7 @@
 # Helpers for registering test executables and benchmarks.
 
 # tarvo_add_gtest(NAME exe SOURCES ... [TZ_MATRIX] [HOST] [RUN_SERIAL] [TIMEOUT seconds] [LABELS ...] [LIBS ...]
-#                 [ENVIRONMENT ...] [FIXTURES ...] [RESOURCE_LOCK ...])
+#                 [ENVIRONMENT ...] [FIXTURES ...] [RESOURCE_LOCK ...] [PROCESSORS n])
 #
 # Builds a GoogleTest executable linked against App and the test support library and registers every test
 # case with CTest. The target tests_<label> builds the executables of one label (tests/CMakeLists.txt). With
@@ -10,13 +10,36 @@
 # RESOURCE_LOCK names something the cases share with other tests (the test keyring, which some cases lock), so
 # CTest never runs two of them at once. RUN_SERIAL runs each case with no other test beside it (the web engine's
 # pages, which a machine busy with other screen tests delays past any sensible wait).
+#
+# Scheduling, so that `ctest -j$(nproc)` fits the machine: PROCESSORS is how many of ctest's slots one case
+# takes. By default a case of the emulator label takes 2 (the test and the emulator working for it, a Java
+# or Node process), every other case 1. An executable named *_screenshots_test or *_screenshot_test draws
+# pictures: its cases take 2 slots, get the label "pictures" as well and run after the rest (a negative
+# COST, which ctest's own timing data never replaces). TIMEOUT also reaches the test as TARVO_TEST_TIMEOUT:
+# the overall deadline of its waits (tests/support/test_deadline.h) ends a little before it.
 function(tarvo_add_gtest)
-  cmake_parse_arguments(T "TZ_MATRIX;HOST;RUN_SERIAL" "NAME;TIMEOUT" "SOURCES;LABELS;LIBS;ENVIRONMENT;FIXTURES;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "TZ_MATRIX;HOST;RUN_SERIAL" "NAME;TIMEOUT;PROCESSORS"
+                        "SOURCES;LABELS;LIBS;ENVIRONMENT;FIXTURES;RESOURCE_LOCK" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
   if(NOT T_LABELS)
     set(T_LABELS unit)
+  endif()
+  set(T_COST 0)
+  if(T_NAME MATCHES "_screenshots?_test$")
+    list(APPEND T_LABELS pictures)
+    set(T_COST -1)
+    if(NOT T_PROCESSORS)
+      set(T_PROCESSORS 2)
+    endif()
+  endif()
+  if(NOT T_PROCESSORS)
+    if(emulator IN_LIST T_LABELS)
+      set(T_PROCESSORS 2)
+    else()
+      set(T_PROCESSORS 1)
+    endif()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   foreach(label IN LISTS T_LABELS)
@@ -28,8 +51,8 @@ function(tarvo_add_gtest)
     target_link_libraries(${T_NAME} PRIVATE App tarvo_test_support GTest::gtest GTest::gmock ${T_LIBS})
   endif()
   set(base_env "QT_QPA_PLATFORM=offscreen" "QML_IMPORT_PATH=${TARVO_QML_OUTPUT_DIR}"
-               "QT_QUICK_CONTROLS_STYLE=Material" ${T_ENVIRONMENT})
-  # ENVIRONMENT and FIXTURES_REQUIRED are lists, and list values do not survive gtest_discover_tests'
+               "QT_QUICK_CONTROLS_STYLE=Material" "TARVO_TEST_TIMEOUT=${T_TIMEOUT}" ${T_ENVIRONMENT})
+  # LABELS, ENVIRONMENT and FIXTURES_REQUIRED are lists, and list values do not survive gtest_discover_tests'
   # PROPERTIES (every element after the first is taken for a property name). So they are set by a small
   # script that CTest runs right after the include file that defines the discovered tests.
   set(variants "")
@@ -51,8 +74,8 @@ function(tarvo_add_gtest)
       TEST_SUFFIX "${suffix}"
       TEST_LIST ${list_var}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
-    set(props "ENVIRONMENT [==[${env}]==]")
+      PROPERTIES TIMEOUT ${T_TIMEOUT})
+    set(props "LABELS [==[${T_LABELS}]==] PROCESSORS ${T_PROCESSORS} COST ${T_COST} ENVIRONMENT [==[${env}]==]")
     if(T_FIXTURES)
       string(APPEND props " FIXTURES_REQUIRED [==[${T_FIXTURES}]==]")
     endif()

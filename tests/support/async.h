@@ -1,9 +1,12 @@
 #pragma once
 
+#include "support/test_deadline.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
 #include <optional>
 
@@ -55,10 +58,18 @@ template <typename A>
 requires requires { typename A::task_type; }
 auto await(A awaitable) { return await(typename A::task_type(std::move(awaitable))); }
 
-// Lets the event loop run until `done()` holds or the deadline (in event-loop time) passes.
+// Wait as long as the test's overall deadline allows (test_deadline.h): the default of every wait for an
+// event. An explicit number of milliseconds is for the few checks that something does NOT happen within a
+// while, and for letting time pass.
+inline constexpr int kUntilTestDeadline = -1;
+
+// Lets the event loop run until `done()` holds or the deadline (in event-loop time) passes: by default the
+// test's overall deadline.
 template <typename Pred>
-bool spinUntil(Pred done, int timeoutMs = 5000) {
+bool spinUntil(Pred done, int timeoutMs = kUntilTestDeadline) {
   if (done()) return true;
+  const bool untilDeadline = timeoutMs == kUntilTestDeadline;
+  if (untilDeadline) timeoutMs = msUntilTestDeadline();
   QEventLoop loop;
   QTimer poll;
   QTimer deadline;
@@ -70,7 +81,9 @@ bool spinUntil(Pred done, int timeoutMs = 5000) {
   poll.start(1);
   deadline.start(timeoutMs);
   loop.exec();
-  return done();
+  if (done()) return true;
+  if (untilDeadline) std::fprintf(stderr, "spinUntil: the test's overall deadline (%d s) passed\n", testDeadlineBudgetMs() / 1000);
+  return false;
 }
 
 }  // namespace tarvo::testing

@@ -119,7 +119,7 @@ void SyncDevice::downloadAndStart(const QString& uid) {
 void SyncDevice::settle(const QString& uid) {
   auto client = clients->clientFor(uid);
   for (int round = 0; round < 3; ++round) {
-    spinUntil([&] { return service->pendingPushCount() == 0 && service->pendingApplyCount() == 0; }, 20000);
+    spinUntil([&] { return service->pendingPushCount() == 0 && service->pendingApplyCount() == 0; });
     await(client->waitForPendingWrites());
   }
 }

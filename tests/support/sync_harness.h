@@ -20,9 +20,10 @@
 namespace tarvo::testing {
 
 // Runs the event loop in steps until `check()` holds (it may await) or `timeoutMs` of event-loop time
-// pass.
+// pass (by default: until the test's overall deadline).
 template <typename F>
-bool eventually(F check, int timeoutMs = 20000) {
+bool eventually(F check, int timeoutMs = kUntilTestDeadline) {
+  if (timeoutMs == kUntilTestDeadline) timeoutMs = msUntilTestDeadline();
   QElapsedTimer elapsed;
   elapsed.start();
   for (;;) {

@@ -101,8 +101,7 @@ void SyncStack::enterPlanner() {
   await(setUserLocalFirst(preferences_, id));
   container_->invalidate(plannerRepositoryProvider);
   container_->setState(migrationGateReadyProvider, true);
-  spinUntil([&] { return syncState().status == SyncStatus::syncing || syncState().status == SyncStatus::error; },
-            60000);
+  spinUntil([&] { return syncState().status == SyncStatus::syncing || syncState().status == SyncStatus::error; });
 }
 
 void SyncStack::signOut() {
@@ -128,7 +127,7 @@ void SyncStack::settle() {
   SyncService& sync = service();
   const QString id = uid();
   for (int round = 0; round < 3; ++round) {
-    spinUntil([&] { return sync.pendingPushCount() == 0 && sync.pendingApplyCount() == 0; }, 60000);
+    spinUntil([&] { return sync.pendingPushCount() == 0 && sync.pendingApplyCount() == 0; });
     if (!id.isEmpty()) await(clients_->clientFor(id)->waitForPendingWrites());
   }
 }

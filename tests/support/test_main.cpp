@@ -1,15 +1,27 @@
 // Entry point of every test executable: a GUI application on the offscreen platform, so tests can use
 // the real event loop, QML and timers. Background task units are written to a temporary folder.
 
+#include "support/test_deadline.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+namespace {
+
+// Every test's waits share one deadline, which starts with the test.
+class TestDeadlineListener : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { tarvo::testing::restartTestDeadline(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TestDeadlineListener);
   if (qEnvironmentVariable("TARVO_TEST_SCENE_RENDERER") == QLatin1String("software")) {
     // As the host on a display without hardware OpenGL: the software renderer, and no shared OpenGL context
     // made by the application object (the page viewer's module makes it when a viewer first opens).

@@ -18,6 +18,7 @@
 #include "data/repositories/planner_repository_interface.h"
 #include "platform/preferences.h"
 #include "platform/providers/provider_container.h"
+#include "support/async.h"
 #include "support/fake_auth_client.h"
 #include "support/fake_clock.h"
 #include "support/screen_harness.h"
@@ -113,7 +114,8 @@ class UiHarness {
 
   // The event loop.
   void runFor(int ms);
-  bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+  // Until `done()` holds; by default as long as the test's overall deadline allows.
+  bool waitFor(const std::function<bool()>& done, int timeoutMs = kUntilTestDeadline);
   // Lets queued deliveries (watches, callLater) run.
   void settle();
 

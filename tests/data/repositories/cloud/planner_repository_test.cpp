@@ -324,7 +324,7 @@ TEST_F(CloudRepositoryTest, AWatchStaysOnTheFirstUserItSawAndEndsWithItsReposito
 
   auth->signIn(FakeAuthClient::user(uid));
   await(repo->createTimeBlock("mine", "growth", at(monday, 9), at(monday, 10), 2));
-  ASSERT_TRUE(spinUntil([&] { return !seen.empty() && seen.back() == QStringList{"mine"}; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return !seen.empty() && seen.back() == QStringList{"mine"}; }));
 
   auth->signOutNow();
   auth->signIn(FakeAuthClient::user(other));

@@ -68,15 +68,15 @@ QCoro::Task<> readNext(Watch<T>& watch, std::shared_ptr<Delivery<T>> out) {
   out->done = true;
 }
 
-// The first delivery of `watch` that `wanted` accepts, reading at most five deliveries, each within 5 s of
-// event-loop time: a store that never delivers it fails the test instead of hanging it.
+// The first delivery of `watch` that `wanted` accepts, reading at most five deliveries, each before the test's
+// overall deadline: a store that never delivers it fails the test instead of hanging it.
 template <typename T, typename Pred>
 std::optional<T> deliveryWhere(Watch<T>& watch, Pred wanted) {
   for (int i = 0; i < 5; ++i) {
     auto delivery = std::make_shared<Delivery<T>>();
     QCoro::Task<> reading = readNext(watch, delivery);
     if (!spinUntil([&] { return delivery->done; })) {
-      ADD_FAILURE() << "no delivery within 5 s";
+      ADD_FAILURE() << "no delivery before the test's deadline";
       return std::nullopt;
     }
     if (delivery->error) std::rethrow_exception(delivery->error);

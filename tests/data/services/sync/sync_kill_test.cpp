@@ -126,8 +126,7 @@ TEST_P(SyncKillTest, EveryAcknowledgedWriteSurvivesTheKill) {
             if (l.startsWith("PROGRESS ") && l.section(' ', 1, 1).toInt() >= killAt) return true;
           }
           return false;
-        },
-        60000));
+        }));
     child->kill();
     EXPECT_EQ(child->count("SYNCING"), 0) << "killed in the middle of the download";
   }
@@ -136,7 +135,7 @@ TEST_P(SyncKillTest, EveryAcknowledgedWriteSurvivesTheKill) {
   {
     auto child = launch("write");
     const int before = 5 + static_cast<int>(random.bounded(40));
-    ASSERT_TRUE(spinUntil([&] { return child->count("ACK ") >= before; }, 60000))
+    ASSERT_TRUE(spinUntil([&] { return child->count("ACK ") >= before; }))
         << child->lines.join('\n').toStdString();
     if (point == "cut") {
       proxy.cut();
@@ -151,7 +150,7 @@ TEST_P(SyncKillTest, EveryAcknowledgedWriteSurvivesTheKill) {
 
   // Restarted over the same files, the device syncs until nothing is on its way.
   auto settling = launch("settle");
-  ASSERT_TRUE(spinUntil([&] { return settling->count("IDLE") >= 3; }, 120000))
+  ASSERT_TRUE(spinUntil([&] { return settling->count("IDLE") >= 3; }))
       << settling->lines.join('\n').toStdString();
   QString difference;
   ASSERT_TRUE(eventually(
@@ -160,8 +159,7 @@ TEST_P(SyncKillTest, EveryAcknowledgedWriteSurvivesTheKill) {
         difference = testing::plannerDataDifference(testing::localPlannerData(*other.db),
                                                     testing::cloudPlannerData(*owner, uid));
         return difference.isEmpty();
-      },
-      60000))
+      }))
       << difference.toStdString();
   settling->quit();
 

@@ -297,8 +297,7 @@ TEST_F(SyncRandomTest, RandomEditsCutsRestartsSkewAndPausesEndTheSameEverywhere)
           if (!difference.isEmpty()) return false;
         }
         return true;
-      },
-      180000);
+      });
   ASSERT_TRUE(converged) << difference.toStdString();
 
   // No acknowledged edit lost: each document holds its last acknowledged edit, or a later one, or one made

@@ -56,7 +56,7 @@ class SyncRestartTest : public ::testing::TestWithParam<const char*> {
   QString emulator(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral(TARVO_SOURCE_DIR "/tools/emulators/firestore-emulator"), arguments);
-    spinUntil([&] { return process.state() == QProcess::NotRunning; }, 120000);
+    spinUntil([&] { return process.state() == QProcess::NotRunning; });
     const QString output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     EXPECT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString() << ": "
                                      << process.readAllStandardError().toStdString();
@@ -119,9 +119,9 @@ TEST_P(SyncRestartTest, DuringTheDownloadOfAStart) {
   });
   providers.setState(migrationGateReadyProvider, true);
   (void)providers.read(syncProvider);
-  ASSERT_TRUE(spinUntil([&] { return providers.read(syncProvider).progress > 0; }, 60000));
+  ASSERT_TRUE(spinUntil([&] { return providers.read(syncProvider).progress > 0; }));
   disturb();
-  ASSERT_TRUE(spinUntil([&] { return providers.read(syncProvider).status == SyncStatus::syncing; }, 120000));
+  ASSERT_TRUE(spinUntil([&] { return providers.read(syncProvider).status == SyncStatus::syncing; }));
   EXPECT_EQ(await(database->count(TableId::LocalTimeBlocks)), 1500);
   EXPECT_EQ(await(database->count(TableId::LocalSleep)), 700);
   const QString difference =
@@ -161,8 +161,7 @@ TEST_P(SyncRestartTest, DuringABurstOfPushes) {
         difference = testing::plannerDataDifference(testing::localPlannerData(*a.db), cloud);
         if (difference.isEmpty()) difference = testing::plannerDataDifference(testing::localPlannerData(*b.db), cloud);
         return difference.isEmpty();
-      },
-      120000))
+      }))
       << difference.toStdString();
   EXPECT_EQ(await(owner->getCollection(cloudlayout::userCollection(uid, cloudlayout::kTimeBlocks))).documents.size(),
             200u);

@@ -129,7 +129,7 @@ TEST_F(SyncServiceTest, SettingsPushesMergeIntoTheUserDocumentAndRefusalsAreLogg
   testing::LogCapture log;
   device.service->pushToFirestore(uid, cloudlayout::kTimeBlocks, "bad", Json{{"__reserved__", 1}});
   ASSERT_TRUE(
-      spinUntil([&] { return !log.linesStartingWith("SyncService: pushToFirestore failed for ").isEmpty(); }, 20000));
+      spinUntil([&] { return !log.linesStartingWith("SyncService: pushToFirestore failed for ").isEmpty(); }));
   EXPECT_TRUE(log.linesStartingWith("SyncService: pushToFirestore failed for ")[0].startsWith(
       QStringLiteral("SyncService: pushToFirestore failed for %1/timeBlocks/bad: [cloud_firestore/invalid-argument]")
           .arg(uid)));
@@ -164,7 +164,7 @@ TEST_F(SyncServiceTest, ListenersWriteCloudChangesIntoTheLocalTablesInOrder) {
   ASSERT_TRUE(
       eventually([&] { return localCount(TableId::LocalCycles) == 1 && localCount(TableId::LocalSleep) == 1; }));
   const QString skipped = QStringLiteral("SyncService: document skipped ") + blockDoc("bad").path() + ": ";
-  ASSERT_TRUE(spinUntil([&] { return !log.linesStartingWith(skipped).isEmpty(); }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return !log.linesStartingWith(skipped).isEmpty(); }));
   EXPECT_EQ(log.linesStartingWith(skipped),
             QStringList{skipped + "Field \"updatedAt\" must be text, found an integer"});
 

@@ -52,8 +52,7 @@ class TwoClientsTest : public ::testing::Test {
           if (difference.isEmpty())
             difference = testing::plannerDataDifference(testing::localPlannerData(b.database()), cloud);
           return difference.isEmpty();
-        },
-        60000);
+        });
     EXPECT_TRUE(same) << difference.toStdString();
   }
   std::optional<LocalTimeBlock> blockOn(testing::SyncStack& device, const QString& id) {

@@ -22,7 +22,8 @@ using namespace testenv;
 using testing::await;
 using testing::spinUntil;
 
-constexpr int kWaitMs = 30000;
+// Every wait for an answer lasts up to the test's overall deadline.
+constexpr int kWaitMs = testing::kUntilTestDeadline;
 
 class FirestoreListenTest : public ::testing::Test {
  protected:

@@ -22,7 +22,8 @@ using testenv::FakeFirestoreServer;
 using testing::await;
 using testing::spinUntil;
 
-constexpr int kWaitMs = 20000;
+// Every wait for an answer lasts up to the test's overall deadline.
+constexpr int kWaitMs = testing::kUntilTestDeadline;
 using Calls = std::vector<FakeFirestoreServer::Call>;
 
 // A token source that gives "stale" unless asked for a fresh token, and counts how it was asked.
