@@ -11,10 +11,10 @@
 // FIREBASE_AUTH_EMULATOR_HOST and FIRESTORE_EMULATOR_HOST, else starts its own (tools/emulators), and always
 // starts its own keyring (tests/support/secret_service). TARVO_FIRST_FRAME_ROUNDS sets the starts of each
 // (default 10).
+#include "core/composition/planner_repository_provider.h"
 #include "core/sync/local_reset.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/local_planner_seed_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "platform/firebase/auth/auth_session_store.h"
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "platform/log.h"

@@ -4,10 +4,10 @@
 // growth and file size as counters. Also the digest read from a local store, next to raw SQLite
 // statements reading the same rows.
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/local_planner_repository.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/cycle_report/application/cycle_report_pdf_builder.h"
 #include "features/cycle_report/application/report_fonts.h"
 #include "features/cycle_report/domain/cycle_report_aggregator.h"

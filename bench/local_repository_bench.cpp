@@ -5,9 +5,9 @@
 // with full or normal syncing), to choose the mode by figures: creating a block, reading a week, a
 // watch delivery and 1,000 writes one after another.
 
-#include "core/utils/iso8601.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/local_planner_repository.h"
+#include "data/utils/iso8601.h"
 
 #include "support/async.h"
 

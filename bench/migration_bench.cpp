@@ -12,9 +12,9 @@
 // (freed memory returned to the system and the kernel's peak reset first). Uses the emulator named by
 // FIRESTORE_EMULATOR_HOST, else starts its own. TARVO_MIGRATION_ROUNDS sets the rounds (default 5).
 
+#include "core/sync/migration_service.h"
 #include "data/local/connection/app_database.h"
 #include "data/services/cloud_document_layout.h"
-#include "data/services/migration_service.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 #include "support/async.h"

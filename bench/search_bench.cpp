@@ -4,13 +4,13 @@
 // block rows; and through the index on to the rows of the screen's result model. The first search (which
 // builds the index) and the index's heap are reported on their own.
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/forwarding_planner_repository.h"
 #include "data/repositories/local_planner_repository.h"
+#include "data/repositories/planner_search_query.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/search/application/planner_search_service.h"
-#include "features/search/domain/planner_search_query.h"
 #include "features/search/presentation/search_result_model.h"
 #include "platform/runtime/local_time_zone.h"
 

@@ -4,10 +4,10 @@
 
 #include "core/services/category_names_service.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/local_planner_repository.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/stats/domain/stats_charts.h"
 #include "features/stats/domain/stats_figures.h"
 #include "features/stats/domain/stats_period.h"

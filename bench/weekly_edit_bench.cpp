@@ -5,8 +5,8 @@
 //   - the same drop between two days with stored sleep hours (the write, then the night of each touched day
 //     derived again and rewritten);
 //   - next to them, the same frame with no write.
-#include "core/utils/iso8601.h"
 #include "data/repositories/planner_repository_interface.h"
+#include "data/utils/iso8601.h"
 #include "features/weekly/presentation/weekly_page_state.h"
 #include "support/async.h"
 #include "support/ui_harness.h"

@@ -4,8 +4,8 @@
 //   - a week switch between weeks of 200 blocks, next to switching between empty weeks;
 //   - the page's heap over a year of stored data next to a store holding only the shown week, and the heap's
 //     growth after 52 switches out and back (counters; nothing is asserted).
-#include "core/utils/iso8601.h"
 #include "data/repositories/planner_repository_interface.h"
+#include "data/utils/iso8601.h"
 #include "support/async.h"
 #include "support/ui_harness.h"
 #include "ui_bench_support.h"

@@ -1,11 +1,11 @@
 #include "app/app_startup.h"
 
 #include "app/error_hooks.h"
+#include "core/composition/planner_repository_provider.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/theme_mode_provider.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/planner_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/firebase_bootstrap.h"
 #include "platform/firebase/auth/auth_client.h"
 #include "platform/firebase/firebase_app.h"

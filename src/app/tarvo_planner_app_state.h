@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_startup.h"
-#include "app/window_close_guard.h"
+#include "core/pages/window_close_guard.h"
 #include "platform/providers/provider_container.h"
 
 #include <QtQml/qqmlregistration.h>

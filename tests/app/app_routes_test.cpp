@@ -1,8 +1,8 @@
-#include "app/app_routes.h"
+#include "core/pages/app_routes.h"
+#include "core/session/account_deletion_pending_provider.h"
+#include "core/session/auth_providers.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "data/services/firebase_bootstrap_provider.h"
-#include "features/account/application/account_deletion_pending_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "support/async.h"
 #include "support/fake_auth_client.h"
 

@@ -6,13 +6,13 @@
 // refused or dropped, the store and the persona's documents stay as they were, the demo session survives a
 // restart, every way out ends on "/login", and the user finds their rows again. No log line carries a token.
 
-#include "app/app_scope.h"
-#include "app/page_state.h"
+#include "core/composition/planner_repository_provider.h"
+#include "core/pages/app_scope.h"
+#include "core/pages/page_state.h"
+#include "core/session/auth_providers.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/message_bar.h"
 #include "data/local/connection/app_database.h"
-#include "data/repositories/planner_repository_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/auth/services/auth_service.h"
 #include "features/cycle/presentation/cycle_page_state.h"
 #include "features/daily/presentation/daily_page_state.h"

@@ -1,4 +1,4 @@
-#include "app/app_routes.h"
+#include "core/pages/app_routes.h"
 
 #include "support/async.h"
 #include "support/screen_harness.h"

@@ -1,5 +1,5 @@
-#include "app/window_close_guard.h"
-#include "app/pending_writes.h"
+#include "core/pages/window_close_guard.h"
+#include "core/pages/pending_writes.h"
 #include "platform/runtime/error_hook.h"
 #include "support/async.h"
 #include "support/log_capture.h"

@@ -1,13 +1,13 @@
 #include "support/screen_harness.h"
 
-#include "app/app_scope.h"
+#include "core/composition/planner_repository_provider.h"
+#include "core/pages/app_scope.h"
+#include "core/session/auth_providers.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/system_appearance_provider.h"
 #include "core/theme/theme_mode_provider.h"
 #include "data/local/connection/app_database.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/firebase_bootstrap_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "platform/clock_provider.h"
 #include "support/async.h"
 

@@ -1,17 +1,18 @@
 #include "support/ui_harness.h"
 
-#include "app/app_scope.h"
+#include "core/composition/planner_repository_provider.h"
 #include "core/locale/locale_provider.h"
+#include "core/pages/app_scope.h"
+#include "core/session/auth_providers.h"
 #include "core/theme/system_appearance_provider.h"
 #include "core/theme/theme_mode_provider.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/firebase_bootstrap_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "platform/clock_provider.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>
 
+#include <QtQuickTest/quicktest.h>
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -20,7 +21,6 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QTest>
-#include <QtQuickTest/quicktest.h>
 
 namespace tarvo::testing {
 namespace {

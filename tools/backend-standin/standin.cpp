@@ -2,7 +2,7 @@
 
 #include "narrative.h"
 
-#include "core/utils/iso8601.h"
+#include "data/utils/iso8601.h"
 #include "platform/log.h"
 #include "platform/run_detached.h"
 

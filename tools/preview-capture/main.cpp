@@ -6,7 +6,7 @@
 
 #include "preview_plan.h"
 
-#include "app/app_scope.h"
+#include "core/pages/app_scope.h"
 #include "platform/clock_provider.h"
 #include "platform/router/app_router.h"
 #include "platform/run_detached.h"

@@ -1,11 +1,11 @@
 #include "core/background/background_tasks.h"
 
+#include "core/composition/planner_repository_provider.h"
 #include "core/external_sync/google_calendar_providers.h"
+#include "core/session/demo_personas.h"
 #include "core/widget_bridge/widget_bridge_service.h"
 #include "data/local/connection/schema_migrations.h"
 #include "data/repositories/local_planner_repository.h"
-#include "data/repositories/planner_repository_provider.h"
-#include "features/demo/domain/demo_personas.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/log.h"
 #include "platform/run_detached.h"
@@ -99,7 +99,8 @@ BackgroundTaskParts BackgroundTaskParts::production() {
   parts.googleSignIn = [config] {
     FirebaseApp* app = FirebaseApp::app();
     // The app keeps its client for the rest of the process.
-    std::shared_ptr<AuthClient> auth = app ? std::shared_ptr<AuthClient>(std::shared_ptr<void>(), &app->auth()) : nullptr;
+    std::shared_ptr<AuthClient> auth =
+        app ? std::shared_ptr<AuthClient>(std::shared_ptr<void>(), &app->auth()) : nullptr;
     return makeGoogleSignIn(*config, std::make_shared<SystemUrlOpener>(), auth);
   };
   parts.widgetBridge = std::make_shared<HomeWidgetBridge>(QCoreApplication::arguments());

@@ -2,7 +2,7 @@
 
 #include "core/external_sync/compact_json.h"
 
-#include "core/utils/iso8601.h"
+#include "data/utils/iso8601.h"
 
 #include <QCryptographicHash>
 

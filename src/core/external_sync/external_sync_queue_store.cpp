@@ -1,7 +1,7 @@
 #include "core/external_sync/external_sync_queue_store.h"
 
-#include "core/utils/iso8601.h"
 #include "data/local/connection/app_database.h"
+#include "data/utils/iso8601.h"
 
 namespace tarvo {
 

@@ -1,17 +1,17 @@
 #include "core/external_sync/google_calendar_providers.h"
 
 #include "core/auth/desktop_google_sign_in.h"
+#include "core/composition/planner_repository_provider.h"
+#include "core/session/auth_providers.h"
+#include "core/session/demo_persona_table_provider.h"
 #include "core/theme/theme_mode_provider.h"
 #include "data/local/connection/app_database.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/firebase_bootstrap_provider.h"
-#include "features/auth/application/auth_providers.h"
-#include "features/demo/application/demo_persona_table_provider.h"
 #include "platform/backend_config_provider.h"
-#include "platform/url_opener/browser_address_notice.h"
 #include "platform/clock_provider.h"
 #include "platform/log.h"
 #include "platform/secrets/secret_store.h"
+#include "platform/url_opener/browser_address_notice.h"
 #include "platform/url_opener/url_opener.h"
 
 namespace tarvo {

@@ -1,11 +1,11 @@
 #include "core/services/page_block_writes.h"
 
 #include "core/locale/locale_provider.h"
-#include "core/utils/iso8601.h"
+#include "core/session/auth_providers.h"
 #include "core/utils/managed_sleep_rules.h"
-#include "core/utils/planner_date_utils.h"
 #include "core/widgets/message_bar.h"
-#include "features/auth/application/auth_providers.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 
 namespace tarvo {
 

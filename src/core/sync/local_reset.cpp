@@ -1,7 +1,7 @@
 #include "core/sync/local_reset.h"
 
+#include "core/composition/planner_repository_provider.h"
 #include "data/local/connection/app_database.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/sync_apply.h"
 #include "data/services/sync_service.h"

@@ -1,13 +1,13 @@
 #include "core/sync/sync_diagnostics.h"
 
+#include "core/composition/planner_repository_provider.h"
+#include "core/session/auth_providers.h"
 #include "core/sync/local_reset.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/sync/sync_provider.h"
 #include "core/theme/theme_mode_provider.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/firestore_clients_provider.h"
 #include "data/services/sync_service.h"
-#include "features/auth/application/auth_providers.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 
@@ -40,14 +40,13 @@ QString SyncDiagnostics::toLogLine() const {
          migrationCompleteKey + QLatin1Char('=') + boolText(migrationComplete) +
          QStringLiteral(",migrationGateReady=") + boolText(migrationGateReady) +
          QStringLiteral(",rowsQueuedForPreviousOwner=") + QString::number(rowsQueuedForPreviousOwner) +
-         QStringLiteral("} localCounts=") +
-         localCounts.toText() + QStringLiteral(" serverCounts=") + serverCounts.toText() +
-         QStringLiteral(" serverCountError=") + orNull(serverCountError) + QStringLiteral(" skippedDocuments=") +
-         QString::number(skippedDocuments) + QStringLiteral(" sync={status=") + syncStatusName(sync.status) +
-         QStringLiteral(",progress=") + QString::number(sync.progress) + QStringLiteral(",total=") +
-         QString::number(sync.total) + QStringLiteral(",error=") + orNull(sync.errorMessage) +
-         QStringLiteral(",realtimeActiveUid=") + orNull(realtimeActiveUid) + QStringLiteral("} web=") +
-         mapText(platform);
+         QStringLiteral("} localCounts=") + localCounts.toText() + QStringLiteral(" serverCounts=") +
+         serverCounts.toText() + QStringLiteral(" serverCountError=") + orNull(serverCountError) +
+         QStringLiteral(" skippedDocuments=") + QString::number(skippedDocuments) + QStringLiteral(" sync={status=") +
+         syncStatusName(sync.status) + QStringLiteral(",progress=") + QString::number(sync.progress) +
+         QStringLiteral(",total=") + QString::number(sync.total) + QStringLiteral(",error=") +
+         orNull(sync.errorMessage) + QStringLiteral(",realtimeActiveUid=") + orNull(realtimeActiveUid) +
+         QStringLiteral("} web=") + mapText(platform);
 }
 
 QCoro::Task<SyncDiagnostics> collectSyncDiagnostics(ProviderContainer& container, QString reason) {

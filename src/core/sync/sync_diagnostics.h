@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/sync/sync_snapshots.h"
 #include "core/sync/sync_state.h"
+#include "data/services/sync_snapshots.h"
 #include "platform/json.h"
 
 #include <qcoro/qcorotask.h>

@@ -1,11 +1,11 @@
 #include "core/sync/sync_provider.h"
 
+#include "core/session/account_deletion_pending_provider.h"
+#include "core/session/auth_providers.h"
+#include "core/session/demo_persona_table_provider.h"
 #include "core/sync/migration_gate_ready_provider.h"
-#include "core/sync/sync_snapshots.h"
 #include "data/services/sync_service.h"
-#include "features/account/application/account_deletion_pending_provider.h"
-#include "features/auth/application/auth_providers.h"
-#include "features/demo/application/demo_persona_table_provider.h"
+#include "data/services/sync_snapshots.h"
 #include "platform/log.h"
 #include "platform/run_detached.h"
 

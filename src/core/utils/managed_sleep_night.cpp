@@ -1,6 +1,6 @@
 #include "core/utils/managed_sleep_night.h"
 
-#include "core/utils/iso8601.h"
+#include "data/utils/iso8601.h"
 
 #include <cmath>
 #include <stdexcept>

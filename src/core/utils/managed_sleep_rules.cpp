@@ -1,6 +1,6 @@
 #include "core/utils/managed_sleep_rules.h"
 
-#include "core/utils/local_time.h"
+#include "data/utils/local_time.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "core/utils/template_keys.h"
 
-#include "core/utils/iso8601.h"
+#include "data/utils/iso8601.h"
 
 #include <QStringList>
 

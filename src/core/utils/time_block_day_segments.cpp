@@ -1,8 +1,8 @@
 #include "core/utils/time_block_day_segments.h"
 
-#include "core/utils/iso8601.h"
-#include "core/utils/local_time.h"
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/local_time.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,7 +1,7 @@
 #include "core/widget_bridge/widget_bridge_service.h"
 
 #include "core/external_sync/compact_json.h"
-#include "core/utils/iso8601.h"
+#include "data/utils/iso8601.h"
 #include "platform/backend_config_provider.h"
 #include "platform/log.h"
 #include "platform/runtime/error_hook.h"

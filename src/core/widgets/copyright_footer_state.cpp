@@ -1,7 +1,7 @@
 #include "core/widgets/copyright_footer_state.h"
 
-#include "app/app_scope.h"
 #include "core/locale/locale_provider.h"
+#include "core/pages/app_scope.h"
 #include "platform/backend_config_provider.h"
 #include "platform/run_detached.h"
 #include "platform/url_opener/url_opener.h"

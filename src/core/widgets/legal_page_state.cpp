@@ -1,6 +1,6 @@
 #include "core/widgets/legal_page_state.h"
 
-#include "app/app_scope.h"
+#include "core/pages/app_scope.h"
 #include "core/theme/theme_controller.h"
 #include "platform/backend_config_provider.h"
 #include "platform/run_detached.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/page_state.h"
+#include "core/pages/page_state.h"
 #include "core/widgets/legal_page_policy.h"
 
 #include <qcoro/qcorotask.h>

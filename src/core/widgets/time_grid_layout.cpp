@@ -1,10 +1,10 @@
 #include "core/widgets/time_grid_layout.h"
 
 #include "core/theme/category_colors.h"
-#include "core/utils/iso8601.h"
 #include "core/utils/managed_sleep_rules.h"
-#include "core/utils/planner_date_utils.h"
 #include "core/utils/time_block_day_segments.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <algorithm>
 #include <cmath>

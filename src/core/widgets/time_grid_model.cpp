@@ -1,6 +1,6 @@
 #include "core/widgets/time_grid_model.h"
 
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/planner_date_utils.h"
 
 namespace tarvo {
 

@@ -1,6 +1,6 @@
 #include "data/models/app_user_profile.h"
 
-#include "core/utils/iso8601.h"
+#include "data/utils/iso8601.h"
 
 namespace tarvo {
 

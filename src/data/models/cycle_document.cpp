@@ -1,6 +1,6 @@
 #include "data/models/cycle_document.h"
 
-#include "core/utils/iso8601.h"
+#include "data/utils/iso8601.h"
 
 namespace tarvo {
 

@@ -1,6 +1,6 @@
 #include "data/models/map_fields.h"
 
-#include "core/utils/iso8601.h"
+#include "data/utils/iso8601.h"
 
 #include <cmath>
 #include <limits>

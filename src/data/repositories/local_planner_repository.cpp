@@ -1,10 +1,10 @@
 #include "data/repositories/local_planner_repository.h"
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
 #include "data/local/connection/app_database.h"
 #include "data/models/map_fields.h"
 #include "data/repositories/local_text_index.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <SQLiteCpp/Column.h>
 

@@ -1,9 +1,9 @@
 #include "data/repositories/local_planner_seed_repository.h"
 
-#include "core/utils/iso8601.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/local_planner_repository.h"
 #include "data/services/cloud_document_layout.h"
+#include "data/utils/iso8601.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
 

@@ -1,7 +1,7 @@
 #include "data/repositories/local_text_index.h"
 
 #include "data/repositories/local_planner_repository.h"
-#include "features/search/domain/planner_search_query.h"
+#include "data/repositories/planner_search_query.h"
 
 #include <SQLiteCpp/Statement.h>
 

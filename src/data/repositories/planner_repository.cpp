@@ -1,7 +1,7 @@
 #include "data/repositories/planner_repository.h"
 
-#include "core/utils/iso8601.h"
 #include "data/services/cloud_document_layout.h"
+#include "data/utils/iso8601.h"
 #include "platform/firebase/firestore_clients.h"
 #include "platform/log.h"
 

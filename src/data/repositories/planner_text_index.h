@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/models/planner_time_block.h"
-#include "features/search/domain/template_entries.h"
+#include "data/repositories/template_entries.h"
 
 #include <qcoro/qcorotask.h>
 

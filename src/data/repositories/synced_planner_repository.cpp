@@ -1,11 +1,11 @@
 #include "data/repositories/synced_planner_repository.h"
 
-#include "core/utils/planner_date_utils.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/local_planner_repository.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/sync_apply.h"
 #include "data/services/sync_service.h"
+#include "data/utils/planner_date_utils.h"
 
 namespace tarvo {
 

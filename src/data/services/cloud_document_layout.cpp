@@ -1,12 +1,12 @@
 #include "data/services/cloud_document_layout.h"
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
 #include "data/local/tables/local_tables.h"
 #include "data/models/app_user_profile.h"
 #include "data/models/cycle_document.h"
 #include "data/models/map_fields.h"
 #include "data/models/time_block_document.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <algorithm>
 

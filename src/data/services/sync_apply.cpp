@@ -1,9 +1,9 @@
 #include "data/services/sync_apply.h"
 
-#include "core/utils/iso8601.h"
 #include "data/local/connection/sql_session.h"
 #include "data/local/database_errors.h"
 #include "data/models/map_fields.h"
+#include "data/utils/iso8601.h"
 
 #include <SQLiteCpp/Exception.h>
 

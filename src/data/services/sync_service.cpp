@@ -2,9 +2,9 @@
 
 #include "core/theme/theme_mode_provider.h"
 
+#include "core/composition/planner_repository_provider.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/planner_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
 #include "data/services/server_clock_provider.h"
@@ -68,7 +68,7 @@ QString stampBefore(const QDateTime& instant) { return cloudlayout::utcStamp(ins
 
 // The local rows that have no cloud document among `cloudIds`, as the writes that create them.
 std::vector<cloudlayout::CloudWrite> missingRowWrites(SqlSession& s, const QString& uid,
-                                                     const std::map<QString, std::set<QString>>& cloudIds) {
+                                                      const std::map<QString, std::set<QString>>& cloudIds) {
   std::vector<cloudlayout::CloudWrite> writes;
   auto absent = [&cloudIds](const QString& collection, const QString& id) {
     auto it = cloudIds.find(collection);
@@ -195,9 +195,10 @@ void SyncService::flushPush(const QString& slot) {
   } else {
     batch.merge(document, push.fields);
   }
-  runDetached(sendPush(weak_from_this(), client, std::move(batch),
-                       QStringLiteral("SyncService: pushToFirestore failed for ") + slot + QStringLiteral(": "),
-                       [path, stamp](SyncService& self) { self.forgetPushed(path, stamp); }, acknowledged),
+  runDetached(sendPush(
+                  weak_from_this(), client, std::move(batch),
+                  QStringLiteral("SyncService: pushToFirestore failed for ") + slot + QStringLiteral(": "),
+                  [path, stamp](SyncService& self) { self.forgetPushed(path, stamp); }, acknowledged),
               QStringLiteral("SyncService: pushToFirestore"));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/sync/sync_snapshots.h"
-#include "data/services/cloud_document_layout.h"
 #include "data/local/tables/local_cycles.h"
+#include "data/services/cloud_document_layout.h"
+#include "data/services/sync_snapshots.h"
 #include "platform/clock.h"
 #include "platform/firebase/firestore/firestore_client.h"
 #include "platform/json.h"

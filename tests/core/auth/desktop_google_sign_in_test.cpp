@@ -2,7 +2,7 @@
 
 #include "core/external_sync/calendar_test_env.h"
 #include "core/external_sync/google_calendar_providers.h"
-#include "features/auth/application/auth_providers.h"
+#include "core/session/auth_providers.h"
 #include "platform/backend_config_provider.h"
 #include "platform/firebase/auth/id_token.h"
 #include "platform/firebase/http_json.h"
@@ -181,9 +181,11 @@ TEST_F(DesktopGoogleSignInTest, WithoutABrowserTheAddressIsShownAndPastingItComp
   o.addressNotice = notice;
   auto signIn = client(o);
   std::optional<std::optional<GoogleAccount>> result;
-  runDetached([](DesktopGoogleSignIn* s, std::optional<std::optional<GoogleAccount>>* out) -> QCoro::Task<> {
-    *out = co_await s->signIn();
-  }(signIn.get(), &result), QStringLiteral("google sign-in"));
+  runDetached(
+      [](DesktopGoogleSignIn* s, std::optional<std::optional<GoogleAccount>>* out) -> QCoro::Task<> {
+        *out = co_await s->signIn();
+      }(signIn.get(), &result),
+      QStringLiteral("google sign-in"));
   ASSERT_TRUE(spinUntil([&] { return notice->showing(); }, 30000));
   ASSERT_EQ(noBrowser->asked.size(), 1);
   EXPECT_EQ(notice->address(), noBrowser->asked.first().toString(QUrl::FullyEncoded));
@@ -468,8 +470,7 @@ TEST_F(DesktopGoogleSignInTest, TheApplicationsGoogleSessionBelongsToThePlannerU
   EXPECT_EQ(googleClient->idToken(), std::nullopt);
   EXPECT_EQ(await(googleClient->signInSilently()), std::nullopt);
   EXPECT_TRUE(spinUntil(
-      [&] { return std::none_of(keys.begin(), keys.end(), [&](const QString& key) { return keptFor(key); }); },
-      20000))
+      [&] { return std::none_of(keys.begin(), keys.end(), [&](const QString& key) { return keptFor(key); }); }, 20000))
       << "A's Google session is still kept";
   EXPECT_EQ(refreshStatus(refreshToken), 400) << "A's grant was not revoked";
 

@@ -10,12 +10,12 @@
 // calendar's answer and the worker's link write, "@linked" after that write. "rest" flushes until the
 // queue is empty (at most ten flushes) and prints "rest <rows left>". Either ends with status 0.
 
+#include "core/composition/google_calendar_syncing_planner_repository.h"
 #include "core/external_sync/external_sync_queue_store.h"
 #include "core/external_sync/google_calendar_adapter.h"
 #include "core/external_sync/google_calendar_sync_worker.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/forwarding_planner_repository.h"
-#include "data/repositories/google_calendar_syncing_planner_repository.h"
 #include "data/repositories/local_planner_repository.h"
 #include "platform/preferences.h"
 #include "support/async.h"

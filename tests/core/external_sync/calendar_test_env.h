@@ -2,10 +2,10 @@
 
 #include "core/external_sync/external_sync_queue_store.h"
 #include "core/external_sync/google_calendar_adapter.h"
-#include "core/utils/iso8601.h"
 #include "data/local/connection/app_database.h"
 #include "data/local/tables/local_time_blocks.h"
 #include "data/repositories/local_planner_repository.h"
+#include "data/utils/iso8601.h"
 
 #include "google_standin.h"
 #include "support/async.h"

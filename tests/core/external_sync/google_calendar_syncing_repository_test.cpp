@@ -1,9 +1,9 @@
-#include "data/repositories/google_calendar_syncing_planner_repository.h"
+#include "core/composition/google_calendar_syncing_planner_repository.h"
 
 #include "core/background/background_tasks.h"
+#include "core/composition/planner_repository_provider.h"
 #include "core/external_sync/google_calendar_sync_worker.h"
 #include "data/repositories/forwarding_planner_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 
 #include "calendar_test_env.h"
 #include "support/fake_auth_client.h"

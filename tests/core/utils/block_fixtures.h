@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/iso8601.h"
 #include "data/models/planner_time_block.h"
+#include "data/utils/iso8601.h"
 
 #include <QDate>
 #include <QDateTime>

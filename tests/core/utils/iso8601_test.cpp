@@ -1,4 +1,4 @@
-#include "core/utils/iso8601.h"
+#include "data/utils/iso8601.h"
 
 #include "support/fake_clock.h"
 

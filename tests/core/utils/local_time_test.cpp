@@ -1,4 +1,4 @@
-#include "core/utils/local_time.h"
+#include "data/utils/local_time.h"
 
 #include "platform/runtime/local_time_zone.h"
 #include "support/qt_printers.h"

@@ -1,7 +1,7 @@
 #include "core/utils/managed_sleep_night.h"
 
-#include "core/utils/iso8601.h"
 #include "core/utils/managed_sleep_rules.h"
+#include "data/utils/iso8601.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>

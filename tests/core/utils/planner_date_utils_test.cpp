@@ -1,4 +1,4 @@
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/planner_date_utils.h"
 
 #include "core/utils/template_keys.h"
 

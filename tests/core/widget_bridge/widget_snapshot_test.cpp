@@ -1,8 +1,8 @@
-#include "core/utils/iso8601.h"
+#include "core/composition/widget_bridging_planner_repository.h"
 #include "core/widget_bridge/widget_bridge_service.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/local_planner_repository.h"
-#include "data/repositories/widget_bridging_planner_repository.h"
+#include "data/utils/iso8601.h"
 
 #include "support/async.h"
 #include "support/fake_clock.h"

@@ -1,7 +1,7 @@
 #include "core/widgets/block_editor_model.h"
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // Enter accepting the sleep-hours dialog, and the time picker's wheels taking arrows, pages, digits and
 // the mouse wheel.
 
+#include "core/pages/app_routes.h"
 #include "core/widgets/sleep_hours_editor_model.h"
-#include "app/app_routes.h"
 #include "features/auth/services/auth_service.h"
 #include "platform/backend_config_provider.h"
 #include "platform/url_opener/url_opener.h"
@@ -96,7 +96,8 @@ TEST(KeyboardUiTest, TheRingFollowsTabOverEveryControlAndDialogInTheAccentOfEith
       ASSERT_EQ(focused(ui), control) << (focused(ui) ? focused(ui)->objectName().toStdString() : "none");
       ASSERT_TRUE(ring.showing());
       const QRectF around = ring.rect(ui.window()->contentItem());
-      const QRectF inside = control->mapRectToItem(ui.window()->contentItem(), QRectF(0, 0, control->width(), control->height()));
+      const QRectF inside =
+          control->mapRectToItem(ui.window()->contentItem(), QRectF(0, 0, control->width(), control->height()));
       EXPECT_TRUE(around.contains(inside)) << "ring around the control";
       EXPECT_LE(around.width() - inside.width(), 8);
       EXPECT_EQ(ring.color(), accent);
@@ -159,7 +160,9 @@ Item {
 }
 )";
 
-int index(UiHarness& ui, const char* wheel) { return ui.find(QString::fromLatin1(wheel))->property("currentIndex").toInt(); }
+int index(UiHarness& ui, const char* wheel) {
+  return ui.find(QString::fromLatin1(wheel))->property("currentIndex").toInt();
+}
 
 TEST(KeyboardUiTest, TheTimePickerTurnsWithArrowsPagesDigitsAndTheWheelAndEnterPicks) {
   UiHarness ui;
@@ -240,8 +243,11 @@ TEST(KeyboardUiTest, EnterSavesTheSleepHoursUnlessAButtonHasTheKeyboard) {
   };
   const Case cases[] = {
       {"Return at once", nullptr, {Qt::Key_Return}, SleepHoursEditorModel::Result::save, 7},
-      {"the slider moved by keys, then Enter", "sleepHoursSlider", {Qt::Key_Right, Qt::Key_Enter},
-       SleepHoursEditorModel::Result::save, 7.25},
+      {"the slider moved by keys, then Enter",
+       "sleepHoursSlider",
+       {Qt::Key_Right, Qt::Key_Enter},
+       SleepHoursEditorModel::Result::save,
+       7.25},
       {"Return on Delete presses it", "sleepDeleteButton", {Qt::Key_Return}, SleepHoursEditorModel::Result::remove, 7},
   };
   for (const Case& c : cases) {

@@ -2,7 +2,7 @@
 // composition, the status marker and picker, the bottom message bar, and the demo markers with their
 // way out.
 
-#include "app/app_routes.h"
+#include "core/pages/app_routes.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/message_bar.h"

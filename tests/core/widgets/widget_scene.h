@@ -2,7 +2,7 @@
 
 // The shared widgets on the screen harness, with a fake URL opener and the given deployment settings.
 
-#include "app/app_scope.h"
+#include "core/pages/app_scope.h"
 #include "platform/backend_config_provider.h"
 #include "support/fake_url_opener.h"
 #include "support/screen_harness.h"

@@ -2,11 +2,11 @@
 // through the Authentication and Firestore emulators, under each zone of the time-zone matrix.
 
 #include "features/account/domain/account_profile.h"
+#include "core/session/auth_providers.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
 #include "features/account/application/account_profile_providers.h"
 #include "features/account/domain/account_display_identity.h"
-#include "features/auth/application/auth_providers.h"
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "platform/firebase/firestore/firestore_types.h"
 #include "platform/runtime/error_hook.h"

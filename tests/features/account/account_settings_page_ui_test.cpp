@@ -3,18 +3,18 @@
 // test HTTP client as the browser: what it shows, the nickname, the password change, Google linking, the
 // demo account's read-only notice from every change button, the navigation and sign-out.
 
-#include "app/app_routes.h"
 #include "core/auth/desktop_google_sign_in.h"
 #include "core/external_sync/calendar_test_env.h"
 #include "core/external_sync/google_calendar_providers.h"
+#include "core/pages/app_routes.h"
+#include "core/session/auth_providers.h"
+#include "core/session/demo_mode_provider.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/widgets/message_bar.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
 #include "features/account/application/account_profile_providers.h"
 #include "features/account/presentation/account_settings_page_state.h"
-#include "features/auth/application/auth_providers.h"
-#include "features/demo/application/demo_mode_provider.h"
 #include "platform/backend_config_provider.h"
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "platform/secrets/secret_store.h"

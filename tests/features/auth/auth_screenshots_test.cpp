@@ -2,13 +2,13 @@
 // warning: the login page in both modes with a message, the gate's repair screen, and the copy's progress
 // held after the third collection (Firestore emulator behind a proxy that stops answering).
 
+#include "core/composition/planner_repository_provider.h"
+#include "core/session/auth_providers.h"
+#include "core/sync/migration_service.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/message_bar.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
-#include "data/services/migration_service.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/auth/presentation/migration_gate_page_state.h"
 #include "support/emulator_clients.h"
 #include "support/emulator_hosts.h"

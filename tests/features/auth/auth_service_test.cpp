@@ -6,15 +6,15 @@
 
 #include "features/auth/services/auth_service.h"
 
+#include "core/composition/planner_repository_provider.h"
 #include "core/external_sync/google_calendar_providers.h"
+#include "core/session/account_deletion_pending_provider.h"
+#include "core/session/auth_providers.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/theme/theme_mode_provider.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/cloud_document_layout.h"
-#include "features/account/application/account_deletion_pending_provider.h"
 #include "features/account/application/account_profile_providers.h"
 #include "features/account/application/deletion_request_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/auth/presentation/migration_gate_page_state.h"
 #include "platform/firebase/auth/auth_exception.h"
 #include "platform/firebase/auth/rest_auth_client.h"

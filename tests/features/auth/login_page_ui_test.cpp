@@ -3,12 +3,12 @@
 // Authentication emulator with every button disabled while busy, the back arrow, and the message shown
 // while the backend is not ready.
 
-#include "app/app_routes.h"
-#include "data/local/connection/app_database.h"
+#include "core/composition/planner_repository_provider.h"
+#include "core/pages/app_routes.h"
+#include "core/session/auth_providers.h"
 #include "core/widgets/message_bar.h"
-#include "data/repositories/planner_repository_provider.h"
+#include "data/local/connection/app_database.h"
 #include "data/services/firebase_bootstrap_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/auth/presentation/login_page_state.h"
 #include "features/auth/services/auth_service.h"
 #include "platform/backend_config_provider.h"
@@ -222,7 +222,7 @@ TEST(LoginPageUiTest, SignUpWithAnUnwritableDataFolderCreatesNoAccountAndNamesTh
     SCOPED_TRACE(c.locale);
     auto unwritable = std::make_shared<AppDatabase>(folder + "/tarvo_planner.sqlite");
     Login login(Login::signedOut(QString::fromUtf8(c.locale), {firebaseAuthProvider.overrideWithValue(auth),
-                                                                appDatabaseProvider.overrideWithValue(unwritable)}));
+                                                               appDatabaseProvider.overrideWithValue(unwritable)}));
     login.ui.click(login.ui.find("loginModeSwitch"));
     login.type("loginEmail", email);
     login.type("loginPassword", QStringLiteral("secret-1"));
@@ -335,12 +335,12 @@ TEST(LoginPageUiTest, WithoutABrowserTheAddressIsShownForCopyingAndTheSignInWait
     opener->noBrowser = true;
     auto config = std::make_shared<BackendConfig>();
     config->backendStandinHost = QStringLiteral("127.0.0.1:9");
-    Login login(Login::signedOut(
-        QString::fromUtf8(c.locale),
-        {firebaseAuthProvider.overrideWithValue(
-             std::shared_ptr<AuthClient>(std::make_shared<testing::FakeAuthClient>())),
-         urlOpenerProvider.overrideWithValue(std::shared_ptr<UrlOpener>(opener)),
-         backendConfigProvider.overrideWithValue(std::shared_ptr<const BackendConfig>(config))}));
+    Login login(
+        Login::signedOut(QString::fromUtf8(c.locale),
+                         {firebaseAuthProvider.overrideWithValue(
+                              std::shared_ptr<AuthClient>(std::make_shared<testing::FakeAuthClient>())),
+                          urlOpenerProvider.overrideWithValue(std::shared_ptr<UrlOpener>(opener)),
+                          backendConfigProvider.overrideWithValue(std::shared_ptr<const BackendConfig>(config))}));
     EXPECT_FALSE(login.ui.find("browserAddressPanel"));
     login.ui.click(login.ui.find(QString::fromUtf8(c.button)));
     ASSERT_TRUE(login.ui.waitFor([&] { return login.ui.find("browserAddressPanel") != nullptr; }));

@@ -4,15 +4,15 @@
 // before) and its Retry, the blank-local check, a demo account, a local-first user starting offline, and a
 // returning user who reaches home before the cloud answers (a deletion requested elsewhere found behind it).
 
+#include "core/composition/planner_repository_provider.h"
+#include "core/session/account_deletion_pending_provider.h"
+#include "core/session/auth_providers.h"
 #include "core/sync/local_reset.h"
 #include "core/sync/migration_gate_ready_provider.h"
+#include "core/sync/migration_service.h"
 #include "core/theme/theme_mode_provider.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
-#include "data/services/migration_service.h"
-#include "features/account/application/account_deletion_pending_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/auth/presentation/migration_gate_page_state.h"
 #include "support/emulator_clients.h"
 #include "support/emulator_hosts.h"

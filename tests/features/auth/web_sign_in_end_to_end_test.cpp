@@ -2,9 +2,9 @@
 // emulator, with a test HTTP client as the browser (fetching the page, submitting its form, following the
 // redirect to the application's listener).
 
+#include "core/composition/planner_repository_provider.h"
+#include "core/session/auth_providers.h"
 #include "core/theme/theme_mode_provider.h"
-#include "data/repositories/planner_repository_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/auth/services/auth_service.h"
 #include "platform/backend_config.h"
 #include "platform/backend_config_provider.h"

@@ -1,6 +1,6 @@
 #include "features/cycle/domain/cycle_navigation.h"
 
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/plan/domain/plan_cycle_cursor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "features/cycle/presentation/cycle_page_models.h"
+#include "features/cycle/application/cycle_page_models.h"
 
 #include <gtest/gtest.h>
 

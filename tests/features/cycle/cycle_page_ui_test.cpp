@@ -2,11 +2,11 @@
 // the hours and labels saved by Save into both stores, the habit list's timing and list operations, the
 // week tiles, and what a failed settings load or a demo account may write.
 
-#include "app/app_routes.h"
+#include "core/composition/planner_repository_provider.h"
+#include "core/pages/app_routes.h"
 #include "core/services/category_names_service.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/widgets/message_bar.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "features/cycle/presentation/cycle_page_state.h"
 #include "platform/json.h"
 #include "platform/router/app_router.h"

@@ -5,9 +5,9 @@
 #include "features/cycle_report/domain/cycle_report_time_record.h"
 
 #include "core/utils/block_fixtures.h"
-#include "core/utils/planner_date_utils.h"
 #include "core/utils/template_keys.h"
 #include "data/repositories/local/repository_harness.h"
+#include "data/utils/planner_date_utils.h"
 #include "support/async.h"
 #include "support/fake_clock.h"
 

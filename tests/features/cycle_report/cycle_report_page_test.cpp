@@ -2,13 +2,13 @@
 // consent question, leaving at each moment, failing reads, the language of a generation, the preview, and
 // saving the document.
 
-#include "app/app_routes.h"
 #include "callable_doubles.h"
+#include "core/composition/planner_repository_provider.h"
 #include "core/locale/locale_provider.h"
+#include "core/pages/app_routes.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/widgets/message_bar.h"
 #include "data/repositories/forwarding_planner_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/firebase_bootstrap_provider.h"
 #include "features/cycle_report/application/cycle_report_consent_store.h"
 #include "features/cycle_report/presentation/cycle_report_output.h"
@@ -383,7 +383,8 @@ TEST(CycleReportPage, SavingTheDocument) {
   // The file name typed into the dialog, in the temporary folder (empty: the dialog is cancelled).
   const std::vector<Case> cases = {
       {"a writable file", QStringLiteral("report.pdf"),
-       QString::fromUtf8("리포트를 저장했어요: ") + QDir::toNativeSeparators(dir.filePath(QStringLiteral("report.pdf")))},
+       QString::fromUtf8("리포트를 저장했어요: ") +
+           QDir::toNativeSeparators(dir.filePath(QStringLiteral("report.pdf")))},
       {"a folder that does not exist", QStringLiteral("missing/report.pdf"),
        QString::fromUtf8("리포트를 저장하지 못했어요.")},
       {"cancelled: nothing is said", QString(), QString()},

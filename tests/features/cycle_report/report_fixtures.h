@@ -3,9 +3,9 @@
 // Fixtures of the report tests: a persona's sample cycle written into a planner store, digests made to
 // order, and the text and page sizes of a PDF as a reader sees them.
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
 #include "data/repositories/planner_repository_interface.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "demo_data.h"
 #include "features/cycle_report/domain/cycle_report_digest.h"
 #include "features/cycle_report/domain/reflection_fields.h"

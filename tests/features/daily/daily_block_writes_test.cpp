@@ -3,12 +3,12 @@
 // pickers and deleting a night, with the repository calls in order; and nights across Berlin's clock
 // changes kept to their hours through several block writes.
 
+#include "core/composition/planner_repository_provider.h"
 #include "core/locale/locale_provider.h"
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
 #include "core/utils/time_block_day_segments.h"
 #include "core/widgets/message_bar.h"
-#include "data/repositories/planner_repository_provider.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/daily/presentation/daily_page_state.h"
 #include "features/demo/application/demo_read_only_guard.h"
 #include "platform/run_detached.h"

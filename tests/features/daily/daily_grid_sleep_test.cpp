@@ -1,8 +1,8 @@
 // The day grid's geometry (the shared time grid with the day's constants), its badges and sleep overlays,
 // the sleep monitor's figures and the seven-day chart's geometry.
 #include "core/utils/managed_sleep_rules.h"
-#include "core/utils/planner_date_utils.h"
 #include "core/widgets/sleep_hours_editor_model.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/daily/application/daily_sleep_rules.h"
 #include "features/daily/presentation/daily_page_state.h"
 #include "features/daily/presentation/sleep_chart_item.h"

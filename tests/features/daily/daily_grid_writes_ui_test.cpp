@@ -2,11 +2,11 @@
 // taps, the block and sleep-hours dialogs, drags, resizes and the time pickers driven by mouse and key
 // events, then the stored rows. Each case runs on the days of Berlin's two clock changes.
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
+#include "core/composition/planner_repository_provider.h"
 #include "core/utils/time_block_day_segments.h"
 #include "core/widgets/message_bar.h"
-#include "data/repositories/planner_repository_provider.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/daily/presentation/daily_page_state.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"

@@ -1,9 +1,9 @@
 #include "features/daily/presentation/daily_page_state.h"
 
+#include "core/composition/planner_repository_provider.h"
 #include "core/locale/locale_provider.h"
-#include "core/utils/planner_date_utils.h"
 #include "core/widgets/message_bar.h"
-#include "data/repositories/planner_repository_provider.h"
+#include "data/utils/planner_date_utils.h"
 #include "platform/log.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"

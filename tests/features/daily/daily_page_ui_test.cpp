@@ -1,16 +1,16 @@
 // The day page on a real QML scene over a real SQLite file: typing, the chevrons, the picker, habit
 // boxes, outside text, failures, the application going to the background and the window closing, at
 // both sides of the 660 px layout rule, on 29 March 2026 (the clock change in Berlin).
-#include "app/app_routes.h"
-#include "app/pending_writes.h"
-#include "app/window_close_guard.h"
-#include "core/utils/iso8601.h"
+#include "core/composition/planner_repository_provider.h"
+#include "core/pages/app_routes.h"
+#include "core/pages/pending_writes.h"
+#include "core/pages/window_close_guard.h"
 #include "core/widgets/message_bar.h"
-#include "data/repositories/planner_repository_provider.h"
+#include "core/widgets/sleep_hours_editor_model.h"
+#include "data/utils/iso8601.h"
 #include "features/daily/presentation/daily_page_state.h"
 #include "platform/router/app_router.h"
 #include "support/async.h"
-#include "core/widgets/sleep_hours_editor_model.h"
 #include "support/fake_planner_repository.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
@@ -288,8 +288,8 @@ TEST_P(DailyPageUiTest, TheGridShowsTheStoredBlocksOfTheDayTheSleepChipAndTheHin
 TEST_P(DailyPageUiTest, APickedBedtimeIsShownByTheChipTheChartAndTheRingAndItsOldNightIsLogged) {
   // The night before the shown day: 23:00 to 07:00, drawn as the views draw it (split at midnight).
   auto ui = openPage({}, "en", [](PlannerRepositoryInterface& repo) {
-    testing::await(repo.saveWeeklyTemplateFields(QDate(2026, 3, 23), Json{{"day_7_bedtime", "23:00"},
-                                                                           {"day_7_waketime", "07:00"}}));
+    testing::await(repo.saveWeeklyTemplateFields(QDate(2026, 3, 23),
+                                                 Json{{"day_7_bedtime", "23:00"}, {"day_7_waketime", "07:00"}}));
     testing::await(repo.createTimeBlock("Sleep", "_managed_sleep_", localDateTime(kShown.addDays(-1), QTime(23, 0)),
                                         localDateTime(kShown, QTime(0, 0)), 1));
     testing::await(repo.createTimeBlock("Sleep", "_managed_sleep_", localDateTime(kShown, QTime(0, 0)),

@@ -1,10 +1,10 @@
 #include "core/locale/locale_provider.h"
+#include "core/session/auth_providers.h"
+#include "core/session/demo_mode_provider.h"
+#include "core/session/demo_personas.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/message_bar.h"
-#include "features/auth/application/auth_providers.h"
-#include "features/demo/application/demo_mode_provider.h"
 #include "features/demo/application/demo_read_only_guard.h"
-#include "features/demo/domain/demo_personas.h"
 #include "support/async.h"
 #include "support/fake_auth_client.h"
 

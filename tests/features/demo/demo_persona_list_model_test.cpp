@@ -1,7 +1,7 @@
-#include "features/demo/presentation/demo_persona_list_model.h"
+#include "core/models/demo_persona_list_model.h"
 
-#include "app/app_scope.h"
 #include "core/locale/locale_provider.h"
+#include "core/pages/app_scope.h"
 #include "support/async.h"
 #include "support/screen_harness.h"
 

@@ -1,4 +1,4 @@
-#include "features/demo/domain/demo_personas.h"
+#include "core/session/demo_personas.h"
 
 #include "support/qt_printers.h"
 

@@ -2,12 +2,12 @@
 // to switch from a real account and welcoming; home of a demo account with its banner, the read-only notice
 // and the leave question.
 
-#include "app/app_routes.h"
 #include "core/locale/locale_provider.h"
+#include "core/pages/app_routes.h"
+#include "core/session/auth_providers.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "data/services/firebase_bootstrap_provider.h"
 #include "data/services/firestore_clients_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/demo/application/demo_read_only_guard.h"
 #include "platform/backend_config_provider.h"
 #include "platform/firebase/functions/callable_client.h"

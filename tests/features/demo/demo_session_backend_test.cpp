@@ -2,9 +2,9 @@
 // stand-in's "startDemoSession"): every persona of the table, asked for as a visitor might type it, signs in
 // to its own read-only account, and the demo state follows from the refreshed token.
 
+#include "core/session/auth_providers.h"
+#include "core/session/demo_mode_provider.h"
 #include "core/theme/theme_mode_provider.h"
-#include "features/auth/application/auth_providers.h"
-#include "features/demo/application/demo_mode_provider.h"
 #include "features/demo/services/demo_session_service.h"
 #include "platform/backend_config_provider.h"
 #include "platform/firebase/auth/rest_auth_client.h"

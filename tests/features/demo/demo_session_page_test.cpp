@@ -2,7 +2,7 @@
 // the fake authentication client: unknown personas, the switch question for a real account (sign-out
 // before the call), the welcome before "/home", a demo account replaced without asking, and the error view.
 
-#include "app/app_routes.h"
+#include "core/pages/app_routes.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/widgets/message_bar.h"
 #include "data/services/firebase_bootstrap_provider.h"
@@ -115,8 +115,9 @@ TEST(DemoSessionPageTest, TheNormalisedPersonaIsStartedAndTheWelcomeClosesBefore
 
 // Explore is the welcome's only way on: Return and the keypad's Enter take it, with no click.
 TEST(DemoSessionPageTest, TheWelcomeClosesWithEnterOrReturn) {
-  for (const auto& [name, key, mods] : {std::tuple{"Return", Qt::Key_Return, Qt::KeyboardModifiers()},
-                                        std::tuple{"Enter", Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+  for (const auto& [name, key, mods] :
+       {std::tuple{"Return", Qt::Key_Return, Qt::KeyboardModifiers()},
+        std::tuple{"Enter", Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
     SCOPED_TRACE(name);
     DemoStart demo;
     ASSERT_TRUE(demo.open({{"persona", "academic"}}));

@@ -3,14 +3,14 @@
 // and the guide openers, driven with mouse events and checked against the router, the stored
 // preferences and the authentication.
 
-#include "app/app_routes.h"
 #include "core/external_sync/google_calendar_providers.h"
+#include "core/pages/app_routes.h"
+#include "core/session/auth_providers.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/sync/sync_provider.h"
 #include "core/widgets/message_bar.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/home/presentation/home_page_state.h"
 #include "platform/backend_config_provider.h"
 #include "support/emulator_clients.h"

@@ -1,8 +1,8 @@
 // Pictures of the home screen in every look: plain, with the reconnect banner, with the sync error banner,
 // and with each menu open.
 
-#include "app/app_routes.h"
 #include "core/external_sync/google_calendar_providers.h"
+#include "core/pages/app_routes.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "platform/backend_config_provider.h"
 #include "support/screenshots.h"

@@ -5,12 +5,12 @@
 // "Reconnect" goes through the consent page (a test browser) and the kept rows reach the calendar. No log
 // line holds a token, a code or an Authorization header.
 
-#include "app/app_routes.h"
 #include "core/auth/desktop_google_sign_in.h"
+#include "core/composition/planner_repository_provider.h"
 #include "core/external_sync/google_calendar_providers.h"
+#include "core/pages/app_routes.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "data/repositories/local_planner_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "platform/backend_config_provider.h"
 #include "platform/firebase/http_json.h"
 

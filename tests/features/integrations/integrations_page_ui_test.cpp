@@ -1,7 +1,7 @@
+#include "core/composition/planner_repository_provider.h"
 #include "core/external_sync/google_calendar_providers.h"
 #include "core/widgets/message_bar.h"
 #include "data/repositories/local_planner_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "features/integrations/application/integrations_controller.h"
 #include "platform/backend_config_provider.h"
 #include "platform/background/background_task_scheduler.h"

@@ -2,9 +2,9 @@
 // its card rows use, the soft shadow picture and the website addresses it opens.
 
 #include "features/landing/domain/landing_layout.h"
+#include "core/session/demo_personas.h"
 #include "core/widgets/centered_flow.h"
 #include "core/widgets/soft_shadow.h"
-#include "features/demo/domain/demo_personas.h"
 #include "features/landing/domain/landing_content.h"
 #include "features/landing/presentation/landing_blurred_picture.h"
 #include "features/landing/presentation/landing_items.h"

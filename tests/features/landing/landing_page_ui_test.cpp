@@ -3,9 +3,9 @@
 // website pages take the brightness, the ways to sign-in and to the demo personas, the cards' hover look,
 // the compact top bar, and the sections revealed as they are scrolled into view.
 
-#include "app/app_routes.h"
+#include "core/pages/app_routes.h"
+#include "core/session/demo_personas.h"
 #include "core/theme/icon_font.h"
-#include "features/demo/domain/demo_personas.h"
 #include "features/landing/domain/landing_content.h"
 #include "features/landing/presentation/landing_blurred_picture.h"
 #include "features/landing/presentation/landing_page_models.h"

@@ -3,7 +3,7 @@
 // against changes from elsewhere, the two layouts, the stepped cycle index and weeks across a change of
 // daylight saving time (run under the TZ matrix).
 
-#include "app/app_routes.h"
+#include "core/pages/app_routes.h"
 #include "features/plan/presentation/plan_page_state.h"
 #include "platform/json.h"
 #include "support/async.h"

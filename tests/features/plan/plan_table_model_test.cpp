@@ -1,6 +1,6 @@
 #include "features/plan/presentation/plan_table_model.h"
 
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // 800 ms autosave of sliders and texts, moving and leaving with a save waiting, a slow load of a cycle
 // that was left, Korean input-method composition, and what failed loads and demo accounts may write.
 
-#include "app/app_routes.h"
-#include "app/pending_writes.h"
-#include "app/window_close_guard.h"
+#include "core/composition/planner_repository_provider.h"
+#include "core/pages/app_routes.h"
+#include "core/pages/pending_writes.h"
+#include "core/pages/window_close_guard.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/widgets/message_bar.h"
 #include "data/repositories/forwarding_planner_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "features/review/presentation/review_page_state.h"
 #include "platform/router/app_router.h"
 #include "support/async.h"

@@ -3,8 +3,8 @@
 
 #include "data/repositories/local_text_index.h"
 #include "core/sync/local_reset.h"
+#include "data/repositories/planner_search_query.h"
 #include "features/search/application/planner_search_service.h"
-#include "features/search/domain/planner_search_query.h"
 
 #include "features/search/search_stores.h"
 #include "support/qt_printers.h"

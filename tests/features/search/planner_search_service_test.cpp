@@ -1,6 +1,6 @@
 #include "features/search/application/planner_search_service.h"
-#include "features/search/domain/planner_search_query.h"
-#include "features/search/domain/template_entries.h"
+#include "data/repositories/planner_search_query.h"
+#include "data/repositories/template_entries.h"
 
 #include "features/search/search_stores.h"
 #include "support/log_capture.h"

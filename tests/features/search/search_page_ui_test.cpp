@@ -2,9 +2,9 @@
 // the application: typing (Latin, and Korean through an input method), the wait, overtaken runs, clearing,
 // the route's "q", a late current cycle, opening each kind of result and coming back, and the keys.
 
-#include "app/app_routes.h"
+#include "core/composition/planner_repository_provider.h"
+#include "core/pages/app_routes.h"
 #include "core/sync/migration_gate_ready_provider.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "features/search/application/search_providers.h"
 #include "features/search/presentation/search_page_state.h"
 

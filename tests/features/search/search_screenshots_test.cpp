@@ -1,9 +1,9 @@
 // The search screen rendered in every look (support/screenshots.h) without a QML warning: the guide, Korean
 // and English results with their matches in bold, no results, and a failed search.
 
+#include "core/composition/planner_repository_provider.h"
 #include "core/locale/locale_provider.h"
 #include "data/repositories/forwarding_planner_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "features/search/presentation/search_page_state.h"
 
 #include "support/async.h"

@@ -1,7 +1,7 @@
 // The application-wide search state: the 300 ms wait, the stale-run guard, the current cycle and the providers
 // that follow the repository stack, over the local store on a temporary file and the real event loop.
 
-#include "data/repositories/planner_repository_provider.h"
+#include "core/composition/planner_repository_provider.h"
 #include "features/search/application/search_providers.h"
 #include "platform/clock_provider.h"
 

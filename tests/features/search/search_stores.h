@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/forwarding_planner_repository.h"
 #include "data/repositories/local_planner_repository.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 
 #include "support/async.h"
 #include "support/fake_clock.h"

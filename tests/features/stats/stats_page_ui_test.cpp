@@ -2,10 +2,10 @@
 // the week picker by mouse and by keys, data held back while the picker is open, resume, signed out, an
 // empty period and a failing block stream.
 
-#include "app/app_routes.h"
+#include "core/composition/planner_repository_provider.h"
+#include "core/pages/app_routes.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "data/repositories/forwarding_planner_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "features/stats/presentation/stats_page_state.h"
 
 #include "support/async.h"

@@ -1,8 +1,8 @@
 // Every state of the statistics screen rendered in every look (support/screenshots.h), without a QML
 // warning.
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/stats/presentation/stats_page_state.h"
 
 #include "support/async.h"

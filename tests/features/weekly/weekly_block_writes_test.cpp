@@ -2,9 +2,9 @@
 // messages, the dates whose night is re-derived, and the dialogs' results.
 
 #include "core/locale/locale_provider.h"
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
 #include "core/widgets/message_bar.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/demo/application/demo_read_only_guard.h"
 #include "platform/runtime/error_hook.h"
 #include "support/log_capture.h"

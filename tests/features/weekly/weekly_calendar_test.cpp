@@ -1,6 +1,6 @@
 #include "features/weekly/domain/weekly_calendar.h"
 #include "core/services/section_items.h"
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/planner_date_utils.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // A weekly page state over the fake repository, for the page-state tests.
 
-#include "data/repositories/planner_repository_provider.h"
+#include "core/composition/planner_repository_provider.h"
 #include "features/weekly/presentation/weekly_page_state.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"

@@ -1,8 +1,8 @@
 #include "features/weekly/presentation/weekly_page_state.h"
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
-#include "data/repositories/planner_repository_provider.h"
+#include "core/composition/planner_repository_provider.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
 #include "support/log_capture.h"

@@ -1,8 +1,8 @@
 // The weekly page on the real QML scene over the local store on a temporary file: mouse and key input,
 // then the stored rows.
 
-#include "core/utils/iso8601.h"
 #include "core/widgets/message_bar.h"
+#include "data/utils/iso8601.h"
 #include "features/weekly/presentation/weekly_page_state.h"
 #include "platform/run_detached.h"
 #include "support/async.h"

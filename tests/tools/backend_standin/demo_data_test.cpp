@@ -2,8 +2,8 @@
 
 #include "demo_data.h"
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "demo_data.h"
 #include "emulator_clients.h"
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "platform/backend_config.h"
 #include "platform/firebase/auth/auth_exception.h"
 #include "platform/firebase/auth/id_token.h"

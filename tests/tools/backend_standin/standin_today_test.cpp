@@ -6,8 +6,8 @@
 
 #include "emulator_clients.h"
 
-#include "core/utils/iso8601.h"
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "platform/backend_config.h"
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "platform/firebase/functions/http_callable_client.h"

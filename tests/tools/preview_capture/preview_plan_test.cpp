@@ -4,7 +4,7 @@
 
 #include "preview_plan.h"
 
-#include "app/app_routes.h"
+#include "core/pages/app_routes.h"
 #include "features/landing/domain/landing_content.h"
 
 #include "support/qt_printers.h"

@@ -1,9 +1,9 @@
 #include "features/account/application/account_deletion_service.h"
 
+#include "core/session/account_deletion_pending_provider.h"
+#include "core/session/auth_providers.h"
 #include "core/theme/theme_mode_provider.h"
 #include "data/services/firebase_bootstrap_provider.h"
-#include "features/account/application/account_deletion_pending_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "platform/firebase/functions/callable_client.h"
 #include "platform/preferences.h"
 

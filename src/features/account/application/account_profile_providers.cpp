@@ -1,9 +1,9 @@
 #include "features/account/application/account_profile_providers.h"
 
+#include "core/session/auth_providers.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
 #include "features/account/domain/account_display_identity.h"
-#include "features/auth/application/auth_providers.h"
 #include "platform/clock_provider.h"
 #include "platform/firebase/firestore_clients.h"
 

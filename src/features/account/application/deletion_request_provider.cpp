@@ -1,8 +1,8 @@
 #include "features/account/application/deletion_request_provider.h"
 
-#include "core/utils/iso8601.h"
+#include "core/session/auth_providers.h"
 #include "data/services/firestore_clients_provider.h"
-#include "features/auth/application/auth_providers.h"
+#include "data/utils/iso8601.h"
 #include "platform/firebase/firestore/firestore_client.h"
 #include "platform/firebase/firestore_clients.h"
 #include "platform/log.h"

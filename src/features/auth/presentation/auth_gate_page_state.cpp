@@ -1,7 +1,7 @@
 #include "features/auth/presentation/auth_gate_page_state.h"
 
+#include "core/session/auth_providers.h"
 #include "data/services/firebase_bootstrap_provider.h"
-#include "features/auth/application/auth_providers.h"
 
 #include <QTimer>
 

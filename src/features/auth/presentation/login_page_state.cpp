@@ -1,7 +1,7 @@
 #include "features/auth/presentation/login_page_state.h"
 
-#include "app/app_routes.h"
 #include "core/locale/locale_provider.h"
+#include "core/pages/app_routes.h"
 #include "core/widgets/message_bar.h"
 #include "data/services/firebase_bootstrap_provider.h"
 #include "features/auth/presentation/login_texts.h"
@@ -106,7 +106,8 @@ QCoro::Task<> LoginPageState::runSubmit(QString email, QString password) {
   } catch (const LocalStoreUnwritableError& e) {
     if (self) {
       const QString folder = e.folder().isEmpty() ? text("(없음)", "(none)") : e.folder();
-      message = text("데이터 폴더에 쓸 수 없어 계정을 만들지 않았습니다: %1", "The data folder cannot be written, so no account was created: %1")
+      message = text("데이터 폴더에 쓸 수 없어 계정을 만들지 않았습니다: %1",
+                     "The data folder cannot be written, so no account was created: %1")
                     .arg(folder);
     }
   } catch (...) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/page_state.h"
+#include "core/pages/page_state.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/page_state.h"
-#include "data/services/migration_service.h"
+#include "core/pages/page_state.h"
+#include "core/sync/migration_service.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QString>

@@ -1,19 +1,20 @@
 #include "features/auth/services/auth_service.h"
 
+#include "core/composition/planner_repository_provider.h"
 #include "core/external_sync/google_calendar_providers.h"
+#include "core/session/account_deletion_pending_provider.h"
+#include "core/session/auth_providers.h"
 #include "core/sync/local_reset.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/sync/sync_diagnostics.h"
 #include "core/theme/theme_mode_provider.h"
+#include "data/local/connection/app_database.h"
 #include "data/repositories/local_planner_seed_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/repositories/planner_seed_repository.h"
 #include "data/services/firestore_clients_provider.h"
 #include "data/services/sync_service.h"
-#include "features/account/application/account_deletion_pending_provider.h"
 #include "features/account/application/account_profile_providers.h"
 #include "features/account/application/deletion_request_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/auth/services/web_sign_in.h"
 #include "platform/backend_config_provider.h"
 #include "platform/clock_provider.h"
@@ -23,7 +24,6 @@
 #include "platform/runtime/error_hook.h"
 #include "platform/url_opener/browser_address_notice.h"
 #include "platform/url_opener/url_opener.h"
-#include "data/local/connection/app_database.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "features/cycle/domain/cycle_navigation.h"
 
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/planner_date_utils.h"
 
 namespace tarvo {
 namespace {

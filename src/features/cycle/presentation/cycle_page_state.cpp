@@ -1,6 +1,6 @@
 #include "features/cycle/presentation/cycle_page_state.h"
 
-#include "app/app_routes.h"
+#include "core/pages/app_routes.h"
 #include "core/services/category_names_service.h"
 #include "core/theme/category_colors.h"
 #include "core/theme/theme_mode_provider.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/page_state.h"
-#include "app/pending_writes.h"
+#include "core/pages/page_state.h"
+#include "core/pages/pending_writes.h"
 #include "core/utils/insertion_ordered_map.h"
+#include "features/cycle/application/cycle_page_models.h"
+#include "features/cycle/application/cycle_screen_support.h"
 #include "features/cycle/application/delayed_writes.h"
-#include "features/cycle/presentation/cycle_page_models.h"
-#include "features/cycle/presentation/cycle_screen_support.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "features/cycle_report/domain/cycle_report_aggregator.h"
 
-#include "core/utils/planner_date_utils.h"
 #include "core/utils/template_keys.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/cycle_report/domain/reflection_fields.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "features/cycle_report/domain/cycle_report_digest.h"
 
-#include "core/utils/iso8601.h"
+#include "data/utils/iso8601.h"
 #include "features/cycle_report/domain/cycle_report_excerpt_sampler.h"
 #include "features/cycle_report/domain/report_numbers.h"
 

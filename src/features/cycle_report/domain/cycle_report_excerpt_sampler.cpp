@@ -1,6 +1,6 @@
 #include "features/cycle_report/domain/cycle_report_excerpt_sampler.h"
 
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/cycle_report/domain/cycle_report_time_record.h"
 #include "features/cycle_report/domain/reflection_fields.h"
 

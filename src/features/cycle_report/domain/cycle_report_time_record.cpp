@@ -1,8 +1,8 @@
 #include "features/cycle_report/domain/cycle_report_time_record.h"
 
 #include "core/utils/managed_sleep_rules.h"
-#include "core/utils/planner_date_utils.h"
 #include "core/utils/time_block_day_segments.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <algorithm>
 #include <limits>

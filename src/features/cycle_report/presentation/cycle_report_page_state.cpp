@@ -1,7 +1,7 @@
 #include "features/cycle_report/presentation/cycle_report_page_state.h"
 
-#include "app/app_routes.h"
 #include "core/locale/locale_provider.h"
+#include "core/pages/app_routes.h"
 #include "core/services/category_names_service.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/message_bar.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/page_state.h"
+#include "core/pages/page_state.h"
 #include "features/cycle_report/application/cycle_report_pdf_builder.h"
 #include "features/cycle_report/domain/cycle_report_digest.h"
 #include "features/cycle_report/presentation/cycle_report_preview.h"

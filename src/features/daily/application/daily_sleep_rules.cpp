@@ -1,8 +1,8 @@
 #include "features/daily/application/daily_sleep_rules.h"
 
-#include "core/utils/iso8601.h"
 #include "core/utils/managed_sleep_rules.h"
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,9 +20,9 @@
 // after their last edit, reflections 500 ms per field; a failed write stays pending (written again by
 // the next edit or flush) and the message bar says so for 6 s.
 
-#include "app/page_state.h"
-#include "app/pending_writes.h"
 #include "core/models/value_list_model.h"
+#include "core/pages/page_state.h"
+#include "core/pages/pending_writes.h"
 #include "core/services/page_block_writes.h"
 #include "core/services/section_saver.h"
 #include "core/services/write_queue.h"

@@ -4,11 +4,11 @@
 
 #include "core/services/managed_sleep_writer.h"
 #include "core/services/page_block_writes.h"
-#include "core/utils/iso8601.h"
 #include "core/utils/managed_sleep_night.h"
 #include "core/utils/managed_sleep_rules.h"
-#include "core/utils/planner_date_utils.h"
 #include "core/widgets/message_bar.h"
+#include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/daily/application/daily_sleep_rules.h"
 #include "features/daily/presentation/daily_page_state.h"
 #include "features/demo/application/demo_read_only_guard.h"

@@ -1,9 +1,9 @@
 #include "features/demo/application/demo_read_only_guard.h"
 
-#include "app/app_routes.h"
 #include "core/locale/locale_provider.h"
+#include "core/pages/app_routes.h"
+#include "core/session/auth_providers.h"
 #include "core/widgets/message_bar.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/auth/services/auth_service.h"
 #include "platform/run_detached.h"
 

@@ -12,8 +12,8 @@
 // the root element, shows while `confirmOpen` is set and answers with `answerLeave(bool)`), the sign-out
 // of AuthService, then "/login".
 
-#include "app/dialog_question.h"
-#include "features/demo/application/demo_mode_provider.h"
+#include "core/pages/dialog_question.h"
+#include "core/session/demo_mode_provider.h"
 #include "platform/providers/provider_container.h"
 
 #include <qcoro/qcorotask.h>

@@ -1,11 +1,11 @@
 #include "features/demo/presentation/demo_session_page_state.h"
 
-#include "app/app_routes.h"
 #include "core/locale/locale_provider.h"
+#include "core/pages/app_routes.h"
+#include "core/session/auth_providers.h"
+#include "core/session/demo_persona_table_provider.h"
 #include "core/widgets/message_bar.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/auth/services/auth_service.h"
-#include "features/demo/application/demo_persona_table_provider.h"
 #include "features/demo/services/demo_session_service.h"
 #include "platform/runtime/error_hook.h"
 

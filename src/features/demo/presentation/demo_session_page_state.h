@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/dialog_question.h"
-#include "app/page_state.h"
+#include "core/pages/dialog_question.h"
+#include "core/pages/page_state.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,8 +1,8 @@
 #include "features/demo/services/demo_session_service.h"
 
+#include "core/session/auth_providers.h"
+#include "core/session/demo_persona_table_provider.h"
 #include "data/services/firebase_bootstrap_provider.h"
-#include "features/auth/application/auth_providers.h"
-#include "features/demo/application/demo_persona_table_provider.h"
 
 namespace tarvo {
 

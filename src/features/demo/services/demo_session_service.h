@@ -8,7 +8,7 @@
 // After start() the ID token with the demo claims has been fetched afresh, so the demo state follows at
 // once.
 
-#include "features/demo/domain/demo_personas.h"
+#include "core/session/demo_personas.h"
 #include "platform/firebase/auth/auth_client.h"
 #include "platform/firebase/functions/callable_client.h"
 #include "platform/providers/provider_container.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/dialog_question.h"
-#include "app/page_state.h"
+#include "core/pages/dialog_question.h"
+#include "core/pages/page_state.h"
 #include "core/widgets/overlay_menu_state.h"
 #include "features/account/domain/account_display_identity.h"
 #include "features/home/domain/home_layout.h"

@@ -2,9 +2,9 @@
 
 #include "core/external_sync/google_calendar_providers.h"
 #include "core/locale/locale_provider.h"
+#include "core/session/auth_providers.h"
+#include "core/session/demo_mode_provider.h"
 #include "core/widgets/message_bar.h"
-#include "features/auth/application/auth_providers.h"
-#include "features/demo/application/demo_mode_provider.h"
 
 namespace tarvo {
 

@@ -1,7 +1,7 @@
 #include "features/landing/presentation/landing_page_models.h"
 
-#include "features/demo/domain/demo_personas.h"
-#include "features/demo/presentation/demo_persona_list_model.h"
+#include "core/models/demo_persona_list_model.h"
+#include "core/session/demo_personas.h"
 #include "features/landing/domain/landing_content.h"
 #include "features/landing/domain/landing_layout.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/page_state.h"
+#include "core/pages/page_state.h"
 #include "core/widgets/overlay_menu_state.h"
 #include "features/landing/presentation/landing_page_models.h"
 

@@ -1,7 +1,7 @@
 #include "features/plan/presentation/goal_todo_list_model.h"
 
+#include "features/cycle/application/cycle_page_models.h"
 #include "features/cycle/domain/list_items.h"
-#include "features/cycle/presentation/cycle_page_models.h"
 
 namespace tarvo {
 

@@ -1,8 +1,8 @@
 #include "features/plan/presentation/plan_page_state.h"
 
-#include "app/app_routes.h"
-#include "core/utils/planner_date_utils.h"
+#include "core/pages/app_routes.h"
 #include "core/utils/template_keys.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/cycle/domain/list_items.h"
 #include "features/plan/domain/plan_template_sections.h"
 #include "platform/router/app_router.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/page_state.h"
-#include "app/pending_writes.h"
+#include "core/pages/page_state.h"
+#include "core/pages/pending_writes.h"
+#include "features/cycle/application/cycle_screen_support.h"
 #include "features/cycle/application/delayed_writes.h"
-#include "features/cycle/presentation/cycle_screen_support.h"
 #include "features/plan/domain/plan_cycle_cursor.h"
 #include "features/plan/presentation/goal_todo_list_model.h"
 #include "features/plan/presentation/inline_edit_field_state.h"

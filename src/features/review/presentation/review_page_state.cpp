@@ -1,7 +1,7 @@
 #include "features/review/presentation/review_page_state.h"
 
-#include "app/app_routes.h"
-#include "core/utils/planner_date_utils.h"
+#include "core/pages/app_routes.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/demo/application/demo_read_only_guard.h"
 #include "features/plan/domain/plan_template_sections.h"
 #include "platform/log.h"

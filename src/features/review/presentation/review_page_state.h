@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/page_state.h"
-#include "app/pending_writes.h"
 #include "core/models/value_list_model.h"
+#include "core/pages/page_state.h"
+#include "core/pages/pending_writes.h"
+#include "features/cycle/application/cycle_screen_support.h"
 #include "features/cycle/application/delayed_writes.h"
-#include "features/cycle/presentation/cycle_screen_support.h"
 #include "features/review/domain/review_record.h"
 
 #include <QtQml/qqmlregistration.h>

@@ -1,9 +1,9 @@
 #include "features/search/application/planner_search_service.h"
 
-#include "core/utils/planner_date_utils.h"
 #include "core/utils/template_keys.h"
+#include "data/repositories/planner_search_query.h"
 #include "data/repositories/planner_text_index.h"
-#include "features/search/domain/planner_search_query.h"
+#include "data/utils/planner_date_utils.h"
 #include "platform/log.h"
 
 #include <QMap>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/repositories/planner_repository_interface.h"
-#include "features/search/domain/planner_search_types.h"
+#include "data/repositories/planner_search_types.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,6 +1,6 @@
 #include "features/search/application/search_notifier.h"
 
-#include "features/search/domain/planner_search_query.h"
+#include "data/repositories/planner_search_query.h"
 #include "platform/run_detached.h"
 
 namespace tarvo {

@@ -1,6 +1,6 @@
 #include "features/search/application/search_providers.h"
 
-#include "data/repositories/planner_repository_provider.h"
+#include "core/composition/planner_repository_provider.h"
 #include "platform/clock_provider.h"
 
 namespace tarvo {

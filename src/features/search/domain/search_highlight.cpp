@@ -1,6 +1,6 @@
 #include "features/search/domain/search_highlight.h"
 
-#include "features/search/domain/planner_search_query.h"
+#include "data/repositories/planner_search_query.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,6 +1,6 @@
 #include "features/search/domain/search_result_text.h"
 
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <array>
 

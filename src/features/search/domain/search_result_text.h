@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/services/category_names_service.h"
-#include "features/search/domain/planner_search_types.h"
+#include "data/repositories/planner_search_types.h"
 
 #include <QColor>
 #include <QDate>

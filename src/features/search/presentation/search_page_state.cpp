@@ -1,10 +1,10 @@
 #include "features/search/presentation/search_page_state.h"
 
-#include "app/app_routes.h"
 #include "core/locale/locale_provider.h"
+#include "core/pages/app_routes.h"
 #include "core/theme/theme_mode_provider.h"
+#include "data/repositories/planner_search_query.h"
 #include "features/search/application/search_providers.h"
-#include "features/search/domain/planner_search_query.h"
 #include "features/search/domain/search_result_text.h"
 
 #include <QTimer>

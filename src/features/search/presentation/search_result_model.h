@@ -2,7 +2,7 @@
 
 #include "core/models/value_list_model.h"
 #include "core/services/category_names_service.h"
-#include "features/search/domain/planner_search_types.h"
+#include "data/repositories/planner_search_types.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>

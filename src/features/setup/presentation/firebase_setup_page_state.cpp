@@ -1,6 +1,6 @@
 #include "features/setup/presentation/firebase_setup_page_state.h"
 
-#include "app/app_scope.h"
+#include "core/pages/app_scope.h"
 #include "data/services/firebase_bootstrap_provider.h"
 #include "platform/backend_config.h"
 

@@ -1,9 +1,9 @@
 #include "features/stats/presentation/stats_page_state.h"
 
-#include "app/app_routes.h"
+#include "core/pages/app_routes.h"
+#include "core/session/auth_providers.h"
 #include "core/theme/category_colors.h"
 #include "core/utils/managed_sleep_rules.h"
-#include "features/auth/application/auth_providers.h"
 #include "platform/log.h"
 #include "platform/runtime/error_hook.h"
 

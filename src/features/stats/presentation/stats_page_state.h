@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/page_state.h"
+#include "core/pages/page_state.h"
 #include "core/services/category_names_service.h"
 #include "features/stats/domain/stats_figures.h"
 #include "features/stats/domain/stats_period.h"

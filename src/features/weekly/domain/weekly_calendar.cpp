@@ -1,6 +1,6 @@
 #include "features/weekly/domain/weekly_calendar.h"
 
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <QRandomGenerator>
 

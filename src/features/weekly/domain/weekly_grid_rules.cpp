@@ -2,7 +2,7 @@
 
 #include "core/services/section_items.h"
 #include "core/utils/managed_sleep_rules.h"
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <QHash>
 

@@ -1,10 +1,10 @@
 #include "features/weekly/presentation/weekly_page_state.h"
 
+#include "core/composition/planner_repository_provider.h"
 #include "core/services/category_names_service.h"
 #include "core/services/section_items.h"
-#include "core/utils/planner_date_utils.h"
 #include "core/utils/time_block_day_segments.h"
-#include "data/repositories/planner_repository_provider.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/weekly/domain/weekly_grid_rules.h"
 #include "platform/log.h"
 #include "platform/run_detached.h"

@@ -11,8 +11,8 @@
 //   Repeater { model: pageState.section("day_1_todo") ... onSave: (t) => pageState.saveItemText(weekKey, "day_1_todo",
 //   index, t) }
 
-#include "app/page_state.h"
-#include "app/pending_writes.h"
+#include "core/pages/page_state.h"
+#include "core/pages/pending_writes.h"
 #include "core/services/page_block_writes.h"
 #include "core/services/section_saver.h"
 #include "core/services/write_queue.h"

@@ -2,7 +2,7 @@
 
 #include "core/services/category_names_service.h"
 #include "core/theme/category_colors.h"
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <QVariantMap>
 

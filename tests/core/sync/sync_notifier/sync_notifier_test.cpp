@@ -3,18 +3,18 @@
 // lifecycle, the manual download, a change of user in the middle of a download, the diagnostics line and
 // the count helpers.
 
+#include "core/composition/planner_repository_provider.h"
+#include "core/session/account_deletion_pending_provider.h"
+#include "core/session/auth_providers.h"
 #include "core/sync/local_reset.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/sync/sync_diagnostics.h"
 #include "core/sync/sync_provider.h"
 #include "core/theme/theme_mode_provider.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/repositories/synced_planner_repository.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
 #include "data/services/sync_service.h"
-#include "features/account/application/account_deletion_pending_provider.h"
-#include "features/auth/application/auth_providers.h"
 #include "support/emulator_clients.h"
 #include "support/emulator_hosts.h"
 #include "support/log_capture.h"

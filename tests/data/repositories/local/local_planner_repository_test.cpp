@@ -2,8 +2,8 @@
 
 #include "repository_harness.h"
 
-#include "core/utils/iso8601.h"
 #include "data/models/map_fields.h"
+#include "data/utils/iso8601.h"
 
 #include "support/sqlite_file.h"
 

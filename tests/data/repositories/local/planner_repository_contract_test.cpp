@@ -2,7 +2,7 @@
 
 #include "repository_harness.h"
 
-#include "core/utils/planner_date_utils.h"
+#include "data/utils/planner_date_utils.h"
 
 #include <gtest/gtest.h>
 

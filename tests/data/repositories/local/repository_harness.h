@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/utils/iso8601.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/local_planner_repository.h"
+#include "data/utils/iso8601.h"
 
 #include "support/async.h"
 #include "support/fake_clock.h"

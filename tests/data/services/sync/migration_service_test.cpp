@@ -3,7 +3,7 @@
 // a copy that fails half-way (a bad document, a connection cut during the third collection) leaving the
 // local store exactly as it was.
 
-#include "data/services/migration_service.h"
+#include "core/sync/migration_service.h"
 
 #include "core/sync/local_reset.h"
 #include "data/services/cloud_document_layout.h"

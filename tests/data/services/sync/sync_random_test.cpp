@@ -14,10 +14,10 @@
 // written by the owner (a document the records cannot read is skipped and counted, never stopping sync).
 // TARVO_SYNC_USER_SWITCHES=1 and TARVO_SYNC_BAD_DOCUMENTS=1 switch them on before that.
 
+#include "core/composition/planner_repository_provider.h"
 #include "core/sync/sync_provider.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/local_planner_repository.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/cloud_document_layout.h"
 #include "platform/clock_provider.h"
 #include "support/backend_fixtures.h"
@@ -288,16 +288,15 @@ TEST_F(SyncRandomTest, RandomEditsCutsRestartsSkewAndPausesEndTheSameEverywhere)
     return cloud;
   };
   QString difference;
-  const bool converged = eventually(
-      [&] {
-        const auto cloud = cloudOf(0);
-        for (Device& d : devices) {
-          d.stack->settle();
-          difference = testing::plannerDataDifference(testing::localPlannerData(d.stack->database()), cloud);
-          if (!difference.isEmpty()) return false;
-        }
-        return true;
-      });
+  const bool converged = eventually([&] {
+    const auto cloud = cloudOf(0);
+    for (Device& d : devices) {
+      d.stack->settle();
+      difference = testing::plannerDataDifference(testing::localPlannerData(d.stack->database()), cloud);
+      if (!difference.isEmpty()) return false;
+    }
+    return true;
+  });
   ASSERT_TRUE(converged) << difference.toStdString();
 
   // No acknowledged edit lost: each document holds its last acknowledged edit, or a later one, or one made

@@ -2,16 +2,16 @@
 // middle of a start's download and of a burst of pushes: nothing is lost and nothing arrives twice. The test
 // runs an emulator of its own (tools/emulators/firestore-emulator), so that it can restart it.
 
+#include "core/composition/planner_repository_provider.h"
+#include "core/session/auth_providers.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/sync/sync_provider.h"
 #include "core/theme/theme_mode_provider.h"
 #include "data/local/connection/app_database.h"
 #include "data/local/connection/sql_session.h"
-#include "data/repositories/planner_repository_provider.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
 #include "data/services/sync_service.h"
-#include "features/auth/application/auth_providers.h"
 #include "support/emulator_clients.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
@@ -153,16 +153,14 @@ TEST_P(SyncRestartTest, DuringABurstOfPushes) {
   burst(80, 200);
   auto owner = testing::ownerClient(kProject, host());
   QString difference;
-  ASSERT_TRUE(eventually(
-      [&] {
-        a.settle(uid);
-        b.settle(uid);
-        const auto cloud = testing::cloudPlannerData(*owner, uid);
-        difference = testing::plannerDataDifference(testing::localPlannerData(*a.db), cloud);
-        if (difference.isEmpty()) difference = testing::plannerDataDifference(testing::localPlannerData(*b.db), cloud);
-        return difference.isEmpty();
-      }))
-      << difference.toStdString();
+  ASSERT_TRUE(eventually([&] {
+    a.settle(uid);
+    b.settle(uid);
+    const auto cloud = testing::cloudPlannerData(*owner, uid);
+    difference = testing::plannerDataDifference(testing::localPlannerData(*a.db), cloud);
+    if (difference.isEmpty()) difference = testing::plannerDataDifference(testing::localPlannerData(*b.db), cloud);
+    return difference.isEmpty();
+  })) << difference.toStdString();
   EXPECT_EQ(await(owner->getCollection(cloudlayout::userCollection(uid, cloudlayout::kTimeBlocks))).documents.size(),
             200u);
   EXPECT_EQ(await(b.db->count(TableId::LocalTimeBlocks)), 200);

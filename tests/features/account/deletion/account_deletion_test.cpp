@@ -3,18 +3,18 @@
 // failures that must leave nothing scheduled, and the stand-in's final deletion ending the session (also in
 // the secret store) while the local planner data stays.
 
-#include "app/app_routes.h"
+#include "core/pages/app_routes.h"
+#include "core/session/account_deletion_pending_provider.h"
+#include "core/session/auth_providers.h"
 #include "core/sync/migration_gate_ready_provider.h"
-#include "core/utils/iso8601.h"
 #include "data/local/connection/app_database.h"
 #include "data/services/firebase_bootstrap_provider.h"
 #include "data/services/sync_service.h"
-#include "features/account/application/account_deletion_pending_provider.h"
+#include "data/utils/iso8601.h"
 #include "features/account/application/account_deletion_service.h"
 #include "features/account/application/deletion_request_provider.h"
 #include "features/account/application/session_end_handler.h"
 #include "features/account/presentation/account_deletion_flow_state.h"
-#include "features/auth/application/auth_providers.h"
 #include "features/auth/services/auth_service.h"
 #include "platform/backend_config_provider.h"
 #include "platform/firebase/auth/auth_exception.h"

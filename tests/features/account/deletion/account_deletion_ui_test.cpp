@@ -3,12 +3,12 @@
 // page with nothing scheduled), and the pending-deletion screen (its dates whatever the zone, cancel with
 // its failure and "not-found", sign-out, a request that disappears, a screen that never saw one).
 
-#include "app/app_routes.h"
+#include "core/pages/app_routes.h"
+#include "core/session/account_deletion_pending_provider.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/widgets/message_bar.h"
 #include "data/services/firebase_bootstrap_provider.h"
 #include "deletion_doubles.h"
-#include "features/account/application/account_deletion_pending_provider.h"
 #include "features/account/application/deletion_request_provider.h"
 #include "features/account/presentation/account_deletion_flow_state.h"
 #include "platform/firebase/functions/callable_client.h"
