@@ -16,6 +16,7 @@
 #include "features/auth/services/auth_service.h"
 #include "features/cycle/presentation/cycle_page_state.h"
 #include "features/daily/presentation/daily_page_state.h"
+#include "features/demo/presentation/demo_shell.h"
 #include "features/review/presentation/review_page_state.h"
 #include "features/weekly/presentation/weekly_page_state.h"
 #include "platform/firebase/auth/auth_client.h"
@@ -310,7 +311,7 @@ void exploreDemo(App& app) {
   app.click("demoWelcomeExplore");
   ASSERT_TRUE(spinUntil([&] { return app.router().location() == "/home"; }, 10000));
   ASSERT_TRUE(app.waitFor("demoBannerText"));
-  ASSERT_TRUE(AppScope::forEngine(app.view.engine())->demoMode()->demoReadOnly());
+  ASSERT_TRUE(DemoShell::forEngine(app.view.engine())->view()->demoReadOnly());
 }
 
 TEST(DemoVisitTest, ALocalFirstUsersPlannerOutlastsADemoVisit) {
@@ -408,7 +409,7 @@ TEST(DemoVisitTest, ALocalFirstUsersPlannerOutlastsADemoVisit) {
     ASSERT_NO_FATAL_FAILURE(g.write(*app));
     ASSERT_TRUE(spinUntil([&] { return bar->showing(); }, 10000));
     EXPECT_TRUE(bar->persistent());
-    EXPECT_EQ(bar->text(), shell->demoMode()->readOnlyMessage());
+    EXPECT_EQ(bar->text(), DemoShell::forEngine(app->view.engine())->view()->readOnlyMessage());
     EXPECT_EQ(bar->actionLabel(), shell->isKorean() ? QStringLiteral("회원가입") : QStringLiteral("Sign Up"));
     EXPECT_EQ(bar->queuedCount(), 0);
     bar->dismiss();

@@ -20,21 +20,6 @@
 
 namespace tarvo {
 
-const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider(
-    QStringLiteral("appDatabaseProvider"),
-    Provider<std::shared_ptr<AppDatabase>>::injected(QStringLiteral("appDatabaseProvider"),
-                                                     QStringLiteral("AppDatabase")));
-
-const Provider<std::shared_ptr<PlannerRepositoryInterface>> localPlannerRepositoryProvider(
-    QStringLiteral("localPlannerRepositoryProvider"), [](Ref& ref) -> std::shared_ptr<PlannerRepositoryInterface> {
-      std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
-      // Its stamps follow the document store's time.
-      std::shared_ptr<const Clock> clock = ref.watch(serverClockProvider);
-      // The repository refers to the database and the clock; its owner keeps both alive as long as it lives.
-      return std::shared_ptr<LocalPlannerRepository>(new LocalPlannerRepository(*db, *clock),
-                                                     [db, clock](LocalPlannerRepository* repo) { delete repo; });
-    });
-
 QString localFirstKeyForUid(const QString& uid) { return QStringLiteral("is_local_first_user_") + uid; }
 
 bool isUserLocalFirst(PreferencesStore& preferences, const QString& uid) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/repositories/local_store_providers.h"
 #include "data/repositories/planner_repository_interface.h"
 #include "platform/preferences.h"
 #include "platform/providers/provider_container.h"
@@ -10,14 +11,6 @@
 #include <memory>
 
 namespace tarvo {
-
-class AppDatabase;
-
-// The local database created at start-up and injected into the container.
-extern const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider;
-
-// The LocalPlannerRepository on the database (watches appDatabaseProvider and clockProvider).
-extern const Provider<std::shared_ptr<PlannerRepositoryInterface>> localPlannerRepositoryProvider;
 
 // The repository every screen reads and writes through, chosen and wrapped for the signed-in user
 // (outermost layer first):

@@ -7,7 +7,6 @@
 #include "core/pages/app_routes.h"
 #include "core/theme/system_appearance_provider.h"
 #include "core/theme/theme_mode_provider.h"
-#include "features/landing/presentation/landing_blurred_picture.h"
 #include "platform/run_detached.h"
 
 #include <QQmlEngine>
@@ -19,7 +18,17 @@ namespace {
 
 const char* const kScopeName = "tarvoAppScope";
 
+std::vector<AppScope::EngineSetup>& engineSetups() {
+  static std::vector<AppScope::EngineSetup> setups;
+  return setups;
+}
+
 }  // namespace
+
+bool AppScope::addEngineSetup(EngineSetup setup) {
+  engineSetups().push_back(setup);
+  return true;
+}
 
 AppScope::AppScope(QObject* parent) : QObject(parent) { setObjectName(QString::fromLatin1(kScopeName)); }
 
@@ -30,7 +39,7 @@ AppScope* AppScope::forEngine(QQmlEngine* engine) {
   }
   // The engine's picture providers come with its scope, and the elevation effect the software renderer
   // can draw (the module's plug-in installs it earlier where the plug-in is loaded).
-  ensureLandingBlurredPictures(engine);
+  for (EngineSetup setup : engineSetups()) setup(engine);
   useSoftwareElevationWhereNeeded(engine);
   return new AppScope(engine);
 }
@@ -56,11 +65,9 @@ void AppScope::attach(std::shared_ptr<ProviderContainer> container) {
   routerHolder_ = container_->read(appRouterProvider);
   router_ = routerHolder_.get();
   messageBar_ = container_->read(messageBarProvider);
-  demoMode_ = container_->read(demoModeViewProvider);
   browserAddress_ = container_->read(browserAddressNoticeProvider);
   QJSEngine::setObjectOwnership(browserAddress_.get(), QJSEngine::CppOwnership);
   QJSEngine::setObjectOwnership(messageBar_.get(), QJSEngine::CppOwnership);
-  QJSEngine::setObjectOwnership(demoMode_.get(), QJSEngine::CppOwnership);
 
   subscriptions_.push_back(container_->listen(themeModeProvider, [this] {
     applyTheme();

@@ -2,7 +2,6 @@
 
 #include "core/theme/theme_controller.h"
 #include "core/widgets/message_bar.h"
-#include "features/demo/application/demo_read_only_guard.h"
 #include "platform/providers/provider_container.h"
 #include "platform/router/app_router.h"
 #include "platform/url_opener/browser_address_notice.h"
@@ -33,14 +32,17 @@ class AppScope : public QObject {
   Q_PROPERTY(QString themeMode READ themeMode NOTIFY themeModeChanged)
   Q_PROPERTY(QString locale READ locale NOTIFY localeChanged)
   Q_PROPERTY(bool isKorean READ isKorean NOTIFY localeChanged)
-  // The window's message bar and the demo state with its way out (null until the start-up has finished).
+  // The window's message bar (null until the start-up has finished).
   Q_PROPERTY(tarvo::MessageBarState* messageBar READ messageBar NOTIFY readyChanged)
-  Q_PROPERTY(tarvo::DemoModeView* demoMode READ demoMode NOTIFY readyChanged)
   // The address of a browser sign-in whose browser did not open (null until the start-up has finished).
   Q_PROPERTY(tarvo::BrowserAddressNotice* browserAddress READ browserAddress NOTIFY readyChanged)
 
  public:
   static AppScope* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+  // What every engine needs before its first screen (a feature's picture provider, say), run once per
+  // engine when its scope is made. Features register theirs while the library loads.
+  using EngineSetup = void (*)(QQmlEngine* engine);
+  static bool addEngineSetup(EngineSetup setup);
   // The scope of an engine (made on first use; owned by the engine).
   static AppScope* forEngine(QQmlEngine* engine);
   // The container of the engine that created `object`; throws std::logic_error when there is none.
@@ -64,7 +66,6 @@ class AppScope : public QObject {
   QString locale() const;
   bool isKorean() const { return locale() == QStringLiteral("ko"); }
   MessageBarState* messageBar() const { return messageBar_.get(); }
-  DemoModeView* demoMode() const { return demoMode_.get(); }
   BrowserAddressNotice* browserAddress() const { return browserAddress_.get(); }
 
   Q_INVOKABLE void setThemeMode(const QString& mode);
@@ -90,7 +91,6 @@ class AppScope : public QObject {
   std::shared_ptr<AppRouter> routerHolder_;
   ThemeController theme_;
   std::shared_ptr<MessageBarState> messageBar_;
-  std::shared_ptr<DemoModeView> demoMode_;
   std::shared_ptr<BrowserAddressNotice> browserAddress_;
   bool animateTheme_ = false;
   std::vector<ProviderSubscription> subscriptions_;

@@ -6,7 +6,7 @@
 //   const DemoModeValue demo = container.read(demoModeProvider);
 //   if (demo.hasValue && demo.state.demoReadOnly) ...   // no value yet counts as no demo
 //   demo.state.readOnlyMessage(isKorean)               // the read-only notice
-// Screens in QML read the same through `Shell.demoMode` (DemoModeView).
+// Screens in QML read the same through `DemoShell.view` (DemoModeView).
 //
 // The state is evaluated again on every ID-token event of the authentication client, one event at a
 // time in their order: an account of the persona table is a demo account, and so is any account whose

@@ -4,6 +4,7 @@
 
 #include "core/composition/planner_repository_provider.h"
 #include "data/local/connection/app_database.h"
+#include "data/repositories/local_store_providers.h"
 #include "data/repositories/planner_repository.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"

@@ -15,9 +15,9 @@ Item {
     objectName: "demoExitButton"
     property color foregroundColor: "transparent"
     property bool compact: false
-    readonly property bool active: Shell.demoMode !== null && Shell.demoMode.demoReadOnly
+    readonly property bool active: DemoShell.view !== null && DemoShell.view.demoReadOnly
     readonly property color shownColor: foregroundColor.a > 0 ? foregroundColor : Shell.theme.scheme.primary
-    readonly property string label: Shell.demoMode ? Shell.demoMode.exitLabel : ""
+    readonly property string label: DemoShell.view ? DemoShell.view.exitLabel : ""
 
     visible: active
     implicitWidth: active ? button.implicitWidth : 0
@@ -37,7 +37,7 @@ Item {
         Accessible.name: exit.label
         ToolTip.visible: exit.compact && hovered
         ToolTip.text: exit.label
-        onClicked: Shell.demoMode.requestLeave(false)
+        onClicked: DemoShell.view.requestLeave(false)
         contentItem: Row {
             spacing: 4
             AppIcon {

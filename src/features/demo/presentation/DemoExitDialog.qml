@@ -5,12 +5,12 @@ import QtQuick.Layouts
 import TarvoApp
 
 // The confirmation before leaving demo mode, placed once by the root element. It opens whenever
-// Shell.demoMode asks (exit button, banner, or the read-only notice's action) and answers it; closing it
+// DemoShell.view asks (exit button, banner, or the read-only notice's action) and answers it; closing it
 // any other way (Escape, a click outside) counts as staying.
 Dialog {
     id: dialog
     objectName: "demoExitDialog"
-    readonly property var demo: Shell.demoMode
+    readonly property var demo: DemoShell.view
 
     modal: true
     // Focused, so that Escape reaches it (and counts as a press outside).

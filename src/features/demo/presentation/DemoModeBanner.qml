@@ -10,7 +10,7 @@ import TarvoApp
 Item {
     id: banner
     objectName: "demoModeBanner"
-    readonly property bool active: Shell.demoMode !== null && Shell.demoMode.demoReadOnly
+    readonly property bool active: DemoShell.view !== null && DemoShell.view.demoReadOnly
 
     visible: active
     implicitHeight: active ? panel.implicitHeight + 14 : 0
@@ -38,7 +38,7 @@ Item {
             Label {
                 objectName: "demoBannerText"
                 Layout.fillWidth: true
-                text: Shell.demoMode ? Shell.demoMode.bannerText : ""
+                text: DemoShell.view ? DemoShell.view.bannerText : ""
                 wrapMode: Text.Wrap
                 // 12.5 px: a pixel size takes whole pixels only, a point size is converted at the screen's
                 // logical density.
@@ -51,8 +51,8 @@ Item {
                 objectName: "demoBannerButton"
                 flat: true
                 font.capitalization: Font.MixedCase
-                text: Shell.demoMode ? Shell.demoMode.createPlannerLabel : ""
-                onClicked: Shell.demoMode.requestLeave(true)
+                text: DemoShell.view ? DemoShell.view.createPlannerLabel : ""
+                onClicked: DemoShell.view.requestLeave(true)
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "features/landing/presentation/landing_blurred_picture.h"
 
+#include "core/pages/app_scope.h"
 #include "features/landing/domain/landing_content.h"
 
 #include <QImageReader>
@@ -126,6 +127,11 @@ void ensureLandingBlurredPictures(QQmlEngine* engine) {
     engine->addImageProvider(QString::fromLatin1(LandingBlurredPictureProvider::kName),
                              new LandingBlurredPictureProvider);
 }
+
+namespace {
+// Every engine gets the provider with its scope, before the landing page can ask for a picture.
+[[maybe_unused]] const bool kRegisteredWithEveryEngine = AppScope::addEngineSetup(&ensureLandingBlurredPictures);
+}  // namespace
 
 }  // namespace tarvo
 

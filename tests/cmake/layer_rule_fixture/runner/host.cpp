@@ -1,0 +1,2 @@
+#include "platform/runtime/channels.h"
+#include "platform/log.h"

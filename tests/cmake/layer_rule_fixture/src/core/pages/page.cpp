@@ -1,0 +1,3 @@
+#include "core/pages/page.h"
+#include "data/utils/iso8601.h"
+#include "platform/clock.h"
