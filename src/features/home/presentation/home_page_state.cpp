@@ -25,7 +25,7 @@
 
 namespace tarvo {
 
-HomePageState::HomePageState(QObject* parent) : PageState(parent) {
+HomePageState::HomePageState(QObject* parent) : AppBarPageState(QStringLiteral("HomePage"), parent) {
   texts_ = homeTexts(isKorean_);
   navTiles_.setItems(HomeNavTileRow::rows(isKorean_));
   steps_.setItems(HomeStepRow::rows(isKorean_));
@@ -36,13 +36,11 @@ HomePageState::~HomePageState() = default;
 
 void HomePageState::onReady() {
   const std::shared_ptr<const Clock> clock = container().read(clockProvider);
-  themeMenu_.setClock(clock);
   accountMenu_.setClock(clock);
 
   follow(
       localeProvider, [this] { refreshLanguage(); }, QStringLiteral("HomePage.locale"));
-  follow(
-      themeModeProvider, [this] { refreshTheme(); }, QStringLiteral("HomePage.themeMode"));
+  followTheme();
   follow(
       authStateProvider, [this] { refreshIdentity(); }, QStringLiteral("HomePage.authState"));
   follow(
@@ -54,9 +52,6 @@ void HomePageState::onReady() {
   // Reading the sync state creates the notifier, which starts sync once the signed-in user passed the gate.
   follow(
       syncProvider, [this] { refreshBanners(); }, QStringLiteral("HomePage.sync"));
-  if (QQmlEngine* engine = qmlEngine(this)) {
-    connect(AppScope::forEngine(engine)->theme(), &ThemeController::darkChanged, this, [this] { refreshTheme(); });
-  }
   refreshLanguage();
   refreshTheme();
   refreshIdentity();
@@ -79,18 +74,6 @@ void HomePageState::refreshLanguage() {
   emit languageChanged();
   emit identityChanged();
   refreshBanners();
-}
-
-void HomePageState::refreshTheme() {
-  const auto [mode, dark] = readAppTheme(container(), this);
-  if (mode != themeMode_) {
-    themeMode_ = mode;
-    emit themeModeChanged();
-  }
-  if (dark != dark_) {
-    dark_ = dark;
-    emit darkChanged();
-  }
 }
 
 void HomePageState::refreshIdentity() {
@@ -155,15 +138,6 @@ void HomePageState::openSearch() {
             [this] { container().read(appRouterProvider)->push(QStringLiteral("/search")); });
 }
 
-void HomePageState::toggleLocale() {
-  runSafely(QStringLiteral("HomePage.toggleLocale"), [this] { toggleAppLocale(container()); });
-}
-
-void HomePageState::chooseThemeMode(const QString& mode) {
-  themeMenu_.close();
-  runSafely(QStringLiteral("HomePage.chooseThemeMode"), [this, mode] { chooseAppThemeMode(container(), mode); });
-}
-
 void HomePageState::openAccountSettings() {
   accountMenu_.close();
   runSafely(QStringLiteral("HomePage.openAccountSettings"),
@@ -206,11 +180,11 @@ void HomePageState::retrySync() {
 }
 
 void HomePageState::openManual() {
-  openWebsitePage(manualAddress(*container().read(backendConfigProvider), isKorean_, dark_), manualTitle(isKorean_));
+  openWebsitePage(manualAddress(*container().read(backendConfigProvider), isKorean_, dark()), manualTitle(isKorean_));
 }
 
 void HomePageState::openDeveloper() {
-  openWebsitePage(developerAddress(*container().read(backendConfigProvider), isKorean_, dark_),
+  openWebsitePage(developerAddress(*container().read(backendConfigProvider), isKorean_, dark()),
                   developerTitle(isKorean_));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/pages/dialog_question.h"
-#include "core/pages/page_state.h"
+#include "core/pages/app_bar_page_state.h"
 #include "core/widgets/overlay_menu_state.h"
 #include "features/account/domain/account_display_identity.h"
 #include "features/home/domain/home_layout.h"
@@ -20,13 +20,11 @@ namespace tarvo {
 //
 // Layout: the view hands over the list's width (contentWidth); the navigation grid and the guide cards
 // take their sizes from it (navGridLayout, guideCardWidths).
-class HomePageState : public PageState {
+class HomePageState : public AppBarPageState {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool isKorean READ isKorean NOTIFY languageChanged)
   Q_PROPERTY(QVariantMap texts READ texts NOTIFY languageChanged)
-  Q_PROPERTY(QString themeMode READ themeMode NOTIFY themeModeChanged)
-  Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
   Q_PROPERTY(QString greeting READ greeting NOTIFY identityChanged)
   Q_PROPERTY(QString accountLabel READ accountLabel NOTIFY identityChanged)
   Q_PROPERTY(bool demoReadOnly READ demoReadOnly NOTIFY bannersChanged)
@@ -50,7 +48,6 @@ class HomePageState : public PageState {
   Q_PROPERTY(tarvo::HomeNavTileModel* navTiles READ navTiles CONSTANT)
   Q_PROPERTY(tarvo::HomeStepModel* steps READ steps CONSTANT)
   Q_PROPERTY(tarvo::HomeSampleModel* samples READ samples CONSTANT)
-  Q_PROPERTY(tarvo::OverlayMenuState* themeMenu READ themeMenu CONSTANT)
   Q_PROPERTY(tarvo::OverlayMenuState* accountMenu READ accountMenu CONSTANT)
   Q_PROPERTY(bool sampleConfirmOpen READ sampleConfirmOpen NOTIFY sampleConfirmChanged)
 
@@ -60,8 +57,6 @@ class HomePageState : public PageState {
 
   bool isKorean() const { return isKorean_; }
   QVariantMap texts() const { return texts_; }
-  QString themeMode() const { return themeMode_; }
-  bool dark() const { return dark_; }
   QString greeting() const { return identity_.heroGreeting(isKorean_); }
   QString accountLabel() const { return identity_.menuLabel(isKorean_); }
   const AccountDisplayIdentity& identity() const { return identity_; }
@@ -94,15 +89,12 @@ class HomePageState : public PageState {
   HomeNavTileModel* navTiles() { return &navTiles_; }
   HomeStepModel* steps() { return &steps_; }
   HomeSampleModel* samples() { return &samples_; }
-  OverlayMenuState* themeMenu() { return &themeMenu_; }
   OverlayMenuState* accountMenu() { return &accountMenu_; }
   bool sampleConfirmOpen() const { return sampleQuestion_.isOpen(); }
 
   // App bar.
   Q_INVOKABLE void openSearch();
-  Q_INVOKABLE void toggleLocale();
   // A row of the theme menu: closes the menu, then sets "light", "dark" or "system" (stored).
-  Q_INVOKABLE void chooseThemeMode(const QString& mode);
   // Rows of the account menu: each closes the menu first.
   Q_INVOKABLE void openAccountSettings();
   Q_INVOKABLE void signOut();
@@ -120,8 +112,6 @@ class HomePageState : public PageState {
 
  signals:
   void languageChanged();
-  void themeModeChanged();
-  void darkChanged();
   void identityChanged();
   void bannersChanged();
   void layoutChanged();
@@ -133,7 +123,6 @@ class HomePageState : public PageState {
 
  private:
   void refreshLanguage();
-  void refreshTheme();
   void refreshIdentity();
   void refreshBanners();
   void openWebsitePage(const QUrl& address, const QString& title);
@@ -142,8 +131,6 @@ class HomePageState : public PageState {
 
   bool isKorean_ = true;
   QVariantMap texts_;
-  QString themeMode_ = QStringLiteral("system");
-  bool dark_ = false;
   AccountDisplayIdentity identity_;
   bool demoReadOnly_ = false;
   bool reconnectNeeded_ = false;
@@ -157,7 +144,6 @@ class HomePageState : public PageState {
   HomeNavTileModel navTiles_;
   HomeStepModel steps_;
   HomeSampleModel samples_;
-  OverlayMenuState themeMenu_;
   OverlayMenuState accountMenu_;
 };
 

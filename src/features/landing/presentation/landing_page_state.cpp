@@ -40,21 +40,16 @@ QList<LandingLinkRow> linkRows(const QStringList& keys, bool korean) {
 
 }  // namespace
 
-LandingPageState::LandingPageState(QObject* parent) : PageState(parent) {
+LandingPageState::LandingPageState(QObject* parent) : AppBarPageState(QStringLiteral("LandingPage"), parent) {
   texts_ = landingTexts(isKorean_, compact());
   refreshRows();
   refreshLayout();
 }
 
 void LandingPageState::onReady() {
-  themeMenu_.setClock(container().read(clockProvider));
   follow(
       localeProvider, [this] { refreshLanguage(); }, QStringLiteral("LandingPage.locale"));
-  follow(
-      themeModeProvider, [this] { refreshTheme(); }, QStringLiteral("LandingPage.themeMode"));
-  if (QQmlEngine* engine = qmlEngine(this)) {
-    connect(AppScope::forEngine(engine)->theme(), &ThemeController::darkChanged, this, [this] { refreshTheme(); });
-  }
+  followTheme();
   refreshLanguage();
   refreshTheme();
 }
@@ -70,23 +65,12 @@ void LandingPageState::refreshLanguage() {
   if (changed) emit languageChanged();
 }
 
-void LandingPageState::refreshTheme() {
-  const auto [mode, dark] = readAppTheme(container(), this);
-  if (mode != themeMode_) {
-    themeMode_ = mode;
-    emit themeModeChanged();
-  }
-  if (dark != dark_) {
-    dark_ = dark;
-    refreshRows();
-    emit darkChanged();
-  }
-}
+void LandingPageState::pageDarkChanged() { refreshRows(); }
 
 void LandingPageState::refreshRows() {
-  steps_.setItems(LandingStepRow::rows(isKorean_, dark_));
+  steps_.setItems(LandingStepRow::rows(isKorean_, dark()));
   features_.setItems(LandingFeatureRow::rows(isKorean_));
-  previews_.setItems(LandingPreviewRow::rows(isKorean_, dark_));
+  previews_.setItems(LandingPreviewRow::rows(isKorean_, dark()));
   // Before the container is known the rows come from the built-in table (names and slugs are the same).
   const DemoPersonaTable table =
       isReady() ? container().read(demoPersonaTableProvider) : DemoPersonaTable::fromConfig(BackendConfig());
@@ -164,8 +148,8 @@ void LandingPageState::refreshLayout() {
 }
 
 QVariantMap LandingPageState::mockupPictures() const {
-  return {{QStringLiteral("weekly"), landingPicture(QStringLiteral("weekly"), dark_)},
-          {QStringLiteral("plan"), landingPicture(QStringLiteral("plan"), dark_)}};
+  return {{QStringLiteral("weekly"), landingPicture(QStringLiteral("weekly"), dark())},
+          {QStringLiteral("plan"), landingPicture(QStringLiteral("plan"), dark())}};
 }
 
 QVariantMap LandingPageState::cardFrame(bool hovered) const {
@@ -186,15 +170,6 @@ QVariantMap LandingPageState::glow(bool hovered, qreal t) const {
 
 // ---- actions -------------------------------------------------------------------------------------------
 
-void LandingPageState::toggleLocale() {
-  runSafely(QStringLiteral("LandingPage.toggleLocale"), [this] { toggleAppLocale(container()); });
-}
-
-void LandingPageState::chooseThemeMode(const QString& mode) {
-  themeMenu_.close();
-  runSafely(QStringLiteral("LandingPage.chooseThemeMode"), [this, mode] { chooseAppThemeMode(container(), mode); });
-}
-
 void LandingPageState::goToLogin() {
   runSafely(QStringLiteral("LandingPage.goToLogin"),
             [this] { container().read(appRouterProvider)->go(QStringLiteral("/login")); });
@@ -212,7 +187,7 @@ void LandingPageState::openLink(const QString& key) {
   if (!page) return;
   runSafely(QStringLiteral("LandingPage.openLink"), [&] {
     // The language and brightness of the moment of the tap decide the page, title and theme query.
-    const LandingSiteLink link = landingSiteLink(*container().read(backendConfigProvider), *page, isKorean_, dark_);
+    const LandingSiteLink link = landingSiteLink(*container().read(backendConfigProvider), *page, isKorean_, dark());
     container()
         .read(appRouterProvider)
         ->openPage(QStringLiteral("LegalPage"), {{QStringLiteral("url"), link.address.toString(QUrl::FullyEncoded)},

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/pages/page_state.h"
-#include "core/widgets/overlay_menu_state.h"
+#include "core/pages/app_bar_page_state.h"
 #include "features/landing/presentation/landing_page_models.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -17,13 +16,11 @@ namespace tarvo {
 // whether its wide actions show; the hero's padding, sizes and arrangement; whether the philosophy is one
 // row; the feature, preview and persona cards' widths, columns and gaps. Each section's W is the window's
 // width minus the section's own padding.
-class LandingPageState : public PageState {
+class LandingPageState : public AppBarPageState {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool isKorean READ isKorean NOTIFY languageChanged)
   Q_PROPERTY(QVariantMap texts READ texts NOTIFY languageChanged)
-  Q_PROPERTY(QString themeMode READ themeMode NOTIFY themeModeChanged)
-  Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
   Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged)
   Q_PROPERTY(bool compact READ compact NOTIFY layoutChanged)
   Q_PROPERTY(QVariantMap layout READ layout NOTIFY layoutChanged)
@@ -33,7 +30,6 @@ class LandingPageState : public PageState {
   Q_PROPERTY(tarvo::LandingPersonaModel* personas READ personas CONSTANT)
   Q_PROPERTY(tarvo::LandingLinkModel* topLinks READ topLinks CONSTANT)
   Q_PROPERTY(tarvo::LandingLinkModel* footerLinks READ footerLinks CONSTANT)
-  Q_PROPERTY(tarvo::OverlayMenuState* themeMenu READ themeMenu CONSTANT)
   // The hero mock-up's pictures for the theme ("weekly", "plan"): empty addresses when there are none.
   Q_PROPERTY(QVariantMap mockupPictures READ mockupPictures NOTIFY darkChanged)
 
@@ -42,8 +38,6 @@ class LandingPageState : public PageState {
 
   bool isKorean() const { return isKorean_; }
   QVariantMap texts() const { return texts_; }
-  QString themeMode() const { return themeMode_; }
-  bool dark() const { return dark_; }
   qreal windowWidth() const { return windowWidth_; }
   void setWindowWidth(qreal width);
   bool compact() const;
@@ -55,7 +49,6 @@ class LandingPageState : public PageState {
   LandingPersonaModel* personas() { return &personas_; }
   LandingLinkModel* topLinks() { return &topLinks_; }
   LandingLinkModel* footerLinks() { return &footerLinks_; }
-  OverlayMenuState* themeMenu() { return &themeMenu_; }
   QVariantMap mockupPictures() const;
 
   // A persona card's look: {scale, borderAlpha, borderWidth, shadowOffsetY, shadowBlur} while hovered or
@@ -63,9 +56,6 @@ class LandingPageState : public PageState {
   Q_INVOKABLE QVariantMap cardFrame(bool hovered) const;
   Q_INVOKABLE QVariantMap glow(bool hovered, qreal t) const;
 
-  Q_INVOKABLE void toggleLocale();
-  // A row of the theme menu: closes the menu, then sets and stores "light", "dark" or "system".
-  Q_INVOKABLE void chooseThemeMode(const QString& mode);
   // Login, Get Started and the hero's button.
   Q_INVOKABLE void goToLogin();
   // A persona card's button.
@@ -75,23 +65,19 @@ class LandingPageState : public PageState {
 
  signals:
   void languageChanged();
-  void themeModeChanged();
-  void darkChanged();
   void layoutChanged();
 
  protected:
   void onReady() override;
+  void pageDarkChanged() override;
 
  private:
   void refreshLanguage();
-  void refreshTheme();
   void refreshLayout();
   void refreshRows();
 
   bool isKorean_ = true;
   QVariantMap texts_;
-  QString themeMode_ = QStringLiteral("system");
-  bool dark_ = false;
   qreal windowWidth_ = 0;
   QVariantMap layout_;
 
@@ -101,7 +87,6 @@ class LandingPageState : public PageState {
   LandingPersonaModel personas_;
   LandingLinkModel topLinks_;
   LandingLinkModel footerLinks_;
-  OverlayMenuState themeMenu_;
 };
 
 }  // namespace tarvo
