@@ -2,11 +2,6 @@
 
 namespace tarvo {
 
-const Provider<std::shared_ptr<PreferencesStore>> sharedPrefsProvider(
-    QStringLiteral("sharedPrefsProvider"),
-    Provider<std::shared_ptr<PreferencesStore>>::injected(QStringLiteral("sharedPrefsProvider"),
-                                                          QStringLiteral("PreferencesStore")));
-
 const NotifierProvider<ThemeModeNotifier> themeModeProvider(QStringLiteral("themeModeProvider"), [](Ref& ref) {
   return std::make_shared<ThemeModeNotifier>(ref.watch(sharedPrefsProvider));
 });

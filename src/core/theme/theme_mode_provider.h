@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/preferences.h"
+#include "platform/preferences_provider.h"
 #include "platform/providers/provider_container.h"
 
 #include <qcoro/qcorotask.h>
@@ -16,9 +17,6 @@ enum class ThemeMode { light, dark, system };
 QString themeModeName(ThemeMode mode);
 // "light" and "dark" exactly; anything else (absent, "system", other words) is system.
 ThemeMode themeModeFromName(const std::optional<QString>& name);
-
-// The key-value preferences store created at start-up and injected into the container.
-extern const Provider<std::shared_ptr<PreferencesStore>> sharedPrefsProvider;
 
 // Holds the theme mode (light, dark or following the system), stored as "theme_mode".
 class ThemeModeNotifier final : public StateNotifier<ThemeMode> {

@@ -1,8 +1,5 @@
 #include "data/services/sync_service.h"
 
-#include "core/theme/theme_mode_provider.h"
-
-#include "core/composition/planner_repository_provider.h"
 #include "data/local/connection/app_database.h"
 #include "data/repositories/local_store_providers.h"
 #include "data/repositories/planner_repository.h"
@@ -13,6 +10,7 @@
 #include "platform/firebase/firestore_clients.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
+#include "platform/preferences_provider.h"
 #include "platform/run_detached.h"
 
 namespace tarvo {
