@@ -59,9 +59,14 @@ local_backend_stop() {
     kill -KILL -- "-$pid" 2>/dev/null || true
     rm -f "$state_dir/saver.pid"
   fi
-  # The documents are exported here; the accounts emulator and the stand-in save theirs as they stop.
+  # The documents and the accounts are exported here, while both emulators surely run (the accounts emulator
+  # saves them again as it stops, but a busy machine can end it before that export is written); the stand-in
+  # saves its own as it stops.
   if [ -f "$state_dir/saved/.keep" ] && [ -f "$state_dir/firestore.env" ]; then
     local_backend_save_firestore "$state_dir" >/dev/null 2>&1 || echo "$(basename "$0"): the documents of the local backend could not be saved; the last saved ones stay" >&2
+  fi
+  if [ -f "$state_dir/saved/.keep" ] && [ -f "$state_dir/auth.env" ]; then
+    tools/emulators/auth-emulator export "$state_dir" "$state_dir/saved/auth" >/dev/null 2>&1 || echo "$(basename "$0"): the accounts of the local backend could not be saved; the last saved ones stay" >&2
   fi
   tools/emulators/backend-standin stop "$1" >/dev/null 2>&1 || true
   tools/emulators/auth-emulator stop "$1" >/dev/null 2>&1 || true
