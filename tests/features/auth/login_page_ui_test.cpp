@@ -7,10 +7,7 @@
 #include "core/pages/app_routes.h"
 #include "core/session/auth_providers.h"
 #include "core/widgets/message_bar.h"
-<<<<<<< HEAD
 #include "data/local/connection/app_database.h"
-=======
->>>>>>> 976023d (Every include looks down: the layer rule runs as a test, the demo markers reach their state through DemoShell, features register engine setups with AppScope, and ARCHITECTURE.md describes the layers)
 #include "data/services/firebase_bootstrap_provider.h"
 #include "features/auth/presentation/login_page_state.h"
 #include "features/auth/services/auth_service.h"

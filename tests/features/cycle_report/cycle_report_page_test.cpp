@@ -6,10 +6,7 @@
 #include "core/composition/planner_repository_provider.h"
 #include "core/locale/locale_provider.h"
 #include "core/pages/app_routes.h"
-<<<<<<< HEAD
 #include "core/sync/migration_gate_ready_provider.h"
-=======
->>>>>>> 976023d (Every include looks down: the layer rule runs as a test, the demo markers reach their state through DemoShell, features register engine setups with AppScope, and ARCHITECTURE.md describes the layers)
 #include "core/widgets/message_bar.h"
 #include "data/repositories/forwarding_planner_repository.h"
 #include "data/services/firebase_bootstrap_provider.h"

@@ -6,10 +6,7 @@
 #include "core/pages/pending_writes.h"
 #include "core/pages/window_close_guard.h"
 #include "core/widgets/message_bar.h"
-<<<<<<< HEAD
 #include "core/widgets/sleep_hours_editor_model.h"
-=======
->>>>>>> 976023d (Every include looks down: the layer rule runs as a test, the demo markers reach their state through DemoShell, features register engine setups with AppScope, and ARCHITECTURE.md describes the layers)
 #include "data/utils/iso8601.h"
 #include "features/daily/presentation/daily_page_state.h"
 #include "platform/router/app_router.h"

@@ -4,10 +4,7 @@
 #include "core/external_sync/google_calendar_providers.h"
 #include "core/session/auth_providers.h"
 #include "core/session/demo_mode_provider.h"
-<<<<<<< HEAD
 #include "core/sync/migration_service.h"
-=======
->>>>>>> 976023d (Every include looks down: the layer rule runs as a test, the demo markers reach their state through DemoShell, features register engine setups with AppScope, and ARCHITECTURE.md describes the layers)
 #include "core/theme/theme_mode_provider.h"
 #include "core/widget_bridge/widget_bridge_service.h"
 #include "data/local/connection/app_database.h"

@@ -8,10 +8,7 @@
 #include "core/sync/sync_provider.h"
 #include "core/theme/theme_mode_provider.h"
 #include "data/local/connection/app_database.h"
-<<<<<<< HEAD
 #include "data/local/connection/sql_session.h"
-=======
->>>>>>> 976023d (Every include looks down: the layer rule runs as a test, the demo markers reach their state through DemoShell, features register engine setups with AppScope, and ARCHITECTURE.md describes the layers)
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
 #include "data/services/sync_service.h"
