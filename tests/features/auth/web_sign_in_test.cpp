@@ -441,7 +441,7 @@ TEST(WebSignInTest, ABrowserThatCannotOpenThePageFailsWithTheAddressRedacted) {
     auto opener = std::make_shared<testing::FakeUrlOpener>();
     opener->canOpen = c.canOpen;
     opener->failLaunch = c.failLaunch;
-    WebSignInOptions options{c.origin, kAppleProviderId, opener, std::chrono::seconds(30)};
+    WebSignInOptions options{c.origin, kAppleProviderId, opener, {}, std::chrono::seconds(30)};
     auto state = std::make_shared<SignInRun::State>();
     QCoro::Task<> task = SignInRun::drive(runWebSignIn(options), state);
     ASSERT_TRUE(spinUntil([&] { return state->done; }));
