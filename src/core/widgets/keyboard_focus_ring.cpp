@@ -74,7 +74,10 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event) {
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     QPointer<QQuickItem> item = window_->activeFocusItem();
-    if (enter && mods == Qt::NoModifier && item && item->inherits("QQuickAbstractButton") && item->isEnabled()) {
+    // Only a button the keyboard moved to (the one the ring shows): a button last pressed with the mouse leaves
+    // Return to the page (a picker opened from it picks with Return).
+    if (enter && mods == Qt::NoModifier && item && item->inherits("QQuickAbstractButton") && item->isEnabled() &&
+        focusedByKeyboard(item)) {
       // Pressed and released as Space presses it, so that it shows its press and clicks on the release.
       if (!key->isAutoRepeat()) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));

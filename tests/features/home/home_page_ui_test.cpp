@@ -394,11 +394,11 @@ TEST(HomePageUiTest, TheSyncErrorBannerShowsAFailedDownloadAndLeavesOnceARetrySu
     ASSERT_TRUE(home.ui.waitFor([&] { return home.shown("syncErrorBanner"); }));
     EXPECT_EQ(home.text("syncErrorText"), QString::fromUtf8(c.afterRetry));
 
-    // Once the store keeps the rows, a retry brings them down and the banner leaves.
+    // Once the store keeps the rows, a retry brings them down, real-time sync runs and the banner leaves.
     testing::await(
         home.ui.database().run([](SqlSession& session) { session.execute(QStringLiteral("DROP TRIGGER lose")); }));
     home.ui.click(home.ui.find("syncRetryButton"));
-    ASSERT_TRUE(home.ui.waitFor([&] { return state().status == SyncStatus::idle; }, 20000));
+    ASSERT_TRUE(home.ui.waitFor([&] { return state().status == SyncStatus::syncing; }, 20000));
     home.ui.settle();
     EXPECT_FALSE(home.shown("syncErrorBanner"));
     EXPECT_EQ(home.ui.file().rows("SELECT id FROM local_time_blocks ORDER BY id").size(), 2);

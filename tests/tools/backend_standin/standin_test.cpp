@@ -175,10 +175,10 @@ TEST(BackendStandinTest, ADemoTokenReadsItsPersonasDocumentsAndTheRulesRefuseEve
   ASSERT_FALSE(blocks.documents.empty());
   const firestore::DocumentReference block = blocks.documents.front().reference();
 
-  // The emulator names the refused rule (line 20 of the rules file: the write rule of a user's documents).
-  const std::string createOrUpdate =
-      "[cloud_firestore/permission-denied] \nfalse for 'create' @ L20, false for 'update' @ L20";
-  const std::string createOnly = "[cloud_firestore/permission-denied] \nfalse for 'create' @ L20";
+  // The emulator names each refused operation with the line of the rule that refused it (the lines move as
+  // the rules grow, so only the operations are compared).
+  const std::string createOrUpdate = "create update";
+  const std::string createOnly = "create";
   struct Case {
     const char* what;
     std::function<QCoro::Task<>()> write;
@@ -213,7 +213,10 @@ TEST(BackendStandinTest, ADemoTokenReadsItsPersonasDocumentsAndTheRulesRefuseEve
       ADD_FAILURE() << "the write was accepted";
     } catch (const firestore::FirestoreError& e) {
       EXPECT_EQ(e.code(), firestore::ErrorCode::PermissionDenied);
-      EXPECT_EQ(std::string(e.what()), c.error);
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("[cloud_firestore/permission-denied] \n", 0), 0u) << what;
+      EXPECT_NE(what.find("false for 'create'"), std::string::npos) << what;
+      EXPECT_EQ(what.find("false for 'update'") != std::string::npos, c.error == createOrUpdate) << what;
     }
   }
   EXPECT_EQ(readDocument(block.path())->value("title", std::string()),

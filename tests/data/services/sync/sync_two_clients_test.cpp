@@ -198,7 +198,7 @@ TEST_F(TwoClientsTest, OneSideOfflineCatchesUpAndPausedListenersCatchUpOnResume)
     const QString server =
         line.section(QStringLiteral(" serverCounts="), 1).section(QStringLiteral(" serverCountError="), 0, 0);
     EXPECT_EQ(local, server) << line.toStdString();
-    EXPECT_TRUE(line.contains(QStringLiteral("serverCountError=null sync={status=syncing,"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("serverCountError=null skippedDocuments=0 sync={status=syncing,"))) << line.toStdString();
     EXPECT_TRUE(
         line.contains(QStringLiteral(",realtimeActiveUid=") + a.uid() + QStringLiteral("} web={platform: native}")));
   }
