@@ -121,15 +121,19 @@ QCoro::Task<bool> GoogleCalendarAdapter::write(PlannerTimeBlock block,
   if (!api) throw GoogleCalendarStateError();
 
   if (block.status == QStringLiteral("deleted")) {
-    if (block.externalEventId) {
+    // Without a stored link the event may still exist: a write cut off between Google's answer and the link's
+    // write made it. It carries the block's id, so it is found and removed like a linked one.
+    std::optional<QString> eventId = block.externalEventId;
+    if (!eventId) eventId = co_await findExistingEventId(*api, block.id);
+    if (eventId) {
       try {
-        co_await api->deleteEvent(kCalendarId, *block.externalEventId);
+        co_await api->deleteEvent(kCalendarId, *eventId);
       } catch (const CalendarApiError& e) {
         // The event is already gone.
         if (e.status() != 404 && e.status() != 410) throw;
       }
-      co_await repository->updateTimeBlockExternalSync(block.id, std::nullopt, std::nullopt);
     }
+    if (block.externalEventId) co_await repository->updateTimeBlockExternalSync(block.id, std::nullopt, std::nullopt);
     co_return true;
   }
 

@@ -96,11 +96,22 @@ TEST_F(GoogleCalendarAdapterTest, FailedSearchCreates) {
 }
 
 TEST_F(GoogleCalendarAdapterTest, DeletedBlocks) {
-  // Without an event: nothing sent, nothing stored.
+  // Without an event: searched by the block's id, nothing deleted, nothing stored.
   PlannerTimeBlock unlinked = env_.putBlock("b0", "x", tomorrowAt10());
   unlinked.status = "deleted";
   EXPECT_TRUE(sync(unlinked));
-  EXPECT_TRUE(calendarCalls().isEmpty());
+  EXPECT_EQ(calendarCalls(), QStringList{"GET list -> 200"});
+
+  // An event whose link was never stored (a write cut off after Google's answer) is found and deleted.
+  sync(env_.putBlock("lost", "x", tomorrowAt10()));
+  PlannerTimeBlock lost = *env_.stored("lost");
+  const QString lostEvent = *lost.externalEventId;
+  lost.externalEventId.reset();
+  lost.status = "deleted";
+  calendarCalls();
+  EXPECT_TRUE(sync(lost));
+  EXPECT_EQ(calendarCalls(), (QStringList{"GET list -> 200", "DELETE /" + lostEvent + " -> 204"}));
+  EXPECT_TRUE(events().isEmpty());
 
   // With an event: deleted, link cleared; an event already gone (404, 410) counts as deleted.
   struct Case {
