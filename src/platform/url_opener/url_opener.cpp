@@ -4,6 +4,7 @@
 #include "platform/runtime/url_launcher.h"
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QPointer>
 #include <QProcess>
@@ -60,7 +61,9 @@ QCoro::Task<bool> openWithDesktopOpener(QString opener, QUrl url) {
   process->setStandardErrorFile(QProcess::nullDevice());
   decided->start(kOpenerVerdictWait);
   process->start(opener, {url.toString(QUrl::FullyEncoded)});
-  if (!verdict->has_value()) co_await qCoro(decided.data(), &QTimer::timeout);
+  // Awaited as a timer, not through its timeout signal: that signal is private and carries no usable
+  // argument for a connection made by the coroutine library.
+  if (!verdict->has_value()) co_await decided.data();
   delete decided.data();
   // Still running after the wait: it has the page (it deletes itself when it ends).
   co_return verdict->value_or(true);
