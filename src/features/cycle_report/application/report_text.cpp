@@ -38,6 +38,15 @@ QString normalized(const QString& text) {
   return out;
 }
 
+// The code point at `i` (a surrogate pair read as one) and, in `next`, the index after it; `to` bounds the pair.
+char32_t codePointAt(const QString& text, qsizetype i, qsizetype to, qsizetype& next) {
+  next = i + 1;
+  if (text.at(i).isHighSurrogate() && next < to && text.at(next).isLowSurrogate()) {
+    return QChar::surrogateToUcs4(text.at(i), text.at(next++));
+  }
+  return text.at(i).unicode();
+}
+
 bool isRightToLeft(char32_t c) {
   const QChar::Direction d = QChar::direction(c);
   return d == QChar::DirR || d == QChar::DirAL;
@@ -50,12 +59,8 @@ qsizetype rightToLeftSpanEnd(const QString& text, qsizetype from, qsizetype to) 
   qsizetype end = from;
   qsizetype i = from;
   while (i < to) {
-    char32_t c = text.at(i).unicode();
-    qsizetype next = i + 1;
-    if (text.at(i).isHighSurrogate() && next < to && text.at(next).isLowSurrogate()) {
-      c = QChar::surrogateToUcs4(text.at(i), text.at(next));
-      ++next;
-    }
+    qsizetype next = 0;
+    const char32_t c = codePointAt(text, i, to, next);
     if (QChar::direction(c) == QChar::DirL || c == QChar::LineSeparator) break;
     if (isRightToLeft(c) || (end > from && end == i && joinsPrevious(c))) end = next;
     i = next;
@@ -69,12 +74,8 @@ void shapeRightToLeftSpans(QTextLayout& layout, const QString& text, const QFont
   QList<QTextLayout::FormatRange> ranges;
   qsizetype i = 0;
   while (i < text.size()) {
-    char32_t c = text.at(i).unicode();
-    qsizetype next = i + 1;
-    if (text.at(i).isHighSurrogate() && next < text.size() && text.at(next).isLowSurrogate()) {
-      c = QChar::surrogateToUcs4(text.at(i), text.at(next));
-      ++next;
-    }
+    qsizetype next = 0;
+    const char32_t c = codePointAt(text, i, text.size(), next);
     if (!isRightToLeft(c)) {
       i = next;
       continue;
@@ -160,12 +161,8 @@ TextLine TextSetter::setLine(const QString& text, qsizetype from, qsizetype to, 
   qsizetype i = from;
   bool first = true;
   while (i < to) {
-    char32_t c = text.at(i).unicode();
-    qsizetype next = i + 1;
-    if (text.at(i).isHighSurrogate() && next < to && text.at(next).isLowSurrogate()) {
-      c = QChar::surrogateToUcs4(text.at(i), text.at(next));
-      ++next;
-    }
+    qsizetype next = 0;
+    const char32_t c = codePointAt(text, i, to, next);
     if (isRightToLeft(c)) {
       flush(i);
       const qsizetype end = rightToLeftSpanEnd(text, i, to);
