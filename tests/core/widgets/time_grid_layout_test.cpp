@@ -319,10 +319,15 @@ TEST(WeeklyGridRules, PriorityBadgesComeFromTheWeekdaysFocusAndImportantActions)
                {"write", tue, ""},
                {"Write", tue.addDays(1), "P2"},
                {"Read", tue.addDays(1), ""}};
-  for (const Case& c : cases)
-    EXPECT_EQ(resolvePriorityBadge(tpl, makeBlock("x", at(c.day, 9), at(c.day, 10), "growth", c.title)),
-              QString::fromUtf8(c.badge))
-        << c.title;
+  // One set of badges read once per weekday answers every block as the single look-up does, twice over.
+  const PriorityBadges badges(tpl);
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      const PlannerTimeBlock block = makeBlock("x", at(c.day, 9), at(c.day, 10), "growth", c.title);
+      EXPECT_EQ(resolvePriorityBadge(tpl, block), QString::fromUtf8(c.badge)) << c.title;
+      EXPECT_EQ(badges.forBlock(block), QString::fromUtf8(c.badge)) << c.title;
+    }
+  }
 }
 
 TEST(WeeklyGridRules, SleepOverlaysFollowTheStoredHoursAndTheFirstBlock) {

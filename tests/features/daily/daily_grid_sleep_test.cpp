@@ -165,13 +165,16 @@ TEST(DailyGrid, BadgesComeFromTheShownWeekdaysFocusAndImportantActions) {
     int weekday;
     const char* badge;
   };
+  const PriorityBadges badges(tpl);
   for (const Case& c : {Case{"Write", 7, "P1"}, Case{"  Write", 7, "P1"}, Case{"Gym", 7, "P3"}, Case{"Read", 7, ""},
                         Case{"Call", 7, ""}, Case{"gym", 7, ""}, Case{"Write", 6, ""}}) {
     SCOPED_TRACE(c.title);
     EXPECT_EQ(priorityBadgeOnWeekday(tpl, c.title, c.weekday), c.badge);
+    EXPECT_EQ(badges.onWeekday(c.title, c.weekday), c.badge);
   }
   const Json second = templateWith("", Json::array({Json{{"text", "Plan"}, {"status", "important"}}}));
   EXPECT_EQ(priorityBadgeOnWeekday(second, "Plan", 7), "P2");
+  EXPECT_EQ(PriorityBadges(second).onWeekday("Plan", 7), "P2");
 }
 
 TEST(DailyGrid, SleepBlocksAreLabelledSleepAndNeverBadged) {

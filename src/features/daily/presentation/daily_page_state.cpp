@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace tarvo {
@@ -471,8 +472,8 @@ TimeGridInput DailyPageState::gridInput() const {
   in.overlays = dailySleepOverlays(dayBlocks_, sleepHoursToday_, sleepHoursNextDay_, nextDayFirstBlockStart_,
                                    visibleStartSlot_, visibleEndSlot_);
   const int weekday = selectedDate_.dayOfWeek();
-  in.badgeFor = [tpl = template_, weekday](const PlannerTimeBlock& b) {
-    return priorityBadgeOnWeekday(tpl, b.title, weekday);
+  in.badgeFor = [badges = std::make_shared<const PriorityBadges>(template_), weekday](const PlannerTimeBlock& b) {
+    return badges->onWeekday(b.title, weekday);
   };
   if (resize_.active()) in.preview = resize_.preview();
   if (isReady()) in.now = now();

@@ -11,27 +11,50 @@
 
 namespace tarvo {
 
+namespace {
+
+PriorityBadges::DayTitles dayTitles(const Json& templateMap, int weekday) {
+  const QString w = QString::number(weekday);
+  PriorityBadges::DayTitles titles;
+  titles.focus =
+      sectionItemText(sectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_event"), 1)[0], "text")
+          .trimmed();
+  for (const Json& item : sectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_todo"), 6)) {
+    const QString status = sectionItemText(item, "status");
+    if (status == QLatin1String("important") || status == QLatin1String("important_done"))
+      titles.important.append(sectionItemText(item, "text").trimmed());
+  }
+  return titles;
+}
+
+QString badgeOf(const PriorityBadges::DayTitles& titles, const QString& blockTitle) {
+  const QString title = blockTitle.trimmed();
+  if (!titles.focus.isEmpty() && titles.focus == title) return QStringLiteral("P1");
+  if (!titles.important.isEmpty() && titles.important[0] == title) return QStringLiteral("P2");
+  if (titles.important.size() >= 2 && titles.important[1] == title) return QStringLiteral("P3");
+  return {};
+}
+
+}  // namespace
+
 QString resolvePriorityBadge(const Json& templateMap, const PlannerTimeBlock& block) {
   return priorityBadgeOnWeekday(templateMap, block.title,
                                 PlannerDateUtils::toLocalCalendarDate(block.startAt).dayOfWeek());
 }
 
 QString priorityBadgeOnWeekday(const Json& templateMap, const QString& blockTitle, int weekday) {
-  const QString w = QString::number(weekday);
-  const QString title = blockTitle.trimmed();
-  const QString focus =
-      sectionItemText(sectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_event"), 1)[0], "text")
-          .trimmed();
-  if (!focus.isEmpty() && focus == title) return QStringLiteral("P1");
-  QStringList important;
-  for (const Json& item : sectionItems(templateMap, QStringLiteral("day_") + w + QStringLiteral("_todo"), 6)) {
-    const QString status = sectionItemText(item, "status");
-    if (status == QLatin1String("important") || status == QLatin1String("important_done"))
-      important.append(sectionItemText(item, "text").trimmed());
-  }
-  if (!important.isEmpty() && important[0] == title) return QStringLiteral("P2");
-  if (important.size() >= 2 && important[1] == title) return QStringLiteral("P3");
-  return {};
+  return badgeOf(dayTitles(templateMap, weekday), blockTitle);
+}
+
+QString PriorityBadges::forBlock(const PlannerTimeBlock& block) const {
+  return onWeekday(block.title, PlannerDateUtils::toLocalCalendarDate(block.startAt).dayOfWeek());
+}
+
+QString PriorityBadges::onWeekday(const QString& blockTitle, int weekday) const {
+  if (weekday < 1 || weekday > 7) return priorityBadgeOnWeekday(template_, blockTitle, weekday);
+  std::optional<DayTitles>& titles = days_[size_t(weekday)];
+  if (!titles) titles = dayTitles(template_, weekday);
+  return badgeOf(*titles, blockTitle);
 }
 
 namespace {

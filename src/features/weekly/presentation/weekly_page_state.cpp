@@ -475,8 +475,8 @@ void WeeklyPageState::rebuildGrid() {
   if (resize_.active()) in.preview = resize_.preview();
   in.overlays = weeklySleepOverlays(blocks_, in.days, sleepHoursByDay_, in.startSlot, in.endSlot,
                                     korean_ ? QStringLiteral("수면") : QStringLiteral("Sleep"));
-  const Json tpl = template_;
-  in.badgeFor = [&tpl](const PlannerTimeBlock& b) { return resolvePriorityBadge(tpl, b); };
+  const PriorityBadges badges(template_);
+  in.badgeFor = [&badges](const PlannerTimeBlock& b) { return badges.forBlock(b); };
   in.now = now();
   grid_.update(in);
 }
