@@ -7,6 +7,7 @@
 #include "data/local/connection/app_database.h"
 #include "data/repositories/forwarding_planner_repository.h"
 #include "data/repositories/local_planner_repository.h"
+#include "data/repositories/local_text_index.h"
 #include "data/repositories/planner_search_query.h"
 #include "data/utils/iso8601.h"
 #include "data/utils/planner_date_utils.h"
@@ -22,6 +23,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -264,18 +266,22 @@ void BM_Raw_ReadMatchingBlockRows(benchmark::State& state) {
 }
 BENCHMARK(BM_Raw_ReadMatchingBlockRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first search on a newly opened store: opening, building the index, answering. The heap the index
-// keeps afterwards is measured once.
-void BM_Index_FirstSearch(benchmark::State& state) {
+// The first search on a newly opened store whose index was built ahead (as after home's first frame): the
+// same work as a later search. Its baseline is BM_Search_Index/0 of the same run. The heap the index keeps
+// is measured once.
+void BM_Index_FirstSearchAfterBuildAhead(benchmark::State& state) {
   double heapBytes = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     AppDatabase db(fixture().path);
     auto repo = std::make_shared<LocalPlannerRepository>(db);
-    await(db.count(TableId::LocalCycles));  // the file is open before the clock runs
-    PlannerSearchService service(repo);
+    await(db.count(TableId::LocalCycles));
     const std::size_t before = mallinfo2().uordblks;
-    auto r = await(service.search(kQueries[0], 3, kNow));
+    await(repo->buildAhead());
     heapBytes = double(mallinfo2().uordblks) - double(before);
+    PlannerSearchService service(repo);
+    state.ResumeTiming();
+    auto r = await(service.search(kQueries[0], 3, kNow));
     benchmark::DoNotOptimize(r);
     state.PauseTiming();
     await(db.close());
@@ -283,7 +289,72 @@ void BM_Index_FirstSearch(benchmark::State& state) {
   }
   state.counters["index_heap_MB"] = heapBytes / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_Index_FirstSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Index_FirstSearchAfterBuildAhead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A search that comes before the build ahead has finished: it takes the plain reads (and starts the build,
+// which is not timed).
+void BM_Index_FirstSearchBeforeBuildAhead(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    AppDatabase db(fixture().path);
+    auto repo = std::make_shared<LocalPlannerRepository>(db);
+    await(db.count(TableId::LocalCycles));
+    PlannerSearchService service(repo);
+    state.ResumeTiming();
+    auto r = await(service.search(kQueries[0], 3, kNow));
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    await(db.close());
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Index_FirstSearchBeforeBuildAhead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The build ahead: each step is one piece of work on the database worker, which a page's read waits behind
+// at most once. Timed is the whole build; the longest step and the step count are counters.
+void BM_Index_BuildAheadSteps(benchmark::State& state) {
+  double longest = 0;
+  int steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    AppDatabase db(fixture().path);
+    await(db.count(TableId::LocalCycles));
+    state.ResumeTiming();
+    bool built = false;
+    steps = 0;
+    while (!built) {
+      QElapsedTimer step;
+      step.start();
+      built = await(db.run([](SqlSession& s) {
+        return s.extension<LocalTextIndex>().buildStep(LocalPlannerRepository::kIndexStepRows);
+      }));
+      longest = std::max(longest, step.nsecsElapsed() / 1e6);
+      ++steps;
+    }
+    state.PauseTiming();
+    await(db.close());
+    state.ResumeTiming();
+  }
+  state.counters["longest_step_ms"] = longest;
+  state.counters["steps"] = steps;
+}
+BENCHMARK(BM_Index_BuildAheadSteps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The build as one piece of work, as a search that finds no index does it (LocalPlannerRepository::matchText).
+void BM_Index_BuildWhole(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    AppDatabase db(fixture().path);
+    auto repo = std::make_shared<LocalPlannerRepository>(db);
+    await(db.count(TableId::LocalCycles));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(await(repo->matchText(QStringLiteral("zqxvj"))));
+    state.PauseTiming();
+    await(db.close());
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Index_BuildWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The baseline of the first search: opening a store and one plain search.
 void BM_Plain_FirstSearch(benchmark::State& state) {

@@ -1,10 +1,12 @@
 #include "data/repositories/local_planner_repository.h"
 
 #include "data/local/connection/app_database.h"
+#include "data/local/database_errors.h"
 #include "data/models/map_fields.h"
 #include "data/repositories/local_text_index.h"
 #include "data/utils/iso8601.h"
 #include "data/utils/planner_date_utils.h"
+#include "platform/log.h"
 
 #include <SQLiteCpp/Column.h>
 
@@ -413,9 +415,35 @@ QCoro::Task<QList<PlannerTimeBlock>> LocalPlannerRepository::searchTimeBlocksByT
 
 QCoro::Task<PlannerTextMatches> LocalPlannerRepository::matchText(QString normalizedQuery) {
   const Clock* clock = &clock_;
-  return db_.run([clock, q = std::move(normalizedQuery)](SqlSession& s) {
+  std::shared_ptr<IndexState> state = index_;
+  PlannerTextMatches matches = co_await db_.run([clock, q = std::move(normalizedQuery)](SqlSession& s) {
     return s.extension<LocalTextIndex>().match(q, *clock);
   });
+  state->ready = true;
+  co_return matches;
+}
+
+QCoro::Task<> LocalPlannerRepository::buildAhead() {
+  std::shared_ptr<IndexState> state = index_;
+  if (state->ready || state->building) co_return;
+  state->building = true;
+  // One step per piece of work: what the pages issue meanwhile is queued between the steps, not behind
+  // the whole build. The database outlives the repository's last piece of work (it is resumed only by it).
+  AppDatabase& db = db_;
+  try {
+    bool built = false;
+    while (!built && !state->ready) {
+      built = co_await db.run(
+          [](SqlSession& s) { return s.extension<LocalTextIndex>().buildStep(kIndexStepRows); });
+    }
+    state->ready = true;
+  } catch (const DatabaseClosedError&) {
+    // Closed under way (signed out, quitting): nothing to say.
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("LocalPlannerRepository: the text index was not built ahead: ") +
+            QString::fromUtf8(e.what()));
+  }
+  state->building = false;
 }
 
 // ---- sleep, reviews, settings ----------------------------------------------------------------------

@@ -21,8 +21,8 @@ struct LocalTimeBlock;
 // two quick saves of one row can neither interleave nor lose each other's keys. Storage errors reach
 // the caller; stored text that does not parse reads as empty (dates as the current time).
 //
-// It has a text index (LocalTextIndex on the database worker, built at the first search) for searches of
-// blocks and templates.
+// It has a text index (LocalTextIndex on the database worker, built ahead of the first search) for
+// searches of blocks and templates.
 class LocalPlannerRepository final : public PlannerRepositoryInterface, public PlannerTextIndex {
  public:
   // `db` and `clock` must outlive the repository and every watch it returned.
@@ -65,6 +65,10 @@ class LocalPlannerRepository final : public PlannerRepositoryInterface, public P
 
   PlannerTextIndex* textIndex() override { return this; }
   QCoro::Task<PlannerTextMatches> matchText(QString normalizedQuery) override;
+  QCoro::Task<> buildAhead() override;
+  bool isReady() const override { return index_->ready; }
+  // Rows (a template row counting for many) one step of buildAhead reads: a few milliseconds of work.
+  static constexpr int kIndexStepRows = 2000;
 
   // createTimeBlock that tells the new block's id (the contract's create does not); `id`, when given, is
   // the new block's (a layer that must know it before the write, such as the calendar queue).
@@ -100,8 +104,15 @@ class LocalPlannerRepository final : public PlannerRepositoryInterface, public P
   QCoro::Task<> mergeTemplate(QDate weekStart, Json entries);
   QCoro::Task<QList<PlannerTimeBlock>> blocksInRange(qint64 startMs, qint64 endMs);
 
+  // The text index as seen from this thread; shared with a build under way, which may outlive this.
+  struct IndexState {
+    bool ready = false;
+    bool building = false;
+  };
+
   AppDatabase& db_;
   const Clock& clock_;
+  std::shared_ptr<IndexState> index_ = std::make_shared<IndexState>();
 };
 
 }  // namespace tarvo

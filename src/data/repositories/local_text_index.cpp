@@ -52,7 +52,7 @@ void LocalTextIndex::onUpdate(void* self, int, const char*, const char* table, l
     return;
   }
   ++marks->hookEvents;
-  if (marks->built && !marks->rebuild) marks->rows.insert(rowid);
+  if ((marks->built || marks->stepping) && !marks->rebuild) marks->rows.insert(rowid);
 }
 
 void LocalTextIndex::rowsChanged(TableSet tables) {
@@ -95,7 +95,7 @@ void LocalTextIndex::buildBlocks() {
   blocks_.clear();
   SQLite::Statement st(session_.database(), kBlockColumns);
   while (st.executeStep()) blocks_.insert(readBlockEntry(st));
-  blockMarks_ = TableMarks{true, false, {}, blockMarks_.hookEvents, blockMarks_.hookEvents};
+  blockMarks_ = TableMarks{true, false, false, 0, {}, blockMarks_.hookEvents, blockMarks_.hookEvents};
   ++counters_.blockBuilds;
 }
 
@@ -134,7 +134,7 @@ void LocalTextIndex::buildTemplates() {
   templates_.clear();
   SQLite::Statement st(session_.database(), kTemplateColumns);
   while (st.executeStep()) templates_[st.getColumn(0).getInt64()] = readTemplateRow(st);
-  templateMarks_ = TableMarks{true, false, {}, templateMarks_.hookEvents, templateMarks_.hookEvents};
+  templateMarks_ = TableMarks{true, false, false, 0, {}, templateMarks_.hookEvents, templateMarks_.hookEvents};
   ++counters_.templateBuilds;
 }
 
@@ -152,6 +152,89 @@ void LocalTextIndex::rereadTemplate(qint64 rowid) {
   } else {
     templates_.erase(rowid);
   }
+}
+
+// ---- building in steps ------------------------------------------------------------------------------
+
+void LocalTextIndex::startStepping(TableMarks& marks) {
+  marks = TableMarks{false, false, true, 0, {}, marks.hookEvents, marks.hookEvents};
+}
+
+bool LocalTextIndex::stepBlocks(int& budget) {
+  if (blockMarks_.built && !blockMarks_.rebuild) return true;
+  if (!blockMarks_.stepping || blockMarks_.rebuild) {
+    blocks_.clear();
+    startStepping(blockMarks_);
+  }
+  if (!blockRange_) {
+    blockRange_ = std::make_unique<SQLite::Statement>(
+        session_.database(), std::string(kBlockColumns) + " WHERE rowid > ? ORDER BY rowid LIMIT ?");
+  }
+  SQLite::Statement& st = *blockRange_;
+  st.reset();
+  st.bind(1, static_cast<int64_t>(blockMarks_.cursor));
+  st.bind(2, budget);
+  int read = 0;
+  while (st.executeStep()) {
+    auto [rowid, entry] = readBlockEntry(st);
+    blockMarks_.cursor = rowid;
+    blocks_[rowid] = std::move(entry);
+    ++read;
+  }
+  st.reset();
+  budget -= read;
+  if (budget <= 0) return false;
+  // The table's end: what changed behind the cursor is marked and read again before the next search.
+  blockMarks_.built = true;
+  blockMarks_.stepping = false;
+  ++counters_.blockBuilds;
+  return true;
+}
+
+bool LocalTextIndex::stepTemplates(int& budget) {
+  if (templateMarks_.built && !templateMarks_.rebuild) return true;
+  if (!templateMarks_.stepping || templateMarks_.rebuild) {
+    templates_.clear();
+    startStepping(templateMarks_);
+  }
+  if (!templateRange_) {
+    templateRange_ = std::make_unique<SQLite::Statement>(
+        session_.database(), std::string(kTemplateColumns) + " WHERE rowid > ? ORDER BY rowid LIMIT ?");
+  }
+  const int rows = std::max(1, budget / kTemplateRowWeight);
+  SQLite::Statement& st = *templateRange_;
+  st.reset();
+  st.bind(1, static_cast<int64_t>(templateMarks_.cursor));
+  st.bind(2, rows);
+  int read = 0;
+  while (st.executeStep()) {
+    const qint64 rowid = st.getColumn(0).getInt64();
+    templateMarks_.cursor = rowid;
+    templates_[rowid] = readTemplateRow(st);
+    ++read;
+  }
+  st.reset();
+  budget -= read * kTemplateRowWeight;
+  if (read == rows) return false;
+  templateMarks_.built = true;
+  templateMarks_.stepping = false;
+  ++counters_.templateBuilds;
+  return true;
+}
+
+bool LocalTextIndex::buildStep(int rowBudget) {
+  ++counters_.buildSteps;
+  const qint64 version = dataVersion();
+  if (dataVersion_ != version) {
+    // Another connection committed (or nothing was read yet): every stepped read starts over.
+    dataVersion_ = version;
+    if (blockMarks_.built || blockMarks_.stepping) blockMarks_.rebuild = true;
+    if (templateMarks_.built || templateMarks_.stepping) templateMarks_.rebuild = true;
+  }
+  int budget = std::max(1, rowBudget);
+  if (!stepBlocks(budget)) return false;
+  if (budget <= 0) return templateMarks_.built && !templateMarks_.rebuild;
+  return stepTemplates(budget);
 }
 
 void LocalTextIndex::refresh() {

@@ -23,7 +23,9 @@ namespace tarvo {
 // The folded texts of the time blocks and weekly templates of one connection, kept in memory on the
 // database worker, so that a search compares prepared texts instead of reading and lower-casing every row.
 //
-// It is built at the first search and kept current without ever answering from stale data:
+// It is built either whole at a search that finds it unbuilt, or ahead of the first search in steps
+// (buildStep), each a separate piece of work on the worker so that reads and writes issued meanwhile run
+// between them. Either way it is kept current without ever answering from stale data:
 // - SQLite's update hook marks each row this connection inserts, updates or deletes; before a search the
 //   marked rows are read again by rowid.
 // - The hook does not report a DELETE of a whole table (a statement that changed rows without a single
@@ -32,6 +34,9 @@ namespace tarvo {
 //   the table's, and any difference (or an unmarked change) rebuilds that table.
 // - Commits of other connections (another process or database object on the file) move PRAGMA
 //   data_version; everything is rebuilt.
+// - While a table is built in steps, its rows changed meanwhile are marked like those of a built table
+//   and read again before the first search; an unreported removal or another connection's commit starts
+//   that build over.
 // Marks of writes that are later rolled back are harmless: the rows are simply read again.
 class LocalTextIndex final : public SessionExtension {
  public:
@@ -44,10 +49,16 @@ class LocalTextIndex final : public SessionExtension {
   // reads would give them (unparsable block times become `clock.now()` like theirs).
   PlannerTextMatches match(const QString& normalizedQuery, const Clock& clock);
 
+  // Reads up to `rowBudget` more rows (a template row counting as kTemplateRowWeight) of the tables not
+  // yet built; true once both are built (then a search only reads the rows changed since).
+  bool buildStep(int rowBudget);
+  static constexpr int kTemplateRowWeight = 100;
+
   // What the index did so far (for tests and benchmarks).
   struct Counters {
-    int blockBuilds = 0;
+    int blockBuilds = 0;  // whole or stepped, counted once finished
     int templateBuilds = 0;
+    int buildSteps = 0;
     int rowsReread = 0;
   };
   const Counters& counters() const { return counters_; }
@@ -76,6 +87,8 @@ class LocalTextIndex final : public SessionExtension {
   struct TableMarks {
     bool built = false;
     bool rebuild = false;
+    bool stepping = false;  // being built in steps, rows up to `cursor` read
+    qint64 cursor = 0;
     std::unordered_set<qint64> rows;
     quint64 hookEvents = 0;
     quint64 hookEventsSeen = 0;
@@ -85,6 +98,10 @@ class LocalTextIndex final : public SessionExtension {
   void refresh();
   void buildBlocks();
   void buildTemplates();
+  // Starts or continues a stepped build of one table; true once it is built.
+  bool stepBlocks(int& budget);
+  bool stepTemplates(int& budget);
+  static void startStepping(TableMarks& marks);
   void rereadBlock(qint64 rowid);
   void rereadTemplate(qint64 rowid);
   qint64 tableRowCount(const char* table);
@@ -100,6 +117,8 @@ class LocalTextIndex final : public SessionExtension {
   std::unique_ptr<SQLite::Statement> blockRow_;
   std::unique_ptr<SQLite::Statement> templateRow_;
   std::unique_ptr<SQLite::Statement> matchedRows_;
+  std::unique_ptr<SQLite::Statement> blockRange_;
+  std::unique_ptr<SQLite::Statement> templateRange_;
   Counters counters_;
 };
 

@@ -3,12 +3,14 @@
 // and the guide openers, driven with mouse events and checked against the router, the stored
 // preferences and the authentication.
 
+#include "core/composition/planner_repository_provider.h"
 #include "core/external_sync/google_calendar_providers.h"
 #include "core/pages/app_routes.h"
 #include "core/session/auth_providers.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/sync/sync_provider.h"
 #include "core/widgets/message_bar.h"
+#include "data/repositories/planner_text_index.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/firestore_clients_provider.h"
 #include "features/home/presentation/home_page_state.h"
@@ -94,6 +96,17 @@ TEST(HomePageUiTest, TilesReplaceTheLocationAndSearchIsPushedOnTop) {
     EXPECT_EQ(home.router().location(), routes[i]);
     EXPECT_EQ(home.router().stack().size(), 1u) << "a tile replaces the location";
   }
+}
+
+// Once home's first frame is on screen the search's text index is built in the background, so that the first
+// search does not have to read every text.
+TEST(HomePageUiTest, AfterTheFirstFrameTheSearchIndexIsBuiltInTheBackground) {
+  Home home;
+  ASSERT_TRUE(home.page);
+  const std::shared_ptr<PlannerRepositoryInterface> repository = home.ui.container().read(plannerRepositoryProvider);
+  PlannerTextIndex* index = repository->textIndex();
+  ASSERT_NE(index, nullptr);
+  EXPECT_TRUE(home.ui.waitFor([&] { return index->isReady(); }));
 }
 
 // The greeting and the account menu take the nickname of the user document once the profile has it.

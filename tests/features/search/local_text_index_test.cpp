@@ -1,5 +1,6 @@
 // The local text index against the plain reads it replaces: the same matches for a generated corpus full of
-// case-folding traps, and every write, whatever its path, visible in the next search.
+// case-folding traps, and every write, whatever its path, visible in the next search, also when it lands
+// between the steps of a build ahead of the first search.
 
 #include "data/repositories/local_text_index.h"
 #include "core/sync/local_reset.h"
@@ -10,6 +11,8 @@
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
 
 #include <random>
 
@@ -366,6 +369,126 @@ TEST(LocalTextIndex, IsBuiltOnceAndThenFollowsSingleRows) {
   await(store.db().deleteAll(TableId::LocalTimeBlocks));
   EXPECT_TRUE(await(store.local().matchText("block")).blocks.isEmpty());
   EXPECT_EQ(counters().blockBuilds, 2);
+}
+
+// Writes by every path, issued while the index is built ahead in steps: each lands between two steps, on a
+// row already read or one still to come, and the first search after the build sees all of them without
+// reading a table whole again.
+TEST(LocalTextIndex, ABuildAheadSeesEveryWriteThatLandsBetweenItsSteps) {
+  testing::FakeClock clock(kNow);
+  const QDateTime nine(kToday, QTime(9, 0));
+  // Enough rows for several steps of each table.
+  constexpr int kBlocks = 3 * LocalPlannerRepository::kIndexStepRows + 17;
+  constexpr int kWeeks = 3 * LocalPlannerRepository::kIndexStepRows / LocalTextIndex::kTemplateRowWeight + 5;
+  const QString early = QStringLiteral("b3");                          // read by the first step
+  const QString late = QStringLiteral("b%1").arg(kBlocks - 3);         // read by the last
+  auto blockRow = [&](const QString& id, const QString& title) {
+    auto row = LocalTimeBlocksCompanion::insert(id, toIsoUtc(nine), toIsoUtc(nine.addSecs(3600)),
+                                                nine.toMSecsSinceEpoch(), nine.addSecs(3600).toMSecsSinceEpoch(),
+                                                QStringLiteral("c"), QStringLiteral("u"));
+    row.title = title;
+    return row;
+  };
+  struct Case {
+    const char* label;
+    std::function<void(LocalSearchStore&)> write;
+    // The row a REPLACE removes is not reported: the search finds it missing by the row count and reads the
+    // table whole, as it does for a built index.
+    int blockReadsAtSearch = 0;
+  };
+  const std::vector<Case> cases = {
+      {"create", [&](LocalSearchStore& s) { await(s.local().createTimeBlock("new marker", "life", nine, nine, 2)); }},
+      {"update of a row already read",
+       [&](LocalSearchStore& s) { await(s.local().updateTimeBlock(early, "early marker", "life", nine, nine, 2)); }},
+      {"update of a row still to come",
+       [&](LocalSearchStore& s) { await(s.local().updateTimeBlock(late, "late marker", "life", nine, nine, 2)); }},
+      {"delete of a row already read and one to come",
+       [&](LocalSearchStore& s) {
+         await(s.db().deleteWhere(TableId::LocalTimeBlocks, "\"id\" IN (?, ?)", {early, late}));
+       }},
+      {"template merges, early and late weeks",
+       [&](LocalSearchStore& s) {
+         await(s.local().saveWeeklyTemplateSection(kToday.addDays(-7 * (kWeeks / 2)), "dontForget",
+                                                   Json::array({Json{{"text", "first week marker"}}})));
+         await(s.local().saveWeeklyTemplateField(kToday.addDays(7 * (kWeeks / 2 - 1)), "day_1_event", "last marker"));
+       }},
+      {"REPLACE moves a key to a new row",
+       [&](LocalSearchStore& s) {
+         await(s.db().run([&](SqlSession& session) {
+           session.execute(QStringLiteral("INSERT OR REPLACE INTO local_time_blocks (id, title, start_at, end_at, "
+                                          "start_at_ms, end_at_ms, created_at, updated_at) SELECT id, 'replaced "
+                                          "marker', start_at, end_at, start_at_ms, end_at_ms, created_at, updated_at "
+                                          "FROM local_time_blocks WHERE id = ?"),
+                           {early}, TableId::LocalTimeBlocks);
+         }));
+       },
+       1},
+      {"local reset empties the tables (no row is reported)",
+       [&](LocalSearchStore& s) {
+         await(clearLocalPlannerDb(s.db()));
+         await(s.db().insert(blockRow("x", "fresh marker")));
+       }},
+      {"another connection to the file (committed at once, while the first step may be running)",
+       [&](LocalSearchStore& s) {
+         SQLite::Database other(s.path().toStdString(), SQLite::OPEN_READWRITE);
+         other.exec("INSERT INTO local_time_blocks (id, title, start_at, end_at, start_at_ms, end_at_ms, created_at, "
+                    "updated_at) SELECT 'o', 'other marker', start_at, end_at, start_at_ms, end_at_ms, created_at, "
+                    "updated_at FROM local_time_blocks WHERE id = 'b5'");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    LocalSearchStore store(clock, true);
+    Corpus corpus(7);
+    fill(store, corpus, kBlocks, kWeeks);
+    auto counters = [&] {
+      return await(store.db().run([](SqlSession& s) { return s.extension<LocalTextIndex>().counters(); }));
+    };
+    ASSERT_FALSE(store.local().isReady());
+    // The build's first step is issued here; the write goes in behind it, before the second.
+    QCoro::Task<> build = store.local().buildAhead();
+    c.write(store);
+    ASSERT_TRUE(testing::spinUntil([&] { return store.local().isReady(); }));
+    await(std::move(build));
+    const LocalTextIndex::Counters built = counters();
+    EXPECT_GT(built.buildSteps, 3);
+    // A build that started over (a table emptied behind the hook's back, another connection's commit)
+    // counts once, when it ends.
+    EXPECT_EQ(built.blockBuilds, 1);
+    EXPECT_EQ(built.templateBuilds, 1);
+
+    for (const QString& q : {QStringLiteral("marker"), QStringLiteral("ab"), QStringLiteral("수면")}) {
+      expectSameAnswers(store, q);
+    }
+    // Only rows written meanwhile were read again.
+    EXPECT_EQ(counters().blockBuilds, built.blockBuilds + c.blockReadsAtSearch);
+    EXPECT_EQ(counters().templateBuilds, built.templateBuilds);
+  }
+}
+
+// The first search does not wait for an index that is not built: it takes the plain reads, and the index is
+// built behind it for the next ones.
+TEST(LocalTextIndex, ASearchBeforeTheIndexIsReadyTakesThePlainReadsAndStartsTheBuild) {
+  testing::FakeClock clock(kNow);
+  LocalSearchStore store(clock, true);
+  Corpus corpus(11);
+  fill(store, corpus, 6 * LocalPlannerRepository::kIndexStepRows, 40);
+  auto counters = [&] {
+    return await(store.db().run([](SqlSession& s) { return s.extension<LocalTextIndex>().counters(); }));
+  };
+  PlannerSearchService indexed(std::shared_ptr<PlannerRepositoryInterface>(&store.local(), [](auto*) {}));
+  PlannerSearchService plain(
+      std::make_shared<PlainView>(std::shared_ptr<PlannerRepositoryInterface>(&store.local(), [](auto*) {})));
+
+  const PlannerSearchResponse first = await(indexed.search(QStringLiteral("ab"), 1, kNow));
+  EXPECT_FALSE(store.local().isReady());
+  EXPECT_EQ(counters().blockBuilds, 0);
+  EXPECT_EQ(first, await(plain.search(QStringLiteral("ab"), 1, kNow)));
+
+  ASSERT_TRUE(testing::spinUntil([&] { return store.local().isReady(); }));
+  for (const QString& q : kQueries) EXPECT_EQ(await(indexed.search(q, 1, kNow)), await(plain.search(q, 1, kNow)));
+  EXPECT_EQ(counters().blockBuilds, 1);
+  EXPECT_EQ(counters().templateBuilds, 1);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ Page {
         appBarWidth: page.width
     }
 
+    AfterFirstFrame { onPassedChanged: if (passed) home.prepareSearch() }
+
     header: ToolBar {
         Material.elevation: 0
         implicitHeight: 56

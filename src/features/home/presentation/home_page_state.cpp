@@ -1,5 +1,6 @@
 #include "features/home/presentation/home_page_state.h"
 
+#include "core/composition/planner_repository_provider.h"
 #include "core/external_sync/google_calendar_providers.h"
 #include "core/locale/locale_provider.h"
 #include "core/pages/app_preferences.h"
@@ -12,6 +13,7 @@
 #include "core/theme/theme_controller.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/message_bar.h"
+#include "data/repositories/planner_text_index.h"
 #include "features/account/application/account_profile_providers.h"
 #include "features/auth/services/auth_service.h"
 #include "features/home/domain/home_content.h"
@@ -132,6 +134,19 @@ qreal HomePageState::guideGap() const { return GuideCardWidths::kGap; }
 qreal HomePageState::stepTileMinHeight() const { return GuideCardWidths::kStepTileMinHeight; }
 
 // ---- actions -------------------------------------------------------------------------------------------
+
+void HomePageState::prepareSearch() {
+  if (!isReady()) return;
+  runSafely(QStringLiteral("HomePage.prepareSearch"), [this] {
+    const std::shared_ptr<PlannerRepositoryInterface> repository = container().read(plannerRepositoryProvider);
+    PlannerTextIndex* index = repository ? repository->textIndex() : nullptr;
+    if (!index || index->isReady()) return;
+    // The repository is kept alive by the build's own reference until it ends.
+    runDetached([](std::shared_ptr<PlannerRepositoryInterface> repo, PlannerTextIndex* idx) -> QCoro::Task<> {
+      co_await idx->buildAhead();
+    }(repository, index), QStringLiteral("HomePage.prepareSearch"));
+  });
+}
 
 void HomePageState::openSearch() {
   runSafely(QStringLiteral("HomePage.openSearch"),

@@ -92,6 +92,10 @@ class HomePageState : public AppBarPageState {
   OverlayMenuState* accountMenu() { return &accountMenu_; }
   bool sampleConfirmOpen() const { return sampleQuestion_.isOpen(); }
 
+  // After the screen's first frame: the search's text index is built in the background, so that the first
+  // search is as quick as the next.
+  Q_INVOKABLE void prepareSearch();
+
   // App bar.
   Q_INVOKABLE void openSearch();
   // A row of the theme menu: closes the menu, then sets "light", "dark" or "system" (stored).

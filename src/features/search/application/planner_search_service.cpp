@@ -5,6 +5,7 @@
 #include "data/repositories/planner_text_index.h"
 #include "data/utils/planner_date_utils.h"
 #include "platform/log.h"
+#include "platform/run_detached.h"
 
 #include <QMap>
 
@@ -176,12 +177,16 @@ QCoro::Task<PlannerSearchResponse> runSearch(std::shared_ptr<PlannerRepositoryIn
   if (!PlannerSearchQuery::isSearchable(q)) co_return PlannerSearchResponse();
   const QList<PlannerCycle> cycles = co_await repository->getAllCycles();
   PlannerTextMatches matches;
-  if (PlannerTextIndex* index = repository->textIndex()) {
+  PlannerTextIndex* index = repository->textIndex();
+  if (index && index->isReady()) {
     matches = co_await index->matchText(q);
   } else {
+    // An index not built yet is not waited for: this search takes the plain reads, and the index is
+    // built behind them for the next ones (nothing happens when its build is already under way).
     matches.blocks = co_await repository->searchTimeBlocksByText(q);
     const WeeklyTemplates templates = co_await repository->getAllWeeklyTemplates();
     matches.templateEntries = matchTemplateEntries(templates, q);
+    if (index) runDetached(index->buildAhead(), QStringLiteral("PlannerSearchService.buildAhead"));
   }
   co_return buildResponse(q, cycles, matches, currentCycleIndex, now, *loggedWeekKeys);
 }
