@@ -13,12 +13,14 @@
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
 #include "support/log_capture.h"
+#include "support/presented_frame.h"
 #include "support/qt_printers.h"
 #include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <QtGui/qpa/qwindowsysteminterface.h>
+#include <QDir>
 #include <QQmlProperty>
 #include <QSignalSpy>
 
@@ -328,6 +330,45 @@ TEST_P(DailyPageUiTest, APickedBedtimeIsShownByTheChipTheChartAndTheRingAndItsOl
   ASSERT_TRUE(ui->waitFor([&] { return !state->dialogOpen(); }));
   EXPECT_EQ(log.linesStartingWith("[DEBUG_SLEEP] Deleting sleep block IDs: "),
             QStringList{"[DEBUG_SLEEP] Deleting sleep block IDs: [" + oldNight.join(", ") + "]"});
+}
+
+// A window resized across the 660 px rule, either way, presents what the page opened at the new size
+// presents: nothing of the layout it left stays drawn.
+TEST(DailyPageResizeTest, AWindowResizedAcrossTheLayoutRuleShowsThePageAsOpenedAtItsNewSize) {
+  const auto open = [](QSize size) {
+    auto ui = std::make_unique<UiHarness>(
+        UiHarnessOptions{.now = QDateTime(kShown, QTime(21, 0)), .windowSize = size, .locale = "en"});
+    auto repo = ui->repository();
+    for (int i = 0; i < 7; ++i) testing::await(repo->setSleepHoursForDay(kShown.addDays(i - 6), 6 + i * 0.5));
+    testing::await(repo->createTimeBlock("Write", "growth", localDateTime(kShown, QTime(18, 0)),
+                                         localDateTime(kShown, QTime(19, 30)), 1));
+    QQuickItem* page = ui->loadPage("DailyPage", {{"date", QVariant(kShown.startOfDay())}, {"from", "none"}});
+    auto* state = page ? page->findChild<DailyPageState*>() : nullptr;
+    EXPECT_TRUE(state && ui->waitFor([&] {
+      return state->loaded() && state->grid()->rowCount() > 0 && state->sleepChipText() == QStringLiteral("9h") &&
+             state->property("sevenDayValues").value<QList<double>>().size() == 7;
+    }));
+    ui->settle();
+    return ui;
+  };
+  for (const auto& [from, to] : {std::pair{1280, 420}, std::pair{420, 1280}}) {
+    SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+    auto resized = open(QSize(from, 820));
+    (void)testing::presentedFrame(*resized);
+    resized->resize(QSize(to, 820));
+    const QImage shown = testing::presentedFrame(*resized);
+    auto fresh = open(QSize(to, 820));
+    const QImage expected = testing::presentedFrame(*fresh);
+    const double share = testing::differingShare(shown, expected);
+    if (share > 0) {
+      const QString dir = qEnvironmentVariable("TARVO_SCREENSHOT_DIR", QDir::tempPath());
+      shown.save(QStringLiteral("%1/daily-resized-%2-to-%3.png").arg(dir).arg(from).arg(to));
+      expected.save(QStringLiteral("%1/daily-opened-at-%2.png").arg(dir).arg(to));
+    }
+    const QRect where = testing::differingBounds(shown, expected);
+    EXPECT_EQ(share, 0.0) << "differing in " << where.x() << "," << where.y() << " " << where.width() << "x"
+                          << where.height();
+  }
 }
 
 // Screenshots for people (run by hand under Xvfb with TARVO_SCREENSHOT_DIR set and QT_QPA_PLATFORM=xcb):

@@ -7,11 +7,13 @@
 #include "platform/run_detached.h"
 #include "support/async.h"
 #include "support/field_caption.h"
+#include "support/presented_frame.h"
 #include "support/qt_printers.h"
 #include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -667,6 +669,44 @@ TEST(WeeklyPageUiTest, AManagedBlocksSleepDialogSavesTheNightAndDeletesIt) {
            QStringLiteral("0h");
   }));
   EXPECT_EQ(w.hundredthsSlept(), 0);
+}
+
+// A window resized across the 740 px rule, either way, presents what the page opened at the new size in
+// the same mode presents: the Key Meetings and Habit Tracker column comes and goes with it, and nothing of
+// the layout it left stays drawn.
+TEST(WeeklyPageUiTest, AWindowResizedAcrossTheLayoutRuleShowsThePageAsOpenedAtItsNewSize) {
+  const auto seed = [](WeeklyUi& w) {
+    auto repo = w.ui.repository();
+    const QDate monday(2026, 3, 23);
+    testing::await(repo->saveWeeklyTemplateSection(monday, "weeklyMeeting",
+                                                   Json::array({Json{{"text", "Team sync"}, {"status", "none"}}})));
+    testing::await(repo->createTimeBlock("Write", "growth", at(monday.addDays(1), 9), at(monday.addDays(1), 10, 30), 1));
+    testing::await(repo->setSleepHoursForDay(monday.addDays(1), 7));
+  };
+  for (const auto& [from, to] : {std::pair{1280, 420}, std::pair{420, 1280}}) {
+    SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+    WeeklyUi resized(QSize(from, 900));
+    seed(resized);
+    ASSERT_TRUE(resized.open());
+    (void)testing::presentedFrame(resized.ui);
+    resized.ui.resize(QSize(to, 900));
+    const QImage shown = testing::presentedFrame(resized.ui);
+    EXPECT_EQ(resized.ui.find(QStringLiteral("habitBox")) != nullptr, to > 740);
+    WeeklyUi fresh(QSize(to, 900));
+    seed(fresh);
+    ASSERT_TRUE(fresh.open({{"from", "none"}, {"mode", resized.state()->property("mode")}}));
+    ASSERT_EQ(fresh.state()->property("mode"), resized.state()->property("mode"));
+    const QImage expected = testing::presentedFrame(fresh.ui);
+    const double share = testing::differingShare(shown, expected);
+    if (share > 0) {
+      const QString dir = qEnvironmentVariable("TARVO_SCREENSHOT_DIR", QDir::tempPath());
+      shown.save(QStringLiteral("%1/weekly-resized-%2-to-%3.png").arg(dir).arg(from).arg(to));
+      expected.save(QStringLiteral("%1/weekly-opened-at-%2.png").arg(dir).arg(to));
+    }
+    const QRect where = testing::differingBounds(shown, expected);
+    EXPECT_EQ(share, 0.0) << "differing in " << where.x() << "," << where.y() << " " << where.width() << "x"
+                          << where.height();
+  }
 }
 
 TEST(WeeklyPageUiTest, SettingsPickAWednesdayAndSaveShowWeekOneFromItsMonday) {

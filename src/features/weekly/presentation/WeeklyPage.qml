@@ -275,49 +275,69 @@ Page {
                     }
                 }
 
-                // Day columns, with Key Meetings to their left on a wide window.
-                RowLayout {
+                // Day columns, with Key Meetings to their left on a wide window. Rows place their boxes by
+                // width, not through a layout: a box shown again after a resize across the rule takes its
+                // place at once (a layout kept leaving it out, with the days drawn over it).
+                Row {
+                    id: dayColumnsRow
                     objectName: "dayColumnsRow"
                     Layout.fillWidth: true
                     spacing: 0
+                    readonly property real side: pageState.narrow ? 0 : 170
+                    readonly property real dayWidth: Math.max(0, (width - side) / Math.max(1, dayRepeater.count))
+                    readonly property real tallest: {
+                        let h = 0
+                        for (let i = 0; i < children.length; ++i)
+                            if (children[i].visible && children[i].implicitHeight !== undefined)
+                                h = Math.max(h, children[i].implicitHeight)
+                        return h
+                    }
+                    height: tallest
                     WeeklySectionBox {
                         visible: !pageState.narrow
                         pageState: page.pageState
                         sectionKey: "weeklyMeeting"
                         title: "Key Meetings"
-                        Layout.preferredWidth: 160
-                        Layout.fillHeight: true
-                        Layout.rightMargin: 10
+                        width: 160
+                        height: dayColumnsRow.tallest
                         onMarkerClicked: (m, k, i) => page.openStatusPicker(m, k, i)
                     }
+                    Item {
+                        visible: !pageState.narrow
+                        width: 10
+                        height: 1
+                    }
                     Repeater {
+                        id: dayRepeater
                         model: pageState.days
                         delegate: WeeklyDayColumn {
                             pageState: page.pageState
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            Layout.fillHeight: true
+                            width: dayColumnsRow.dayWidth
+                            height: dayColumnsRow.tallest
                             onMarkerClicked: (m, k, i) => page.openStatusPicker(m, k, i)
                         }
                     }
                 }
 
                 // The time grid, with the Habit Tracker to its left on a wide window.
-                RowLayout {
+                Row {
+                    id: gridRow
                     objectName: "gridRow"
                     Layout.fillWidth: true
                     spacing: 0
                     WeeklyHabitBox {
                         visible: !pageState.narrow
                         pageState: page.pageState
-                        Layout.preferredWidth: 160
-                        Layout.alignment: Qt.AlignTop
-                        Layout.rightMargin: 10
+                        width: 160
                         onMarkerClicked: (m, k, i) => page.openStatusPicker(m, k, i)
                     }
+                    Item {
+                        visible: !pageState.narrow
+                        width: 10
+                        height: 1
+                    }
                     ColumnLayout {
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignTop
+                        width: gridRow.width - dayColumnsRow.side
                         spacing: 4
                         // The sleep row: the stored hours of the night ending on each shown day.
                         Item {
