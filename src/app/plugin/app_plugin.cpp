@@ -1,7 +1,8 @@
 // The TarvoApp module's plug-in. Before the engine compiles any screen, it makes the engine load our
 // elevation effect in place of the Material style's where the scene is drawn in software
-// (core/theme/software_elevation.h).
+// (core/theme/software_elevation.h), and has controls show their text as written (core/theme/button_text_case.h).
 
+#include "core/theme/button_text_case.h"
 #include "core/theme/software_elevation.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -23,6 +24,7 @@ class TarvoAppPlugin : public QQmlEngineExtensionPlugin {
   void initializeEngine(QQmlEngine* engine, const char* uri) override {
     QQmlEngineExtensionPlugin::initializeEngine(engine, uri);
     tarvo::useSoftwareElevationWhereNeeded(engine);
+    tarvo::showControlTextAsWritten(engine);
   }
 };
 

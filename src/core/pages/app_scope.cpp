@@ -1,5 +1,6 @@
 #include "core/pages/app_scope.h"
 
+#include "core/theme/button_text_case.h"
 #include "core/theme/software_elevation.h"
 
 #include "core/locale/locale_provider.h"
@@ -41,6 +42,7 @@ AppScope* AppScope::forEngine(QQmlEngine* engine) {
   // can draw (the module's plug-in installs it earlier where the plug-in is loaded).
   for (EngineSetup setup : engineSetups()) setup(engine);
   useSoftwareElevationWhereNeeded(engine);
+  showControlTextAsWritten(engine);
   return new AppScope(engine);
 }
 

@@ -11,9 +11,9 @@ import TarvoApp
 // the software scene graph (the offscreen platform, a machine without OpenGL) the whole fill is dropped and
 // the white label stands on the page. This fill is a plain rectangle, drawn by either.
 // An icon of the application's icon font goes before the text when iconName is set; the text takes the
-// button's font (Material's capitals unless the button sets font.capitalization).
+// button's font (as written, like every control's: core/theme/button_text_case.h).
 //   FilledButton { text: "Save"; onClicked: ... }
-//   FilledButton { iconName: "refresh"; text: "Retry"; font.capitalization: Font.MixedCase }
+//   FilledButton { iconName: "refresh"; text: "Retry" }
 //   FilledButton { fillColor: Shell.theme.scheme.error; textOnFillColor: Shell.theme.scheme.onError; ... }
 Button {
     id: control
