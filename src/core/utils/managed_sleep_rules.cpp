@@ -84,6 +84,21 @@ double totalSleepMinutesForDay(const QList<PlannerTimeBlock>& dayBlocks, std::op
   return base + double(sleep);
 }
 
+QHash<QDate, QList<PlannerTimeBlock>> sleepBlocksByNight(const QList<PlannerTimeBlock>& blocks) {
+  QHash<QDate, QList<PlannerTimeBlock>> byNight;
+  for (const auto& b : blocks) {
+    if (!isManagedSleepBlock(b) && b.category != QLatin1String(kSleepCategory)) continue;
+    if (!(b.startAt < b.endAt)) continue;
+    byNight[localWallTime(b.endAt).date].append(b);
+  }
+  return byNight;
+}
+
+double sleepMinutesOfNight(const QHash<QDate, QList<PlannerTimeBlock>>& byNight, const QDate& day,
+                           std::optional<double> storedHours) {
+  return totalSleepMinutesForDay(byNight.value(day), storedHours);
+}
+
 QStringList managedSleepBlockIdsToClear(const QList<PlannerTimeBlock>& dayBlocks,
                                         const QList<PlannerTimeBlock>& nextDayBlocks) {
   QStringList ids;

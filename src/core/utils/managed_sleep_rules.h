@@ -3,6 +3,7 @@
 #include "data/models/planner_time_block.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,17 @@ bool shouldHideDuplicateLegacyVoreBlock(const PlannerTimeBlock& block, const QLi
 // finite count as 0.
 double totalSleepMinutesForDay(const QList<PlannerTimeBlock>& dayBlocks,
                                std::optional<double> storedHours = std::nullopt);
+
+// The sleep blocks (category "sleep" or managed) of the night ending on each local day: a block belongs to
+// the day on which it ends, and an end at midnight to the day that starts there. A night from 23:30 to 07:00,
+// drawn as 23:30-00:00 and 00:00-07:00, is one night of its morning's day, never also a half hour of the
+// evening's. Blocks that do not end after they start belong to no night.
+QHash<QDate, QList<PlannerTimeBlock>> sleepBlocksByNight(const QList<PlannerTimeBlock>& blocks);
+
+// Minutes of the night ending on `day` (totalSleepMinutesForDay over its blocks in sleepBlocksByNight and the
+// day's stored hours): the one rule of every figure of sleep per day.
+double sleepMinutesOfNight(const QHash<QDate, QList<PlannerTimeBlock>>& byNight, const QDate& day,
+                           std::optional<double> storedHours);
 
 // Ids of the blocks that make up the night starting on a day, in order: the day's managed and legacy sleep
 // blocks starting at 12:00 or later, then the next day's managed sleep blocks starting before 12:00.

@@ -265,6 +265,39 @@ TEST(DailySleepFigures, SevenDaysFromHoursAndBlocks) {
   EXPECT_DOUBLE_EQ(mixed.average, 51.0 / 7);
 }
 
+// A night counts once, on the day it ends: the evening part of a night is no night of the evening's day.
+TEST(DailySleepFigures, ANightCountsOnTheDayItEnds) {
+  const QDate day(2026, 3, 27);  // a week with no clock change in the zones tests run in
+  const QDate eve = day.addDays(-1);
+  const QDate first = day.addDays(-6);
+  struct Case {
+    const char* name;
+    QList<PlannerTimeBlock> blocks;
+    SleepHours hours;
+    QList<double> values;
+  };
+  const Case cases[] = {
+      {"a managed night across midnight",
+       {makeBlock("e", at(eve, 23, 30), at(day, 0), kManaged), makeBlock("m", at(day, 0), at(day, 7), kManaged)},
+       {{weekKey(eve), 6}},
+       {0, 0, 0, 0, 0, 6, 7.5}},
+      {"one sleep block across midnight", {makeBlock("s", at(eve, 22), at(day, 6), "sleep", "Sleep")}, {}, {0, 0, 0, 0, 0, 0, 8}},
+      {"the night ending on the first day began the evening before",
+       {makeBlock("e", at(first.addDays(-1), 23), at(first, 0), kManaged),
+        makeBlock("m", at(first, 0), at(first, 6), kManaged)},
+       {},
+       {7, 0, 0, 0, 0, 0, 0}},
+      {"the night after the day is not yet shown",
+       {makeBlock("e", at(day, 23), at(day.addDays(1), 0), kManaged)},
+       {{weekKey(day), 8}},
+       {0, 0, 0, 0, 0, 0, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sevenDaySleep(c.blocks, c.hours, day).values, c.values);
+  }
+}
+
 TEST(DailySleepFigures, BedtimeAndWakeTimeShown) {
   const Json tpl{{"day_7_bedtime", "22:30"}, {"day_7_waketime", "06:15"}};
   const Json onlyWake{{"day_7_waketime", "06:15"}};

@@ -304,7 +304,10 @@ TEST_P(DailyPageUiTest, APickedBedtimeIsShownByTheChipTheChartAndTheRingAndItsOl
        ui->file().rows("SELECT id FROM local_time_blocks WHERE category = '_managed_sleep_' ORDER BY start_at_ms"))
     oldNight << row.value(0);
   ASSERT_EQ(oldNight.size(), 2);
-  ASSERT_DOUBLE_EQ(state->sevenDayValues().value(5), 1);
+  // The night counts once, on the day it ends: none of it on the evening before.
+  ASSERT_DOUBLE_EQ(state->sevenDayValues().value(5), 0);
+  ASSERT_DOUBLE_EQ(state->sevenDayValues().value(6),
+                   localDateTime(kShown.addDays(-1), QTime(23, 0)).secsTo(localDateTime(kShown, QTime(7, 0))) / 3600.0);
   const QString averageBefore = state->averageText();
   testing::LogCapture log;
 
@@ -322,9 +325,10 @@ TEST_P(DailyPageUiTest, APickedBedtimeIsShownByTheChipTheChartAndTheRingAndItsOl
   ASSERT_TRUE(ui->waitFor([&] { return state->sleepChipText() == chip; }))
       << "stale chip: " << state->sleepChipText().toStdString();
   EXPECT_EQ(ui->find("sleepChipText")->property("text").toString(), chip);
-  // The chart and the ring: the evening before now holds two hours of the night (22:00 to midnight).
+  // The chart and the ring: the shown day holds the picked night, the evening before none of it.
   ASSERT_EQ(state->sevenDayValues().size(), 7);
-  EXPECT_DOUBLE_EQ(state->sevenDayValues()[5], 2);
+  EXPECT_DOUBLE_EQ(state->sevenDayValues()[5], 0);
+  EXPECT_DOUBLE_EQ(state->sevenDayValues()[6], hours);
   EXPECT_NE(state->averageText(), averageBefore);
   EXPECT_EQ(state->bedtime(), "22:00");
   ASSERT_TRUE(ui->waitFor([&] { return !state->dialogOpen(); }));

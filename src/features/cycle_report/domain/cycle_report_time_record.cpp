@@ -54,17 +54,8 @@ CycleReportTimeRecord CycleReportTimeRecord::fromRange(const QList<PlannerTimeBl
     record.weeklyLoggedMinutes[size_t(w)] = minutes;
   }
 
-  // Each sleep block filed under the night it belongs to: the day of the range on which it ends (by
-  // instant; an end at midnight is the day that starts there). A night from 23:30 to 07:00, drawn as
-  // 23:30-00:00 and 00:00-07:00, is one night of its morning's day, never also a half hour of the evening's.
-  std::vector<QList<PlannerTimeBlock>> byNight(static_cast<size_t>(days));
-  for (const auto& b : blocks) {
-    if (!isSleepOrManaged(b.category)) continue;
-    const QDateTime end = b.endAt.toUTC();
-    if (end < s || !(end < e) || !(b.startAt < b.endAt)) continue;
-    const auto after = std::upper_bound(midnights.begin(), midnights.end(), end);
-    byNight[size_t(after - midnights.begin() - 1)].append(b);
-  }
+  // Each night counts once, on the day it ends (sleepBlocksByNight).
+  const QHash<QDate, QList<PlannerTimeBlock>> byNight = sleepBlocksByNight(blocks);
 
   double shortest = std::numeric_limits<double>::infinity();
   double longest = 0;
@@ -75,7 +66,7 @@ CycleReportTimeRecord CycleReportTimeRecord::fromRange(const QList<PlannerTimeBl
     const auto stored = sleepHours.constFind(weekKey(day));
     const std::optional<double> hours =
         stored == sleepHours.constEnd() ? std::nullopt : std::optional<double>(stored.value());
-    const double minutes = totalSleepMinutesForDay(byNight[size_t(i)], hours);
+    const double minutes = sleepMinutesOfNight(byNight, day, hours);
     if (!(minutes > 0)) continue;
     const double h = minutes / 60.0;
     shortest = std::min(shortest, h);

@@ -105,10 +105,11 @@ QStringList sleepChartLabels(const QDate& day) {
 SevenDaySleep sevenDaySleep(const QList<PlannerTimeBlock>& blocks, const SleepHours& hours, const QDate& day) {
   SevenDaySleep out;
   const QDate first = day.addDays(-6);
+  const QHash<QDate, QList<PlannerTimeBlock>> byNight = sleepBlocksByNight(blocks);
   double sum = 0;
   for (int i = 0; i < 7; ++i) {
     const QDate d = first.addDays(i);
-    const double value = totalSleepMinutesForDay(blocksForLocalDay(blocks, d), storedSleepHours(hours, d)) / 60.0;
+    const double value = sleepMinutesOfNight(byNight, d, storedSleepHours(hours, d)) / 60.0;
     out.values.append(value);
     sum += value;
   }

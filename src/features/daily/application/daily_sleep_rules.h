@@ -40,8 +40,9 @@ QList<TimeGridOverlaySpan> dailySleepOverlays(const QList<PlannerTimeBlock>& day
 // Labels of the seven days that end on `day`, oldest first ("3/9"); the last has a second line "Today".
 QStringList sleepChartLabels(const QDate& day);
 
-// Sleep of each of the seven days that end on `day` (hours, oldest first) from the blocks of those days
-// and their stored hours, and their mean over seven.
+// Sleep of the seven nights that end on the days up to `day` (hours, oldest first; each night on the day
+// it ends, sleepMinutesOfNight) from the blocks and stored hours, and their mean over seven. `blocks` reach
+// back to the evening before the first day.
 struct SevenDaySleep {
   QList<double> values;
   double average = 0;

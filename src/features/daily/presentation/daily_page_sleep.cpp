@@ -33,7 +33,9 @@ QCoro::Task<> DailyPageState::loadSleep(quint64 load) {
     const QDate from = day.addDays(-6);
     const QDate to = day.addDays(1);
     const SleepHours week = co_await repo->getSleepHoursForRange(from, to);
-    const QList<PlannerTimeBlock> blocks = co_await repo->getTimeBlocksForRange(from.startOfDay(), to.startOfDay());
+    // From the evening before the first day: the night ending on it starts then.
+    const QList<PlannerTimeBlock> blocks =
+        co_await repo->getTimeBlocksForRange(from.addDays(-1).startOfDay(), to.startOfDay());
     if (!self || load != sleepLoad_) co_return;
     const SevenDaySleep seven = sevenDaySleep(blocks, week, day);
     sleepHoursToday_ = storedSleepHours(near, day);

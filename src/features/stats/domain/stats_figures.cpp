@@ -25,14 +25,14 @@ StatsFigures computeStatsFigures(const QList<PlannerTimeBlock>& blocks, const Sl
   f.availableMinutes = availableHours * 60;
   f.categoryMinutes = minutesByCategory(blocks, range.startTime(), range.endTime());
 
-  QHash<QDate, QList<PlannerTimeBlock>> byDay;
-  for (const PlannerTimeBlock& b : blocks) byDay[PlannerDateUtils::toLocalCalendarDate(b.startAt)].append(b);
+  // The nights ending on the range's days, each once.
+  const QHash<QDate, QList<PlannerTimeBlock>> byNight = sleepBlocksByNight(blocks);
   const int days = range.dayCount();
   for (int i = 0; i < days; ++i) {
     const QDate day = range.start.addDays(i);
     const auto stored = sleepHours.constFind(weekKey(day));
-    f.sleepMinutes += totalSleepMinutesForDay(
-        byDay.value(day), stored == sleepHours.cend() ? std::nullopt : std::optional<double>(*stored));
+    f.sleepMinutes += sleepMinutesOfNight(byNight, day,
+                                          stored == sleepHours.cend() ? std::nullopt : std::optional<double>(*stored));
   }
 
   const QString sleep = QLatin1String(kSleepCategory);
