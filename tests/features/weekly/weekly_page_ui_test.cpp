@@ -602,7 +602,7 @@ TEST(WeeklyPageUiTest, TwoDropsIssuedWithoutWaitingLeaveExactlyOneNight) {
   EXPECT_EQ(w.managedNight(thu), w.night({{at(thu, 3), at(thu, 10)}}));
 }
 
-TEST(WeeklyPageUiTest, ADemoAccountsDropWritesNothingAndShowsTheNotice) {
+TEST(WeeklyPageUiTest, ADemoAccountsDropWritesNothingAndShowsTheNoticeUntilTheDemoEnds) {
   UiHarnessOptions options{.now = kWednesday};
   options.claims = Json{{"demoReadOnly", true}};
   WeeklyUi w(options);
@@ -620,6 +620,10 @@ TEST(WeeklyPageUiTest, ADemoAccountsDropWritesNothingAndShowsTheNotice) {
   ASSERT_TRUE(w.ui.waitFor([&] { return w.page()->pendingWrites() == 0; }));
   EXPECT_EQ(w.blockRow(QStringLiteral("Deep work")), before);
   EXPECT_EQ(w.blockCount(), 1);
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("messageBarAction")) != nullptr; }));
+  // The demo ends: its notice leaves the screen with it, and nothing is left to press.
+  w.ui.auth().signOutNow();
+  EXPECT_TRUE(w.ui.waitFor([&] { return !bar->showing() && w.ui.find(QStringLiteral("messageBar")) == nullptr; }));
 }
 
 TEST(WeeklyPageUiTest, AManagedBlocksSleepDialogSavesTheNightAndDeletesIt) {
