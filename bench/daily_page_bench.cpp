@@ -7,6 +7,8 @@
 //     and creating the grid over it to the first frame, next to the same for an empty day;
 //   - one step of a block drag and one step of an edge resize on the full day's grid, from the mouse move to
 //     the next frame, next to a plain mouse move (no button) over the same scene.
+// The "items" counter is the number of Qt Quick items on screen at the end of a step (the window's, or the
+// grid's).
 #include "core/widgets/time_grid_model.h"
 #include "data/repositories/planner_repository_interface.h"
 #include "features/daily/presentation/daily_page_state.h"
@@ -85,6 +87,7 @@ void openDay(benchmark::State& state, QDate day) {
     }
     waitForFrame(ui);
     state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    state.counters["items"] = tarvo::bench::itemCount(ui.window()->contentItem());
     ui.unloadPage();
   }
 }
@@ -125,6 +128,7 @@ void gridFirstFrame(benchmark::State& state, const QList<PlannerTimeBlock>& bloc
       break;
     }
     state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    state.counters["items"] = tarvo::bench::itemCount(grid);
     ui.unloadPage();
   }
 }

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <functional>
@@ -22,6 +23,15 @@ inline bool waitForFrame(testing::UiHarness& ui) {
       ui.window(), &QQuickWindow::frameSwapped, ui.page(), [&] { framed = true; }, Qt::SingleShotConnection);
   ui.window()->update();
   return ui.waitFor([&] { return framed; }, 10000);
+}
+
+// The items in a tree of Qt Quick items, its root included (what a page or a grid has to create and the
+// scene graph to visit).
+inline int itemCount(const QQuickItem* root) {
+  if (!root) return 0;
+  int count = 1;
+  for (const QQuickItem* child : root->childItems()) count += itemCount(child);
+  return count;
 }
 
 // The main() of a page benchmark: sets the process up, creates the application, runs `prepare` (stores to

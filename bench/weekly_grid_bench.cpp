@@ -101,6 +101,7 @@ void BM_DragStep_200Blocks(benchmark::State& state) {
 void switching(benchmark::State& state, testing::UiHarness& ui, int away) {
   if (!openWeekly(ui) || (away && !switchWeek(ui, away))) return state.SkipWithError("the weekly page did not open");
   int delta = 1;
+  const int itemsBefore = tarvo::bench::itemCount(ui.window()->contentItem());
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
@@ -108,6 +109,9 @@ void switching(benchmark::State& state, testing::UiHarness& ui, int away) {
     state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     delta = -delta;
   }
+  // The page keeps its items from week to week: the counts before and after the switches.
+  state.counters["items"] = itemsBefore;
+  state.counters["items_after"] = tarvo::bench::itemCount(ui.window()->contentItem());
   ui.unloadPage();
 }
 
