@@ -4,6 +4,7 @@
 // render loop, the build tree's QML module, the Material style) and waiting for the next frame. The basic
 // render loop draws on this thread, so a frame is done when frameSwapped is emitted.
 
+#include "tarvo_test_paths.h"
 #include "support/ui_harness.h"
 
 #include <benchmark/benchmark.h>

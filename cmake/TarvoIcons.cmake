@@ -26,4 +26,8 @@ endif()
 # Written only when it changes, so a fresh configure does not rebuild App.
 file(CONFIGURE OUTPUT "${tarvo_icon_table}" CONTENT "${tarvo_icon_entries}")
 target_include_directories(App PRIVATE "${CMAKE_BINARY_DIR}/generated")
-target_compile_definitions(App PRIVATE TARVO_BUILD_ICON_DIR="${TARVO_ICON_BUILD_DIR}")
+# Only the file that reads it gets the folder. On all of App's compile lines it made every one of them differ
+# from one clone to the next, so the compiler cache served a fresh clone only after preprocessing each file
+# again; it also belongs in no precompiled header.
+set_property(SOURCE "${CMAKE_SOURCE_DIR}/src/core/theme/icon_font.cpp" DIRECTORY "${CMAKE_SOURCE_DIR}/src"
+             APPEND PROPERTY COMPILE_DEFINITIONS TARVO_BUILD_ICON_DIR="${TARVO_ICON_BUILD_DIR}")

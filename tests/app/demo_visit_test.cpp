@@ -28,6 +28,7 @@
 #include "support/log_capture.h"
 #include "support/screen_harness.h"
 #include "support/sqlite_file.h"
+#include "tarvo_test_paths.h"
 
 #include "support/qt_printers.h"
 

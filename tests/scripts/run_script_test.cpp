@@ -1,6 +1,7 @@
 // scripts/run started as a user starts it (offscreen instead of a desktop), with a configuration folder of
 // its own and the backend's state in a folder of its own.
 
+#include "tarvo_test_paths.h"
 #include "support/async.h"
 
 #include <gtest/gtest.h>

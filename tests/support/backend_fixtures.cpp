@@ -1,5 +1,6 @@
 #include "support/backend_fixtures.h"
 
+#include "tarvo_test_paths.h"
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "platform/secrets/secret_store.h"
 

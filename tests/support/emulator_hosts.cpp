@@ -1,5 +1,7 @@
 #include "emulator_hosts.h"
 
+#include "tarvo_test_paths.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>

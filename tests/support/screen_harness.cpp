@@ -1,5 +1,6 @@
 #include "support/screen_harness.h"
 
+#include "tarvo_test_paths.h"
 #include "core/composition/planner_repository_provider.h"
 #include "core/pages/app_scope.h"
 #include "core/session/auth_providers.h"

@@ -1,6 +1,7 @@
 // The icon font: names resolve to glyphs that the bundled font really has, unknown names draw nothing
 // and are reported once, and QML reaches both through AppIcon and Icons.
 
+#include "tarvo_test_paths.h"
 #include "core/theme/icon_font.h"
 #include "support/log_capture.h"
 

@@ -2,6 +2,7 @@
 // stand-in serves (its own page files, from a loopback web server), as the home screen opens it: the page of the
 // language, with the theme of the moment.
 
+#include "tarvo_test_paths.h"
 #include "core/locale/locale_provider.h"
 #include "core/theme/theme_mode_provider.h"
 #include "platform/backend_config_provider.h"

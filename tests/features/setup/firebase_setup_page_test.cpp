@@ -12,6 +12,7 @@
 #include "support/async.h"
 #include "support/fake_auth_client.h"
 #include "support/screen_harness.h"
+#include "tarvo_test_paths.h"
 
 #include "support/qt_printers.h"
 

@@ -1,6 +1,7 @@
 // The backend stand-in as the application meets it: its five functions, its hosted sign-in page and its
 // demo accounts, over the real emulators. Also checks that none of that puts a secret into a log line.
 
+#include "tarvo_test_paths.h"
 #include "standin.h"
 #include "demo_data.h"
 #include "emulator_clients.h"

@@ -14,6 +14,7 @@
 // written by the owner (a document the records cannot read is skipped and counted, never stopping sync).
 // TARVO_SYNC_USER_SWITCHES=1 and TARVO_SYNC_BAD_DOCUMENTS=1 switch them on before that.
 
+#include "tarvo_test_paths.h"
 #include "core/composition/planner_repository_provider.h"
 #include "core/sync/sync_provider.h"
 #include "data/local/connection/app_database.h"

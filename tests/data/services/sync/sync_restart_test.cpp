@@ -2,6 +2,7 @@
 // middle of a start's download and of a burst of pushes: nothing is lost and nothing arrives twice. The test
 // runs an emulator of its own (tools/emulators/firestore-emulator), so that it can restart it.
 
+#include "tarvo_test_paths.h"
 #include "core/composition/planner_repository_provider.h"
 #include "core/session/auth_providers.h"
 #include "core/sync/migration_gate_ready_provider.h"

@@ -14,6 +14,7 @@
 #include "support/async.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "tarvo_test_paths.h"
 
 #include <gtest/gtest.h>
 

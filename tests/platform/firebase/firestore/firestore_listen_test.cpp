@@ -7,6 +7,7 @@
 #include "snapshot_recorder.h"
 #include "support/log_capture.h"
 #include "support/tcp_proxy.h"
+#include "tarvo_test_paths.h"
 
 #include <gtest/gtest.h>
 
