@@ -169,7 +169,7 @@ QCoro::Task<bool> SyncNotifier::downloadOnce(std::shared_ptr<SyncService> servic
       auto self = weak.lock();
       // A start overtaken meanwhile (by a stop or by the retry's own start) leaves the state alone.
       if (!self || !self->isCurrentSession(uid, number)) co_return false;
-      if (decideStartupRepair(result.localAfter, result.serverCounts()) == SyncRepairDecision::allow) {
+      if (decideStartupRepair(result.localAfter, result.applicableServerCounts()) == SyncRepairDecision::allow) {
         self->setSyncState(self->state().copyWith(SyncStatus::idle));
         logLine(QStringLiteral("SyncProvider: download completed for uid=") + uid);
         co_return true;
@@ -220,7 +220,8 @@ QCoro::Task<> SyncNotifier::downloadFromCloud() {
     const FirestoreToLocalSyncResult result = co_await run;
     auto self = weak.lock();
     if (!self) co_return;
-    if (decideStartupRepair(result.localAfter, result.serverCounts()) == SyncRepairDecision::blockBlankLocal) {
+    if (decideStartupRepair(result.localAfter, result.applicableServerCounts()) ==
+        SyncRepairDecision::blockBlankLocal) {
       self->setSyncState(self->state().copyWith(SyncStatus::error, std::nullopt, std::nullopt, kBlockedManual));
       co_return;
     }

@@ -4,6 +4,8 @@
 #include "data/services/cloud_document_layout.h"
 #include "platform/firebase/firestore/firestore_client.h"
 
+#include <algorithm>
+
 namespace tarvo {
 
 namespace {
@@ -49,6 +51,13 @@ PlannerDataCounts FirestoreToLocalSyncResult::serverCounts() const {
       }
     }
   }
+  return counts;
+}
+
+PlannerDataCounts FirestoreToLocalSyncResult::applicableServerCounts() const {
+  PlannerDataCounts counts = serverCounts();
+  for (const auto& c : collections)
+    counts.set(c.collection, std::max<qint64>(0, counts.of(c.collection) - c.skipped.size()));
   return counts;
 }
 

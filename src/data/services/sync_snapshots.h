@@ -62,6 +62,8 @@ struct FirestoreToLocalSyncResult {
 
   // The server counts by collection name; a collection missing from the list counts 0.
   PlannerDataCounts serverCounts() const;
+  // The server counts without the documents that were skipped: what the local store can be expected to hold.
+  PlannerDataCounts applicableServerCounts() const;
   bool hasFailures() const;
   qint64 totalServerCount() const;
   qint64 totalLocalWrittenCount() const;

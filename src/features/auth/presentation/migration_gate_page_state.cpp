@@ -193,7 +193,8 @@ QCoro::Task<> MigrationGatePageState::runSteps() {
       const FirestoreToLocalSyncResult result = co_await copy;
       QCoro::Task<> mark = setUserLocalFirst(preferences, uid);
       co_await mark;
-      blocked = decideStartupRepair(result.localAfter, result.serverCounts()) == SyncRepairDecision::blockBlankLocal;
+      blocked = decideStartupRepair(result.localAfter, result.applicableServerCounts()) ==
+                SyncRepairDecision::blockBlankLocal;
     } catch (const std::exception& e) {
       failure = exceptionText(e);
     }

@@ -235,6 +235,26 @@ TEST_F(SyncNotifierTest, BadDocumentsAreSkippedAndCountedAndARetryAfterAFailedSt
       << log.linesStartingWith("[SyncDiagnostics]")[0].toStdString();
 }
 
+TEST_F(SyncNotifierTest, ACloudHoldingOnlyDocumentsThatCannotBeAppliedDoesNotBlockTheStartOrADownload) {
+  // The local store stays empty after the download, as it should: the cloud has nothing this device can
+  // apply, so there is no blank store to repair.
+  ProviderContainer& providers = make();
+  testing::ownerPatchDocument(kProject, cloudlayout::timeBlockDocument(uid, "odd").path(),
+                              Json{{"title", Json{{"integerValue", "5"}}}});
+  auth->signIn(FakeAuthClient::user(uid));
+  providers.setState(migrationGateReadyProvider, true);
+  (void)state();
+  ASSERT_TRUE(
+      spinUntil([&] { return state().status != SyncStatus::idle && state().status != SyncStatus::downloading; }));
+  EXPECT_EQ(state().status, SyncStatus::syncing) << state().errorMessage.value_or(QString()).toStdString();
+  EXPECT_EQ(service()->skippedDocumentCount(uid), 1);
+
+  await(providers.notifier(syncProvider)->downloadFromCloud());
+  EXPECT_EQ(state().status, SyncStatus::syncing) << state().errorMessage.value_or(QString()).toStdString();
+  EXPECT_TRUE(service()->isActiveForUid(uid));
+  EXPECT_EQ(await(database->count(TableId::LocalTimeBlocks)), 0);
+}
+
 TEST_F(SyncNotifierTest, ADownloadBlockedByTheRepairCheckLeavesAnErrorAndNoListeners) {
   ProviderContainer& providers = make();
   seedCloud(uid, 2);
