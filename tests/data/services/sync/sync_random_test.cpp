@@ -1,18 +1,18 @@
 // Three devices of one user, each a whole provider stack (its own SQLite file, queue folder, preferences,
 // clock and network path) signed in through the Authentication emulator, make random edits while they are
 // cut off, quit and started again (online or offline, with a clock that may be wrong by -1 h to +1 year),
-// paused, and while the store restarts. At rest every device and the cloud hold the same rows, no
-// acknowledged edit is lost (each document holds its last acknowledged edit, or one made later in real
-// time), and no device holds another user's rows.
+// paused, and while the store restarts; a second user takes over the first device now and then, and the
+// owner writes documents into the cloud that the records cannot read. At rest every device and the cloud
+// hold the same rows, no acknowledged edit is lost (each document holds its last acknowledged edit, or one
+// made later in real time; the second user's included, once that user has signed in again), every device
+// counts every unreadable document it skipped, and no device holds another user's rows.
 //
 // The run is drawn from a seed: TARVO_SYNC_SEED when set, else a fresh one; a failure prints it
 // ("TARVO_SYNC_SEED=<n>"), and the same seed replays the same choices. TARVO_SYNC_SOAK=<steps> runs that
 // many steps (the long form); without it a short run of 40 to 60 steps.
-//
-// Two dimensions wait for their mends and are switched off until then: user switches (a second user signs
-// in on the first device: edits that have not reached the cloud must survive it) and bad documents
-// written by the owner (a document the records cannot read is skipped and counted, never stopping sync).
-// TARVO_SYNC_USER_SWITCHES=1 and TARVO_SYNC_BAD_DOCUMENTS=1 switch them on before that.
+// TARVO_SYNC_TRACE=1 prints every step. User switches and unreadable documents are still switched off by
+// default (a run with them can end with a device whose edits never reach the cloud);
+// TARVO_SYNC_USER_SWITCHES=1 and TARVO_SYNC_BAD_DOCUMENTS=1 switch them on.
 
 #include "tarvo_test_paths.h"
 #include "core/composition/planner_repository_provider.h"
@@ -21,6 +21,7 @@
 #include "data/repositories/local_planner_repository.h"
 #include "data/services/cloud_document_layout.h"
 #include "platform/clock_provider.h"
+#include "platform/firebase/firestore_clients.h"
 #include "support/backend_fixtures.h"
 #include "support/fake_clock.h"
 #include "support/qt_printers.h"
@@ -51,12 +52,6 @@ using testing::spinUntil;
 
 const QString kProject = testing::kLocalProjectId;
 const QString kPassword = QStringLiteral("random-pass-1");
-
-// Switched on once the mends they test are in: see the head of this file.
-constexpr bool kWithUserSwitches = false;
-constexpr bool kWithBadDocuments = false;
-
-bool switchedOn(bool built, const char* variable) { return built || qEnvironmentVariableIntValue(variable) == 1; }
 
 // Edits this close in real time on two devices are concurrent: either may win (the clocks of the devices,
 // corrected to the store's, agree only to about half a round trip).
@@ -116,6 +111,7 @@ struct Device {
 struct Acked {
   testing::EditDone done;
   std::size_t user;
+  std::size_t device;
   qint64 atMs;  // real time, when it was acknowledged
 };
 
@@ -163,10 +159,14 @@ class SyncRandomTest : public ::testing::Test {
 TEST_F(SyncRandomTest, RandomEditsCutsRestartsSkewAndPausesEndTheSameEverywhere) {
   const std::string replay = QStringLiteral("TARVO_SYNC_SEED=%1").arg(seed).toStdString();
   SCOPED_TRACE(replay);
-  const bool userSwitches = switchedOn(kWithUserSwitches, "TARVO_SYNC_USER_SWITCHES");
-  const bool badDocuments = switchedOn(kWithBadDocuments, "TARVO_SYNC_BAD_DOCUMENTS");
+  const bool userSwitches = qEnvironmentVariableIntValue("TARVO_SYNC_USER_SWITCHES") == 1;
+  const bool badDocuments = qEnvironmentVariableIntValue("TARVO_SYNC_BAD_DOCUMENTS") == 1;
   const int soak = qEnvironmentVariableIntValue("TARVO_SYNC_SOAK");
   const int steps = soak > 0 ? soak : 40 + static_cast<int>(random.bounded(20));
+  const bool tracing = qEnvironmentVariableIntValue("TARVO_SYNC_TRACE") == 1;
+  const auto trace = [tracing](int step, std::size_t device, const QString& what) {
+    if (tracing) std::cout << "step " << step << " device " << device << ": " << what.toStdString() << std::endl;
+  };
 
   for (const char* tag : {"first", "second"}) {
     User u{QStringLiteral("r") + firestore::generateDocumentId(), testing::uniqueEmail(QString::fromLatin1(tag))};
@@ -207,14 +207,18 @@ TEST_F(SyncRandomTest, RandomEditsCutsRestartsSkewAndPausesEndTheSameEverywhere)
       if (spinUntil([&] { return edit.isReady(); }, 3000)) {
         const testing::EditDone done = await(std::move(edit));
         if (!clockRight) unanchored.insert(key(d.user, done.path));
-        acked.push_back(Acked{done, d.user, QDateTime::currentMSecsSinceEpoch()});
+        trace(step, index, QStringLiteral("user %1 edit c%2 %3%4").arg(d.user).arg(done.counter).arg(done.path,
+                                                                                            done.deletion ? " (deletion)" : ""));
+        acked.push_back(Acked{done, d.user, index, QDateTime::currentMSecsSinceEpoch()});
       } else {
         waiting.push_back(Waiting{index, d.user, std::move(edit)});
+        trace(step, index, QStringLiteral("user %1 edit c%2 waits for the store").arg(d.user).arg(counter - 1));
       }
     } else if (roll < 700) {
       d.cut = !d.cut;
       d.cut ? d.proxy->cut() : d.proxy->restore();
       cuts += 1;
+      trace(step, index, d.cut ? QStringLiteral("cut") : QStringLiteral("restored"));
     } else if (roll < 760) {
       // Quit and start again, perhaps with a wrong clock; offline when cut. Edits waiting on this device are
       // given up with it (their local part is done).
@@ -224,11 +228,13 @@ TEST_F(SyncRandomTest, RandomEditsCutsRestartsSkewAndPausesEndTheSameEverywhere)
       skewed += d.clock->skew() != 0;
       offlineStarts += d.cut;
       restarts += 1;
+      trace(step, index, QStringLiteral("restart%1, skew %2 ms").arg(d.cut ? " offline" : "").arg(d.clock->skew()));
       start(d);
     } else if (roll < 850) {
       if (d.stack->syncState().status == SyncStatus::syncing) {
         d.paused = !d.paused;
         d.stack->notifier().didChangeAppLifecycleState(d.paused ? Qt::ApplicationHidden : Qt::ApplicationActive);
+        trace(step, index, d.paused ? QStringLiteral("paused") : QStringLiteral("resumed"));
       }
     } else if (roll < 862) {
       // The store restarts with what it holds; the devices are cut off meanwhile.
@@ -238,29 +244,36 @@ TEST_F(SyncRandomTest, RandomEditsCutsRestartsSkewAndPausesEndTheSameEverywhere)
         if (!other.cut) other.proxy->restore();
       }
       emulatorRestarts += 1;
-    } else if (roll < 880 && userSwitches && index == 0) {
-      // Another user on the first device.
-      for (auto it = waiting.begin(); it != waiting.end();) it = it->device == index ? waiting.erase(it) : it + 1;
-      d.stack->signOut();
-      d.user = 1 - d.user;
-      d.stack->signIn(users[d.user].email, kPassword);
-      d.stack->enterPlanner();
-      d.paused = false;
+      trace(step, index, QStringLiteral("store restarted"));
+    } else if (roll < 880 && userSwitches) {
+      // Another user takes over the first device.
+      Device& first = devices[0];
+      for (auto it = waiting.begin(); it != waiting.end();) it = it->device == 0 ? waiting.erase(it) : it + 1;
+      first.stack->signOut();
+      first.user = 1 - first.user;
+      first.stack->signIn(users[first.user].email, kPassword);
+      first.stack->enterPlanner();
+      first.paused = false;
       switches += 1;
+      trace(step, 0, QStringLiteral("user %1 signed in").arg(first.user));
     } else if (roll < 890 && badDocuments) {
       // The owner writes a document the records cannot read into the first user's cloud.
       const QString id = QStringLiteral("bad%1").arg(step);
       Json bad = testing::fullBlockDocument(id, "bad", 1774828800000LL);
-      bad["title"] = 5;
+      if (random.bounded(2) == 0) {
+        bad["title"] = 5;
+      } else {
+        bad["priority"] = "high";
+      }
       await(owner->set(cloudlayout::timeBlockDocument(users[0].uid, id), bad));
       badPaths.insert(key(0, QStringLiteral("timeBlocks/") + id));
+      trace(step, index, QStringLiteral("bad document timeBlocks/") + id);
     } else {
       spinUntil([] { return false; }, 50 + static_cast<int>(random.bounded(400)));
     }
   }
 
-  // Rest: everybody online, listening and syncing; the first device back with the first user, so that what
-  // the second user left there has gone out first.
+  // Rest: everybody online, listening and syncing.
   for (Device& d : devices) {
     d.cut = false;
     d.proxy->restore();
@@ -268,19 +281,35 @@ TEST_F(SyncRandomTest, RandomEditsCutsRestartsSkewAndPausesEndTheSameEverywhere)
     d.paused = false;
   }
   for (Waiting& w : waiting)
-    acked.push_back(Acked{await(std::move(w.edit)), w.user, QDateTime::currentMSecsSinceEpoch()});
+    acked.push_back(Acked{await(std::move(w.edit)), w.user, w.device, QDateTime::currentMSecsSinceEpoch()});
   waiting.clear();
-  for (Device& d : devices) {
+  const auto syncing = [](Device& d) {
     ASSERT_TRUE(spinUntil([&] { return d.stack->syncState().status == SyncStatus::syncing; }, 120000))
         << "a device does not sync: " << d.stack->syncState().errorMessage.value_or(QString()).toStdString();
+  };
+  for (Device& d : devices) {
+    syncing(d);
+    if (::testing::Test::HasFatalFailure()) return;
   }
-  if (devices[0].user != 0) {
+  // What a user left unsent on the first device when the other signed in waits in that user's queue there
+  // until the user signs in again: the second user does, then the first device goes back to the first user.
+  const auto signInOnFirst = [&](std::size_t user) {
+    Device& first = devices[0];
+    if (first.user == user) return;
+    first.stack->settle();
+    first.stack->signOut();
+    first.user = user;
+    first.stack->signIn(users[user].email, kPassword);
+    first.stack->enterPlanner();
+    syncing(first);
+  };
+  if (switches > 0) {
+    signInOnFirst(1);
+    ASSERT_FALSE(HasFatalFailure());
     devices[0].stack->settle();
-    devices[0].stack->signOut();
-    devices[0].user = 0;
-    devices[0].stack->signIn(users[0].email, kPassword);
-    devices[0].stack->enterPlanner();
   }
+  signInOnFirst(0);
+  ASSERT_FALSE(HasFatalFailure());
 
   const auto cloudOf = [&](std::size_t user) {
     std::map<QString, Json> cloud = testing::cloudPlannerData(*owner, users[user].uid);
@@ -291,14 +320,31 @@ TEST_F(SyncRandomTest, RandomEditsCutsRestartsSkewAndPausesEndTheSameEverywhere)
   QString difference;
   const bool converged = eventually([&] {
     const auto cloud = cloudOf(0);
-    for (Device& d : devices) {
-      d.stack->settle();
-      difference = testing::plannerDataDifference(testing::localPlannerData(d.stack->database()), cloud);
-      if (!difference.isEmpty()) return false;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+      devices[i].stack->settle();
+      difference = testing::plannerDataDifference(testing::localPlannerData(devices[i].stack->database()), cloud);
+      if (!difference.isEmpty()) {
+        difference = QStringLiteral("device %1 (local first, cloud second): ").arg(i) + difference;
+        return false;
+      }
     }
     return true;
   });
+  if (!converged) {
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+      Device& d = devices[i];
+      std::cout << "device " << i << ": user " << d.user << ", " << syncStatusName(d.stack->syncState().status).toStdString()
+                << ", " << d.stack->service().pendingPushCount() << " pushes waiting, "
+                << d.stack->clients().clientFor(users[d.user].uid)->pendingWriteCount() << " writes queued" << std::endl;
+    }
+  }
   ASSERT_TRUE(converged) << difference.toStdString();
+  // Every device counts each unreadable document it skipped.
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    const auto skipped = [&] { return devices[i].stack->service().skippedDocumentCount(users[0].uid); };
+    EXPECT_TRUE(spinUntil([&] { return skipped() == static_cast<int>(badPaths.size()); }))
+        << "device " << i << " counts " << skipped() << " skipped, of " << badPaths.size() << " unreadable";
+  }
 
   // No acknowledged edit lost: each document holds its last acknowledged edit, or a later one, or one made
   // at about the same time on another device; a block is deleted when an acknowledged deletion came after
@@ -319,7 +365,8 @@ TEST_F(SyncRandomTest, RandomEditsCutsRestartsSkewAndPausesEndTheSameEverywhere)
     for (const auto& [path, written] : lastWrite) {
       if (unanchored.count(key(user, path))) continue;
       auto row = cloud.find(path);
-      ASSERT_NE(row, cloud.end()) << path.toStdString();
+      ASSERT_NE(row, cloud.end()) << path.toStdString() << " of user " << user << " (c" << written->done.counter
+                                  << " on device " << written->device << ") is not in the cloud";
       const bool deleted = row->second.contains("status") && row->second["status"] == "deleted";
       if (deleted) {
         // A deletion given up with its device's restart still deleted the row there, and that tombstone
