@@ -3,12 +3,14 @@
 
 #include "tarvo_test_paths.h"
 #include "support/async.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -106,10 +108,13 @@ class RunScriptTest : public ::testing::Test {
     env.insert("TARVO_SETUP_CHECK_ONLY", "1");
     for (const char* var : {"TARVO_BACKEND_CONFIG", "TARVO_FIREBASE_API_KEY", "TARVO_FIREBASE_APP_ID",
                             "TARVO_FIREBASE_PROJECT_ID", "TARVO_USE_CONFIGURED_BACKEND", "FIREBASE_AUTH_EMULATOR_HOST",
-                            "FIRESTORE_EMULATOR_HOST", "TARVO_BACKEND_STANDIN_HOST", "TARVO_EXIT_AFTER_FIRST_FRAME"})
+                            "FIRESTORE_EMULATOR_HOST", "TARVO_BACKEND_STANDIN_HOST", "TARVO_EXIT_AFTER_FIRST_FRAME",
+                            "TARVO_GOOGLE_STANDIN_HOST", "TARVO_WEBSITE_BASE", "TARVO_LOCAL_BACKEND_SAVE_INTERVAL"})
       env.remove(var);
+    env.insert(extraEnvironment);
     return env;
   }
+  QProcessEnvironment extraEnvironment;
   QString backendDir() const { return home.filePath("backend"); }
 
   // The process groups of the three backend processes, as their start scripts recorded them.
@@ -159,6 +164,7 @@ class RunScriptTest : public ::testing::Test {
     return ended;
   }
   QString authHost() const { return envValue(backendDir() + "/auth.env", "FIREBASE_AUTH_EMULATOR_HOST"); }
+  QString standinHost() const { return envValue(backendDir() + "/standin.env", "TARVO_BACKEND_STANDIN_HOST"); }
   QString firestoreHost() const { return envValue(backendDir() + "/firestore.env", "FIRESTORE_EMULATOR_HOST"); }
   QUrl authUrl(const QString& path) const {
     return QUrl("http://" + authHost() + "/identitytoolkit.googleapis.com/v1/" + path + "?key=demo-api-key");
@@ -178,6 +184,77 @@ class RunScriptTest : public ::testing::Test {
     form.addQueryItem("refresh_token", refreshToken);
     return request("POST", QUrl("http://" + authHost() + "/securetoken.googleapis.com/v1/token?key=demo-api-key"),
                    form.toString(QUrl::FullyEncoded).toUtf8(), "application/x-www-form-urlencoded");
+  }
+
+  // The account's writes of a first run: its session, its document and a Google calendar event (through a
+  // token the stand-in grants, as the calendar export holds one).
+  struct Written {
+    QString uid;
+    QString refreshToken;
+    QString googleRefreshToken;
+    QString eventId;
+  };
+  Written signUpAndWrite(const QString& email) const {
+    Written written;
+    const Answer signUp = request(
+        "POST", authUrl("accounts:signUp"),
+        QJsonDocument(QJsonObject{{"email", email}, {"password", "secret-1"}, {"returnSecureToken", true}}).toJson());
+    EXPECT_EQ(signUp.status, 200) << QJsonDocument(signUp.body).toJson().toStdString();
+    written.uid = signUp.body["localId"].toString();
+    written.refreshToken = signUp.body["refreshToken"].toString();
+    const QByteArray idToken = signUp.body["idToken"].toString().toUtf8();
+    const Answer write =
+        request("PATCH", documentUrl("users/" + written.uid),
+                R"({"fields": {"nickname": {"stringValue": "Mina"}, "blockCount": {"integerValue": "10"}}})",
+                "application/json", idToken);
+    EXPECT_EQ(write.status, 200) << QJsonDocument(write.body).toJson().toStdString();
+    const Answer grant = request("POST", QUrl("http://" + standinHost() + "/google-admin/grant"),
+                                 QJsonDocument(QJsonObject{{"email", email}}).toJson());
+    EXPECT_EQ(grant.status, 200);
+    written.googleRefreshToken = grant.body["refresh_token"].toString();
+    const Answer event = request(
+        "POST", QUrl("http://" + standinHost() + "/calendar/v3/calendars/primary/events"),
+        R"({"summary": "Deep Work", "start": {"dateTime": "2026-03-30T09:00:00Z"}, "end": {"dateTime": "2026-03-30T10:00:00Z"}})",
+        "application/json", grant.body["access_token"].toString().toUtf8());
+    EXPECT_EQ(event.status, 200) << QJsonDocument(event.body).toJson().toStdString();
+    written.eventId = event.body["id"].toString();
+    return written;
+  }
+  // Everything signUpAndWrite wrote is there: the session, the document, the event and the Google session.
+  void expectKept(const QString& email, const Written& written) const {
+    const Answer session = refresh(written.refreshToken);
+    ASSERT_EQ(session.status, 200) << QJsonDocument(session.body).toJson().toStdString();
+    EXPECT_EQ(session.body["user_id"].toString(), written.uid);
+    const Answer read =
+        request("GET", documentUrl("users/" + written.uid), {}, {}, session.body["id_token"].toString().toUtf8());
+    ASSERT_EQ(read.status, 200) << QJsonDocument(read.body).toJson().toStdString();
+    EXPECT_EQ(read.body["fields"].toObject()["nickname"].toObject()["stringValue"].toString(), "Mina");
+    EXPECT_EQ(read.body["fields"].toObject()["blockCount"].toObject()["integerValue"].toString(), "10");
+    const Answer again = signIn(email);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.body["localId"].toString(), written.uid) << "the same account, not a new one";
+    EXPECT_EQ(googleEvents(email), QStringList{written.eventId});
+    EXPECT_EQ(googleRefresh(written.googleRefreshToken), 200) << "the calendar export's Google session";
+  }
+  // The ids of the live events of a Google account at the stand-in.
+  QStringList googleEvents(const QString& email) const {
+    static QNetworkAccessManager network;
+    QNetworkReply* reply =
+        network.get(QNetworkRequest(QUrl("http://" + standinHost() + "/google-admin/events?email=" + email)));
+    spinUntil([&] { return reply->isFinished(); });
+    QStringList ids;
+    for (const QJsonValue& e : QJsonDocument::fromJson(reply->readAll()).array()) ids << e["id"].toString();
+    reply->deleteLater();
+    return ids;
+  }
+  int googleRefresh(const QString& refreshToken) const {
+    QUrlQuery form;
+    form.addQueryItem("grant_type", "refresh_token");
+    form.addQueryItem("refresh_token", refreshToken);
+    form.addQueryItem("client_id", "tarvo-desktop");
+    return request("POST", QUrl("http://" + standinHost() + "/token"), form.toString(QUrl::FullyEncoded).toUtf8(),
+                   "application/x-www-form-urlencoded")
+        .status;
   }
 
   QTemporaryDir home;
@@ -257,8 +334,7 @@ TEST_F(RunScriptTest, TheLocalBackendKeepsItsDataBetweenRunsAndStartsEmptyWhenAs
   const QString missing = missingSetup();
   ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
   const QString email = "keeper@example.com";
-  QString uid;
-  QString refreshToken;
+  Written written;
   {
     SCOPED_TRACE("the first run: sign up and write");
     QProcess run;
@@ -268,21 +344,10 @@ TEST_F(RunScriptTest, TheLocalBackendKeepsItsDataBetweenRunsAndStartsEmptyWhenAs
     EXPECT_TRUE(output.contains("the local backend starts empty: no run has saved data in " + backendDir() +
                                 "/saved yet"))
         << output.toStdString();
-    const Answer signUp = request(
-        "POST", authUrl("accounts:signUp"),
-        QJsonDocument(QJsonObject{{"email", email}, {"password", "secret-1"}, {"returnSecureToken", true}}).toJson());
-    ASSERT_EQ(signUp.status, 200) << QJsonDocument(signUp.body).toJson().toStdString();
-    uid = signUp.body["localId"].toString();
-    refreshToken = signUp.body["refreshToken"].toString();
-    const QByteArray idToken = signUp.body["idToken"].toString().toUtf8();
-    const Answer write =
-        request("PATCH", documentUrl("users/" + uid),
-                R"({"fields": {"nickname": {"stringValue": "Mina"}, "blockCount": {"integerValue": "10"}}})",
-                "application/json", idToken);
-    ASSERT_EQ(write.status, 200) << QJsonDocument(write.body).toJson().toStdString();
+    written = signUpAndWrite(email);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(stopRun(run, output)) << output.toStdString();
     for (qint64 group : backendGroups()) EXPECT_FALSE(groupAlive(group));
-    EXPECT_TRUE(QJsonDocument::fromJson(fileText(backendDir() + "/saved/google-standin.json").toUtf8()).isObject());
   }
   {
     SCOPED_TRACE("the second run: the session and the data are there");
@@ -293,16 +358,7 @@ TEST_F(RunScriptTest, TheLocalBackendKeepsItsDataBetweenRunsAndStartsEmptyWhenAs
     EXPECT_TRUE(output.contains("the local backend starts with the data saved by the last run (" + backendDir() +
                                 "/saved)"))
         << output.toStdString();
-    const Answer session = refresh(refreshToken);
-    ASSERT_EQ(session.status, 200) << QJsonDocument(session.body).toJson().toStdString();
-    EXPECT_EQ(session.body["user_id"].toString(), uid);
-    const Answer read = request("GET", documentUrl("users/" + uid), {}, {}, session.body["id_token"].toString().toUtf8());
-    ASSERT_EQ(read.status, 200) << QJsonDocument(read.body).toJson().toStdString();
-    EXPECT_EQ(read.body["fields"].toObject()["nickname"].toObject()["stringValue"].toString(), "Mina");
-    EXPECT_EQ(read.body["fields"].toObject()["blockCount"].toObject()["integerValue"].toString(), "10");
-    const Answer again = signIn(email);
-    EXPECT_EQ(again.status, 200);
-    EXPECT_EQ(again.body["localId"].toString(), uid) << "the same account, not a new one";
+    expectKept(email, written);
     ASSERT_TRUE(stopRun(run, output)) << output.toStdString();
   }
   {
@@ -315,11 +371,144 @@ TEST_F(RunScriptTest, TheLocalBackendKeepsItsDataBetweenRunsAndStartsEmptyWhenAs
         << output.toStdString();
     EXPECT_FALSE(output.contains("unknown option")) << "the option is not handed to the application";
     EXPECT_EQ(signIn(email).status, 400);
-    EXPECT_EQ(refresh(refreshToken).status, 400);
+    EXPECT_EQ(refresh(written.refreshToken).status, 400);
     // The emulator's own administrator token reads past the rules.
-    EXPECT_EQ(request("GET", documentUrl("users/" + uid), {}, {}, "owner").status, 404);
+    EXPECT_EQ(request("GET", documentUrl("users/" + written.uid), {}, {}, "owner").status, 404);
+    EXPECT_TRUE(googleEvents(email).isEmpty());
+    EXPECT_NE(googleRefresh(written.googleRefreshToken), 200);
     ASSERT_TRUE(stopRun(run, output)) << output.toStdString();
   }
+}
+
+
+
+// The children of a process (from /proc: "pid (command) state ppid ...").
+QList<qint64> childrenOf(qint64 pid) {
+  QList<qint64> children;
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool isPid = false;
+    const qint64 child = entry.toLongLong(&isPid);
+    if (!isPid) continue;
+    const QString stat = fileText("/proc/" + entry + "/stat");
+    const QStringList fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 1 && fields[1].toLongLong() == pid) children << child;
+  }
+  return children;
+}
+
+// A run that ends without its cleanup (a crash, a power cut: here every process of it killed at once) still
+// leaves what the last periodic save held, and the next run starts with it.
+TEST_F(RunScriptTest, AKilledRunLeavesWhatItsLastPeriodicSaveHeld) {
+  const QString missing = missingSetup();
+  ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+  extraEnvironment.insert("TARVO_LOCAL_BACKEND_SAVE_INTERVAL", "1");
+  const QString email = "keeper@example.com";
+  Written written;
+  {
+    SCOPED_TRACE("the first run: write, wait for a save that followed the writes, kill everything");
+    QProcess run;
+    QString output;
+    const StoppedAtEnd stopped{run};
+    ASSERT_TRUE(startRun(run, {}, output)) << output.toStdString();
+    written = signUpAndWrite(email);
+    ASSERT_FALSE(HasFailure());
+    // A save that started after the writes: the second one completed from here on.
+    const auto saves = [&] { return fileText(backendDir() + "/saver.log").count("saved "); };
+    const qsizetype before = saves();
+    ASSERT_TRUE(spinUntil([&] {
+      return saves() >= before + 2 && fileText(backendDir() + "/saved/google-standin.json").contains(written.eventId);
+    })) << fileText(backendDir() + "/saver.log").toStdString();
+
+    QList<qint64> groups = backendGroups();
+    groups << fileText(backendDir() + "/saver.pid").trimmed().toLongLong();
+    ASSERT_EQ(groups.size(), 4);
+    const QList<qint64> children = childrenOf(run.processId());
+    run.kill();
+    for (qint64 child : children) ::kill(pid_t(child), SIGKILL);
+    for (qint64 group : groups) ::kill(-pid_t(group), SIGKILL);
+    ASSERT_TRUE(spinUntil([&] {
+      if (run.state() != QProcess::NotRunning) return false;
+      for (qint64 group : groups) {
+        if (groupAlive(group)) return false;
+      }
+      return true;
+    }));
+  }
+  {
+    SCOPED_TRACE("the next run starts with what was saved");
+    QProcess run;
+    QString output;
+    const StoppedAtEnd stopped{run};
+    ASSERT_TRUE(startRun(run, {}, output)) << output.toStdString();
+    EXPECT_TRUE(output.contains("the local backend starts with the data saved by the last run (" + backendDir() +
+                                "/saved)"))
+        << output.toStdString();
+    expectKept(email, written);
+    ASSERT_TRUE(stopRun(run, output)) << output.toStdString();
+  }
+}
+
+// tools/emulators/auth-emulator, which scripts/run starts with --keep: the accounts it keeps are its own.
+class AuthEmulatorScriptTest : public ::testing::Test {
+ protected:
+  ~AuthEmulatorScriptTest() override {
+    for (const QString& dir : started_) script({"stop", dir});
+  }
+  // Runs the script to its end; true when it succeeded (its output goes to the test's log otherwise).
+  bool script(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(TARVO_SOURCE_DIR "/tools/emulators/auth-emulator", arguments);
+    spinUntil([&] { return process.state() == QProcess::NotRunning; });
+    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok) ADD_FAILURE() << arguments.join(' ').toStdString() << ":\n" << process.readAll().toStdString();
+    return ok;
+  }
+  bool start(const QString& name, const QStringList& options = {}) {
+    const QString dir = home.filePath(name);
+    started_ << dir;
+    return script(QStringList{"start", dir, "demo-tarvo-planner"} + options);
+  }
+  bool stop(const QString& name) { return script({"stop", home.filePath(name)}); }
+  QString host(const QString& name) const {
+    return envValue(home.filePath(name) + "/auth.env", "FIREBASE_AUTH_EMULATOR_HOST");
+  }
+  QStringList keep() const { return {"--keep", home.filePath("saved")}; }
+  // A new account on the emulator of `name`: its id and refresh token.
+  std::pair<QString, QString> signUp(const QString& name, const QString& email) const {
+    const Answer answer = request(
+        "POST",
+        QUrl("http://" + host(name) + "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=demo-api-key"),
+        QJsonDocument(QJsonObject{{"email", email}, {"password", "secret-1"}, {"returnSecureToken", true}}).toJson());
+    EXPECT_EQ(answer.status, 200) << QJsonDocument(answer.body).toJson().toStdString();
+    return {answer.body["localId"].toString(), answer.body["refreshToken"].toString()};
+  }
+  Answer refresh(const QString& name, const QString& refreshToken) const {
+    QUrlQuery form;
+    form.addQueryItem("grant_type", "refresh_token");
+    form.addQueryItem("refresh_token", refreshToken);
+    return request("POST", QUrl("http://" + host(name) + "/securetoken.googleapis.com/v1/token?key=demo-api-key"),
+                   form.toString(QUrl::FullyEncoded).toUtf8(), "application/x-www-form-urlencoded");
+  }
+
+  QTemporaryDir home;
+
+ private:
+  QStringList started_;
+};
+
+// Every emulator of the project registers with the same name in the temporary folder; the export as it stops
+// must still be its own, not that of another emulator running beside it (another run, a test fixture).
+TEST_F(AuthEmulatorScriptTest, AKeptSessionSurvivesARestartWhileAnotherEmulatorOfTheProjectRuns) {
+  ASSERT_TRUE(start("other"));
+  signUp("other", "someone-else@example.com");
+  ASSERT_TRUE(start("kept", keep()));
+  const auto [uid, refreshToken] = signUp("kept", "keeper@example.com");
+  ASSERT_TRUE(stop("kept"));
+  ASSERT_TRUE(start("kept", keep()));
+  const Answer session = refresh("kept", refreshToken);
+  EXPECT_EQ(session.status, 200) << QJsonDocument(session.body).toJson().toStdString();
+  EXPECT_EQ(session.body["user_id"].toString(), uid);
 }
 
 }  // namespace
