@@ -10,7 +10,8 @@
 #       With --keep the backend's data (accounts, documents, deletion requests, the stand-in's Google
 #       accounts, events and tokens) is kept in <state-dir>/saved: what the last run saved is loaded at start,
 #       saved again every $TARVO_LOCAL_BACKEND_SAVE_INTERVAL seconds (default 180) while it runs and at a
-#       clean stop. --fresh starts empty instead, dropping what was saved. Without --keep every start is empty.
+#       clean stop (each completed periodic save adds a line "saved <time>" to <state-dir>/saver.log). --fresh
+#       starts empty instead, dropping what was saved. Without --keep every start is empty.
 #   local_backend_stop <state-dir>
 #       saves the data (when started with --keep) and stops whatever of it runs (safe to call at any time,
 #       also when nothing was started).
@@ -59,17 +60,13 @@ local_backend_stop() {
     kill -KILL -- "-$pid" 2>/dev/null || true
     rm -f "$state_dir/saver.pid"
   fi
-  # The documents and the accounts are exported here, while both emulators surely run (the accounts emulator
-  # saves them again as it stops, but a busy machine can end it before that export is written); the stand-in
-  # saves its own as it stops.
+  # The documents are exported here, while their emulator surely runs; the accounts emulator (started with
+  # --keep) exports the accounts as it is stopped, and the stand-in saves its own as it stops.
   if [ -f "$state_dir/saved/.keep" ] && [ -f "$state_dir/firestore.env" ]; then
     local_backend_save_firestore "$state_dir" >/dev/null 2>&1 || echo "$(basename "$0"): the documents of the local backend could not be saved; the last saved ones stay" >&2
   fi
-  if [ -f "$state_dir/saved/.keep" ] && [ -f "$state_dir/auth.env" ]; then
-    tools/emulators/auth-emulator export "$state_dir" "$state_dir/saved/auth" >/dev/null 2>&1 || echo "$(basename "$0"): the accounts of the local backend could not be saved; the last saved ones stay" >&2
-  fi
   tools/emulators/backend-standin stop "$1" >/dev/null 2>&1 || true
-  tools/emulators/auth-emulator stop "$1" >/dev/null 2>&1 || true
+  tools/emulators/auth-emulator stop "$1" >/dev/null 2>&1 || echo "$(basename "$0"): the accounts of the local backend could not be saved; the last saved ones stay" >&2
   tools/emulators/firestore-emulator stop "$1" >/dev/null 2>&1 || true
 }
 
@@ -147,7 +144,10 @@ JSON
     local interval=${TARVO_LOCAL_BACKEND_SAVE_INTERVAL:-180}
     (exec setsid bash -c 'for fd in $(ls /proc/$$/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
        echo $$ >"$1/saver.pid"; . scripts/lib/local-backend.sh
-       while sleep "$2"; do local_backend_save "$1" || echo "saving the local backend failed; the last saved data stays"; done' \
+       while sleep "$2"; do
+         if local_backend_save "$1"; then echo "saved $(date -u +%FT%TZ)"
+         else echo "saving the local backend failed; the last saved data stays"; fi
+       done' \
        saver "$state_dir" "$interval") >"$state_dir/saver.log" 2>&1 </dev/null &
   fi
   ready=$(date +%s%N)
