@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <map>
 
@@ -85,8 +86,7 @@ class ProbePageState : public PageState {
     QTimer timer;
     timer.setSingleShot(true);
     timer.start(0);
-    auto fired = qCoro(&timer, &QTimer::timeout);
-    co_await std::move(fired);
+    co_await &timer;
     throw std::runtime_error("the save failed");
   }
 

@@ -13,6 +13,7 @@
 #include "platform/firebase/functions/callable_client.h"
 #include "support/async.h"
 #include "support/emulator_clients.h"
+#include "support/gate.h"
 #include "support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,8 @@ class StartFunctions final : public CallableClient {
   QCoro::Task<Json> call(const QString&, Json data, CallableOptions) override {
     if (answer_ == Answer::Failure) throw std::runtime_error("The demo service is not reachable.");
     if (answer_ == Answer::Never) {
-      static QObject* const never = new QObject;  // never signals: the call stays open
-      co_await qCoro(never, &QObject::objectNameChanged);
+      static testing::Gate* const never = new testing::Gate;  // never opened: the call stays open
+      co_await qCoro(never, &testing::Gate::opened);
     }
     co_return Json{{"token", "token-" + data.value("persona", std::string())}};
   }

@@ -13,6 +13,7 @@
 #include "platform/router/app_router.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
+#include "support/gate.h"
 #include "support/log_capture.h"
 #include "support/sqlite_file.h"
 #include "support/ui_harness.h"
@@ -50,13 +51,13 @@ class SlowReviewRepository final : public ForwardingPlannerRepository {
  public:
   using ForwardingPlannerRepository::ForwardingPlannerRepository;
   QDate held;
-  QObject gate;
+  testing::Gate gate;
   int waiting = 0;
 
   QCoro::Task<Json> getReviewData(QDate cycleStart) override {
     if (cycleStart == held) {
       ++waiting;
-      co_await qCoro(&gate, &QObject::objectNameChanged);
+      if (!gate.isOpen()) co_await qCoro(&gate, &testing::Gate::opened);
       --waiting;
     }
     QCoro::Task<Json> read = inner()->getReviewData(cycleStart);
@@ -166,7 +167,7 @@ TEST(ReviewPageUiTest, ASlowLoadOfALeftCycleNeverFillsTheNewOne) {
   ASSERT_TRUE(r.ui.waitFor([&] { return slow->waiting == 1; }));
   r.state->moveCycle(1);
   ASSERT_TRUE(r.ui.waitFor([&] { return !r.state->loading(); }));
-  slow->gate.setObjectName("open");
+  slow->gate.open();
   r.ui.runFor(50);
   EXPECT_EQ(fieldText(r.ui, "impressionsField"), "");
   EXPECT_EQ(r.state->achievements()[0], 0);

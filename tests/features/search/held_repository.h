@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/repositories/forwarding_planner_repository.h"
+#include "support/gate.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -10,13 +11,6 @@
 #include <memory>
 
 namespace tarvo::testing {
-
-// Opens once: what a held read waits for.
-class Gate : public QObject {
-  Q_OBJECT
- signals:
-  void opened();
-};
 
 // A stack that holds each search's first read until the test lets it go: answers can be released in any
 // order, as a slow store would deliver them.
