@@ -245,12 +245,21 @@ TEST(MigrationGateUiTest, ACopyFailingHalfWayLeavesTheStoreAsItWasAndRetryCopies
     EXPECT_FALSE(gate.gateReady());
 
     c.mend(gate);
+    // The views in the order the gate showed them: a retry that fails at once (the connection is still
+    // coming back) can pass through the progress view and back to repair before the click returns.
+    QStringList shown;
+    const QObject watching;  // ends the connection before `shown` goes
+    QObject::connect(gate.state, &MigrationGatePageState::changed, &watching, [&] {
+      if (shown.isEmpty() || shown.last() != gate.view()) shown << gate.view();
+    });
     // Retry again while the connection comes back.
     ASSERT_TRUE(gate.ui.waitFor(
         [&] {
           if (gate.view() == "repair" && !gate.state->running()) {
+            shown.clear();
             gate.ui.click(gate.ui.find("repairRetryButton"));
-            EXPECT_EQ(gate.view(), "progress") << "the progress view returns at once";
+            EXPECT_EQ(shown.value(0), "progress") << "the progress view returns at once; shown: "
+                                                  << shown.join(", ").toStdString();
             gate.ui.runFor(500);  // the next press is not a double click
           }
           return gate.view() == "home";

@@ -161,8 +161,10 @@ TEST_F(FirestoreListenTest, AListenerThatThrowsHarmsNoOtherListener) {
   ListenerRegistration recording = user->listen(range, r.onSnapshot(), r.onError());
   await(user->set(blocks.document("a"), Json{{"startAtMs", 1200}}));
   ASSERT_TRUE(waitForChanges(r, {"added a"}));
-  EXPECT_FALSE(reported.isEmpty());
-  EXPECT_EQ(reported.value(0), "Firestore listener: listener bug");
+  // Awaited, not expected at once: each listener has a target of its own, which the service answers in
+  // messages of its own; and the hook sees every error reported while the test runs, not only this one.
+  EXPECT_TRUE(spinUntil([&] { return reported.contains("Firestore listener: listener bug"); }))
+      << reported.join('\n').toStdString();
   EXPECT_TRUE(throwing.isActive());
 }
 
