@@ -107,55 +107,73 @@ QCoro::Task<> LegalPageState::fetchAndLoad(quint64 serial, bool dark) {
 
   // The manager stays alive with this download even when the viewer closes meanwhile.
   std::shared_ptr<QNetworkAccessManager> network = network_;
-  QNetworkRequest request(address);
-  request.setTransferTimeout(int(kFetchTimeout.count()));
-  // Each redirect is checked before it is followed: only to the website (or the page's own host), never from
-  // https down to http. A page from elsewhere would be shown, with its scripts, as the website's.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-  QNetworkReply* reply = network->get(request);
-  replies_.append(reply);
-  auto offSite = std::make_shared<QUrl>();
   const LegalPageHosts hosts = hosts_;
-  connect(reply, &QNetworkReply::redirected, reply, [reply, offSite, hosts, address](const QUrl& target) {
-    if (staysOnSite(target, address, hosts)) {
-      emit reply->redirectAllowed();
-    } else {
-      *offSite = target;
-      reply->abort();
+  // Redirects are followed here, one request per hop, each checked before it is asked: only to the website
+  // (or the page's own host), never from https down to http. A page from elsewhere would be shown, with its
+  // scripts, as the website's. (Qt's own following of verified redirects can end a reply of two hops with
+  // an interim status and no body.)
+  QUrl current = address;
+  QUrl offSite;
+  QByteArray body;
+  bool answered = false;
+  bool tooLarge = false;
+  bool tooManyRedirects = false;
+  QNetworkReply::NetworkError error = QNetworkReply::NoError;
+  QString errorString;
+  for (int hop = 0;; ++hop) {
+    QNetworkRequest request(current);
+    request.setTransferTimeout(int(kFetchTimeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = network->get(request);
+    replies_.append(reply);
+    auto large = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, large](qint64 received, qint64 total) {
+      if (received > kMaxPageBytes || total > kMaxPageBytes) {
+        *large = true;
+        reply->abort();
+      }
+    });
+    co_await reply;
+    body = reply->readAll();
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    answered = statusAttribute.isValid();
+    error = reply->error();
+    errorString = reply->errorString();
+    tooLarge = *large;
+    const int status = statusAttribute.toInt();
+    const bool redirect = answered && status >= 300 && status < 400 && reply->hasRawHeader("Location");
+    const QUrl next =
+        redirect ? reply->url().resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location")))) : QUrl();
+    reply->deleteLater();
+    if (self) {
+      replies_.removeAll(nullptr);
+      replies_.removeAll(QPointer<QNetworkReply>(reply));
     }
-  });
-  auto tooLarge = std::make_shared<bool>(false);
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
-    if (received > kMaxPageBytes || total > kMaxPageBytes) {
-      *tooLarge = true;
-      reply->abort();
+    if (!self || serial != self->loadSerial_) co_return;  // closed meanwhile, or a newer download runs
+    if (!redirect) break;
+    if (!staysOnSite(next, address, hosts)) {
+      offSite = next;
+      break;
     }
-  });
-  co_await reply;
-  const QByteArray body = reply->readAll();
-  const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-  const QNetworkReply::NetworkError error = reply->error();
-  const QString errorString = reply->errorString();
-  // A redirect that was not followed (Qt refuses some by itself, such as one to "file:") is not a page either.
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (offSite->isEmpty() && status >= 300 && status < 400 && reply->hasRawHeader("Location")) {
-    *offSite = reply->url().resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+    if (hop + 1 >= kMaxRedirects) {
+      tooManyRedirects = true;
+      break;
+    }
+    current = next;
   }
-  reply->deleteLater();
 
-  if (!self || serial != self->loadSerial_) co_return;  // closed meanwhile, or a newer download runs
-  replies_.removeAll(nullptr);
-  replies_.removeAll(QPointer<QNetworkReply>(reply));
-
-  // The address the page really came from (after its redirects) is checked again and is the base of its links.
-  const QUrl finalAddress = reply->url().isValid() ? reply->url() : address;
-  if (!offSite->isEmpty() || !staysOnSite(finalAddress, address, hosts)) {
-    const QUrl shown = offSite->isEmpty() ? finalAddress : *offSite;
+  // The address the page really came from (after its redirects) is the base of its links.
+  const QUrl finalAddress = current;
+  if (!offSite.isEmpty()) {
     fail(QStringLiteral("The page moved off the website and is not shown: ") +
-         shown.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
+         offSite.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment));
     co_return;
   }
-  if (*tooLarge || body.size() > kMaxPageBytes) {
+  if (tooManyRedirects) {
+    fail(QStringLiteral("The page was redirected more than %1 times and is not shown.").arg(kMaxRedirects));
+    co_return;
+  }
+  if (tooLarge || body.size() > kMaxPageBytes) {
     fail(QStringLiteral("The page is larger than 2 MB and cannot be shown."));
     co_return;
   }

@@ -44,6 +44,8 @@ class LegalPageState : public PageState {
   static constexpr std::chrono::milliseconds kFetchTimeout{30000};
   // What the web view accepts as one page of HTML.
   static constexpr qint64 kMaxPageBytes = 2 * 1024 * 1024;
+  // Redirects followed for one page before it is given up.
+  static constexpr int kMaxRedirects = 10;
 
   // Resource kinds as the QML side passes them to allowResource.
   enum ResourceKind { ScriptResource = 0, StylesheetResource = 1, FontResource = 2, OtherResource = 3 };

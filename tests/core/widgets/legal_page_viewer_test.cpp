@@ -115,6 +115,8 @@ TEST(LegalPageStateTest, ARedirectOffTheWebsiteIsRefusedAndTheFinalAddressIsTheB
   server.setPage("/site/by-name.html", redirect(evilByName));
   server.setPage("/site/relative.html", redirect("//127.0.0.1:" + QByteArray::number(elsewhere.port()) + "/evil.html"));
   server.setPage("/site/file.html", redirect("file:///etc/passwd"));
+  server.setPage("/site/hops.html", redirect("/site/moved.html"));
+  server.setPage("/site/loop.html", redirect("/site/loop.html"));
 
   struct Case {
     const char* name;
@@ -125,11 +127,13 @@ TEST(LegalPageStateTest, ARedirectOffTheWebsiteIsRefusedAndTheFinalAddressIsTheB
   const QString refused = QStringLiteral("The page moved off the website and is not shown: ");
   const std::vector<Case> cases = {
       {"moved within the site", "/site/moved.html", server.url("/site/terms_en.html"), ""},
+      {"two hops within the site", "/site/hops.html", server.url("/site/terms_en.html"), ""},
       {"to another port of this machine", "/site/away.html", {}, refused + elsewhere.url("/evil.html").toString()},
       {"within the site, then away", "/site/hop.html", {}, refused + elsewhere.url("/evil.html").toString()},
       {"to the same machine by another name", "/site/by-name.html", {}, refused + QString::fromLatin1(evilByName)},
       {"scheme-relative to another port", "/site/relative.html", {}, refused + elsewhere.url("/evil.html").toString()},
       {"to a file", "/site/file.html", {}, refused + "file:///etc/passwd"},
+      {"round in a circle", "/site/loop.html", {}, "The page was redirected more than 10 times and is not shown."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
