@@ -13,6 +13,8 @@
 #include "features/auth/services/auth_service.h"
 #include "platform/backend_config_provider.h"
 #include "platform/firebase/auth/rest_auth_client.h"
+#include "platform/preferences.h"
+#include "platform/secrets/secret_store.h"
 #include "support/async.h"
 #include "support/backend_fixtures.h"
 #include "support/fake_auth_client.h"
@@ -198,6 +200,49 @@ TEST(LoginPageUiTest, SignUpAgainstTheEmulatorDisablesEveryButtonWhileBusyThenOp
   EXPECT_EQ(again.message(), "비밀번호가 올바르지 않습니다.");
   EXPECT_TRUE(again.ui.find("loginSubmit")->isEnabled());
   EXPECT_EQ(again.text("loginPassword"), "wrong-password") << "nothing typed is lost";
+}
+
+// When the keyring refuses to forget the session at sign-out, the login page says so once and offers to
+// remove it again: a refusal keeps the notice, a removal that works takes it away, and the next visit of
+// the page says nothing more.
+TEST(LoginPageUiTest, AKeyringThatKeptTheSessionAtSignOutIsSaidOnceWithARetry) {
+  auto secrets = std::make_shared<InMemorySecretStore>();
+  RestAuthClient::Options options;
+  options.apiKey = QStringLiteral("fake-api-key");
+  options.projectId = testing::kLocalProjectId;
+  options.emulatorHost = testing::authEmulatorHost();
+  options.secretStore = secrets;
+  options.preferences = std::make_shared<InMemoryPreferencesStore>();
+  auto client = std::make_shared<RestAuthClient>(std::move(options));
+  std::shared_ptr<AuthClient> auth = client;
+  testing::await(auth->createUserWithEmailAndPassword(testing::uniqueEmail(QStringLiteral("keyring")), "secret-1"));
+  ASSERT_TRUE(secrets->contains(client->sessionKey()));
+  secrets->failNextCalls(1);
+  testing::await(auth->signOut());
+  ASSERT_FALSE(auth->currentUser());
+  ASSERT_TRUE(secrets->contains(client->sessionKey())) << "the keyring refused the removal";
+
+  Login login(Login::signedOut(QStringLiteral("en"), {firebaseAuthProvider.overrideWithValue(auth)}));
+  ASSERT_TRUE(login.ui.waitFor([&] { return login.ui.find("loginKeyringNotice") != nullptr; }));
+  EXPECT_EQ(login.text("loginKeyringNoticeText"),
+            "You are signed out, but the keyring refused to remove your saved sign-in (it may be locked). It will "
+            "not sign you in again.");
+
+  secrets->failNextCalls(1);
+  login.ui.click(login.ui.find("loginRetryRemoval"));
+  ASSERT_TRUE(login.ui.waitFor([&] { return !login.message().isEmpty(); }));
+  EXPECT_EQ(login.message(), "The keyring refused again. Unlock it and try once more.");
+  EXPECT_TRUE(login.ui.find("loginKeyringNotice")) << "still said";
+  EXPECT_TRUE(secrets->contains(client->sessionKey()));
+
+  login.bar().dismiss();
+  login.ui.click(login.ui.find("loginRetryRemoval"));
+  ASSERT_TRUE(login.ui.waitFor([&] { return login.ui.find("loginKeyringNotice") == nullptr; }));
+  EXPECT_EQ(login.message(), "The saved sign-in was removed from the keyring.");
+  EXPECT_FALSE(secrets->contains(client->sessionKey()));
+
+  Login again(Login::signedOut(QStringLiteral("ko"), {firebaseAuthProvider.overrideWithValue(auth)}));
+  EXPECT_FALSE(again.ui.find("loginKeyringNotice")) << "said once";
 }
 
 // A data folder that cannot be made (its parent is a file: as a read-only home, also for root): sign-up

@@ -53,6 +53,51 @@ Page {
 
             Item { Layout.preferredHeight: 16 }
 
+            Rectangle {
+                id: keyringNotice
+                objectName: "loginKeyringNotice"
+                readonly property color warning: Shell.theme.dark ? "#FFD54F" : "#FF8F00"
+                Layout.fillWidth: true
+                Layout.bottomMargin: 16
+                visible: login.keyringNotice !== ""
+                implicitHeight: noticeColumn.implicitHeight + 24
+                radius: 12
+                color: Qt.alpha(warning, Shell.theme.dark ? 0.12 : 0.08)
+                border.color: Qt.alpha(warning, 0.35)
+
+                ColumnLayout {
+                    id: noticeColumn
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 8
+                    RowLayout {
+                        spacing: 10
+                        AppIcon {
+                            Layout.alignment: Qt.AlignTop
+                            name: "lock"
+                            size: 20
+                            color: keyringNotice.warning
+                        }
+                        Label {
+                            objectName: "loginKeyringNoticeText"
+                            Layout.fillWidth: true
+                            text: login.keyringNotice
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 13
+                            color: Shell.theme.colors.textPrimary
+                        }
+                    }
+                    Button {
+                        objectName: "loginRetryRemoval"
+                        Layout.alignment: Qt.AlignRight
+                        flat: true
+                        enabled: !login.retryingRemoval
+                        text: login.retryRemovalText
+                        onClicked: login.retrySessionRemoval()
+                    }
+                }
+            }
+
             FieldCaption {
                 objectName: "loginEmailCaption"
                 Layout.fillWidth: true

@@ -2,6 +2,7 @@
 
 #include "core/locale/locale_provider.h"
 #include "core/pages/app_routes.h"
+#include "core/session/auth_providers.h"
 #include "core/widgets/message_bar.h"
 #include "data/services/firebase_bootstrap_provider.h"
 #include "features/auth/presentation/login_texts.h"
@@ -17,6 +18,13 @@ LoginPageState::LoginPageState(QObject* parent) : PageState(parent) {}
 void LoginPageState::onReady() {
   follow(
       localeProvider, [this] { emit changed(); }, QStringLiteral("LoginPage.locale"));
+  if (const std::shared_ptr<AuthClient> auth = container().read(firebaseAuthProvider)) {
+    // The notice is kept by the client until a listener hears it, so it is said once, here.
+    removalRefusals_ = auth->sessionRemovalRefused([this](const SessionRemovalRefused&) {
+      removalRefused_ = true;
+      emit changed();
+    });
+  }
   emit changed();
 }
 
@@ -40,6 +48,47 @@ QString LoginPageState::switchText() const {
 QString LoginPageState::orText() const { return text("또는", "or"); }
 QString LoginPageState::googleText() const { return text("Google로 로그인", "Sign in with Google"); }
 QString LoginPageState::appleText() const { return text("Apple로 로그인", "Sign in with Apple"); }
+
+QString LoginPageState::keyringNotice() const {
+  if (!removalRefused_) return {};
+  return text(
+      "로그아웃되었지만 키링이 저장된 로그인 정보를 지우지 못했습니다(잠겨 있을 수 있습니다). 이 정보로 다시 "
+      "로그인되지는 않습니다.",
+      "You are signed out, but the keyring refused to remove your saved sign-in (it may be locked). It will not "
+      "sign you in again.");
+}
+QString LoginPageState::retryRemovalText() const {
+  return retryingRemoval_ ? text("지우는 중...", "Removing...") : text("다시 지우기", "Remove it now");
+}
+
+void LoginPageState::retrySessionRemoval() {
+  if (!isReady() || !removalRefused_ || retryingRemoval_) return;
+  retryingRemoval_ = true;
+  emit changed();
+  runGuarded(runRetryRemoval(), QStringLiteral("LoginPage.retrySessionRemoval"));
+}
+
+QCoro::Task<> LoginPageState::runRetryRemoval() {
+  QPointer<PageState> self = guardedSelf();
+  const std::shared_ptr<AuthClient> auth = container().read(firebaseAuthProvider);
+  bool removed = false;
+  try {
+    if (auth) removed = co_await auth->retrySessionRemoval();
+  } catch (...) {
+    if (self) logLine(QStringLiteral("LoginPage: removing the saved sign-in failed: ") +
+                      runtime::describeError(std::current_exception()));
+  }
+  if (!self) co_return;
+  retryingRemoval_ = false;
+  if (removed) {
+    removalRefused_ = false;
+    showMessage(text("저장된 로그인 정보를 키링에서 지웠습니다.", "The saved sign-in was removed from the keyring."));
+  } else {
+    showMessage(text("키링이 다시 거절했습니다. 키링의 잠금을 풀고 다시 시도해주세요.",
+                     "The keyring refused again. Unlock it and try once more."));
+  }
+  emit changed();
+}
 
 void LoginPageState::toggleMode() {
   if (busy_) return;

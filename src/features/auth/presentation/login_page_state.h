@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pages/page_state.h"
+#include "platform/firebase/auth/auth_client.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QString>
@@ -24,6 +25,10 @@ class LoginPageState : public PageState {
   Q_PROPERTY(QString orText READ orText NOTIFY changed)
   Q_PROPERTY(QString googleText READ googleText NOTIFY changed)
   Q_PROPERTY(QString appleText READ appleText NOTIFY changed)
+  // Said once after a sign-out whose saved sign-in the keyring refused to remove; empty otherwise.
+  Q_PROPERTY(QString keyringNotice READ keyringNotice NOTIFY changed)
+  Q_PROPERTY(QString retryRemovalText READ retryRemovalText NOTIFY changed)
+  Q_PROPERTY(bool retryingRemoval READ retryingRemoval NOTIFY changed)
 
  public:
   explicit LoginPageState(QObject* parent = nullptr);
@@ -39,6 +44,9 @@ class LoginPageState : public PageState {
   QString orText() const;
   QString googleText() const;
   QString appleText() const;
+  QString keyringNotice() const;
+  QString retryRemovalText() const;
+  bool retryingRemoval() const { return retryingRemoval_; }
 
   // Flips between sign-in and sign-up (the page clears its confirmation field).
   Q_INVOKABLE void toggleMode();
@@ -46,6 +54,8 @@ class LoginPageState : public PageState {
   Q_INVOKABLE void submit(const QString& email, const QString& password, const QString& confirmation);
   Q_INVOKABLE void signInWithGoogle();
   Q_INVOKABLE void signInWithApple();
+  // Asks the keyring once more to forget the signed-out user's saved sign-in; the notice goes when it did.
+  Q_INVOKABLE void retrySessionRemoval();
 
  signals:
   void changed();
@@ -57,6 +67,7 @@ class LoginPageState : public PageState {
   enum class Provider { google, apple };
   QCoro::Task<> runSubmit(QString email, QString password);
   QCoro::Task<> runProvider(Provider provider);
+  QCoro::Task<> runRetryRemoval();
   // Shows the message when the backend is not ready; then the action stops.
   bool refuseWithoutBackend();
   void showMessage(const QString& text, int durationMs = 4000);
@@ -66,6 +77,9 @@ class LoginPageState : public PageState {
 
   bool signUpMode_ = false;
   bool busy_ = false;
+  bool removalRefused_ = false;
+  bool retryingRemoval_ = false;
+  AuthSubscription removalRefusals_;
 };
 
 }  // namespace tarvo

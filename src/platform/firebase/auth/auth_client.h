@@ -47,12 +47,20 @@ struct SessionEndedByService {
   bool operator==(const SessionEndedByService&) const = default;
 };
 
+// At a sign-out the keyring refused to forget the kept session of `uid` (locked, prompt dismissed). The
+// user stays signed out (the next start does not use that session), but the entry is still in the keyring.
+struct SessionRemovalRefused {
+  QString uid;
+  bool operator==(const SessionRemovalRefused&) const = default;
+};
+
 // Firebase Authentication of one backend app. Every failure is a FirebaseAuthException with the
 // service's code. All listeners are called on the thread that owns the client (the main event loop).
 class AuthClient {
  public:
   using UserListener = std::function<void(const std::optional<AuthUser>& user)>;
   using SessionEndedListener = std::function<void(const SessionEndedByService& notice)>;
+  using SessionRemovalListener = std::function<void(const SessionRemovalRefused& notice)>;
 
   virtual ~AuthClient() = default;
 
@@ -72,6 +80,12 @@ class AuthClient {
   // heard yet is kept and handed to the next one (from the event loop), so that a listener subscribing
   // after the restore still learns why nobody is signed in. Clients that cannot tell never call it.
   virtual AuthSubscription sessionEndedByService(SessionEndedListener) { return {}; }
+  // Kept sessions the keyring refused to remove at a sign-out (or when a start found one of a signed-out
+  // user). Kept for the next listener like sessionEndedByService, so it is heard once; a sign-in forgets it.
+  virtual AuthSubscription sessionRemovalRefused(SessionRemovalListener) { return {}; }
+  // Tries once more to remove the kept session of the signed-out user: true when the keyring no longer
+  // holds it (or holds the session of whoever is signed in now), false when it refused again.
+  virtual QCoro::Task<bool> retrySessionRemoval() { co_return true; }
 
   virtual QCoro::Task<UserCredential> signInWithEmailAndPassword(const QString& email, const QString& password) = 0;
   virtual QCoro::Task<UserCredential> createUserWithEmailAndPassword(const QString& email, const QString& password) = 0;

@@ -69,10 +69,10 @@ QCoro::Task<std::optional<SavedSession>> AuthSessionStore::load() {
   co_return decode(*saved);
 }
 
-QCoro::Task<> AuthSessionStore::save(std::optional<SavedSession> session) {
+QCoro::Task<bool> AuthSessionStore::save(std::optional<SavedSession> session) {
   const std::shared_ptr<State> state = state_;
   if (session) {
-    if (state->keyringAbsent) co_return;
+    if (state->keyringAbsent) co_return true;
     try {
       const QByteArray bytes = encode(*session);
       co_await state->store->write(state->key, bytes);
@@ -83,7 +83,7 @@ QCoro::Task<> AuthSessionStore::save(std::optional<SavedSession> session) {
                              "again: ") +
               QString::fromUtf8(e.what()));
     }
-    co_return;
+    co_return true;
   }
   // Removal is tried whatever happened before: a sign-in saved earlier (in this run or a past one) must
   // not sign the user in again at the next start.
@@ -92,7 +92,10 @@ QCoro::Task<> AuthSessionStore::save(std::optional<SavedSession> session) {
   } catch (const SecretStoreError& e) {
     logLine(QStringLiteral("FirebaseAuth: the saved sign-in could not be removed from the keyring: ") +
             QString::fromUtf8(e.what()));
+    // Only a running keyring that refused is worth asking again; without one there is nobody to ask.
+    co_return dynamic_cast<const SecretStoreUnavailable*>(&e) != nullptr;
   }
+  co_return true;
 }
 
 }  // namespace tarvo

@@ -36,8 +36,9 @@ class AuthSessionStore {
 
   // The saved sign-in, or none (nothing saved, an entry that does not read back, no keyring).
   QCoro::Task<std::optional<SavedSession>> load();
-  // Saves the sign-in; none removes the saved one.
-  QCoro::Task<> save(std::optional<SavedSession> session);
+  // Saves the sign-in; none removes the saved one. False when the keyring refused a removal (a refused save
+  // is only logged: the next save tries again).
+  QCoro::Task<bool> save(std::optional<SavedSession> session);
 
   // True once the machine was found to have no keyring service.
   bool keyringAbsent() const;

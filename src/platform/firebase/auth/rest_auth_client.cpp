@@ -21,7 +21,8 @@ RestAuthClient::RestAuthClient(Options options, QObject* parent)
       transport_(options_.transport ? options_.transport
                                     : std::make_shared<AuthTransport>(options_.apiKey, options_.emulatorHost, this)),
       streams_(this, [this] { return currentUser(); }),
-      sessionEnds_(this) {
+      sessionEnds_(this),
+      removalRefusals_(this) {
   if (options_.secretStore) sessionStore_.emplace(options_.secretStore, sessionKey());
   refreshTimer_.setSingleShot(true);
   connect(&refreshTimer_, &QTimer::timeout, this, &RestAuthClient::onRefreshDue);
@@ -77,6 +78,10 @@ AuthSubscription RestAuthClient::sessionEndedByService(SessionEndedListener list
   return sessionEnds_.subscribe(std::move(listener));
 }
 
+AuthSubscription RestAuthClient::sessionRemovalRefused(SessionRemovalListener listener) {
+  return removalRefusals_.subscribe(std::move(listener));
+}
+
 void RestAuthClient::setSession(std::optional<Session> session, bool tokenChanged) {
   session_ = std::move(session);
   scheduleRefresh();
@@ -99,9 +104,13 @@ QCoro::Task<> RestAuthClient::restore() {
       // The user signed out and the keyring kept the entry (it refused the removal then): it is not used,
       // and its removal is tried again.
       logLine(QStringLiteral("FirebaseAuth: the saved sign-in belongs to a user who signed out; it is not used"));
+      const QString uid = saved->user.uid;
       saved.reset();
-      if (!options_.keepsSessionUnwritten) co_await store.save(std::nullopt);
-      if (!self) co_return;
+      if (!options_.keepsSessionUnwritten) {
+        const bool removed = co_await store.save(std::nullopt);
+        if (!self) co_return;
+        if (!removed) removalRefusals_.notify({uid});
+      }
     }
   }
   if (!self) co_return;
@@ -136,17 +145,18 @@ bool RestAuthClient::markedSignedOut(const QString& uid) const {
   }
 }
 
-QCoro::Task<> RestAuthClient::persist() {
-  if (!sessionStore_ || options_.keepsSessionUnwritten) co_return;
+QCoro::Task<bool> RestAuthClient::persist() {
+  if (!sessionStore_ || options_.keepsSessionUnwritten) co_return true;
   QPointer<RestAuthClient> self(this);
   const std::optional<Session> snapshot = session_;
   // A user marked signed out (here or by another run) is not written back.
-  if (snapshot && markedSignedOut(snapshot->user.uid)) co_return;
+  if (snapshot && markedSignedOut(snapshot->user.uid)) co_return true;
   AuthSessionStore store = *sessionStore_;
-  co_await store.save(snapshot);
-  if (!self) co_return;
+  const bool done = co_await store.save(snapshot);
+  if (!self) co_return done;
   // A newer state may have been set while the store was written; write that one too.
-  if (snapshot != session_) co_await persist();
+  if (snapshot != session_) co_return co_await persist();
+  co_return done;
 }
 
 // ---- sign-in and account operations -----------------------------------------------------------------
@@ -161,6 +171,7 @@ QCoro::Task<UserCredential> RestAuthClient::adoptSignIn(AuthTokens tokens, std::
   s.expiresAt = now().addSecs(tokens.expiresInSeconds);
   ++generation_;
   sessionEnds_.clearPending();
+  removalRefusals_.clearPending();
   // Signing in again lifts the user's sign-out mark.
   if (options_.preferences) options_.preferences->remove(signedOutKey(user.uid));
   setSession(s, true);
@@ -309,10 +320,20 @@ QCoro::Task<> RestAuthClient::signOut() {
   co_await authStateReady();
   // The mark comes first: should the keyring refuse the removal below, or a refresh of another run write
   // the session again, no later start signs this user back in.
-  if (session_ && options_.preferences) options_.preferences->setBool(signedOutKey(session_->user.uid), true);
+  const std::optional<QString> uid = session_ ? std::optional<QString>(session_->user.uid) : std::nullopt;
+  if (uid && options_.preferences) options_.preferences->setBool(signedOutKey(*uid), true);
   ++generation_;
   setSession(std::nullopt, true);
-  co_await persist();
+  QPointer<RestAuthClient> self(this);
+  const bool removed = co_await persist();
+  if (self && !removed && uid && !session_) removalRefusals_.notify({*uid});
+}
+
+QCoro::Task<bool> RestAuthClient::retrySessionRemoval() {
+  co_await authStateReady();
+  // Whoever signed in since owns the entry now: the old session is gone with it.
+  if (session_) co_return true;
+  co_return co_await persist();
 }
 
 QCoro::Task<std::optional<QString>> RestAuthClient::getIdToken(bool forceRefresh) {

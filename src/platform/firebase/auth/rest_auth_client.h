@@ -60,6 +60,8 @@ class RestAuthClient final : public QObject, public AuthClient {
   AuthSubscription authStateChanges(UserListener listener) override;
   AuthSubscription idTokenChanges(UserListener listener) override;
   AuthSubscription sessionEndedByService(SessionEndedListener listener) override;
+  AuthSubscription sessionRemovalRefused(SessionRemovalListener listener) override;
+  QCoro::Task<bool> retrySessionRemoval() override;
 
   QCoro::Task<UserCredential> signInWithEmailAndPassword(const QString& email, const QString& password) override;
   QCoro::Task<UserCredential> createUserWithEmailAndPassword(const QString& email, const QString& password) override;
@@ -99,13 +101,16 @@ class RestAuthClient final : public QObject, public AuthClient {
   // The session kept between runs: the saved user is announced as soon as the secret store gives it, and
   // the service checks it behind that (a refusal ends the session as a later refresh's would).
   QCoro::Task<> restore();
-  QCoro::Task<> persist();
+  // Writes the current session to the keyring (none: removes the kept one); false when the keyring refused
+  // that removal.
+  QCoro::Task<bool> persist();
   bool markedSignedOut(const QString& uid) const;
 
   Options options_;
   std::shared_ptr<AuthTransport> transport_;
   AuthStreams streams_;
   SessionEndNotices sessionEnds_;
+  SessionRemovalNotices removalRefusals_;
   std::optional<AuthSessionStore> sessionStore_;
   std::optional<Session> session_;
   std::optional<QString> lastNotifiedUid_;
