@@ -29,8 +29,14 @@ Control {
     background: Rectangle { color: Shell.theme.scheme.scaffoldBackground }
 
     contentItem: Item {
+        StoreReadOnlyLine {
+            id: readOnlyLine
+            anchors.left: parent.left
+            anchors.right: parent.right
+        }
         RouterView {
             anchors.fill: parent
+            anchors.topMargin: readOnlyLine.height
             router: Shell.router
         }
         AppOverlays {

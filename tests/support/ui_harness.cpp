@@ -44,7 +44,8 @@ Control {
     WindowStyleMirror { source: host }
     background: Rectangle { color: Shell.theme.scheme.scaffoldBackground }
     contentItem: Item {
-        Item { id: pageHost; objectName: "pageHost"; anchors.fill: parent }
+        StoreReadOnlyLine { id: readOnlyLine; anchors.left: parent.left; anchors.right: parent.right }
+        Item { id: pageHost; objectName: "pageHost"; anchors.fill: parent; anchors.topMargin: readOnlyLine.height }
         AppOverlays { anchors.fill: parent }
     }
 }

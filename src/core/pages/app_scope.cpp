@@ -8,6 +8,8 @@
 #include "core/pages/app_routes.h"
 #include "core/theme/system_appearance_provider.h"
 #include "core/theme/theme_mode_provider.h"
+#include "data/local/connection/app_database.h"
+#include "data/repositories/local_store_providers.h"
 #include "platform/run_detached.h"
 
 #include <QQmlEngine>
@@ -63,6 +65,7 @@ ProviderContainer& AppScope::containerFor(const QObject* object) {
 void AppScope::attach(std::shared_ptr<ProviderContainer> container) {
   subscriptions_.clear();
   QObject::disconnect(appearanceConnection_);
+  QObject::disconnect(databaseConnection_);
   container_ = std::move(container);
   routerHolder_ = container_->read(appRouterProvider);
   router_ = routerHolder_.get();
@@ -81,11 +84,26 @@ void AppScope::attach(std::shared_ptr<ProviderContainer> container) {
       connect(appearance.get(), &SystemAppearance::prefersDarkChanged, this, [this] { applyTheme(); });
   runDetached(appearance->refresh(), QStringLiteral("SystemAppearance.refresh"));
 
+  // The store says whether it opened read-only after its first statement; the screens hear it then. A
+  // container made before the start-up has opened a store has none.
+  try {
+    database_ = container_->read(appDatabaseProvider);
+  } catch (const ProviderNotOverridden&) {
+    database_.reset();
+  }
+  if (database_) {
+    databaseConnection_ =
+        connect(database_.get(), &AppDatabase::readOnlyChanged, this, &AppScope::storeReadOnlyChanged);
+  }
+
   applyTheme();
   emit readyChanged();
   emit themeModeChanged();
   emit localeChanged();
+  emit storeReadOnlyChanged();
 }
+
+bool AppScope::storeReadOnly() const { return database_ && database_->readOnly(); }
 
 void AppScope::applyTheme() {
   if (!container_) return;

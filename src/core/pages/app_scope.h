@@ -18,6 +18,8 @@ class QJSEngine;
 
 namespace tarvo {
 
+class AppDatabase;
+
 // What the screens of one QML engine share: the application's provider container (once the start-up
 // has made it), the router, the theme on screen and the language. QML reaches it as the singleton
 // `Shell`; C++ page states reach the container through AppScope::containerFor(this). Before a container
@@ -36,6 +38,8 @@ class AppScope : public QObject {
   Q_PROPERTY(tarvo::MessageBarState* messageBar READ messageBar NOTIFY readyChanged)
   // The address of a browser sign-in whose browser did not open (null until the start-up has finished).
   Q_PROPERTY(tarvo::BrowserAddressNotice* browserAddress READ browserAddress NOTIFY readyChanged)
+  // The planner store lies on a read-only medium: it is shown, and nothing can be changed.
+  Q_PROPERTY(bool storeReadOnly READ storeReadOnly NOTIFY storeReadOnlyChanged)
 
  public:
   static AppScope* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -67,6 +71,7 @@ class AppScope : public QObject {
   bool isKorean() const { return locale() == QStringLiteral("ko"); }
   MessageBarState* messageBar() const { return messageBar_.get(); }
   BrowserAddressNotice* browserAddress() const { return browserAddress_.get(); }
+  bool storeReadOnly() const;
 
   Q_INVOKABLE void setThemeMode(const QString& mode);
   Q_INVOKABLE void setLocale(const QString& code);
@@ -78,6 +83,7 @@ class AppScope : public QObject {
 
  signals:
   void readyChanged();
+  void storeReadOnlyChanged();
   void themeModeChanged();
   void localeChanged();
 
@@ -92,6 +98,8 @@ class AppScope : public QObject {
   ThemeController theme_;
   std::shared_ptr<MessageBarState> messageBar_;
   std::shared_ptr<BrowserAddressNotice> browserAddress_;
+  std::shared_ptr<AppDatabase> database_;
+  QMetaObject::Connection databaseConnection_;
   bool animateTheme_ = false;
   std::vector<ProviderSubscription> subscriptions_;
   QMetaObject::Connection appearanceConnection_;

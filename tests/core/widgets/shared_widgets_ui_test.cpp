@@ -6,6 +6,9 @@
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/theme/theme_mode_provider.h"
 #include "core/widgets/message_bar.h"
+#include "data/local/connection/app_database.h"
+#include "data/local/tables/local_sleep.h"
+#include "data/repositories/local_store_providers.h"
 #include "features/demo/application/demo_read_only_guard.h"
 #include "platform/runtime/error_hook.h"
 #include "support/async.h"
@@ -15,8 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QProcess>
 #include <QQmlProperty>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace tarvo {
 namespace {
@@ -427,6 +434,71 @@ TEST(SharedWidgetsUiTest, LeavingDemoModeStaysOnEscapeOrAFailedSignOutAndOtherwi
   EXPECT_FALSE(ui.auth().currentUser().has_value());
   EXPECT_FALSE(ui.container().read(migrationGateReadyProvider));
   EXPECT_EQ(reported.size(), 1);
+}
+
+// A store on a read-only medium is shown with a line above the screen that says so, in the user's language,
+// and the page sits below it. The medium is a read-only bind mount in a mount namespace of this test's own
+// (unshare): the test runs itself there with the store's path in TARVO_TEST_READ_ONLY_STORE.
+TEST(SharedWidgetsUiTest, AStoreOnAReadOnlyMediumIsShownWithALineSayingSo) {
+  const QByteArray store = qgetenv("TARVO_TEST_READ_ONLY_STORE");
+  if (!store.isEmpty()) {
+    for (const char* locale : {"en", "ko"}) {
+      SCOPED_TRACE(locale);
+      auto database = std::make_shared<AppDatabase>(QString::fromLocal8Bit(store));
+      UiHarnessOptions options;
+      options.locale = QString::fromLatin1(locale);
+      options.overrides = {appDatabaseProvider.overrideWithValue(database)};
+      UiHarness ui(std::move(options));
+      QQuickItem* line = ui.findAll("storeReadOnlyLine").value(0);
+      ASSERT_TRUE(line);
+      EXPECT_FALSE(line->isVisible()) << "nothing is said before the store has been opened";
+      ASSERT_TRUE(ui.loadPage(QStringLiteral("WeeklyPage")));
+      ASSERT_TRUE(ui.waitFor([&] { return line->isVisible(); }));
+      EXPECT_EQ(ui.find("storeReadOnlyText")->property("text").toString(),
+                QString::fromUtf8(std::string_view(locale) == "en"
+                                      ? "The planner data is on a read-only medium: you can read it, but no change "
+                                        "can be saved."
+                                      : "플래너 데이터가 읽기 전용 저장소에 있어 볼 수만 있습니다. 변경 내용은 "
+                                        "저장되지 않습니다."));
+      EXPECT_GT(line->height(), 0);
+      EXPECT_EQ(ui.find("pageHost")->y(), line->height()) << "the page sits below the line";
+      testing::await(database->close());
+    }
+    return;
+  }
+
+  // A writable store says nothing.
+  {
+    UiHarness ui;
+    ASSERT_TRUE(ui.loadPage(QStringLiteral("WeeklyPage")));
+    testing::await(ui.database().run([](SqlSession& s) { return s.queryInt("SELECT 1"); }));
+    EXPECT_FALSE(ui.find("storeReadOnlyLine")) << "shown only for a read-only store";
+    EXPECT_EQ(ui.find("pageHost")->y(), 0);
+  }
+
+  const QString unshare = QStandardPaths::findExecutable("unshare");
+  if (unshare.isEmpty()) GTEST_SKIP() << "unshare is not installed: no read-only medium can be made here";
+  QTemporaryDir medium;
+  const QString path = medium.filePath("tarvo_planner.sqlite");
+  {
+    AppDatabase db(path);
+    testing::await(db.insert(LocalSleepCompanion::insert("2026-03-29", "2026-03-29", "u1")));
+    testing::await(db.close());
+  }
+  QProcess run;
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TARVO_TEST_READ_ONLY_STORE", path);
+  run.setProcessEnvironment(environment);
+  run.start(unshare, {"--user", "--map-root-user", "--mount", "sh", "-c",
+                      "mount --bind -o ro \"$1\" \"$1\" || exit 77; shift; exec \"$@\"", "sh", medium.path(),
+                      QCoreApplication::applicationFilePath(),
+                      "--gtest_filter=SharedWidgetsUiTest.AStoreOnAReadOnlyMediumIsShownWithALineSayingSo"});
+  ASSERT_TRUE(run.waitForFinished(testing::msUntilTestDeadline()));
+  const QString said = QString::fromUtf8(run.readAll());
+  if (run.exitCode() == 77) GTEST_SKIP() << "no read-only mount can be made here: " << said.toStdString();
+  EXPECT_EQ(run.exitCode(), 0) << said.toStdString();
+  EXPECT_TRUE(said.contains("is on a read-only medium; it is opened read-only")) << said.toStdString();
 }
 
 }  // namespace

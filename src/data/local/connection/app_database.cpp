@@ -4,6 +4,7 @@
 #include "data/local/connection/schema_migrations.h"
 
 #include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
 
 #include <QThread>
 
@@ -150,10 +151,15 @@ void AppDatabase::post(detail::WorkFn work, detail::DoneFn done, bool ownTransac
     std::exception_ptr error = openError;
     TableSet changed;
     if (session) runWork(*session, work, ownTransaction, error, changed);
+    const bool readOnly = session && sqlite3_db_readonly(session->database().getHandle(), "main") == 1;
     // Back on the owner's thread: notices first (or into the open transaction), then the caller.
     QMetaObject::invokeMethod(
         this,
-        [this, done = std::move(done), error, changed, transaction] {
+        [this, done = std::move(done), error, changed, transaction, readOnly] {
+          if (readOnly && !readOnly_) {
+            readOnly_ = true;
+            emit readOnlyChanged();
+          }
           if (transaction) {
             transaction->changed_ |= changed;
           } else if (!changed.isEmpty()) {

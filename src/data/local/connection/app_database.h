@@ -90,8 +90,12 @@ class AppDatabase final : public QObject, public SqlExecutor {
 
   QCoro::Task<> close();
   bool isClosed() const { return closeRequested_; }
+  // True once the file was found on a read-only medium and opened read-only (known after its first
+  // statement): every write fails.
+  bool readOnly() const { return readOnly_; }
 
  signals:
+  void readOnlyChanged();
   // The tables whose rows changed through this object.
   void tablesChanged(tarvo::TableSet tables);
 
@@ -128,6 +132,7 @@ class AppDatabase final : public QObject, public SqlExecutor {
   bool gateHeld_ = false;
   std::deque<std::function<void()>> held_;
   bool closeRequested_ = false;
+  bool readOnly_ = false;
   std::shared_ptr<detail::CallState<void>> closeState_;
   std::map<quint64, std::shared_ptr<Watcher>> watchers_;
   quint64 nextWatcherId_ = 1;
