@@ -1,8 +1,12 @@
 #include "platform/background/background_task_scheduler.h"
 
 #include "platform/log.h"
+#include "platform/run_detached.h"
+
+#include <qcoro/qcoroprocess.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QDir>
 #include <QProcess>
 #include <QSaveFile>
@@ -58,14 +62,35 @@ BackgroundTaskScheduler::Options BackgroundTaskScheduler::defaults() {
   }
   o.unitFolder =
       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/systemd/user");
-  o.systemctl = [](QStringList arguments) {
-    arguments.prepend(QStringLiteral("--user"));
-    if (!QProcess::startDetached(QStringLiteral("systemctl"), arguments)) {
-      logLine(QStringLiteral("Background tasks: systemctl could not be started (") + arguments.join(QLatin1Char(' ')) +
-              QStringLiteral(")"));
-    }
-  };
+  o.systemctl = &BackgroundTaskScheduler::runSystemctl;
   return o;
+}
+
+QCoro::Task<QString> BackgroundTaskScheduler::runSystemctl(QStringList arguments) {
+  arguments.prepend(QStringLiteral("--user"));
+  const QString command = QStringLiteral("systemctl ") + arguments.join(QLatin1Char(' '));
+  if (QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty()) {
+    co_return command + QStringLiteral(": systemctl is not installed");
+  }
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.setStandardInputFile(QProcess::nullDevice());
+  auto running = qCoro(process);
+  const bool started = co_await running.start(QStringLiteral("systemctl"), arguments);
+  if (!started) co_return command + QStringLiteral(": ") + process.errorString();
+  const bool ended = co_await running.waitForFinished(std::chrono::seconds(60));
+  const QString said = QString::fromLocal8Bit(process.readAll()).simplified();
+  if (!ended) {
+    process.kill();
+    co_return command + QStringLiteral(": no answer within 60 seconds");
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    const QString how = process.exitStatus() != QProcess::NormalExit
+                            ? QStringLiteral("ended by a signal")
+                            : QStringLiteral("exit status %1").arg(process.exitCode());
+    co_return command + QStringLiteral(": ") + (said.isEmpty() ? how : said);
+  }
+  co_return QString();
 }
 
 QString BackgroundTaskScheduler::unitBase(const QString& task) const {
@@ -112,22 +137,56 @@ void BackgroundTaskScheduler::schedule(const QString& task, std::chrono::minutes
                                             "WantedBy=timers.target\n")
                                  .arg(base)
                                  .arg(every.count()));
-  if (options_.systemctl) {
-    options_.systemctl({QStringLiteral("daemon-reload")});
-    options_.systemctl({QStringLiteral("enable"), QStringLiteral("--now"), base + QStringLiteral(".timer")});
-  }
+  askSystemd({{QStringLiteral("daemon-reload")},
+              {QStringLiteral("enable"), QStringLiteral("--now"), base + QStringLiteral(".timer")}});
   logLine(QStringLiteral("Background tasks: ") + base + QStringLiteral(".timer written to ") + options_.unitFolder);
 }
 
 void BackgroundTaskScheduler::cancel(const QString& task) {
   const QString base = unitBase(task);
-  if (!QFile::exists(timerFile(task)) && !QFile::exists(serviceFile(task))) return;
-  if (options_.systemctl)
-    options_.systemctl({QStringLiteral("disable"), QStringLiteral("--now"), base + QStringLiteral(".timer")});
-  QFile::remove(timerFile(task));
-  QFile::remove(serviceFile(task));
-  if (options_.systemctl) options_.systemctl({QStringLiteral("daemon-reload")});
+  if (!isScheduled(task)) return;
+  // The timer is disabled while its files are still there (systemd needs them to undo the enabling); then
+  // the files go and systemd forgets them.
+  const QString timer = timerFile(task);
+  const QString service = serviceFile(task);
+  askSystemd({{QStringLiteral("disable"), QStringLiteral("--now"), base + QStringLiteral(".timer")},
+              {QStringLiteral("daemon-reload")}},
+             [timer, service] {
+               QFile::remove(timer);
+               QFile::remove(service);
+             });
   logLine(QStringLiteral("Background tasks: ") + base + QStringLiteral(".timer removed from ") + options_.unitFolder);
+}
+
+bool BackgroundTaskScheduler::isScheduled(const QString& task) const {
+  return QFile::exists(timerFile(task)) || QFile::exists(serviceFile(task));
+}
+
+void BackgroundTaskScheduler::askSystemd(QList<QStringList> commands, std::function<void()> afterFirst) {
+  if (!options_.systemctl) {
+    if (afterFirst) afterFirst();
+    return;
+  }
+  ++running_;
+  runDetached(
+      [](QPointer<BackgroundTaskScheduler> self, std::function<QCoro::Task<QString>(QStringList)> systemctl,
+         QList<QStringList> commands, std::function<void()> afterFirst) -> QCoro::Task<> {
+        QString failure;
+        for (qsizetype i = 0; i < commands.size(); ++i) {
+          failure = co_await systemctl(commands.at(i));
+          if (i == 0 && afterFirst) afterFirst();
+          if (!failure.isEmpty()) break;
+        }
+        if (!self) co_return;
+        --self->running_;
+        if (!failure.isEmpty()) logLine(QStringLiteral("Background tasks: ") + failure);
+        if (failure != self->problem_) {
+          self->problem_ = failure;
+          emit self->problemChanged();
+        }
+        emit self->commandsEnded();
+      }(QPointer<BackgroundTaskScheduler>(this), options_.systemctl, std::move(commands), std::move(afterFirst)),
+      QStringLiteral("BackgroundTaskScheduler.systemctl"));
 }
 
 const Provider<std::shared_ptr<BackgroundTaskScheduler>> backgroundTaskSchedulerProvider(

@@ -3,6 +3,8 @@
 // to load and drop them only when told to, and cancel removing both.
 
 #include "platform/background/background_task_scheduler.h"
+#include "support/async.h"
+#include "support/fake_systemctl.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -43,7 +46,10 @@ TEST(BackgroundTaskScheduler, WritesQuotedUnitsAndRemovesThem) {
     QStringList systemctl;
     BackgroundTaskScheduler scheduler({.unitFolder = dir.filePath("systemd/user"),
                                        .program = c.program,
-                                       .systemctl = [&](QStringList a) { systemctl << a.join(' '); }});
+                                       .systemctl = [&](QStringList a) -> QCoro::Task<QString> {
+                                         systemctl << a.join(' ');
+                                         co_return QString();
+                                       }});
     scheduler.schedule(c.task, std::chrono::minutes(15));
     EXPECT_EQ(QDir(dir.filePath("systemd/user")).entryList(QDir::Files),
               (QStringList{c.unitBase + ".service", c.unitBase + ".timer"}));
@@ -136,6 +142,66 @@ TEST(BackgroundTaskScheduler, ASetFolderIsOnlyWritten) {
   const BackgroundTaskScheduler::Options o = BackgroundTaskScheduler::defaults();
   EXPECT_EQ(o.unitFolder, dir.path());
   EXPECT_FALSE(o.systemctl);
+}
+
+// systemctl as the user's desktop runs it, here a script of the test's own first on PATH: each failure is the
+// scheduler's problem, named by the command and what systemctl said, and stops the commands after it; a
+// schedule or cancel whose commands all succeed clears it.
+TEST(BackgroundTaskScheduler, WhatSystemctlRefusesIsTheProblemUntilItAcceptsAgain) {
+  testing::FakeSystemctl systemctl;
+  QTemporaryDir dir;
+  BackgroundTaskScheduler scheduler({.unitFolder = dir.filePath("systemd/user"),
+                                     .program = "/opt/tarvo/bin/TarvoPlanner",
+                                     .systemctl = &BackgroundTaskScheduler::runSystemctl});
+  const auto run = [&](const std::function<void()>& action) {
+    QSignalSpy ended(&scheduler, &BackgroundTaskScheduler::commandsEnded);
+    action();
+    return testing::spinUntil([&] { return ended.count() == 1; });
+  };
+  const QString timer = "tarvoplanner-task.timer";
+
+  struct Case {
+    const char* name;
+    QByteArray failure;       // the script's "fail" file
+    bool schedule;            // schedule, else cancel (after a schedule that succeeded)
+    QString problem;
+    QStringList calls;
+  };
+  const std::vector<Case> cases = {
+      {"refused with a message", "1 Failed to connect to bus: No medium found", true,
+       "systemctl --user daemon-reload: Failed to connect to bus: No medium found", {"--user daemon-reload"}},
+      {"a silent refusal", "3", true, "systemctl --user daemon-reload: exit status 3", {"--user daemon-reload"}},
+      {"killed", "signal", true, "systemctl --user daemon-reload: ended by a signal", {"--user daemon-reload"}},
+      {"accepted again", "", true, "", {"--user daemon-reload", "--user enable --now " + timer}},
+      {"disable refused", "1 Unit file " + timer.toUtf8() + " does not exist.", false,
+       "systemctl --user disable --now " + timer + ": Unit file " + timer + " does not exist.",
+       {"--user disable --now " + timer}},
+      {"disable accepted", "", false, "", {"--user disable --now " + timer, "--user daemon-reload"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.schedule) {
+      systemctl.failWith("");
+      ASSERT_TRUE(run([&] { scheduler.schedule("task", std::chrono::minutes(15)); }));
+      systemctl.takeCalls();
+    }
+    systemctl.failWith(c.failure);
+    ASSERT_TRUE(run([&] {
+      if (c.schedule) {
+        scheduler.schedule("task", std::chrono::minutes(15));
+      } else {
+        scheduler.cancel("task");
+      }
+    }));
+    EXPECT_EQ(scheduler.problem(), c.problem);
+    EXPECT_EQ(systemctl.takeCalls(), c.calls);
+    EXPECT_EQ(scheduler.isScheduled("task"), c.schedule) << "the files follow the request whatever systemd says";
+  }
+
+  // No systemctl at all.
+  systemctl.hide();
+  ASSERT_TRUE(run([&] { scheduler.schedule("task", std::chrono::minutes(15)); }));
+  EXPECT_EQ(scheduler.problem(), "systemctl --user daemon-reload: systemctl is not installed");
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "features/account/application/account_profile_providers.h"
 #include "features/account/application/deletion_request_provider.h"
 #include "features/auth/presentation/migration_gate_page_state.h"
+#include "features/integrations/application/integrations_controller.h"
+#include "platform/backend_config_provider.h"
+#include "platform/background/background_task_scheduler.h"
 #include "platform/firebase/auth/auth_exception.h"
 #include "platform/firebase/auth/rest_auth_client.h"
 #include "support/backend_fixtures.h"
@@ -224,6 +227,37 @@ TEST(AuthServiceSignOutTest, FlagsAreResetBeforeTheBackendSignOutEvenWhenItFails
     if (c.logged) {
       ASSERT_EQ(log.linesStartingWith(QString::fromUtf8(c.logged)).size(), 1) << log.lines().join('\n').toStdString();
     }
+  }
+}
+
+// The calendar export's background units wait for the signed-in user only: signing out of the last user of
+// this device who has the export on removes them; while another user of the device has it on, they stay.
+TEST(AuthServiceSignOutTest, SigningOutOfTheLastUserWithTheExportOnRemovesItsBackgroundUnits) {
+  struct Case {
+    const char* name;
+    bool otherUserConnected;
+    bool unitsStay;
+  };
+  const std::vector<Case> cases{
+      {"the last user with the export on", false, false},
+      {"another user of this device has it on", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeBackend backend;
+    ProviderContainer& container = backend.screen.container();
+    PreferencesStore& preferences = *container.read(sharedPrefsProvider);
+    preferences.setBool(googleCalendarConnectedKeyForUid(QStringLiteral("u1")), true);
+    preferences.setBool(googleCalendarConnectedKeyForUid(QStringLiteral("u2")), c.otherUserConnected);
+    const std::shared_ptr<BackgroundTaskScheduler> scheduler = container.read(backgroundTaskSchedulerProvider);
+    const QString task = container.read(backendConfigProvider)->calendarSyncTaskName;
+    scheduler->schedule(task, IntegrationsController::kBackgroundFlushInterval);
+    backend.screen.auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u1"), QStringLiteral("u1@example.org")));
+
+    await(backend.service().signOut());
+    EXPECT_EQ(scheduler->isScheduled(task), c.unitsStay);
+    EXPECT_EQ(preferences.getBool(googleCalendarConnectedKeyForUid(QStringLiteral("u1"))), true)
+        << "the user's own choice stays for the next sign-in";
   }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/background/background_task_scheduler.h"
 
 #include "core/external_sync/calendar_test_env.h"
+#include "support/fake_systemctl.h"
 #include "support/log_capture.h"
 #include "support/screenshots.h"
 #include "support/ui_harness.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QLockFile>
+#include <QTemporaryDir>
 #include <QQuickItem>
 
 namespace tarvo {
@@ -28,19 +30,23 @@ const QDateTime kNow(QDate(2026, 3, 30), QTime(9, 0));
 // stand-in (or signed in nowhere).
 struct IntegrationsUi {
   explicit IntegrationsUi(QString locale = "en", Json claims = Json::object(), bool googleSignedIn = true,
-                          bool dark = false, QSize size = QSize(900, 760))
+                          bool dark = false, QSize size = QSize(900, 760), std::vector<ProviderOverride> extra = {})
       : signIn(googleSignedIn ? google.signedIn("me@example.com") : std::make_shared<testing::StandinGoogleSignIn>()),
         ui(UiHarnessOptions{.now = kNow,
                             .windowSize = size,
                             .locale = std::move(locale),
                             .claims = std::move(claims),
                             .dark = dark,
-                            .overrides = {googleCalendarAdapterProvider.overrideWith([this](Ref&) {
-                              return std::make_shared<GoogleCalendarAdapter>(signIn, google.apiBase());
-                            })}}) {
+                            .overrides = withAdapter(std::move(extra))}) {
     ui.loadPage("IntegrationsSettingsPage");
   }
 
+  std::vector<ProviderOverride> withAdapter(std::vector<ProviderOverride> extra) {
+    extra.insert(extra.begin(), googleCalendarAdapterProvider.overrideWith([this](Ref&) {
+      return std::make_shared<GoogleCalendarAdapter>(signIn, google.apiBase());
+    }));
+    return extra;
+  }
   QQuickItem* item(const char* name) { return ui.find(QString::fromLatin1(name)); }
   bool switchOn() { return item("googleCalendarSwitch")->property("checked").toBool(); }
   bool enabled(const char* name) { return item(name)->property("enabled").toBool(); }
@@ -89,6 +95,36 @@ TEST(IntegrationsPageUi, SwitchingOnAndOffFollowsTheStoredState) {
   EXPECT_EQ(s.ui.file().integer("SELECT COUNT(*) FROM local_external_sync_queue"), 0);
   EXPECT_FALSE(QFile::exists(scheduler->timerFile(task)));
   EXPECT_FALSE(QFile::exists(scheduler->serviceFile(task)));
+}
+
+// What systemd refuses when the export's timer is set up is said on the screen, in the user's language,
+// until systemd accepts the next change.
+TEST(IntegrationsPageUi, WhatSystemdRefusesIsSaidUntilItAcceptsAgain) {
+  for (const char* locale : {"en", "ko"}) {
+    SCOPED_TRACE(locale);
+    testing::FakeSystemctl systemctl;
+    QTemporaryDir units;
+    auto scheduler = std::make_shared<BackgroundTaskScheduler>(
+        BackgroundTaskScheduler::Options{.unitFolder = units.filePath("systemd/user"),
+                                         .program = "/opt/tarvo/bin/TarvoPlanner",
+                                         .systemctl = &BackgroundTaskScheduler::runSystemctl});
+    IntegrationsUi s(locale, Json::object(), true, false, QSize(900, 760),
+                     {backgroundTaskSchedulerProvider.overrideWithValue(scheduler)});
+    EXPECT_FALSE(s.item("backgroundProblemText")) << "nothing failed yet";
+    systemctl.failWith("1 Failed to connect to bus: No medium found");
+    s.ui.click(s.item("googleCalendarSwitch"));
+    ASSERT_TRUE(s.ui.waitFor([&] { return s.item("backgroundProblemText") != nullptr; }));
+    EXPECT_EQ(s.item("backgroundProblemText")->property("text").toString(),
+              QString::fromUtf8(std::string_view(locale) == "en" ? "systemd refused the background export's timer: "
+                                                                  : "백그라운드 내보내기 예약을 systemd가 거절했습니다: ") +
+                  "systemctl --user daemon-reload: Failed to connect to bus: No medium found");
+    EXPECT_TRUE(s.switchOn()) << "the export itself is on; only its background run is missing";
+
+    systemctl.failWith("");
+    s.ui.click(s.item("googleCalendarSwitch"));
+    ASSERT_TRUE(s.ui.waitFor([&] { return s.item("backgroundProblemText") == nullptr; }));
+    EXPECT_FALSE(scheduler->isScheduled(s.ui.container().read(backendConfigProvider)->calendarSyncTaskName));
+  }
 }
 
 TEST(IntegrationsPageUi, SwitchAndReconnectFlagFollowTheSignedInUser) {

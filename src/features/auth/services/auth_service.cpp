@@ -16,6 +16,7 @@
 #include "features/account/application/account_profile_providers.h"
 #include "features/account/application/deletion_request_provider.h"
 #include "features/auth/services/web_sign_in.h"
+#include "features/integrations/application/integrations_controller.h"
 #include "platform/backend_config_provider.h"
 #include "platform/clock_provider.h"
 #include "platform/firebase/auth/auth_exception.h"
@@ -321,12 +322,15 @@ QCoro::Task<> AuthService::ensureSeed(AuthUser user, bool isNewUser) {
               runtime::describeError(std::current_exception()));
     }
   }
+  // A user who left with the calendar export on gets its background flush back.
+  ref_.read(integrationsControllerProvider)->afterSignIn(user.uid);
   runDetached(logSyncDiagnostics(ref_.container(), QStringLiteral("auth_post_seed")),
               QStringLiteral("AuthService.postSeedDiagnostics"));
 }
 
 QCoro::Task<> AuthService::signOut() {
   try {
+    const std::optional<AuthUser> leaving = currentAuthUser(ref_);
     ref_.read(syncServiceProvider)->stopRealtimeSync();
     ref_.setState(migrationGateReadyProvider, false);
     ref_.setState(accountDeletionPendingProvider, false);
@@ -339,6 +343,7 @@ QCoro::Task<> AuthService::signOut() {
       QCoro::Task<> backendSignOut = client->signOut();
       co_await backendSignOut;
     }
+    if (leaving) ref_.read(integrationsControllerProvider)->afterSignOut(leaving->uid);
   } catch (...) {
     logLine(QStringLiteral("Sign-Out failed: ") + runtime::describeError(std::current_exception()));
     throw;

@@ -126,6 +126,22 @@ void IntegrationsController::scheduleBackgroundFlush(bool on) {
   }
 }
 
+void IntegrationsController::afterSignOut(const QString& uid) {
+  const std::shared_ptr<PreferencesStore> preferences = ref_.read(sharedPrefsProvider);
+  const QString prefix = googleCalendarConnectedKeyForUid(QString());
+  const QString own = googleCalendarConnectedKeyForUid(uid);
+  for (const QString& key : preferences->keys()) {
+    if (key.startsWith(prefix) && key != own && preferences->getFlag(key).value_or(false)) return;
+  }
+  scheduleBackgroundFlush(false);
+}
+
+void IntegrationsController::afterSignIn(const QString& uid) {
+  if (ref_.read(sharedPrefsProvider)->getFlag(googleCalendarConnectedKeyForUid(uid)).value_or(false)) {
+    scheduleBackgroundFlush(true);
+  }
+}
+
 QCoro::Task<> IntegrationsController::setConnectedFlag(bool value) {
   if (const auto user = currentAuthUser(ref_)) {
     ref_.read(sharedPrefsProvider)->setBool(googleCalendarConnectedKeyForUid(user->uid), value);

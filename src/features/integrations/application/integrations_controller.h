@@ -48,6 +48,12 @@ class IntegrationsController {
 
   bool isDemoAccount();
 
+  // After `uid` signed out: the background flush's units go when no other user of this device has the
+  // export on (the flush runs only for the signed-in user, so they would wait for nobody).
+  void afterSignOut(const QString& uid);
+  // After `uid` signed in: the units are written again when that user has the export on.
+  void afterSignIn(const QString& uid);
+
  private:
   QCoro::Task<> setConnectedFlag(bool value);
   QCoro::Task<> clearReconnectFlagAndFlushQueue();

@@ -120,6 +120,15 @@ Page {
                         font.pixelSize: 13
                         color: Shell.theme.colors.textSecondary
                     }
+                    Label {
+                        objectName: "backgroundProblemText"
+                        Layout.fillWidth: true
+                        visible: integrations.backgroundProblem !== ""
+                        text: integrations.backgroundProblem
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 13
+                        color: Shell.theme.scheme.error
+                    }
                     ProgressBar {
                         objectName: "integrationsBusyBar"
                         visible: integrations.busy

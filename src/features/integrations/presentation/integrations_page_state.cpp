@@ -5,6 +5,7 @@
 #include "core/session/auth_providers.h"
 #include "core/session/demo_mode_provider.h"
 #include "core/widgets/message_bar.h"
+#include "platform/background/background_task_scheduler.h"
 
 namespace tarvo {
 
@@ -39,6 +40,8 @@ void IntegrationsPageState::onReady() {
       authStateProvider, [this] { refresh(); }, QStringLiteral("IntegrationsPage.authState"));
   follow(
       demoModeProvider, [this] { refresh(); }, QStringLiteral("IntegrationsPage.demoMode"));
+  const std::shared_ptr<BackgroundTaskScheduler> scheduler = container().read(backgroundTaskSchedulerProvider);
+  connect(scheduler.get(), &BackgroundTaskScheduler::problemChanged, this, &IntegrationsPageState::refresh);
   refresh();
 }
 
@@ -48,6 +51,11 @@ void IntegrationsPageState::refresh() {
   isDemo_ = container().read(integrationsControllerProvider)->isDemoAccount();
   connected_ = container().read(googleCalendarConnectedProvider);
   needsReconnect_ = container().read(googleCalendarNeedsReconnectProvider);
+  const QString problem = container().read(backgroundTaskSchedulerProvider)->problem();
+  backgroundProblem_ = problem.isEmpty() ? QString()
+                       : isKorean_
+                           ? QStringLiteral("백그라운드 내보내기 예약을 systemd가 거절했습니다: ") + problem
+                           : QStringLiteral("systemd refused the background export's timer: ") + problem;
   emit changed();
 }
 

@@ -23,6 +23,8 @@ class IntegrationsPageState : public PageState {
   Q_PROPERTY(bool switchEnabled READ switchEnabled NOTIFY changed)
   Q_PROPERTY(bool canSyncToday READ canSyncToday NOTIFY changed)
   Q_PROPERTY(bool canReconnect READ canReconnect NOTIFY changed)
+  // What systemd refused when the background export was set up or removed; empty when nothing failed.
+  Q_PROPERTY(QString backgroundProblem READ backgroundProblem NOTIFY changed)
 
  public:
   explicit IntegrationsPageState(QObject* parent = nullptr) : PageState(parent) {}
@@ -36,6 +38,7 @@ class IntegrationsPageState : public PageState {
   bool switchEnabled() const { return !isDemo_ && !busy_; }
   bool canSyncToday() const { return !isDemo_ && connected_ && !busy_ && !syncing_; }
   bool canReconnect() const { return !isDemo_ && connected_ && needsReconnect_ && !busy_; }
+  QString backgroundProblem() const { return backgroundProblem_; }
 
   // The switch was moved to `on`.
   Q_INVOKABLE void toggleGoogleCalendar(bool on);
@@ -62,6 +65,7 @@ class IntegrationsPageState : public PageState {
   bool needsReconnect_ = false;
   bool busy_ = false;
   bool syncing_ = false;
+  QString backgroundProblem_;
 };
 
 }  // namespace tarvo
