@@ -211,9 +211,18 @@ bool SyncService::hasWaitingWrites(const QString& uid) const {
   for (const auto& [slot, push] : pending_) {
     if (push.uid == uid) return true;
   }
-  if (startPushes_ > 0 || missingOwed_.count(uid) != 0) return true;
+  if (startPushes_.count(uid) != 0 || missingOwed_.count(uid) != 0) return true;
   const std::shared_ptr<firestore::FirestoreClient> client = clientFor(uid);
   return client && client->pendingWriteCount() > 0;
+}
+
+int SyncService::pendingPushCount() const {
+  int count = static_cast<int>(pending_.size());
+  if (activeUid_) {
+    auto it = startPushes_.find(*activeUid_);
+    if (it != startPushes_.end()) count += it->second;
+  }
+  return count;
 }
 
 void SyncService::noteInStep(const QString& uid, const QString& stamp) {
@@ -558,13 +567,13 @@ QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid,
                                            std::vector<cloudlayout::CloudWrite> writes) {
   std::shared_ptr<SyncService> self = shared_from_this();
   // Counted as waiting pushes until every batch has been handed to the client.
-  self->startPushes_ += 1;
+  self->startPushes_[uid] += 1;
   struct Done {
     SyncService* service;
     QString uid;
     bool handed = false;
     ~Done() {
-      service->startPushes_ -= 1;
+      if (--service->startPushes_[uid] == 0) service->startPushes_.erase(uid);
       if (handed) service->missingOwed_.erase(uid);
     }
   } done{self.get(), uid};

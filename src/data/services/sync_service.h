@@ -156,9 +156,10 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   const std::shared_ptr<AppDatabase>& database() const { return database_; }
   const std::shared_ptr<FirestoreClients>& clients() const { return clients_; }
 
-  // Pushes not yet handed to the client (waiting for their timer, or the start's push of missing rows), and
-  // applies issued but not finished (for tests and diagnostics).
-  int pendingPushCount() const { return static_cast<int>(pending_.size()) + startPushes_; }
+  // Pushes not yet handed to the client (waiting for their timer, or the start's push of missing rows of the
+  // user whose sync runs: one left by a user who signed out waits in that user's queue until they are back),
+  // and applies issued but not finished (for tests and diagnostics).
+  int pendingPushCount() const;
   int pendingApplyCount() const { return static_cast<int>(applyQueue_.size()) + (applying_ ? 1 : 0); }
   // The user's cloud documents that could not be applied when last seen (by a listener or a download) and
   // were skipped; a later version that applies, or the document's removal, takes one off.
@@ -237,7 +238,8 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
 
   std::deque<std::unique_ptr<ApplyBatch>> applyQueue_;
   bool applying_ = false;
-  int startPushes_ = 0;
+  // Start pushes of missing rows not yet acknowledged, per user.
+  std::map<QString, int> startPushes_;
 };
 
 // The one SyncService, over the database of appDatabaseProvider (watched) and the clients of

@@ -4,6 +4,7 @@
 
 #include "data/services/sync_service.h"
 #include "data/services/cloud_document_layout.h"
+#include "platform/preferences.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/sync_harness.h"
@@ -238,6 +239,39 @@ TEST_F(SyncServiceTest, TheStartPushesLocalRowsTheCloudLacksCreateOnly) {
   for (const auto& [time, count] : perCommit) sizes.push_back(count);
   std::sort(sizes.rbegin(), sizes.rend());
   EXPECT_EQ(sizes, (std::vector<int>{500, 498, 201}));
+}
+
+TEST_F(SyncServiceTest, AStartPushLeftForAUserWhoSignedOutIsNotTheNextUsersWaitingWrite) {
+  // A signs out while the start push of a row the cloud lacks is still on its way: it waits in A's queue.
+  auto preferences = std::make_shared<InMemoryPreferencesStore>();
+  SyncService::Options options;
+  options.preferences = preferences;
+  testing::SyncDevice shared{kProject, auth, nullptr, options};
+  await(shared.db->run([](SqlSession& s) {
+    LocalSleepCompanion row = LocalSleepCompanion::insert("2026-03-31", "2026-03-31", "2026-03-31T07:00:00.000Z");
+    row.hours = 5.5;
+    s.insert(row);
+  }));
+  shared.downloadAndStart(uid);
+  auth->signOutNow();
+  shared.service->stopRealtimeSync();
+  await(shared.db->run([](SqlSession& s) { s.deleteAll(TableId::LocalSleep); }));
+
+  // B takes the device over; B's own edit is accepted, so B's rows are in step with B's cloud.
+  const QString other = QStringLiteral("v") + generateDocumentId();
+  auth->signIn(FakeAuthClient::user(other));
+  shared.downloadAndStart(other);
+  await(shared.synced(other)->setSleepHoursForDay(monday, 7.5));
+  const DocumentReference bSleep = cloudlayout::userCollection(other, cloudlayout::kSleep).document(cloudlayout::dateKey(monday));
+  ASSERT_TRUE(eventually([&] { return cloud(bSleep)["hours"] == 7.5; }));
+  EXPECT_TRUE(spinUntil([&] { return preferences->getString(syncedThroughKeyForUid(other)).has_value(); }))
+      << "B's rows are never marked in step while A's start push waits for A";
+
+  // A signs in again: the row goes out.
+  shared.service->stopRealtimeSync();
+  auth->signIn(FakeAuthClient::user(uid));
+  const DocumentReference aSleep = cloudlayout::userCollection(uid, cloudlayout::kSleep).document("2026-03-31");
+  EXPECT_TRUE(eventually([&] { return cloud(aSleep)["hours"] == 5.5; }));
 }
 
 TEST_F(SyncServiceTest, TheDownloadAppliesEveryDocumentReportsProgressAndTakesTheCloudSettings) {
