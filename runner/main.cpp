@@ -297,6 +297,10 @@ int main(int argc, char** argv) {
       &instance, &tarvo::host::SingleInstance::argumentsReceived, &window,
       [&window, &launchLinks](const QStringList& arguments) { takeLaterStart(&window, &launchLinks, arguments); });
 
+  // The Controls module first, on its own: the application module's plug-in then finds the style's fonts
+  // set up and takes the capitals out of them before any screen is compiled.
+  QQmlComponent controls(window.engine());
+  controls.setData("import QtQml\nimport QtQuick.Controls\nQtObject {}\n", QUrl(QStringLiteral("qrc:/runner/controls.qml")));
   QQmlComponent component(window.engine());
   component.setData("import TarvoApp\nTarvoPlannerApp {}\n", QUrl(QStringLiteral("qrc:/runner/main.qml")));
   QObject* root = component.create();

@@ -24,7 +24,9 @@ class TarvoAppPlugin : public QQmlEngineExtensionPlugin {
   void initializeEngine(QQmlEngine* engine, const char* uri) override {
     QQmlEngineExtensionPlugin::initializeEngine(engine, uri);
     tarvo::useSoftwareElevationWhereNeeded(engine);
-    tarvo::showControlTextAsWritten(engine);
+    // No engine: a document compiled from here would re-enter the import that is loading this module; where
+    // the Controls module is not loaded yet, the application scope does it once the engine is free.
+    tarvo::showControlTextAsWritten(nullptr);
   }
 };
 

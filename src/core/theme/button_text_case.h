@@ -11,7 +11,8 @@ namespace tarvo {
 
 // Takes the capitals out of the fonts the Controls style gives its controls, for every control created
 // after it, in every engine. The style sets up its fonts when QtQuick.Controls is first imported; when that
-// has not happened yet, the import is made through `engine` first. Call before documents create controls.
+// has not happened yet, the import is made through `engine` first (never while that engine is importing a
+// module: pass no engine there). Call before documents create controls.
 void showControlTextAsWritten(QQmlEngine* engine);
 
 }  // namespace tarvo
