@@ -1,19 +1,16 @@
 #include "platform/background/background_task_scheduler.h"
 
 #include "platform/log.h"
+#include "platform/process/process_wait.h"
 #include "platform/run_detached.h"
 
-#include <qcoro/qcorotimer.h>
-
 #include <QCoreApplication>
-#include <QPointer>
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTimer>
 
-#include <memory>
 #include <stdexcept>
 
 namespace tarvo {
@@ -74,54 +71,21 @@ QCoro::Task<QString> BackgroundTaskScheduler::runSystemctl(QStringList arguments
   if (QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty()) {
     co_return command + QStringLiteral(": systemctl is not installed");
   }
-  // Awaited through a timer of its own, not through the process's signals: the coroutine library's
-  // connection to them can be called after the wait it served has ended (seen under AddressSanitizer).
-  struct Outcome {
-    bool ended = false;
-    bool failedToStart = false;
-    int exitCode = 0;
-    QProcess::ExitStatus status = QProcess::NormalExit;
-    QString said;
-  };
-  auto outcome = std::make_shared<Outcome>();
-  QPointer<QTimer> decided = new QTimer();
-  decided->setSingleShot(true);
   QPointer<QProcess> process = new QProcess();
-  QProcess* running = process.data();
   process->setProcessChannelMode(QProcess::MergedChannels);
   process->setStandardInputFile(QProcess::nullDevice());
-  QObject::connect(running, &QProcess::finished, running,
-                   [running, outcome, decided](int exitCode, QProcess::ExitStatus status) {
-                     outcome->ended = true;
-                     outcome->exitCode = exitCode;
-                     outcome->status = status;
-                     outcome->said = QString::fromLocal8Bit(running->readAll()).simplified();
-                     if (decided) decided->start(0);
-                     running->deleteLater();
-                   });
-  QObject::connect(running, &QProcess::errorOccurred, running,
-                   [running, outcome, decided](QProcess::ProcessError error) {
-                     if (error != QProcess::FailedToStart) return;
-                     outcome->failedToStart = true;
-                     outcome->said = running->errorString();
-                     if (decided) decided->start(0);
-                     running->deleteLater();
-                   });
-  decided->start(std::chrono::seconds(60));
-  running->start(QStringLiteral("systemctl"), arguments);
-  if (!outcome->ended && !outcome->failedToStart) co_await decided.data();
-  delete decided.data();
-  if (outcome->failedToStart) co_return command + QStringLiteral(": ") + outcome->said;
-  if (!outcome->ended) {
-    // It deletes itself once it has ended.
-    if (process) process->kill();
+  const ProcessEnd end =
+      co_await startAndWait(process.data(), QStringLiteral("systemctl"), arguments, std::chrono::seconds(60));
+  if (end.failedToStart) co_return command + QStringLiteral(": ") + end.output;
+  if (!end.ended) {
+    if (process) process->kill();  // it deletes itself once it has ended
     co_return command + QStringLiteral(": no answer within 60 seconds");
   }
-  if (outcome->status != QProcess::NormalExit || outcome->exitCode != 0) {
-    const QString how = outcome->status != QProcess::NormalExit
-                            ? QStringLiteral("ended by a signal")
-                            : QStringLiteral("exit status %1").arg(outcome->exitCode);
-    co_return command + QStringLiteral(": ") + (outcome->said.isEmpty() ? how : outcome->said);
+  if (!end.succeeded()) {
+    const QString said = end.output.simplified();
+    const QString how = end.status != QProcess::NormalExit ? QStringLiteral("ended by a signal")
+                                                           : QStringLiteral("exit status %1").arg(end.exitCode);
+    co_return command + QStringLiteral(": ") + (said.isEmpty() ? how : said);
   }
   co_return QString();
 }

@@ -1,20 +1,14 @@
 #include "platform/url_opener/url_opener.h"
 
+#include "platform/process/process_wait.h"
 #include "platform/runtime/channels.h"
 #include "platform/runtime/url_launcher.h"
 
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
-
-#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QVariantMap>
 
 #include <chrono>
-#include <memory>
-#include <optional>
 
 namespace tarvo {
 namespace {
@@ -38,35 +32,13 @@ bool isWebAddress(const QUrl& url) {
 // Runs the desktop's opener (xdg-open) and takes its exit status for the answer. Its own output is
 // dropped: its error names the whole address, and a sign-in's address holds the state.
 QCoro::Task<bool> openWithDesktopOpener(QString opener, QUrl url) {
-  auto verdict = std::make_shared<std::optional<bool>>();
-  // Ends the wait: at once when the opener has ended or could not start, else after kOpenerVerdictWait.
-  QPointer<QTimer> decided = new QTimer();
-  decided->setSingleShot(true);
-  const auto decide = [verdict, decided](bool opened) {
-    if (!verdict->has_value()) *verdict = opened;
-    if (decided) decided->start(0);
-  };
   auto* process = new QProcess();
-  QObject::connect(process, &QProcess::finished, process, [process, decide](int exitCode, QProcess::ExitStatus status) {
-    decide(status == QProcess::NormalExit && exitCode == 0);
-    process->deleteLater();
-  });
-  QObject::connect(process, &QProcess::errorOccurred, process, [process, decide](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;
-    decide(false);
-    process->deleteLater();
-  });
   process->setStandardInputFile(QProcess::nullDevice());
   process->setStandardOutputFile(QProcess::nullDevice());
   process->setStandardErrorFile(QProcess::nullDevice());
-  decided->start(kOpenerVerdictWait);
-  process->start(opener, {url.toString(QUrl::FullyEncoded)});
-  // Awaited as a timer, not through its timeout signal: that signal is private and carries no usable
-  // argument for a connection made by the coroutine library.
-  if (!verdict->has_value()) co_await decided.data();
-  delete decided.data();
+  const ProcessEnd end = co_await startAndWait(process, opener, {url.toString(QUrl::FullyEncoded)}, kOpenerVerdictWait);
   // Still running after the wait: it has the page (it deletes itself when it ends).
-  co_return verdict->value_or(true);
+  co_return end.ended ? end.succeeded() : !end.failedToStart;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "features/cycle_report/presentation/cycle_report_page_state.h"
 #include "report_fixtures.h"
 #include "support/async.h"
+#include "support/gate.h"
 #include "support/screen_harness.h"
 #include "support/sqlite_file.h"
 #include "support/ui_harness.h"
@@ -35,28 +36,13 @@ namespace tarvo {
 namespace {
 
 using testing::await;
+using testing::Gate;
 using testing::itemsNamed;
 using testing::ScreenHarness;
 using testing::spinUntil;
 using testing::UiHarness;
 
 const QDate kCycleStart(2026, 1, 5);
-
-// Opens when the test says so.
-class Gate final : public QObject {
-  Q_OBJECT
- public:
-  void open() {
-    opened_ = true;
-    emit opened();
-  }
-  bool isOpen() const { return opened_; }
- signals:
-  void opened();
-
- private:
-  bool opened_ = false;
-};
 
 // The local store with what a screen test needs on top: the reads it was asked for, a read that fails
 // once, and the last read of a generation held until a gate opens.
@@ -582,4 +568,3 @@ TEST(CycleReportOutput, PrintingPaintsTheLaidOutPages) {
 }  // namespace
 }  // namespace tarvo
 
-#include "cycle_report_page_test.moc"
