@@ -323,8 +323,13 @@ TEST_F(CloudRepositoryTest, AWatchStaysOnTheFirstUserItSawAndEndsWithItsReposito
   EXPECT_TRUE(seen[0].isEmpty());
 
   auth->signIn(FakeAuthClient::user(uid));
+  // The first answer of the user's listener comes before the write: the emulator can leave out of a new
+  // listen a write that lands while it starts (its first snapshot misses it and no change follows), which
+  // the service itself never does.
+  ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+  EXPECT_TRUE(seen[1].isEmpty());
   await(repo->createTimeBlock("mine", "growth", at(monday, 9), at(monday, 10), 2));
-  ASSERT_TRUE(spinUntil([&] { return !seen.empty() && seen.back() == QStringList{"mine"}; }));
+  ASSERT_TRUE(spinUntil([&] { return seen.back() == QStringList{"mine"}; }));
 
   auth->signOutNow();
   auth->signIn(FakeAuthClient::user(other));
