@@ -57,7 +57,10 @@ std::function<void()> openWriteQueue(const QString& path) {
   settings.emulatorHost = QStringLiteral("127.0.0.1:9");  // never reached
   settings.writeQueuePath = path;
   auto client = std::make_shared<firestore::FirestoreClient>(settings, nullptr);
-  EXPECT_TRUE(spinUntil([&] { return QFile::exists(path + "-wal"); }, 20000)) << "the queue file was not opened";
+  // The queue opens its file on a thread of its own, which makes the two write-ahead files one after the
+  // other.
+  EXPECT_TRUE(spinUntil([&] { return QFile::exists(path + "-wal") && QFile::exists(path + "-shm"); }))
+      << "the queue file was not opened";
   return [client]() mutable { client.reset(); };
 }
 
