@@ -49,21 +49,45 @@ ApplyResult keptNewer(std::optional<cloudlayout::CloudWrite> local) {
   return keptNewer(std::move(*local));
 }
 
-bool isEcho(const IncomingDocument& doc, const QString& localStamp, const QString& remoteStamp) {
-  return doc.echoCandidate && compareStamps(localStamp, remoteStamp) == 0;
+// The cloud document holds what the local row's own document holds: the same value in every field of
+// that document the cloud document has (a field it lacks counts as the same). The stamps are compared
+// apart, as instants. Without a document of its own (local data that does not parse) the row is the same.
+bool sameContent(const std::optional<cloudlayout::CloudWrite>& local, const Json& remote) {
+  if (!local || !local->data.is_object() || !remote.is_object()) return true;
+  for (const auto& [key, value] : local->data.items()) {
+    if (key == "updatedAt") continue;
+    auto it = remote.find(key);
+    if (it == remote.end()) {
+      if (local->mode == firestore::WriteKind::Set) return false;
+      continue;
+    }
+    if (!sameJson(value, *it)) return false;
+  }
+  if (local->mode == firestore::WriteKind::Set) {
+    for (const auto& [key, value] : remote.items()) {
+      if (key != "updatedAt" && !local->data.contains(key)) return false;
+    }
+  }
+  return true;
 }
 
 // The rule for an existing row with the stamp `localStamp`: nothing when the document is to be written;
 // else the result: this device's echo skipped, a tie kept, or a strictly newer row kept with its document.
+// A tie with other content (two devices that stamped the same instant, or fields another device's write
+// merged into the document) follows the cloud: every device sees the cloud's last state, so all of them
+// end on the same content, where keeping each device's own row would leave them apart for good.
 template <typename LocalDocument>
 std::optional<ApplyResult> keepLocal(const IncomingDocument& doc, const QString& localStamp, const QString& remote,
                                      const QString& now, LocalDocument localDocument) {
-  if (isEcho(doc, localStamp, remote)) return ApplyResult{ApplyOutcome::SkippedEcho, {}, std::nullopt};
   const int order = compareStamps(localStamp, remote);
+  if (order == 0) {
+    if (!sameContent(localDocument(), *doc.data)) return std::nullopt;
+    if (doc.echoCandidate) return ApplyResult{ApplyOutcome::SkippedEcho, {}, std::nullopt};
+    return kept();
+  }
   // A row stamped by a clock that ran ahead never wins over the cloud's document.
   if (order > 0 && isAheadOf(localStamp, now)) return std::nullopt;
   if (order > 0) return keptNewer(localDocument());
-  if (order == 0) return kept();
   return std::nullopt;
 }
 

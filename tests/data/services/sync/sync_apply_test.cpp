@@ -94,6 +94,21 @@ Json remoteBlock(const QString& status, const QString& updatedAt) {
               {"updatedAt", toStd(updatedAt)}};
 }
 
+// The document of block("b1", status, ...) as its device wrote it, with the given stamp text.
+Json sameBlock(const QString& status, const QString& updatedAt) {
+  return Json{{"blockId", "b1"},
+              {"title", "local"},
+              {"category", "growth"},
+              {"priority", 3},
+              {"startAt", "2026-03-02T09:00:00.000Z"},
+              {"endAt", "2026-03-02T10:00:00.000Z"},
+              {"startAtMs", 1772442000000LL},
+              {"endAtMs", 1772445600000LL},
+              {"status", toStd(status)},
+              {"createdAt", toStd(kT1)},
+              {"updatedAt", toStd(updatedAt)}};
+}
+
 LocalCyclesCompanion cycle(const QString& goal, const QString& updatedAt) {
   auto c =
       LocalCyclesCompanion::insert("cycle_2", 2, "2026-03-30T00:00:00.000", "2026-06-28T00:00:00.000", kT1, updatedAt);
@@ -132,12 +147,25 @@ class SyncApplyTest : public ::testing::TestWithParam<Case> {
 
 const Case kCases[] = {
     // --- time blocks
-    {"block: equal stamps keep the local row", "timeBlocks",
-     [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); }, remoteBlock("planned", kT1), ApplyOutcome::Kept,
-     Json{{"title", "local"}, {"updatedAt", toStd(kT1)}}},
+    {"block: equal stamps and the same content keep the local row", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); }, sameBlock("planned", kT1), ApplyOutcome::Kept,
+     Json{{"title", "local"}, {"notes", "a note"}, {"updatedAt", toStd(kT1)}}},
     {"block: the same instant with an offset is a tie", "timeBlocks",
      [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); },
-     remoteBlock("planned", "2026-03-02T10:15:07.250+09:00"), ApplyOutcome::Kept, Json{{"title", "local"}}},
+     sameBlock("planned", "2026-03-02T10:15:07.250+09:00"), ApplyOutcome::Kept,
+     Json{{"title", "local"}, {"updatedAt", toStd(kT1)}}},
+    {"block: a field the document lacks is no difference in a tie", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); },
+     [] {
+       Json d = sameBlock("planned", kT1);
+       d.erase("startAtMs");
+       return d;
+     }(),
+     ApplyOutcome::Kept, Json{{"title", "local"}}},
+    {"block: equal stamps with other content follow the cloud, as every device does", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); }, remoteBlock("planned", kT1),
+     ApplyOutcome::Written,
+     Json{{"title", "remote"}, {"priority", 7}, {"notes", "a note"}, {"updatedAt", toStd(kT1)}}},
     {"block: microseconds make the remote later", "timeBlocks",
      [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); }, remoteBlock("planned", kT1Micros),
      ApplyOutcome::Written,
@@ -202,7 +230,10 @@ const Case kCases[] = {
     {"block: removed in the cloud, the row goes outright", "timeBlocks",
      [](SqlSession& s) { s.insert(block("b1", "planned", kT2)); }, std::nullopt, ApplyOutcome::Written, Json()},
     {"block: this device's echo is skipped", "timeBlocks", [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); },
-     remoteBlock("planned", kT1), ApplyOutcome::SkippedEcho, Json{{"title", "local"}}, true},
+     sameBlock("planned", kT1), ApplyOutcome::SkippedEcho, Json{{"title", "local"}}, true},
+    {"block: a document of this device's stamp but other content is another device's edit", "timeBlocks",
+     [](SqlSession& s) { s.insert(block("b1", "planned", kT1)); }, remoteBlock("planned", kT1),
+     ApplyOutcome::Written, Json{{"title", "remote"}}, true},
     {"block: an echo after the row took another stamp goes through the rule", "timeBlocks",
      [](SqlSession& s) { s.insert(block("b1", "planned", kT2)); }, remoteBlock("planned", kT1), ApplyOutcome::KeptNewer,
      Json{{"title", "local"}}, true},
@@ -218,7 +249,7 @@ const Case kCases[] = {
      remoteBlock("planned", kT2), ApplyOutcome::KeptNewer, Json{{"title", "local"}}},
     {"block: this device's echo of a stamp ahead is still skipped", "timeBlocks",
      [](SqlSession& s) { s.insert(block("b1", "planned", "2026-03-02T12:10:00.000Z")); },
-     remoteBlock("planned", "2026-03-02T12:10:00.000Z"), ApplyOutcome::SkippedEcho, Json{{"title", "local"}}, true},
+     sameBlock("planned", "2026-03-02T12:10:00.000Z"), ApplyOutcome::SkippedEcho, Json{{"title", "local"}}, true},
     {"sleep: a local stamp a year ahead gives way", "sleep",
      [](SqlSession& s) {
        auto c = LocalSleepCompanion::insert("2026-03-02", "2026-03-02", "2027-03-02T12:00:00.000Z");
@@ -296,13 +327,32 @@ const Case kCases[] = {
      },
      Json{{"q2", "theirs"}, {"updatedAt", toStd(kT2)}}, ApplyOutcome::Written,
      Json{{"data", R"({"q2":"theirs","updatedAt":"2026-03-02T02:00:00.000Z"})"}, {"cycleKey", "2026-03-02"}}},
-    {"review: a tie keeps the local row", "reviews",
+    {"review: a tie with the same answers keeps the local row", "reviews",
      [](SqlSession& s) {
        auto c = LocalReviewsCompanion::insert("2026-03-02", "2026-03-02", kT1);
-       c.data = QStringLiteral(R"({"q1":"mine"})");
+       c.data = QStringLiteral(R"({"q1":"mine","updatedAt":"2026-03-02T01:15:07.250Z"})");
        s.insert(c);
      },
-     Json{{"q2", "theirs"}, {"updatedAt", toStd(kT1)}}, ApplyOutcome::Kept, Json{{"data", R"({"q1":"mine"})"}}},
+     Json{{"q1", "mine"}, {"updatedAt", toStd(kT1)}}, ApplyOutcome::Kept,
+     Json{{"data", R"({"q1":"mine","updatedAt":"2026-03-02T01:15:07.250Z"})"}}},
+    {"review: a tie with an answer more follows the cloud", "reviews",
+     [](SqlSession& s) {
+       auto c = LocalReviewsCompanion::insert("2026-03-02", "2026-03-02", kT1);
+       c.data = QStringLiteral(R"({"q1":"mine","updatedAt":"2026-03-02T01:15:07.250Z"})");
+       s.insert(c);
+     },
+     Json{{"q1", "mine"}, {"q2", "theirs"}, {"updatedAt", toStd(kT1)}}, ApplyOutcome::Written,
+     Json{{"data", R"({"q1":"mine","q2":"theirs","updatedAt":"2026-03-02T01:15:07.250Z"})"}}},
+    {"cycle: a tie with a goal of another device follows the cloud", "cycles",
+     [](SqlSession& s) { s.insert(cycle("Mine", kT1)); }, Json{{"goal", "Theirs"}, {"updatedAt", toStd(kT1)}},
+     ApplyOutcome::Written, Json{{"goal", "Theirs"}, {"goalTodos", R"([{"id":"t1"}])"}}},
+    {"sleep: a tie with the same hours keeps the row", "sleep",
+     [](SqlSession& s) {
+       auto c = LocalSleepCompanion::insert("2026-03-02", "2026-03-02", kT1);
+       c.hours = 6.0;
+       s.insert(c);
+     },
+     Json{{"date", "2026-03-02"}, {"hours", 6}, {"updatedAt", toStd(kT1)}}, ApplyOutcome::Kept, Json{{"hours", 6.0}}},
 };
 
 QString idFor(const QString& collection) {

@@ -1,5 +1,6 @@
 // A device whose clock runs ahead of the store's: its stamps follow the store's time once it has heard
 // from the store, and a row it stamped ahead before that never goes back over a later edit made elsewhere.
+// Two devices that stamp their edits of one block with the same instant end on the same content.
 
 #include "data/local/connection/app_database.h"
 #include "data/local/connection/sql_session.h"
@@ -9,6 +10,8 @@
 #include "support/qt_printers.h"
 #include "support/sync_harness.h"
 #include "support/sync_stack.h"
+#include "support/emulator_hosts.h"
+#include "support/tcp_proxy.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,50 @@ TEST_P(SyncClockTest, ADeviceTenMinutesAheadNeverOverwritesALaterEditMadeElsewhe
   const firestore::DocumentSnapshot cloud = await(owner->getDocument(cloudlayout::timeBlockDocument(uid, id)));
   EXPECT_EQ(cloud.data()["title"], "later, elsewhere");
   EXPECT_EQ(titleIn(*ahead.db, id), QStringLiteral("later, elsewhere"));
+}
+
+// The stamps cannot choose between two edits of the same instant: whichever reaches the cloud last is what
+// both devices end with. The device that was cut off edits first and is in last.
+TEST(SyncTieTest, TwoDevicesThatStampTheSameInstantEndOnTheSameContent) {
+  const QString uid = QStringLiteral("t") + firestore::generateDocumentId();
+  auto auth = std::make_shared<FakeAuthClient>();
+  auth->signIn(FakeAuthClient::user(uid));
+  std::unique_ptr<firestore::FirestoreClient> owner = testing::ownerClient(kProject);
+  testing::FakeClock clock(QDateTime::currentDateTimeUtc());
+  testing::TcpProxy proxyA(testing::firestoreEmulatorHost());
+  testing::SyncDevice a(kProject, auth, &clock, {}, proxyA.address());
+  testing::SyncDevice b(kProject, auth, &clock);
+  a.downloadAndStart(uid);
+  b.downloadAndStart(uid);
+  const QDateTime start(QDate(2026, 3, 30), QTime(9, 0));
+  const QString id = await(a.synced(uid)->insertTimeBlock(QStringLiteral("made on a"), QStringLiteral("growth"), start,
+                                                          start.addSecs(3600), 2));
+  a.settle(uid);
+  ASSERT_TRUE(eventually([&] {
+    b.settle(uid);
+    return titleIn(*b.db, id) == QStringLiteral("made on a");
+  }));
+
+  clock.advance(1000);
+  proxyA.cut();
+  await(a.synced(uid)->updateTimeBlock(id, QStringLiteral("from a"), QStringLiteral("growth"), start,
+                                       start.addSecs(3600), 2));
+  await(b.synced(uid)->updateTimeBlock(id, QStringLiteral("from b"), QStringLiteral("growth"), start,
+                                       start.addSecs(3600), 2));
+  b.settle(uid);
+  ASSERT_EQ(blockIn(*a.db, id)->updatedAt, blockIn(*b.db, id)->updatedAt) << "one instant on both devices";
+  proxyA.restore();
+
+  QString difference;
+  EXPECT_TRUE(eventually([&] {
+    a.settle(uid);
+    b.settle(uid);
+    const auto cloud = testing::cloudPlannerData(*owner, uid);
+    difference = testing::plannerDataDifference(testing::localPlannerData(*a.db), cloud);
+    if (difference.isEmpty()) difference = testing::plannerDataDifference(testing::localPlannerData(*b.db), cloud);
+    return difference.isEmpty();
+  })) << difference.toStdString();
+  EXPECT_EQ(titleIn(*a.db, id), titleIn(*b.db, id));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncClockTest,

@@ -70,6 +70,13 @@ class TwoClientsTest : public ::testing::Test {
     });
   }
 
+  // Lets the clock move on, so that an edit made next carries a later stamp than every edit made before
+  // (two edits of the same millisecond are a tie, which the cloud's last write settles instead).
+  static void nextMillisecond() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(spinUntil([now] { return QDateTime::currentMSecsSinceEpoch() > now; }));
+  }
+
   QString email = testing::uniqueEmail(QStringLiteral("two"));
   testing::TcpProxy proxyA{testing::firestoreEmulatorHost()};
   testing::TcpProxy proxyB{testing::firestoreEmulatorHost()};
@@ -116,6 +123,7 @@ TEST_F(TwoClientsTest, ConcurrentEditsOfOneDocumentEndOnTheLaterOneInBothCommitO
     // The earlier edit reaches the cloud first.
     await(kind.edit(a.repository(), QStringLiteral("a1")));
     a.settle();
+    nextMillisecond();
     await(kind.edit(b.repository(), QStringLiteral("b1")));
     expectConverged();
     EXPECT_TRUE(arrives(a, kind.path, kind.field, "b1"));
@@ -124,6 +132,7 @@ TEST_F(TwoClientsTest, ConcurrentEditsOfOneDocumentEndOnTheLaterOneInBothCommitO
     proxyA.cut();
     await(kind.edit(a.repository(), QStringLiteral("a2")));
     b.settle();
+    nextMillisecond();
     await(kind.edit(b.repository(), QStringLiteral("b2")));
     b.settle();
     proxyA.restore();
@@ -141,6 +150,7 @@ TEST_F(TwoClientsTest, ADeletionAgainstAnEditEndsTheSameEverywhere) {
     if (deletionFirst) {
       proxyB.cut();
       await(a.repository().deleteTimeBlock(id));
+      nextMillisecond();
       await(b.repository().updateTimeBlock(id, "edited later", "growth", at(monday, 9), at(monday, 10), 2));
       proxyB.restore();
       expectConverged();
@@ -150,6 +160,7 @@ TEST_F(TwoClientsTest, ADeletionAgainstAnEditEndsTheSameEverywhere) {
       proxyA.cut();
       await(b.repository().updateTimeBlock(id, "edited first", "growth", at(monday, 9), at(monday, 10), 2));
       b.settle();
+      nextMillisecond();
       // The deletion waits for the store (its tombstone is written at once): it completes once A is back.
       QCoro::Task<> deletion = a.repository().deleteTimeBlock(id);
       spinUntil([] { return false; }, 200);
