@@ -567,4 +567,3 @@ TEST(CycleReportOutput, PrintingPaintsTheLaidOutPages) {
 
 }  // namespace
 }  // namespace tarvo
-
