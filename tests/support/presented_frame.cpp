@@ -18,6 +18,10 @@ QImage presentedFrame(UiHarness& ui) {
   return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+QImage fullyRedrawnFrame(UiHarness& ui) {
+  return ui.window()->grabWindow().convertToFormat(QImage::Format_RGB32);
+}
+
 double differingShare(const QImage& a, const QImage& b) {
   if (a.size() != b.size() || a.isNull()) return 1.0;
   const QImage x = a.convertToFormat(QImage::Format_RGB32);

@@ -13,6 +13,8 @@ namespace tarvo::testing {
 class UiHarness;
 
 QImage presentedFrame(UiHarness& ui);
+// The whole scene drawn afresh (nothing kept from earlier frames), for comparison with what was presented.
+QImage fullyRedrawnFrame(UiHarness& ui);
 // The share of pixels in which two pictures of the same size differ (1 when their sizes differ).
 double differingShare(const QImage& a, const QImage& b);
 // The smallest rectangle holding every pixel in which they differ (empty when none, or sizes differ).

@@ -713,6 +713,50 @@ TEST(WeeklyPageUiTest, AWindowResizedAcrossTheLayoutRuleShowsThePageAsOpenedAtIt
   }
 }
 
+// Once the week menu has opened, been pointed at, and closed with a pick, and everything has come to rest,
+// the window presents what a drawing of the whole scene shows: nothing of the menu, its shadow or a row's
+// highlight stays drawn where the scene no longer has it.
+TEST(WeeklyPageUiTest, TheWeekMenuLeavesNothingDrawnBehindWhenItOpensAndCloses) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    UiHarnessOptions options{.now = kWednesday, .windowSize = QSize(1280, 900)};
+    options.dark = dark;
+    WeeklyUi w(options);
+    ASSERT_TRUE(w.open());
+    QObject* picker = w.ui.page()->findChild<QObject*>(QStringLiteral("weekPicker"));
+    ASSERT_TRUE(picker);
+    const auto expectPresentedAsDrawn = [&](const char* when) {
+      QImage last = testing::presentedFrame(w.ui);
+      ASSERT_TRUE(w.ui.waitFor([&] {
+        const QImage next = testing::presentedFrame(w.ui);
+        const bool still = next == last;
+        last = next;
+        return still;
+      }));
+      const QImage whole = testing::fullyRedrawnFrame(w.ui);
+      const double share = testing::differingShare(last, whole);
+      if (share > 0) {
+        const QString dir = qEnvironmentVariable("TARVO_SCREENSHOT_DIR", QDir::tempPath());
+        last.save(QStringLiteral("%1/weekly-menu-%2-presented.png").arg(dir, when));
+        whole.save(QStringLiteral("%1/weekly-menu-%2-drawn.png").arg(dir, when));
+      }
+      const QRect where = testing::differingBounds(last, whole);
+      EXPECT_EQ(share, 0.0) << when << ": differing in " << where.x() << "," << where.y() << " " << where.width()
+                            << "x" << where.height();
+    };
+    w.ui.click(w.ui.find(QStringLiteral("weekChip")));
+    ASSERT_TRUE(w.ui.waitFor([&] { return picker->property("opened").toBool(); }));
+    expectPresentedAsDrawn("opened");
+    QQuickItem* option = w.ui.find(QStringLiteral("weekOption_3"));
+    ASSERT_TRUE(option);
+    w.ui.move(w.ui.toWindow(option));
+    expectPresentedAsDrawn("pointed");
+    w.ui.click(option);
+    ASSERT_TRUE(w.ui.waitFor([&] { return !picker->property("visible").toBool() && w.page()->week() == 3; }));
+    expectPresentedAsDrawn("closed");
+  }
+}
+
 TEST(WeeklyPageUiTest, SettingsPickAWednesdayAndSaveShowWeekOneFromItsMonday) {
   WeeklyUi w;
   ASSERT_TRUE(w.open());
