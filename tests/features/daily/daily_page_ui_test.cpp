@@ -21,7 +21,10 @@
 
 #include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QDir>
+#include <QPainter>
 #include <QQmlProperty>
+#include <QQuickPaintedItem>
+#include <QtMath>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -334,6 +337,33 @@ TEST_P(DailyPageUiTest, APickedBedtimeIsShownByTheChipTheChartAndTheRingAndItsOl
   ASSERT_TRUE(ui->waitFor([&] { return !state->dialogOpen(); }));
   EXPECT_EQ(log.linesStartingWith("[DEBUG_SLEEP] Deleting sleep block IDs: "),
             QStringList{"[DEBUG_SLEEP] Deleting sleep block IDs: [" + oldNight.join(", ") + "]"});
+}
+
+// The seven-night chart draws within its own area, the selected day's two-line label ("3/29", "Today")
+// included: what it paints past its edges is cut off on screen.
+TEST_P(DailyPageUiTest, TheSleepChartDrawsEveryLabelWithinItsArea) {
+  auto ui = openPage({}, "ko", [](PlannerRepositoryInterface& repo) {
+    for (int i = 0; i < 7; ++i) testing::await(repo.setSleepHoursForDay(kShown.addDays(i - 6), i == 3 ? 0 : 6 + i * 0.5));
+  });
+  auto* chart = qobject_cast<QQuickPaintedItem*>(ui->find("sleepChart"));
+  ASSERT_TRUE(chart);
+  ASSERT_TRUE(ui->waitFor([&] { return state->loaded() && state->sevenDayValues().size() == 7; }));
+  ASSERT_TRUE(state->chartLabels().value(6).endsWith(QStringLiteral("\nToday")));
+  ui->settle();
+  const int below = 60;
+  QImage drawn(qCeil(chart->width()), qCeil(chart->height()) + below, QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  QPainter painter(&drawn);
+  chart->paint(&painter);
+  painter.end();
+  int lowest = -1;
+  for (int row = 0; row < drawn.height(); ++row) {
+    const auto* line = reinterpret_cast<const QRgb*>(drawn.constScanLine(row));
+    if (std::any_of(line, line + drawn.width(), [](QRgb p) { return qAlpha(p) > 0; })) lowest = row;
+  }
+  EXPECT_GE(lowest, 0);
+  EXPECT_LT(lowest, chart->height()) << "painted down to row " << lowest << " of an item " << chart->height()
+                                     << " px high";
 }
 
 // A window resized across the 660 px rule, either way, presents what the page opened at the new size

@@ -192,7 +192,8 @@ DailyCard {
         SleepChartItem {
             objectName: "sleepChart"
             Layout.fillWidth: true
-            Layout.preferredHeight: 80
+            chartHeight: 80
+            Layout.preferredHeight: implicitHeight
             sideMargin: 14
             values: card.pageState.sevenDayValues
             labels: card.pageState.chartLabels

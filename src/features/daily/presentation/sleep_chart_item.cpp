@@ -25,7 +25,7 @@ SleepChartGeometry sleepChartGeometry(const QList<double>& values, double W, dou
   }
   for (int i = 0; i < values.size(); ++i) {
     g.points.append({i * g.step, yOf(values[i])});
-    g.labelAnchors.append({i * g.step, g.baseline + 6});
+    g.labelAnchors.append({i * g.step, sleepChartLabelTop(H)});
     if (i > 0) {
       const QPointF& a = g.points[i - 1];
       const QPointF& b = g.points[i];
@@ -35,13 +35,27 @@ SleepChartGeometry sleepChartGeometry(const QList<double>& values, double W, dou
   return g;
 }
 
+double sleepChartLabelTop(double H) { return (H - 20) + 6; }  // the baseline, then 6 px
+
 QRectF sleepChartLabelBox(QPointF anchor, QSizeF size, double width, double sideMargin) {
   const double left =
       std::clamp(anchor.x() - size.width() / 2, -sideMargin, std::max(-sideMargin, width + sideMargin - size.width()));
   return QRectF(QPointF(left, anchor.y()), size);
 }
 
+QFont sleepChartLabelFont(const QString& family, bool last) {
+  QFont font(family);
+  font.setPixelSize(last ? 9 : 7);
+  font.setBold(last);
+  return font;
+}
+
 namespace {
+
+// The size of a label as drawn: its lines centred, one under the other.
+QSizeF labelSize(const QFont& font, const QString& text) {
+  return QFontMetricsF(font).boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignHCenter | Qt::AlignTop, text).size();
+}
 
 QColor withAlpha(QColor c, double alpha) {
   c.setAlphaF(c.alphaF() * alpha);
@@ -53,12 +67,24 @@ QColor withAlpha(QColor c, double alpha) {
 SleepChartItem::SleepChartItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);
   setAcceptedMouseButtons(Qt::NoButton);
-  connect(this, &SleepChartItem::changed, this, [this] { update(); });
+  connect(this, &SleepChartItem::changed, this, [this] {
+    updateImplicitHeight();
+    update();
+  });
+}
+
+void SleepChartItem::updateImplicitHeight() {
+  // Also before the values arrive, so that the card keeps its height when they do.
+  double bottom = chartHeight_;
+  for (int k = 0; k < labels_.size(); ++k)
+    bottom = std::max(bottom, sleepChartLabelTop(chartHeight_) +
+                                  labelSize(sleepChartLabelFont(fontFamily_, k == labels_.size() - 1), labels_[k]).height());
+  setImplicitHeight(std::ceil(bottom));
 }
 
 void SleepChartItem::paint(QPainter* painter) {
   const double W = width() - 2 * sideMargin_;
-  const double H = height();
+  const double H = chartHeight_ > 0 ? chartHeight_ : height();
   const SleepChartGeometry g = sleepChartGeometry(values_, W, H);
   if (g.points.isEmpty()) return;
   painter->setRenderHint(QPainter::Antialiasing);
@@ -100,14 +126,10 @@ void SleepChartItem::paint(QPainter* painter) {
 
   for (int k = 0; k < labels_.size() && k < g.labelAnchors.size(); ++k) {
     const bool last = k == labels_.size() - 1;
-    QFont font(fontFamily_);
-    font.setPixelSize(last ? 9 : 7);
-    font.setBold(last);
+    const QFont font = sleepChartLabelFont(fontFamily_, last);
     painter->setFont(font);
     painter->setPen(last ? lineColor_ : withAlpha(lineColor_, 0.5));
-    const QFontMetricsF metrics(font);
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignHCenter | Qt::AlignTop, labels_[k]);
-    const QRectF at = sleepChartLabelBox(g.labelAnchors[k], box.size(), W, sideMargin_);
+    const QRectF at = sleepChartLabelBox(g.labelAnchors[k], labelSize(font, labels_[k]), W, sideMargin_);
     painter->drawText(at, Qt::AlignHCenter | Qt::AlignTop, labels_[k]);
   }
 }

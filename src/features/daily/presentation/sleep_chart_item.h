@@ -3,14 +3,16 @@
 // The seven-day sleep chart of the sleep monitor and the ring of the week's average, both painted items.
 // sleepChartGeometry() computes everything the chart draws; the item only paints it. The item is wider
 // than the chart by `sideMargin` on each side, so the labels centred on the first and last points stay
-// inside it.
+// inside it, and its implicit height reaches below the chart's `chartHeight` as far as its labels hang
+// (the selected day's label has a second line), so that none of them is cut off.
 //
-//   SleepChartItem { width: parent.width; height: 80; sideMargin: 14; values: state.sevenDayValues
-//                    labels: state.chartLabels; lineColor: ...; gridColor: ... }
+//   SleepChartItem { width: parent.width; chartHeight: 80; height: implicitHeight; sideMargin: 14
+//                    values: state.sevenDayValues; labels: state.chartLabels; lineColor: ...; gridColor: ... }
 //   SleepRingItem { width: 50; height: 50; progress: state.ringProgress; trackColor: ...; arcColor: ... }
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QQuickPaintedItem>
@@ -38,9 +40,13 @@ struct SleepChartGeometry {
   QList<QPointF> labelAnchors;  // centre x and top y of each label
 };
 SleepChartGeometry sleepChartGeometry(const QList<double>& values, double width, double height);
+// Where the labels of a chart `height` high start: 6 px under its baseline.
+double sleepChartLabelTop(double height);
 // The box of a label of `size` at its anchor (centred under the point), moved inwards where it would pass
 // the item's edge: the chart of `width` plus `sideMargin` on each side.
 QRectF sleepChartLabelBox(QPointF anchor, QSizeF size, double width, double sideMargin);
+// The font of a label: the selected day's (the last) 9 px bold, the others 7 px.
+QFont sleepChartLabelFont(const QString& family, bool last);
 
 class SleepChartItem : public QQuickPaintedItem {
   Q_OBJECT
@@ -52,6 +58,8 @@ class SleepChartItem : public QQuickPaintedItem {
   Q_PROPERTY(QColor fillBottomColor MEMBER fillBottomColor_ NOTIFY changed)
   Q_PROPERTY(QColor gridColor MEMBER gridColor_ NOTIFY changed)
   Q_PROPERTY(double sideMargin MEMBER sideMargin_ NOTIFY changed)
+  // The height the chart is laid out on (plot, baseline and where the labels start); 0: the item's height.
+  Q_PROPERTY(double chartHeight MEMBER chartHeight_ NOTIFY changed)
   Q_PROPERTY(QString fontFamily MEMBER fontFamily_ NOTIFY changed)
 
  public:
@@ -62,10 +70,13 @@ class SleepChartItem : public QQuickPaintedItem {
   void changed();
 
  private:
+  void updateImplicitHeight();
+
   QList<double> values_;
   QStringList labels_;
   QColor lineColor_, fillTopColor_, fillBottomColor_, gridColor_;
   double sideMargin_ = 0;
+  double chartHeight_ = 0;
   QString fontFamily_;
 };
 
