@@ -347,9 +347,9 @@ TEST_P(DailyPageUiTest, TheSleepChartDrawsEveryLabelWithinItsArea) {
   });
   auto* chart = qobject_cast<QQuickPaintedItem*>(ui->find("sleepChart"));
   ASSERT_TRUE(chart);
-  ASSERT_TRUE(ui->waitFor([&] { return state->loaded() && state->sevenDayValues().size() == 7; }));
-  ASSERT_TRUE(state->chartLabels().value(6).endsWith(QStringLiteral("\nToday")));
-  ui->settle();
+  ASSERT_TRUE(ui->waitFor([&] { return chart->property("values").value<QList<double>>().size() == 7; }));
+  ASSERT_TRUE(chart->property("labels").toStringList().value(6).endsWith(QStringLiteral("\nToday")));
+  (void)testing::presentedFrame(*ui);  // a frame: the card's layout has placed the chart
   const int below = 60;
   QImage drawn(qCeil(chart->width()), qCeil(chart->height()) + below, QImage::Format_ARGB32_Premultiplied);
   drawn.fill(Qt::transparent);
