@@ -2,6 +2,7 @@
 
 #include "app/error_hooks.h"
 #include "core/composition/planner_repository_provider.h"
+#include "core/session/user_flags.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/theme_mode_provider.h"
 #include "data/local/connection/app_database.h"
@@ -37,10 +38,6 @@ QCoro::Task<std::shared_ptr<PreferencesStore>> openUserPreferences() {
 }
 
 }  // namespace
-
-QString startAtMsMigrationKey(const QString& uid) {
-  return QStringLiteral("timeblock_startatms_migration_complete_") + uid;
-}
 
 StartupEnvironment StartupEnvironment::production(QQmlEngine* engine) {
   StartupEnvironment env;

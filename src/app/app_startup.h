@@ -63,6 +63,4 @@ QCoro::Task<> runStartAtMsMigrationOnce(std::shared_ptr<PreferencesStore> prefer
                                         std::function<std::optional<AuthUser>()> currentUser,
                                         std::function<QCoro::Task<>()> migrateTimeBlocks);
 
-QString startAtMsMigrationKey(const QString& uid);
-
 }  // namespace tarvo

@@ -19,6 +19,8 @@ namespace {
 
 constexpr mode_t kPrivateFolder = 0700;
 constexpr mode_t kPrivateFile = 0600;
+// A SQLite file and the files SQLite keeps beside it.
+constexpr const char* kDatabaseFileSuffixes[] = {"", "-wal", "-shm", "-journal"};
 
 QString octal(mode_t mode) { return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0')); }
 
@@ -71,10 +73,19 @@ bool preparePrivateDatabaseFile(const QString& path) {
     ::fchmod(fd, kPrivateFile);  // the umask may have taken bits the owner needs
     ::close(fd);
   }
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) tightenPrivateFile(path + QLatin1String(suffix));
+  for (const char* suffix : kDatabaseFileSuffixes) tightenPrivateFile(path + QLatin1String(suffix));
   return true;
 }
 
 void tightenPrivateFile(const QString& path) { tighten(path, kPrivateFile); }
+
+QStringList removeDatabaseFiles(const QString& path) {
+  QStringList removed;
+  for (const char* suffix : kDatabaseFileSuffixes) {
+    QFile file(path + QLatin1String(suffix));
+    if (file.exists() && file.remove()) removed << QFileInfo(file.fileName()).fileName();
+  }
+  return removed;
+}
 
 }  // namespace tarvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tarvo {
 
@@ -17,6 +18,10 @@ bool makePrivateFolder(const QString& folder);
 // file), and the file, its "-wal", "-shm" and "-journal" tightened to 0600 when they exist. False when the
 // folder cannot be made.
 bool preparePrivateDatabaseFile(const QString& path);
+
+// Deletes a SQLite file that nothing has open any more, with its "-wal", "-shm" and "-journal" files; gives
+// the names of the files that were there and are gone now.
+QStringList removeDatabaseFiles(const QString& path);
 
 // Sets an existing file to 0600 when group or others may read or write it (logged); nothing when it does
 // not exist.

@@ -111,9 +111,10 @@ TEST_F(AppStateTest, LaunchLinksOpenTodaysDayView) {
   EXPECT_EQ(router().location(), "/login");
 }
 
-// The service ended the session (the account was deleted, say) before the root existed: the handler the
-// root keeps from start-up hears the kept notice, resets the flags and goes to "/"; the local data and the
-// user's own preferences stay. A later notice is heard too.
+// The service ended the session (the account was deleted) before the root existed: the handler the root
+// keeps from start-up hears the kept notice, resets the flags and goes to "/"; the local data stays, the
+// gone account's own preferences do not. A later notice that does not say the account is gone is heard too,
+// and that user's preferences stay.
 TEST_F(AppStateTest, ASessionTheServiceEndedLeadsToTheStartAndKeepsTheLocalData) {
   signInLocalFirstUser();
   preferences->setString("current_db_owner_uid", "u1");
@@ -131,15 +132,20 @@ TEST_F(AppStateTest, ASessionTheServiceEndedLeadsToTheStartAndKeepsTheLocalData)
   EXPECT_FALSE(container->read(migrationGateReadyProvider));
   EXPECT_EQ(router().location(), "/");
   EXPECT_EQ(preferences->getString("current_db_owner_uid"), "u1");
-  EXPECT_EQ(preferences->getBool("is_local_first_user_u1"), std::optional<bool>(true));
+  const QString gone = QStringLiteral("Account uid=u1 is gone");
+  ASSERT_TRUE(testing::spinUntil([&] { return !log.linesStartingWith(gone).isEmpty(); }));
+  EXPECT_FALSE(preferences->contains("is_local_first_user_u1"));
 
   auth->signIn(FakeAuthClient::user("u2"));
+  preferences->setBool("is_local_first_user_u2", true);
   container->setState(migrationGateReadyProvider, true);
   auth->endSessionByService("user-disabled");
   ASSERT_TRUE(testing::spinUntil([&] { return log.linesStartingWith(ended).size() == 2; }));
   EXPECT_EQ(log.linesStartingWith(ended).last(),
             "Session ended by the service [user-disabled] for uid=u2; local data kept");
   EXPECT_FALSE(container->read(migrationGateReadyProvider));
+  EXPECT_EQ(preferences->getBool("is_local_first_user_u2"), std::optional<bool>(true));
+  EXPECT_EQ(log.linesStartingWith(QStringLiteral("Account uid=")).size(), 1);
 }
 
 TEST_F(AppStateTest, TheFirstFrameRefreshesFlushesAndTakesTheLinkFromTheCommandLine) {

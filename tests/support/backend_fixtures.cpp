@@ -108,6 +108,14 @@ void createAccount(const QString& host, const QString& uid, const QString& email
             Json{{"localId", toStd(uid)}, {"email", toStd(email)}, {"password", toStd(password)}});
 }
 
+void deleteAccount(const QString& host, const QString& uid) {
+  adminPost(host, QStringLiteral("accounts:delete"), Json{{"localId", toStd(uid)}});
+}
+
+void disableAccount(const QString& host, const QString& uid) {
+  adminPost(host, QStringLiteral("accounts:update"), Json{{"localId", toStd(uid)}, {"disableUser", true}});
+}
+
 }  // namespace authadmin
 
 QString unsignedCustomToken(const QString& uid, const Json& claims) {

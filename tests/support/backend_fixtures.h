@@ -46,6 +46,10 @@ namespace authadmin {
 void setCustomClaims(const QString& host, const QString& uid, const Json& claims);
 // Creates an e-mail and password account with a chosen uid.
 void createAccount(const QString& host, const QString& uid, const QString& email, const QString& password);
+// Deletes an account: its refresh tokens stop working and a lookup of its ID tokens answers USER_NOT_FOUND.
+void deleteAccount(const QString& host, const QString& uid);
+// Disables an account: its refresh is refused with USER_DISABLED.
+void disableAccount(const QString& host, const QString& uid);
 }  // namespace authadmin
 
 // An unsigned custom token for the emulator (it does not check signatures).

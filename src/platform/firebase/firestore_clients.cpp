@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -70,6 +71,8 @@ FirestoreClients::FirestoreClients(Options options, std::shared_ptr<AuthClient> 
   // The client of a user who signs in goes at once with whatever waited for that user.
   signIns_ = auth_->authStateChanges([this](const std::optional<AuthUser>& user) {
     if (!user) return;
+    // A user whose queue was discarded signs in again: back to a queue file of its own.
+    if (discarded_.remove(user->uid)) clients_.remove(user->uid);
     try {
       clientFor(user->uid)->resumeNow();
     } catch (const std::exception&) {
@@ -111,6 +114,18 @@ std::shared_ptr<firestore::FirestoreClient> FirestoreClients::clientFor(const QS
   auto client = std::make_shared<firestore::FirestoreClient>(settings, userTokenSource(auth_, uid));
   clients_.insert(uid, client);
   return client;
+}
+
+QCoro::Task<QStringList> FirestoreClients::discardQueueOf(QString uid) {
+  if (options_.queueFolder.isEmpty()) co_return QStringList();
+  // A file this run has not opened yet is deleted through a client too, on the queue's own worker.
+  if (!clients_.contains(uid) && !QFile::exists(QDir(options_.queueFolder).filePath(queueFileName(uid)))) {
+    co_return QStringList();
+  }
+  const std::shared_ptr<firestore::FirestoreClient> client = clientFor(uid);
+  discarded_.insert(uid);
+  QCoro::Task<QStringList> discard = client->discardQueue();
+  co_return co_await discard;
 }
 
 std::shared_ptr<void> FirestoreClients::watchServerTime(ServerTimeObserver observer) {

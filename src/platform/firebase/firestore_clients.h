@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -20,7 +21,7 @@ struct BackendConfig;
 // with a durable write queue file of its own and a token source that gives only that user's ID token.
 //
 // - The queue file of a user is "<queue folder>/<SHA-256 of the uid in hexadecimal>.sqlite". Sign-out and
-//   the local data reset keep it.
+//   the local data reset keep it; discardQueueOf deletes it (an account the service no longer has).
 // - While another user or nobody is signed in, a user's token source has no token (TokenUnavailableError):
 //   that user's writes wait in the file, never sent with someone else's credentials or none, and reads
 //   through that client fail with "unavailable".
@@ -51,6 +52,10 @@ class FirestoreClients {
   // The client of this user, made on first use. Throws firestore::FirestoreError(InvalidArgument) for
   // unusable settings (an emulator host that is not a loopback address).
   std::shared_ptr<firestore::FirestoreClient> clientFor(const QString& uid);
+  // Deletes the queue file of `uid` (and its "-wal" and "-shm" files) with every write of that user not
+  // accepted yet, after closing it: that user's client goes on with a queue in memory until the user signs
+  // in again. Gives the names of the files deleted (none when there was no file).
+  QCoro::Task<QStringList> discardQueueOf(QString uid);
   // The id of the user signed in now, or none.
   std::optional<QString> currentUid() const;
   // The client of the user signed in now, or null when nobody is.
@@ -69,6 +74,7 @@ class FirestoreClients {
   Options options_;
   std::shared_ptr<AuthClient> auth_;
   QHash<QString, std::shared_ptr<firestore::FirestoreClient>> clients_;
+  QSet<QString> discarded_;  // users whose client has its queue in memory since discardQueueOf
   AuthSubscription signIns_;
   struct ServerTimeObservers;
   std::shared_ptr<ServerTimeObservers> serverTimeObservers_;

@@ -12,6 +12,10 @@ namespace tarvo {
 // account providers are read afresh and the user goes to "/". The local planner data stays as it is: such
 // a report may be false or passing (an emulator restarted without its data, a service fault) and the
 // local store may be the user's only copy; it is reset only when another user signs in on this device.
+//
+// Only when the service said that the account itself is gone ("user-not-found") does that user's part of
+// this device go too: the durable write queue (closed, then deleted with its "-wal" and "-shm" files; its
+// writes can never be accepted) and the user's flags (userFlagKeys). One log line names what was removed.
 class SessionEndHandler {
  public:
   SessionEndHandler(Ref ref, std::shared_ptr<AuthClient> auth);

@@ -44,6 +44,9 @@ class AuthSubscription {
 struct SessionEndedByService {
   QString uid;
   QString code;
+  // The service said the account itself no longer exists; every other code may be a passing refusal (a
+  // revoked token, an account disabled for now).
+  bool accountGone() const { return code == QStringLiteral("user-not-found"); }
   bool operator==(const SessionEndedByService&) const = default;
 };
 

@@ -94,6 +94,9 @@ class RestAuthClient final : public QObject, public AuthClient {
   void onRefreshDue();
   QCoro::Task<> refreshToken(bool force);
   static bool isFatalForSession(const QString& code);
+  // The code a session-ending refusal is announced with: "user-not-found" when the service confirms that
+  // the account is gone, else `code` as the refresh gave it.
+  QCoro::Task<QString> whyRefused(QString lastIdToken, QString code);
   // Drops the session the service refused (when it is still the one of `uid`), forgets it in the secret
   // store and tells the listeners of sessionEndedByService.
   QCoro::Task<> endSessionRefusedByService(QString uid, QString code);

@@ -61,6 +61,7 @@ QCoro::Task<> RestAuthClient::refreshToken(bool force) {
   refreshing_ = true;
   const quint64 generation = generation_;
   const QString token = session_->refreshToken;
+  const QString lastIdToken = session_->idToken;
   std::exception_ptr failure;
   std::optional<SessionEndedByService> ended;
   try {
@@ -89,7 +90,11 @@ QCoro::Task<> RestAuthClient::refreshToken(bool force) {
   if (!self) co_return;
   if (failure && !session_) co_await persist();
   if (!self) co_return;
-  if (ended) sessionEnds_.notify(*ended);
+  if (ended) {
+    ended->code = co_await whyRefused(lastIdToken, ended->code);
+    if (!self) co_return;
+    sessionEnds_.notify(*ended);
+  }
   refreshing_ = false;
   lastRefreshError_ = failure;
   Q_EMIT refreshFinished();
@@ -104,6 +109,21 @@ QCoro::Task<> RestAuthClient::endSessionRefusedByService(QString uid, QString co
   co_await persist();
   if (!self) co_return;
   sessionEnds_.notify(SessionEndedByService{uid, code});
+}
+
+QCoro::Task<QString> RestAuthClient::whyRefused(QString lastIdToken, QString code) {
+  // A refused refresh token reads the same whether the account was deleted or only its tokens revoked
+  // (INVALID_REFRESH_TOKEN, TOKEN_EXPIRED); a lookup with the last ID token says "user-not-found" only for
+  // an account that is gone.
+  if (code != QStringLiteral("invalid-user-token") && code != QStringLiteral("user-token-expired")) co_return code;
+  try {
+    (void)co_await transport_->lookupUser(lastIdToken, options_.requestTimeout);
+  } catch (const FirebaseAuthException& e) {
+    if (e.code() == QStringLiteral("user-not-found")) co_return e.code();
+  } catch (...) {
+    // No answer: the refusal stays what the refresh said.
+  }
+  co_return code;
 }
 
 bool RestAuthClient::isFatalForSession(const QString& code) {

@@ -43,6 +43,7 @@ class FirestoreClient::Impl final : public QObject {
   int pendingWriteCount() const { return static_cast<int>(writeQueue_.size()); }
   QCoro::Task<> ready();
   void resumeNow();
+  QCoro::Task<QStringList> discardQueue();
 
   // Listeners.
   quint64 addListener(bool isDocument, DocumentReference document, Query query, SnapshotCallback onSnapshot,
@@ -148,6 +149,8 @@ class FirestoreClient::Impl final : public QObject {
   std::vector<std::shared_ptr<detail::Outcome<std::monostate>>> readyWaiters_;
   std::deque<QueuedCommit> writeQueue_;
   bool sendingWrite_ = false;
+  // Grows with every discardQueue: a send or a load of the file started before it has nothing left to do.
+  quint64 queueGeneration_ = 0;
   QTimer writeRetryTimer_;
   std::chrono::milliseconds writeBackoff_;
   // Answers of the service received so far; only grows. A failed commit sent before the latest one goes

@@ -305,6 +305,8 @@ QCoro::Task<> FirestoreClient::ready() { return impl_->ready(); }
 
 void FirestoreClient::resumeNow() { impl_->resumeNow(); }
 
+QCoro::Task<QStringList> FirestoreClient::discardQueue() { return impl_->discardQueue(); }
+
 int FirestoreClient::pendingWriteCount() const { return impl_->pendingWriteCount(); }
 
 ListenerRegistration FirestoreClient::listen(Query query, SnapshotCallback onSnapshot, ErrorCallback onError) {

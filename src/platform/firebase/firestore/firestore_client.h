@@ -167,6 +167,10 @@ class FirestoreClient {
   // Tries at once what waits out a back-off: the first queued write and the listen stream (for example when
   // the user whose token was missing signs in again).
   void resumeNow();
+  // Forgets every write not accepted yet (their tasks fail with ErrorCode::Cancelled), then closes the
+  // queue file and deletes it with its "-wal" and "-shm" files; the client goes on with a queue in memory.
+  // Gives the names of the files deleted.
+  QCoro::Task<QStringList> discardQueue();
 
   // Both throw FirestoreError(InvalidArgument) at once for a query or document the service would refuse.
   ListenerRegistration listen(Query query, SnapshotCallback onSnapshot, ErrorCallback onError);

@@ -62,6 +62,8 @@ void FirestoreClient::Impl::onStored(const std::shared_ptr<detail::Outcome<std::
 }
 
 void FirestoreClient::Impl::onQueueLoaded(std::vector<detail::WriteQueueStore::Row> rows) {
+  // A file discarded meanwhile holds nothing any more.
+  if (queueGeneration_ != 0) rows.clear();
   // The file's writes are older than any made by this client, so they go first.
   std::deque<QueuedCommit> restored;
   for (auto& row : rows) {
@@ -142,6 +144,7 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   request.set_database(database_.databaseName());
 
   const quint64 successesAtSend = successCount_;
+  const quint64 generation = queueGeneration_;
   std::exception_ptr error;
   ErrorCode code = ErrorCode::Unknown;
   bool unexpected = false;
@@ -165,6 +168,8 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
     unexpected = true;
   }
   if (!*alive) co_return;  // closed: the write stays in the queue file for the next client
+  // Discarded meanwhile, with the queue: nothing of it is left to finish.
+  if (generation != queueGeneration_) co_return;
   sendingWrite_ = false;
 
   if (!error) {
@@ -207,6 +212,27 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
     finishHead(error);
   }
   if (*alive) pumpWrites();
+}
+
+QCoro::Task<QStringList> FirestoreClient::Impl::discardQueue() {
+  ++queueGeneration_;
+  writeRetryTimer_.stop();
+  writeBackoff_ = settings_.retryBackoff.initial;
+  sendingWrite_ = false;
+  std::deque<QueuedCommit> dropped = std::exchange(writeQueue_, {});
+  std::vector<std::shared_ptr<detail::Outcome<std::monostate>>> drained = std::exchange(drainWaiters_, {});
+  auto discarded = std::make_shared<detail::Outcome<QStringList>>();
+  queueStore_.discard([discarded](QStringList removed) { discarded->resolve(std::move(removed)); });
+  const QStringList removed = co_await *discarded;
+  // The writers hear of it once the files are gone; resuming them may even destroy the client, so nothing
+  // of `this` from here on.
+  const auto cancelled =
+      std::make_exception_ptr(FirestoreError(ErrorCode::Cancelled, QStringLiteral("the write queue was discarded")));
+  for (auto& commit : dropped) {
+    if (commit.outcome) commit.outcome->fail(cancelled);
+  }
+  for (auto& waiter : drained) waiter->resolve(std::monostate{});
+  co_return removed;
 }
 
 void FirestoreClient::Impl::finishHead(std::exception_ptr error, bool keepInFile) {

@@ -73,15 +73,24 @@ class WriteQueueStore::Worker final : public QThread {
     wake_.wakeAll();
   }
 
+  // On the worker: closes the file, deletes it and goes on in memory.
+  QStringList discardFile() {
+    if (path_.isEmpty()) return {};
+    std::unique_ptr<SQLite::Database> memory = openQueue(QString());
+    db_ = std::move(memory);  // the file's connection is closed here, before its files go
+    const QStringList removed = removeDatabaseFiles(path_);
+    path_.clear();
+    return removed;
+  }
+
  protected:
   void run() override {
-    std::unique_ptr<SQLite::Database> db;
     try {
-      db = openQueue(path_);
+      db_ = openQueue(path_);
     } catch (const std::exception& e) {
       logLine(QStringLiteral("Firestore: the write queue file could not be opened, writes are kept in memory: ") +
               QString::fromUtf8(e.what()));
-      db = openQueue(QString());
+      db_ = openQueue(QString());
     }
     for (;;) {
       Job job;
@@ -92,12 +101,14 @@ class WriteQueueStore::Worker final : public QThread {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      job(*db);
+      job(*db_);
     }
+    db_.reset();
   }
 
  private:
   QString path_;
+  std::unique_ptr<SQLite::Database> db_;  // the worker's alone
   QMutex mutex_;
   QWaitCondition wake_;
   std::deque<Job> jobs_;
@@ -184,6 +195,20 @@ void WriteQueueStore::setAside(qint64 sequence) {
 void WriteQueueStore::barrier(std::function<void()> done) {
   auto mailbox = mailbox_;
   worker_->post([done = std::move(done), mailbox](SQLite::Database&) { mailbox->post(done); });
+}
+
+void WriteQueueStore::discard(std::function<void(QStringList removed)> done) {
+  auto mailbox = mailbox_;
+  Worker* worker = worker_.get();
+  worker_->post([worker, done = std::move(done), mailbox](SQLite::Database&) {
+    QStringList removed;
+    try {
+      removed = worker->discardFile();
+    } catch (const std::exception& e) {
+      logLine(QStringLiteral("Firestore: the write queue file could not be deleted: ") + QString::fromUtf8(e.what()));
+    }
+    mailbox->post([done, removed] { done(removed); });
+  });
 }
 
 }  // namespace tarvo::firestore::detail

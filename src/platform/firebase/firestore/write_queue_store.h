@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -44,6 +45,9 @@ class WriteQueueStore {
   void setAside(qint64 sequence);
   // `done` runs once every call made before this one has reached the file (or failed).
   void barrier(std::function<void()> done);
+  // After the calls made before this one: closes the file and deletes it with its "-wal" and "-shm" files;
+  // the store goes on in memory. `done` receives the names of the files deleted.
+  void discard(std::function<void(QStringList removed)> done);
 
  private:
   class Worker;

@@ -219,8 +219,8 @@ TEST(AccountDeletionServiceTest, TheFinalDeletionEndsTheSessionEverywhereAndKeep
 }
 
 // A saved session of an account deleted while the application was closed: the check behind the restore
-// ends it, and the handler, which subscribes only later, still hears why (the service refuses the refresh token of a
-// deleted account as an invalid token).
+// ends it, and the handler, which subscribes only later, still hears why: the service refuses the refresh
+// token of a deleted account as an invalid token, and the lookup of its last ID token says the user is gone.
 TEST(AccountDeletionServiceTest, ARestoredSessionOfADeletedAccountEndsAndALateListenerHearsWhy) {
   auto secrets = std::make_shared<InMemorySecretStore>();
   const auto client = [&] {
@@ -252,7 +252,7 @@ TEST(AccountDeletionServiceTest, ARestoredSessionOfADeletedAccountEndsAndALateLi
   std::vector<SessionEndedByService> heard;
   AuthSubscription late = second->sessionEndedByService([&](const SessionEndedByService& n) { heard.push_back(n); });
   ASSERT_TRUE(spinUntil([&] { return !heard.empty(); }));
-  EXPECT_EQ(heard, (std::vector<SessionEndedByService>{{uid, QStringLiteral("invalid-user-token")}}));
+  EXPECT_EQ(heard, (std::vector<SessionEndedByService>{{uid, QStringLiteral("user-not-found")}}));
   std::vector<SessionEndedByService> later;
   AuthSubscription another = second->sessionEndedByService([&](const SessionEndedByService& n) { later.push_back(n); });
   QTimer settle;

@@ -5,9 +5,9 @@
 #include "platform/firebase/auth/auth_errors.h"
 #include "platform/firebase/auth/auth_replies.h"
 #include "platform/firebase/auth/auth_session_store.h"
+#include "platform/firebase/auth/auth_transport.h"
 #include "platform/firebase/auth/id_token.h"
 #include "platform/firebase/auth/rest_auth_client.h"
-#include "platform/firebase/auth/auth_transport.h"
 #include "platform/firebase/http_json.h"
 #include "platform/preferences.h"
 #include "platform/secrets/secret_store.h"
@@ -210,7 +210,6 @@ TEST_F(AuthSessionStoreTest, AnEntryThatDoesNotReadBackIsNoSession) {
             QStringList{"FirebaseAuth: the saved sign-in could not be read from the keyring: the keyring is locked"});
 }
 
-
 // Exchanges without a network: a sign-in gives the tokens of "u1"; each refresh runs the next step of a
 // script, which gives tokens or throws.
 class ScriptedTransport final : public AuthTransport {
@@ -225,11 +224,16 @@ class ScriptedTransport final : public AuthTransport {
     const int step = refreshCalls++;
     co_return refreshes.at(std::size_t(step))();
   }
-  QCoro::Task<AuthUser> lookupUser(QString, std::chrono::milliseconds) override {
+  QCoro::Task<AuthUser> lookupUser(QString idToken, std::chrono::milliseconds) override {
+    lookedUp << idToken;
+    if (lookupFailure) lookupFailure();
     AuthUser user;
     user.uid = "u1";
     co_return user;
   }
+  // When set, every lookup runs it first (it throws the refusal).
+  std::function<void()> lookupFailure;
+  QStringList lookedUp;  // the ID tokens looked up
 };
 
 AuthTokens tokensNumbered(int n) {
@@ -299,6 +303,54 @@ TEST(RestAuthRefreshTest, ARefreshThatThrowsAnythingLeavesTheNextOneFree) {
   }
 }
 
+// A refused refresh token reads the same for a deleted account and a revoked token; the session's end names
+// the account gone ("user-not-found") only when the lookup of the last ID token says so. Codes that say
+// enough by themselves are passed on without a lookup.
+TEST(RestAuthRefreshTest, ARefusedSessionIsNamedGoneOnlyWhenTheLookupSaysSo) {
+  struct Case {
+    const char* name;
+    QString refusal;
+    std::optional<QString> lookup;  // the lookup's refusal; none: it finds the account
+    QString announced;
+    bool asked;
+  };
+  const std::vector<Case> cases = {
+      {"refresh token refused, the account is gone", "invalid-user-token", "user-not-found", "user-not-found", true},
+      {"refresh token refused, the account lives", "invalid-user-token", std::nullopt, "invalid-user-token", true},
+      {"token revoked, the ID token too", "user-token-expired", "user-token-expired", "user-token-expired", true},
+      {"refresh token refused, the lookup unanswered", "invalid-user-token", "network-request-failed",
+       "invalid-user-token", true},
+      {"account disabled", "user-disabled", std::nullopt, "user-disabled", false},
+      {"the refresh says the account is gone", "user-not-found", std::nullopt, "user-not-found", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto transport = std::make_shared<ScriptedTransport>();
+    const QString refusal = c.refusal;
+    transport->refreshes = {[refusal]() -> AuthTokens { throw authError(refusal); }};
+    RestAuthClient::Options options;
+    options.apiKey = "k";
+    options.projectId = "p";
+    options.transport = transport;
+    RestAuthClient client(std::move(options));
+    await(client.signInWithEmailAndPassword("ada@example.com", "correct horse 1"));
+    transport->lookedUp.clear();
+    if (c.lookup) {
+      const QString code = *c.lookup;
+      transport->lookupFailure = [code] { throw authError(code); };
+    }
+    std::vector<SessionEndedByService> ended;
+    AuthSubscription heard = client.sessionEndedByService([&](const SessionEndedByService& n) { ended.push_back(n); });
+
+    const Outcome refused = runWithDeadline(client.getIdToken(true));
+    ASSERT_TRUE(refused.ended);
+    EXPECT_TRUE(refused.error);
+    ASSERT_TRUE(testing::spinUntil([&] { return !ended.empty(); }));
+    EXPECT_EQ(ended, (std::vector<SessionEndedByService>{{"u1", c.announced}}));
+    EXPECT_EQ(transport->lookedUp, c.asked ? QStringList{"id-0"} : QStringList());
+    EXPECT_FALSE(client.currentUser());
+  }
+}
 
 // A user who signed out stays signed out: sign-out marks the user in the preferences before it touches the
 // keyring, so neither a keyring that refuses the removal nor a background run's refresh writing the session
@@ -306,9 +358,9 @@ TEST(RestAuthRefreshTest, ARefreshThatThrowsAnythingLeavesTheNextOneFree) {
 TEST(RestAuthSignOutTest, ASignedOutUserIsNotSignedInAgainByTheNextStart) {
   struct Case {
     const char* name;
-    bool removalRefused;        // the keyring refuses the removal at sign-out
-    bool backgroundRefresh;     // a background run restored the session before the sign-out and refreshes after it
-    bool signsInAgain;          // the user signs in again before the next start
+    bool removalRefused;     // the keyring refuses the removal at sign-out
+    bool backgroundRefresh;  // a background run restored the session before the sign-out and refreshes after it
+    bool signsInAgain;       // the user signs in again before the next start
     bool nextStartSignedIn;
   };
   const std::vector<Case> cases = {
