@@ -1,6 +1,7 @@
 // The durable write queue of the document store client against the Firestore emulator: writes made while
 // the connection is cut arrive in order once it is back, also across a new client on the same queue file,
-// and a write the service refuses for good is dropped instead of blocking the queue.
+// a write the service refuses for good is dropped instead of blocking the queue, and a discarded queue takes
+// its writes and files with it while the client goes on.
 
 #include "firestore_test_env.h"
 #include "support/log_capture.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace tarvo::firestore {
@@ -118,6 +120,44 @@ TEST_F(FirestoreOfflineTest, QueuedWritesSurviveANewClientOnTheSameQueueFile) {
   auto third = queuedClient();
   await(third->ready());
   EXPECT_EQ(third->pendingWriteCount(), 0);
+}
+
+// The queue is discarded while its first write is on its way and never answered: every queued write fails
+// as cancelled, the file with its -wal and -shm is gone, and the client goes on in memory: a later write
+// arrives, nothing of the discarded ones does, and no file comes back.
+TEST_F(FirestoreOfflineTest, ADiscardedQueueTakesItsWritesAndFilesAndTheClientGoesOn) {
+  const QString file = dir.filePath("firestore_write_queue.sqlite");
+  ClientSettings settings = emulatorSettings(proxy.address());
+  settings.writeQueuePath = file;
+  settings.commitTimeout = std::chrono::minutes(10);  // the held write stays on its way until the end
+  auto client = std::make_unique<FirestoreClient>(settings, userToken(uid));
+  await(client->merge(sleep.document("2026-02-28"), Json{{"hours", 8}}));  // connected once
+  proxy.stall();
+  std::vector<QCoro::Task<>> tasks;
+  writeWhileCut(*client, 3, tasks);
+  ASSERT_TRUE(spinUntil([&] { return proxy.heldConnections() > 0; })) << "the first write is on its way";
+  await(client->waitUntilStored());
+  for (const char* suffix : {"", "-wal", "-shm"}) ASSERT_TRUE(QFile::exists(file + suffix)) << suffix;
+
+  const QStringList removed = await(client->discardQueue());
+  EXPECT_TRUE(removed.contains(QStringLiteral("firestore_write_queue.sqlite"))) << removed.join(", ").toStdString();
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(QFile::exists(file + suffix)) << suffix;
+  EXPECT_EQ(client->pendingWriteCount(), 0);
+  for (auto& t : tasks) {
+    try {
+      await(std::move(t));
+      ADD_FAILURE() << "a discarded write completed";
+    } catch (const FirestoreError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Cancelled);
+    }
+  }
+
+  proxy.restore();
+  await(client->merge(DocumentReference(QStringLiteral("users/") + uid), Json{{"settings", Json{{"lastWrite", 42}}}}));
+  await(client->waitForPendingWrites());
+  EXPECT_EQ(storedData(*owner, DocumentReference(QStringLiteral("users/") + uid))["settings"]["lastWrite"], 42);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(await(owner->getDocument(sleep.document(key(i)))).exists()) << i;
+  EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(FirestoreOfflineTest, APermanentlyRefusedWriteIsDroppedAndTheRestGoOn) {
