@@ -10,9 +10,8 @@
 // The run is drawn from a seed: TARVO_SYNC_SEED when set, else a fresh one; a failure prints it
 // ("TARVO_SYNC_SEED=<n>"), and the same seed replays the same choices. TARVO_SYNC_SOAK=<steps> runs that
 // many steps (the long form); without it a short run of 40 to 60 steps.
-// TARVO_SYNC_TRACE=1 prints every step. User switches and unreadable documents are still switched off by
-// default (a run with them can end with a device whose edits never reach the cloud);
-// TARVO_SYNC_USER_SWITCHES=1 and TARVO_SYNC_BAD_DOCUMENTS=1 switch them on.
+// TARVO_SYNC_TRACE=1 prints every step. TARVO_SYNC_USER_SWITCHES=0 leaves out the second user and
+// TARVO_SYNC_BAD_DOCUMENTS=0 the unreadable documents, to narrow a failing seed down.
 
 #include "tarvo_test_paths.h"
 #include "core/composition/planner_repository_provider.h"
@@ -159,8 +158,8 @@ class SyncRandomTest : public ::testing::Test {
 TEST_F(SyncRandomTest, RandomEditsCutsRestartsSkewAndPausesEndTheSameEverywhere) {
   const std::string replay = QStringLiteral("TARVO_SYNC_SEED=%1").arg(seed).toStdString();
   SCOPED_TRACE(replay);
-  const bool userSwitches = qEnvironmentVariableIntValue("TARVO_SYNC_USER_SWITCHES") == 1;
-  const bool badDocuments = qEnvironmentVariableIntValue("TARVO_SYNC_BAD_DOCUMENTS") == 1;
+  const bool userSwitches = qEnvironmentVariable("TARVO_SYNC_USER_SWITCHES") != QStringLiteral("0");
+  const bool badDocuments = qEnvironmentVariable("TARVO_SYNC_BAD_DOCUMENTS") != QStringLiteral("0");
   const int soak = qEnvironmentVariableIntValue("TARVO_SYNC_SOAK");
   const int steps = soak > 0 ? soak : 40 + static_cast<int>(random.bounded(20));
   const bool tracing = qEnvironmentVariableIntValue("TARVO_SYNC_TRACE") == 1;
