@@ -22,6 +22,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QtMath>
 
 namespace tarvo {
 namespace {
@@ -754,6 +755,30 @@ TEST(WeeklyPageUiTest, TheWeekMenuLeavesNothingDrawnBehindWhenItOpensAndCloses) 
     w.ui.click(option);
     ASSERT_TRUE(w.ui.waitFor([&] { return !picker->property("visible").toBool() && w.page()->week() == 3; }));
     expectPresentedAsDrawn("closed");
+  }
+}
+
+// Every cell of the sleep row shows its outline at its left edge, also where the row's width does not
+// divide into whole pixels (1280 px: columns of 156.29 px), light and dark.
+TEST(WeeklyPageUiTest, EverySleepCellShowsItsOutline) {
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    UiHarnessOptions options{.now = kWednesday, .windowSize = QSize(1280, 900)};
+    options.dark = dark;
+    WeeklyUi w(options);
+    ASSERT_TRUE(w.open());
+    const QImage frame = testing::fullyRedrawnFrame(w.ui);
+    for (int i = 0; i < 7; ++i) {
+      QQuickItem* cell = w.ui.find(QStringLiteral("sleepCell_%1").arg(i));
+      ASSERT_TRUE(cell);
+      const QRectF box = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+      const int y = qRound(box.center().y());
+      const QRgb fill = frame.pixel(qRound(box.left() + 20), y);
+      const int edge = qFloor(box.left());
+      const bool outlined = frame.pixel(edge, y) != fill || frame.pixel(edge + 1, y) != fill;
+      EXPECT_TRUE(outlined) << "cell " << i << " at x " << box.left() << ": no outline at pixels " << edge << "-"
+                            << edge + 1;
+    }
   }
 }
 

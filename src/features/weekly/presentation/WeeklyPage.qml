@@ -350,8 +350,10 @@ Page {
                                     required property int index
                                     required property string sleepText
                                     objectName: "sleepCell_" + index
-                                    x: index * pageState.grid.columnWidth
-                                    width: pageState.grid.columnWidth
+                                    // Edges on whole pixels: a 0.5 px outline that starts past a pixel's
+                                    // middle is drawn on no pixel at all.
+                                    x: Math.round(index * pageState.grid.columnWidth)
+                                    width: Math.round((index + 1) * pageState.grid.columnWidth) - x
                                     height: 28
                                     color: Shell.theme.colors.sleepFill
                                     border.width: 0.5
