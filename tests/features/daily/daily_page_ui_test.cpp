@@ -366,8 +366,9 @@ TEST_P(DailyPageUiTest, TheSleepChartDrawsEveryLabelWithinItsArea) {
                                      << " px high";
 }
 
-// A window resized across the 660 px rule, either way, presents what the page opened at the new size
-// presents: nothing of the layout it left stays drawn.
+// A window resized across the 660 px rule, either way, in one step or dragged through several sizes with a
+// frame at each, presents what the page opened at the new size presents: nothing of the layouts it passed
+// through stays drawn.
 TEST(DailyPageResizeTest, AWindowResizedAcrossTheLayoutRuleShowsThePageAsOpenedAtItsNewSize) {
   const auto open = [](QSize size) {
     auto ui = std::make_unique<UiHarness>(
@@ -385,10 +386,19 @@ TEST(DailyPageResizeTest, AWindowResizedAcrossTheLayoutRuleShowsThePageAsOpenedA
     ui->settle();
     return ui;
   };
-  for (const auto& [from, to] : {std::pair{1280, 420}, std::pair{420, 1280}}) {
-    SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+  const std::vector<std::vector<int>> drags = {
+      {1280, 420}, {420, 1280}, {1280, 1100, 900, 700, 661, 659, 500, 420}, {420, 500, 659, 661, 700, 900, 1100, 1280}};
+  for (const std::vector<int>& widths : drags) {
+    const int from = widths.front();
+    const int to = widths.back();
+    SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to) + " in " + std::to_string(widths.size() - 1) +
+                 " steps");
     auto resized = open(QSize(from, 820));
     (void)testing::presentedFrame(*resized);
+    for (std::size_t i = 1; i + 1 < widths.size(); ++i) {
+      resized->resize(QSize(widths[i], 820));
+      (void)testing::presentedFrame(*resized);
+    }
     resized->resize(QSize(to, 820));
     const QImage shown = testing::presentedFrame(*resized);
     auto fresh = open(QSize(to, 820));
@@ -396,7 +406,11 @@ TEST(DailyPageResizeTest, AWindowResizedAcrossTheLayoutRuleShowsThePageAsOpenedA
     const double share = testing::differingShare(shown, expected);
     if (share > 0) {
       const QString dir = qEnvironmentVariable("TARVO_SCREENSHOT_DIR", QDir::tempPath());
-      shown.save(QStringLiteral("%1/daily-resized-%2-to-%3.png").arg(dir).arg(from).arg(to));
+      shown.save(QStringLiteral("%1/daily-resized-%2-to-%3-in-%4-steps.png")
+                     .arg(dir)
+                     .arg(from)
+                     .arg(to)
+                     .arg(widths.size() - 1));
       expected.save(QStringLiteral("%1/daily-opened-at-%2.png").arg(dir).arg(to));
     }
     const QRect where = testing::differingBounds(shown, expected);
