@@ -4,6 +4,7 @@
 #include "platform/firebase/firestore/firestore_error.h"
 #include "support/emulator_clients.h"
 #include "support/emulator_hosts.h"
+#include "support/sync_stack.h"
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -122,6 +123,17 @@ void SyncDevice::settle(const QString& uid) {
     spinUntil([&] { return service->pendingPushCount() == 0 && service->pendingApplyCount() == 0; });
     await(client->waitForPendingWrites());
   }
+}
+
+QString differenceFromCloud(firestore::FirestoreClient& owner, const QString& uid,
+                            std::initializer_list<SyncDevice*> devices) {
+  for (SyncDevice* device : devices) device->settle(uid);
+  const auto cloud = cloudPlannerData(owner, uid);
+  for (SyncDevice* device : devices) {
+    QString difference = plannerDataDifference(localPlannerData(*device->db), cloud);
+    if (!difference.isEmpty()) return difference;
+  }
+  return QString();
 }
 
 }  // namespace tarvo::testing

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <initializer_list>
 #include <memory>
 
 namespace tarvo::testing {
@@ -85,5 +86,10 @@ class SyncDevice {
   const Clock* clock_;
   std::shared_ptr<void> serverTimeWatch_;
 };
+
+// Settles each device for `uid`, then compares its store with `uid`'s cloud documents (read as `owner`):
+// the first difference found, empty when every device holds what the cloud holds.
+QString differenceFromCloud(firestore::FirestoreClient& owner, const QString& uid,
+                            std::initializer_list<SyncDevice*> devices);
 
 }  // namespace tarvo::testing

@@ -82,13 +82,7 @@ TEST_P(SyncClockTest, ADeviceTenMinutesAheadNeverOverwritesALaterEditMadeElsewhe
   QString difference;
   ASSERT_TRUE(eventually(
       [&] {
-        ahead.settle(uid);
-        onTime.settle(uid);
-        const auto cloud = testing::cloudPlannerData(*owner, uid);
-        difference = testing::plannerDataDifference(testing::localPlannerData(*ahead.db), cloud);
-        if (difference.isEmpty()) {
-          difference = testing::plannerDataDifference(testing::localPlannerData(*onTime.db), cloud);
-        }
+        difference = testing::differenceFromCloud(*owner, uid, {&ahead, &onTime});
         return difference.isEmpty();
       },
       60000))
@@ -132,11 +126,7 @@ TEST(SyncTieTest, TwoDevicesThatStampTheSameInstantEndOnTheSameContent) {
 
   QString difference;
   EXPECT_TRUE(eventually([&] {
-    a.settle(uid);
-    b.settle(uid);
-    const auto cloud = testing::cloudPlannerData(*owner, uid);
-    difference = testing::plannerDataDifference(testing::localPlannerData(*a.db), cloud);
-    if (difference.isEmpty()) difference = testing::plannerDataDifference(testing::localPlannerData(*b.db), cloud);
+    difference = testing::differenceFromCloud(*owner, uid, {&a, &b});
     return difference.isEmpty();
   })) << difference.toStdString();
   EXPECT_EQ(titleIn(*a.db, id), titleIn(*b.db, id));

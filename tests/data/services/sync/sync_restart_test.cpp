@@ -155,11 +155,7 @@ TEST_P(SyncRestartTest, DuringABurstOfPushes) {
   auto owner = testing::ownerClient(kProject, host());
   QString difference;
   ASSERT_TRUE(eventually([&] {
-    a.settle(uid);
-    b.settle(uid);
-    const auto cloud = testing::cloudPlannerData(*owner, uid);
-    difference = testing::plannerDataDifference(testing::localPlannerData(*a.db), cloud);
-    if (difference.isEmpty()) difference = testing::plannerDataDifference(testing::localPlannerData(*b.db), cloud);
+    difference = testing::differenceFromCloud(*owner, uid, {&a, &b});
     return difference.isEmpty();
   })) << difference.toStdString();
   EXPECT_EQ(await(owner->getCollection(cloudlayout::userCollection(uid, cloudlayout::kTimeBlocks))).documents.size(),
