@@ -49,6 +49,7 @@ function(tarvo_add_gtest)
     target_link_libraries(${T_NAME} PRIVATE TarvoHost GTest::gtest ${T_LIBS})
   else()
     target_link_libraries(${T_NAME} PRIVATE App tarvo_test_support GTest::gtest GTest::gmock ${T_LIBS})
+    tarvo_use_test_pch(${T_NAME})
   endif()
   set(base_env "QT_QPA_PLATFORM=offscreen" "QML_IMPORT_PATH=${TARVO_QML_OUTPUT_DIR}"
                "QT_QUICK_CONTROLS_STYLE=Material" "TARVO_TEST_TIMEOUT=${T_TIMEOUT}" ${T_ENVIRONMENT})
