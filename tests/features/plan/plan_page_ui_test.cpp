@@ -276,8 +276,9 @@ TEST(PlanPageUiTest, ARowGrowsWhileItsTextIsTypedAndShrinksWhenItIsRemoved) {
   // Every day cell's content fits in its row.
   const auto cellsFit = [&] {
     for (QQuickItem* cell : p.ui.findAll("planDayCell")) {
-      if (cell->parentItem() && cell->parentItem()->parentItem() == row &&
-          cell->property("contentHeight").toDouble() + 8 > row->height() + 0.5)
+      QQuickItem* rowOfCell = cell->parentItem();
+      while (rowOfCell && rowOfCell->objectName() != QLatin1String("planWeekRow")) rowOfCell = rowOfCell->parentItem();
+      if (rowOfCell == row && cell->property("contentHeight").toDouble() + 8 > row->height() + 0.5)
         return false;
     }
     return true;
