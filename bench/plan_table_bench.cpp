@@ -81,20 +81,65 @@ void BM_EmptyPage(benchmark::State& st) {
 }
 BENCHMARK(BM_EmptyPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Every row of the table whose top lies within the window has its fields (rows further down may get
+// theirs after the first frame).
+bool rowsInViewMade(UiHarness& ui) {
+  for (QQuickItem* row : ui.findAll(QStringLiteral("planWeekRow"))) {
+    if (row->mapToScene(QPointF(0, 0)).y() < ui.view().height() &&
+        tarvo::testing::itemsNamed(row, QStringLiteral("planOneThingCell")).isEmpty())
+      return false;
+  }
+  return true;
+}
+
+// Ends with the first frame that shows every week's data with the fields of every row in view. The time is
+// taken when that frame is swapped: loading the page in the harness goes on turning the event loop after it.
 void BM_PlanPageFirstFullFrame(benchmark::State& st) {
+  UiHarness& ui = *harness;
+  for (auto _ : st) {
+    QElapsedTimer timer;
+    timer.start();
+    PlanPageState* state = nullptr;
+    qint64 shownAt = -1;
+    int rowsMade = 0;
+    const QMetaObject::Connection c = QObject::connect(&ui.view(), &QQuickWindow::frameSwapped, [&] {
+      if (shownAt < 0 && fullyShown(state) && rowsInViewMade(ui)) {
+        shownAt = timer.nsecsElapsed();
+        rowsMade = int(ui.findAll(QStringLiteral("planOneThingCell")).size());
+      }
+    });
+    QQuickItem* page = ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
+    state = page ? page->findChild<PlanPageState*>() : nullptr;
+    if (shownAt < 0) {
+      ui.waitFor([&] { return fullyShown(state); }, 5000);
+      ui.view().update();
+      ui.waitFor([&] { return shownAt >= 0; }, 5000);
+    }
+    QObject::disconnect(c);
+    st.SetIterationTime(shownAt / 1e9);
+    // The table's rows that had their fields in that frame.
+    st.counters["rows_made"] = rowsMade;
+    ui.unloadPage();
+  }
+}
+BENCHMARK(BM_PlanPageFirstFullFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// From opening the page to the frame after every row of the table has its fields, those below the fold
+// included (they may be made after the first frame).
+void BM_PlanPageEveryRowMade(benchmark::State& st) {
   UiHarness& ui = *harness;
   for (auto _ : st) {
     QElapsedTimer timer;
     timer.start();
     QQuickItem* page = ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
     auto* state = page ? page->findChild<PlanPageState*>() : nullptr;
-    ui.waitFor([&] { return fullyShown(state); }, 5000);
+    ui.waitFor([&] { return fullyShown(state) && ui.findAll(QStringLiteral("planOneThingCell")).size() == 13; }, 5000);
     nextFrame(ui);
     st.SetIterationTime(timer.nsecsElapsed() / 1e9);
     ui.unloadPage();
   }
 }
-BENCHMARK(BM_PlanPageFirstFullFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PlanPageEveryRowMade)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PlanPageOneWeekChanged(benchmark::State& st) {
   UiHarness& ui = *harness;
