@@ -224,6 +224,60 @@ TEST(WeeklyPageUiTest, TheNextWeekKeepsTheFieldsAndBlocksAndTypedTextStaysWithIt
             QStringLiteral("Call the bank"));
 }
 
+// A week switch keeps the grid's items: the blocks that arrive take the old segments' places. When the page
+// stops loading, the grid already holds the new week's blocks (no frame shows the old ones under the new
+// week's days), the segments take taps again, and the week reached back is drawn as it was when the page
+// opened, with nothing left over from the blocks drawn in between.
+TEST(WeeklyPageUiTest, AWeekSwitchShowsOnlyTheNewWeeksBlocksOnceLoadedAndTheWeekBackAsItWas) {
+  WeeklyUi w;
+  const QDate wednesday = kWednesday.date();
+  w.addBlock(QStringLiteral("Gym"), at(wednesday, 9), at(wednesday, 10));
+  w.addBlock(QStringLiteral("Read"), at(wednesday.addDays(1), 11), at(wednesday.addDays(1), 12, 30));
+  w.addBlock(QStringLiteral("Swim"), at(wednesday.addDays(7), 10), at(wednesday.addDays(7), 11));
+  ASSERT_TRUE(w.open());
+  w.scrollTo(36);
+  const QImage opened = testing::presentedFrame(w.ui);
+  QObject* model = w.gridModel();
+  // The days of the grid's segments at each moment the page stops loading.
+  QList<QStringList> daysWhenLoaded;
+  QMetaObject::Connection watch = QObject::connect(w.page(), &WeeklyPageState::loadingChanged, [&] {
+    if (w.page()->loading()) return;
+    QStringList days;
+    const int rows = model->property("count").toInt();
+    for (int i = 0; i < rows; ++i) {
+      QVariantMap row;
+      QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QVariantMap, row), Q_ARG(int, i));
+      days.append(row.value(QStringLiteral("segmentDay")).toString());
+    }
+    daysWhenLoaded.append(days);
+  });
+  QMetaObject::invokeMethod(w.state(), "moveWeek", Q_ARG(int, 1));
+  ASSERT_TRUE(w.ui.waitFor([&] { return !daysWhenLoaded.isEmpty(); }));
+  w.ui.settle();
+  EXPECT_EQ(daysWhenLoaded.first(), QStringList{QStringLiteral("2026-04-01")});
+  QQuickItem* swim = w.segment(QStringLiteral("Swim"), wednesday.addDays(7));
+  ASSERT_TRUE(swim);
+  EXPECT_EQ(testing::presentedFrame(w.ui), testing::fullyRedrawnFrame(w.ui));
+  QSignalSpy edit(w.state(), SIGNAL(editRequested(QString)));
+  w.ui.click(swim);
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.state()->property("dialogOpen").toBool(); }));
+  ASSERT_EQ(edit.count(), 1);
+  EXPECT_EQ(edit[0][0].toString(), w.blockId(QStringLiteral("Swim")));
+  w.ui.key(Qt::Key_Escape);
+  ASSERT_TRUE(w.closeDialog());
+  w.ui.runFor(300);
+  daysWhenLoaded.clear();
+  QMetaObject::invokeMethod(w.state(), "moveWeek", Q_ARG(int, -1));
+  ASSERT_TRUE(w.ui.waitFor([&] { return !daysWhenLoaded.isEmpty(); }));
+  QObject::disconnect(watch);
+  w.ui.settle();
+  EXPECT_EQ(daysWhenLoaded.first(), (QStringList{QStringLiteral("2026-03-25"), QStringLiteral("2026-03-26")}));
+  const QImage back = testing::presentedFrame(w.ui);
+  const QRect where = testing::differingBounds(back, opened);
+  EXPECT_EQ(testing::differingShare(back, opened), 0.0)
+      << "differing in " << where.x() << "," << where.y() << " " << where.width() << "x" << where.height();
+}
+
 TEST(WeeklyPageUiTest, AKoreanCompositionSurvivesTextArrivingFromElsewhere) {
   WeeklyUi w;
   ASSERT_TRUE(w.open());

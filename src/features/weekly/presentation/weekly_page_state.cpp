@@ -340,7 +340,9 @@ void WeeklyPageState::onTemplate(const Json& map) {
   template_ = map.is_object() ? map : Json::object();
   templateLoaded_ = true;
   refreshSections();
-  refreshGrid();
+  // At once, not on the next turn of the event loop: a frame drawn between this and the end of loading
+  // would show the grid of the week before under this week's days.
+  refreshGridNow();
   emit templateChanged();
   if (wasLoading != loading()) emit loadingChanged();
 }
@@ -349,7 +351,7 @@ void WeeklyPageState::onBlocks(const QList<PlannerTimeBlock>& blocks) {
   const bool wasLoading = loading();
   blocks_ = blocks;
   blocksLoaded_ = true;
-  refreshGrid();
+  refreshGridNow();  // before loading ends (see onTemplate)
   emit blocksChanged();
   if (wasLoading != loading()) emit loadingChanged();
 }
