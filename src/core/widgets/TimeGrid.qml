@@ -20,8 +20,8 @@ Item {
     objectName: "timeGrid"
     property var model: null
     property bool dragging: false
-    // True while the page loads other blocks: segments, overlays and the time line are hidden (the model
-    // may still hold the old ones, whose delegates the new blocks take).
+    // True while the page loads other blocks: segments, overlays and the time line are not drawn and take
+    // no pointer (the model may still hold the old ones, whose delegates the new blocks take).
     property bool loading: false
     property color textColor: Shell.theme.colors.blockText
     // Look of the hour labels and of the sleep overlays (the day grid draws both a little larger).
@@ -116,7 +116,10 @@ Item {
     Item {
         id: contentLayer
         anchors.fill: parent
-        visible: !grid.loading
+        // Kept in the scene while another range loads: transparent and taking no pointer instead of hidden,
+        // so that a switch neither takes the segments' nodes out of the scene graph nor puts them back.
+        opacity: grid.loading ? 0 : 1
+        enabled: !grid.loading
         // No layer while a block is dragged: Qt Quick's software renderer draws a layer opaque (black
         // where nothing is drawn), which hid the cells under it.
 

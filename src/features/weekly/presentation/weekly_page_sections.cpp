@@ -101,7 +101,7 @@ void WeeklyPageState::refreshSections() {
 }
 
 void WeeklyPageState::refreshSection(const QString& sectionKey, SectionItemListModel& model) {
-  const int count = sectionItemCount(sectionKey, habitCount());
+  const int count = itemCountOf(sectionKey);
   Json items = sectionItems(Json{{toStd(sectionKey), latestItems(sectionKey)}}, sectionKey, count);
   const bool habits = sectionKey == kHabitKey;
   const auto cycle = habits ? currentCycle() : std::nullopt;
@@ -128,9 +128,16 @@ void WeeklyPageState::refreshSection(const QString& sectionKey, SectionItemListM
   model.setItems(rows);
 }
 
+int WeeklyPageState::itemCountOf(const QString& sectionKey) const {
+  // Only the habit rows depend on the cycle (a lookup that reads the local time zone).
+  return sectionItemCount(sectionKey, sectionKey == kHabitKey ? habitCount() : 0);
+}
+
 Json WeeklyPageState::latestItems(const QString& sectionKey) const {
-  if (const Json* pending = saver_->pendingValue(sectionSaveKey(weekStart(), sectionKey))) return *pending;
-  return sectionItems(template_, sectionKey, sectionItemCount(sectionKey, habitCount()));
+  if (saver_->hasPending()) {
+    if (const Json* pending = saver_->pendingValue(sectionSaveKey(weekStart(), sectionKey))) return *pending;
+  }
+  return sectionItems(template_, sectionKey, itemCountOf(sectionKey));
 }
 
 QString WeeklyPageState::itemStatus(const QString& sectionKey, int index) const {

@@ -258,6 +258,8 @@ class WeeklyPageState : public PageState {
   void refreshObjectiveBoxes();
   void refreshSections();
   void refreshSection(const QString& sectionKey, SectionItemListModel& model);
+  // The rows a section shows (sectionItemCount with the cycle's habit count).
+  int itemCountOf(const QString& sectionKey) const;
   void scheduleSave(const QDate& weekStart, const QString& sectionKey, Json items);
   void tick();
   bool textInputFocused() const;
