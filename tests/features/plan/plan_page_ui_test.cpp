@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QTest>
 #include <QPointer>
 
 namespace tarvo {
@@ -277,9 +276,8 @@ TEST(PlanPageUiTest, ARowGrowsWhileItsTextIsTypedAndShrinksWhenItIsRemoved) {
   // Every day cell's content fits in its row.
   const auto cellsFit = [&] {
     for (QQuickItem* cell : p.ui.findAll("planDayCell")) {
-      QQuickItem* rowOfCell = cell->parentItem();
-      while (rowOfCell && rowOfCell->objectName() != QLatin1String("planWeekRow")) rowOfCell = rowOfCell->parentItem();
-      if (rowOfCell == row && cell->property("contentHeight").toDouble() + 8 > row->height() + 0.5)
+      if (cell->parentItem() && cell->parentItem()->parentItem() == row &&
+          cell->property("contentHeight").toDouble() + 8 > row->height() + 0.5)
         return false;
     }
     return true;
@@ -347,61 +345,6 @@ TEST(PlanPageUiTest, WeeksAcrossADaylightSavingChangeKeepTheirMondays) {
   p.leaveField();
   ASSERT_TRUE(p.ui.waitFor([&] { return weekStored(p.ui, QDate(2026, 3, 23)).contains("day_7_event"); }));
   EXPECT_EQ(p.ui.file().integer("SELECT COUNT(*) FROM local_weekly_templates WHERE id = '2026-03-23'"), 1);
-}
-
-// On a window of ordinary height the rows below the fold get their fields after the first frame. Text typed
-// meanwhile stays in its field and is saved, and every row ends up with its fields and its stored texts.
-TEST(PlanPageUiTest, TextTypedWhileTheRowsBelowTheFoldAreMadeIsKeptAndEveryRowGetsItsFields) {
-  PlanUi p({.now = kNow, .windowSize = QSize(1280, 820)});
-  await(p.ui.repository()->ensureCycleExists(1, kStart));
-  await(p.ui.repository()->saveWeeklyTemplateSection(kStart.addDays(84), "dontForget",
-                                                     Json{{{"text", "Review"}, {"status", "none"}}}));
-  const auto rowsMade = [&] { return p.ui.findAll("planOneThingCell").size(); };
-  // At the first frame that shows the goal field while rows are still to be made: a click on it and the
-  // keys, sent from that frame (loading the page in the harness turns the event loop on for a while).
-  qsizetype madeWhenTyped = -1;
-  const QMetaObject::Connection typing = QObject::connect(p.ui.window(), &QQuickWindow::frameSwapped, [&] {
-    PlanPageState* shown = stateOf(p.ui.page());
-    QQuickItem* goal = shown && shown->hasCycle() ? p.field(shown->goalKey()) : nullptr;
-    if (madeWhenTyped >= 0 || !goal || !goal->isVisible() || goal->width() <= 0 || rowsMade() == 13) return;
-    madeWhenTyped = rowsMade();
-    const QPointF at = p.ui.toWindow(goal);
-    p.ui.press(at);
-    p.ui.release(at);
-    for (const QChar ch : QStringLiteral("Launch")) {
-      QTest::sendKeyEvent(QTest::Press, p.ui.window(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
-      QTest::sendKeyEvent(QTest::Release, p.ui.window(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-  });
-  p.page = p.ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
-  p.state = stateOf(p.page);
-  ASSERT_TRUE(p.state);
-  ASSERT_TRUE(p.ui.waitFor([&] { return madeWhenTyped >= 0 || rowsMade() == 13; }));
-  QObject::disconnect(typing);
-  ASSERT_GE(madeWhenTyped, 0) << "every row had its fields before a frame showed the goal";
-  EXPECT_LT(madeWhenTyped, 13);
-  ASSERT_TRUE(p.ui.waitFor([&] { return rowsMade() == 13; }));
-  EXPECT_EQ(p.ui.findAll("planDayCell").size(), 91);
-  QQuickItem* goal = p.field(p.state->goalKey());
-  EXPECT_TRUE(goal->hasActiveFocus());
-  EXPECT_EQ(goal->property("text").toString(), "Launch") << madeWhenTyped << " rows were made when typing began";
-  QQuickItem* last = p.field("one_2026-03-30");
-  ASSERT_TRUE(last);
-  EXPECT_EQ(last->property("text").toString(), "Review");
-  for (int i = 0; i < 60 && p.ui.toWindow(last).y() > 700; ++i) p.ui.wheelNotch(QPointF(640, 400), -120);
-  p.ui.runFor(100);
-  p.ui.click(last);
-  p.ui.key(Qt::Key_End);
-  p.ui.typeText(" done");
-  for (int i = 0; i < 60 && p.ui.toWindow(goal).y() < 100; ++i) p.ui.wheelNotch(QPointF(640, 400), 120);
-  p.ui.runFor(100);
-  p.leaveField();
-  const auto saved = [&] {
-    return weekStored(p.ui, kStart.addDays(84))["dontForget"][0]["text"] == "Review done" &&
-           p.ui.file().text(QStringLiteral("SELECT goal FROM local_cycles WHERE id = 'cycle_1'")) == "Launch";
-  };
-  EXPECT_TRUE(p.ui.waitFor(saved)) << "the last row shows " << last->property("text").toString().toStdString()
-                                   << ", the goal " << goal->property("text").toString().toStdString();
 }
 
 // Screenshots for a person to look at: set TARVO_SCREENSHOT_DIR to write them (the page's top and the

@@ -16,8 +16,6 @@ Page {
 
     PlanPageState { id: pageState }
 
-    AfterFirstFrame { id: firstFrame }
-
     Binding { target: pageState.table; property: "dark"; value: Shell.theme.dark }
 
     background: Rectangle { color: screen.colors.pageBackground }
@@ -330,15 +328,8 @@ Page {
                             required property var dayTexts
                             objectName: "planWeekRow"
                             width: tableColumn.width
-                            height: Math.max(screen.table.minCellHeight, cells.item ? cells.item.wantedHeight : 0)
+                            height: Math.max(screen.table.minCellHeight, oneThingCell.implicitHeight + 8, daysRow.tallest + 8)
                             color: screen.colors[fillRole]
-                            // In view once the page is laid out (the table placed, this row placed in it): its
-                            // cells are made at once, also for every frame after.
-                            readonly property bool inView: tableArea.y > 0 && (y > 0 || weekIndex === 0)
-                                                           && tableArea.y + y < scroll.contentItem.contentY + scroll.height
-                            property bool made: false
-                            onInViewChanged: if (inView) made = true
-                            Component.onCompleted: if (inView) made = true
 
                             // Week label
                             Rectangle {
@@ -376,148 +367,133 @@ Page {
                                 }
                             }
 
-                            // The cells: made with the row while it is in view, else in the background after
-                            // the page's first frame (the rows below the fold of a long cycle are most of the
-                            // page's items).
-                            Loader {
-                                id: cells
-                                objectName: "planRowCells"
-                                width: parent.width
+                            // Days (full layout only). Seven cells for as long as the layout is full: the
+                            // row's values reach them through bindings, so a saved or arriving Focus never
+                            // rebuilds a cell (nor takes the focus from the one being typed in).
+                            Row {
+                                id: daysRow
+                                objectName: "planDaysRow"
+                                x: screen.table.labelWidth
                                 height: parent.height
-                                active: weekRow.made || firstFrame.passed
-                                asynchronous: !weekRow.made
-                                sourceComponent: Item {
-                                    readonly property real wantedHeight: Math.max(oneThingCell.implicitHeight + 8, daysRow.tallest + 8)
-
-                                    // Days (full layout only). Seven cells for as long as the layout is full: the
-                                    // row's values reach them through bindings, so a saved or arriving Focus never
-                                    // rebuilds a cell (nor takes the focus from the one being typed in).
-                                    Row {
-                                        id: daysRow
-                                        objectName: "planDaysRow"
-                                        x: screen.table.labelWidth
-                                        height: parent.height
-                                        // Counts the cells made and removed, so that `tallest` looks at them again.
-                                        property int cellChanges: 0
-                                        // The tallest cell's content: the row grows while a Focus is typed and
-                                        // shrinks when text is removed.
-                                        readonly property real tallest: {
-                                            let tallest = 0
-                                            for (let i = 0; i < dayRepeater.count + cellChanges * 0; ++i) {
-                                                const cell = dayRepeater.itemAt(i)
-                                                if (cell)
-                                                    tallest = Math.max(tallest, cell.contentHeight)
-                                            }
-                                            return tallest
+                                // Counts the cells made and removed, so that `tallest` looks at them again.
+                                property int cellChanges: 0
+                                // The tallest cell's content: the row grows while a Focus is typed and
+                                // shrinks when text is removed.
+                                readonly property real tallest: {
+                                    let tallest = 0
+                                    for (let i = 0; i < dayRepeater.count + cellChanges * 0; ++i) {
+                                        const cell = dayRepeater.itemAt(i)
+                                        if (cell)
+                                            tallest = Math.max(tallest, cell.contentHeight)
+                                    }
+                                    return tallest
+                                }
+                                Repeater {
+                                    id: dayRepeater
+                                    model: screen.table.compact ? 0 : 7
+                                    onItemAdded: daysRow.cellChanges++
+                                    onItemRemoved: daysRow.cellChanges++
+                                    delegate: Rectangle {
+                                        id: dayCell
+                                        required property int index
+                                        readonly property var modelData: weekRow.days[index] ?? ({})
+                                        readonly property real contentHeight: focusField.implicitHeight + dayLabel.implicitHeight
+                                        objectName: "planDayCell"
+                                        width: screen.table.dayWidth
+                                        height: daysRow.height
+                                        color: modelData.today ? screen.table.todayFill
+                                               : modelData.weekend ? Qt.rgba(0.5, 0.5, 0.5, 0.06) : "transparent"
+                                        border.width: modelData.today ? 1.5 : 0
+                                        border.color: screen.table.todayColor
+                                        Label {
+                                            id: dayLabel
+                                            x: 4
+                                            y: 3
+                                            text: dayCell.modelData.label
+                                            font.pixelSize: 10
+                                            font.bold: dayCell.modelData.today
+                                            color: dayCell.modelData.labelColor !== "" ? dayCell.modelData.labelColor : screen.colors.textSecondary
                                         }
-                                        Repeater {
-                                            id: dayRepeater
-                                            model: screen.table.compact ? 0 : 7
-                                            onItemAdded: daysRow.cellChanges++
-                                            onItemRemoved: daysRow.cellChanges++
-                                            delegate: Rectangle {
-                                                id: dayCell
-                                                required property int index
-                                                readonly property var modelData: weekRow.days[index] ?? ({})
-                                                readonly property real contentHeight: focusField.implicitHeight + dayLabel.implicitHeight
-                                                objectName: "planDayCell"
-                                                width: screen.table.dayWidth
-                                                height: daysRow.height
-                                                color: modelData.today ? screen.table.todayFill
-                                                       : modelData.weekend ? Qt.rgba(0.5, 0.5, 0.5, 0.06) : "transparent"
-                                                border.width: modelData.today ? 1.5 : 0
-                                                border.color: screen.table.todayColor
-                                                Label {
-                                                    id: dayLabel
-                                                    x: 4
-                                                    y: 3
-                                                    text: dayCell.modelData.label
-                                                    font.pixelSize: 10
-                                                    font.bold: dayCell.modelData.today
-                                                    color: dayCell.modelData.labelColor !== "" ? dayCell.modelData.labelColor : screen.colors.textSecondary
-                                                }
-                                                Label {
-                                                    visible: dayCell.modelData.today
-                                                    objectName: "todayMark"
-                                                    anchors.right: parent.right
-                                                    anchors.rightMargin: 3
-                                                    y: 3
-                                                    text: "Today"
-                                                    font.pixelSize: 8
-                                                    font.bold: true
-                                                    color: screen.table.todayColor
-                                                }
-                                                InlineEditField {
-                                                    id: focusField
-                                                    x: 2
-                                                    y: dayLabel.y + dayLabel.height
-                                                    width: parent.width - 4
-                                                    target: pageState
-                                                    key: "appt_" + (dayCell.modelData.key ?? "")
-                                                    text: weekRow.dayTexts[dayCell.index] ?? ""
-                                                    maxLines: 3
-                                                    pixelSize: 11
-                                                }
-                                            }
+                                        Label {
+                                            visible: dayCell.modelData.today
+                                            objectName: "todayMark"
+                                            anchors.right: parent.right
+                                            anchors.rightMargin: 3
+                                            y: 3
+                                            text: "Today"
+                                            font.pixelSize: 8
+                                            font.bold: true
+                                            color: screen.table.todayColor
+                                        }
+                                        InlineEditField {
+                                            id: focusField
+                                            x: 2
+                                            y: dayLabel.y + dayLabel.height
+                                            width: parent.width - 4
+                                            target: pageState
+                                            key: "appt_" + (dayCell.modelData.key ?? "")
+                                            text: weekRow.dayTexts[dayCell.index] ?? ""
+                                            maxLines: 3
+                                            pixelSize: 11
                                         }
                                     }
+                                }
+                            }
 
-                                    // ONE THING and sub-goals
-                                    Rectangle {
-                                        x: screen.table.oneThingX
-                                        width: screen.table.oneThingWidth
-                                        height: parent.height
-                                        color: weekRow.current ? Qt.rgba(0.31, 0.27, 0.9, 0.08) : "transparent"
-                                        Column {
-                                            id: oneThingCell
-                                            objectName: "planOneThingCell"
-                                            x: 6
-                                            y: 4
-                                            width: parent.width - 12
-                                            spacing: 0
-                                            RowLayout {
-                                                width: parent.width
-                                                // Follows its content both ways (a layout keeps a larger height).
-                                                height: implicitHeight
-                                                spacing: 2
-                                                Label {
-                                                    text: "ONE THING: "
-                                                    font.pixelSize: 11
-                                                    font.bold: true
-                                                    color: weekRow.current ? screen.table.accentColor : screen.colors.textSecondary
-                                                }
-                                                InlineEditField {
-                                                    Layout.fillWidth: true
-                                                    target: pageState
-                                                    key: "one_" + weekRow.weekKey
-                                                    text: weekRow.oneThing
-                                                    maxLines: 2
-                                                    bold: true
-                                                    textColor: weekRow.current ? screen.table.accentColor : screen.colors.textPrimary
-                                                    placeholderText: screen.ko ? "핵심 ONE THING" : "Core ONE THING"
-                                                }
+                            // ONE THING and sub-goals
+                            Rectangle {
+                                x: screen.table.oneThingX
+                                width: screen.table.oneThingWidth
+                                height: parent.height
+                                color: weekRow.current ? Qt.rgba(0.31, 0.27, 0.9, 0.08) : "transparent"
+                                Column {
+                                    id: oneThingCell
+                                    objectName: "planOneThingCell"
+                                    x: 6
+                                    y: 4
+                                    width: parent.width - 12
+                                    spacing: 0
+                                    RowLayout {
+                                        width: parent.width
+                                        // Follows its content both ways (a layout keeps a larger height).
+                                        height: implicitHeight
+                                        spacing: 2
+                                        Label {
+                                            text: "ONE THING: "
+                                            font.pixelSize: 11
+                                            font.bold: true
+                                            color: weekRow.current ? screen.table.accentColor : screen.colors.textSecondary
+                                        }
+                                        InlineEditField {
+                                            Layout.fillWidth: true
+                                            target: pageState
+                                            key: "one_" + weekRow.weekKey
+                                            text: weekRow.oneThing
+                                            maxLines: 2
+                                            bold: true
+                                            textColor: weekRow.current ? screen.table.accentColor : screen.colors.textPrimary
+                                            placeholderText: screen.ko ? "핵심 ONE THING" : "Core ONE THING"
+                                        }
+                                    }
+                                    Repeater {
+                                        model: 3
+                                        delegate: RowLayout {
+                                            required property int index
+                                            width: oneThingCell.width
+                                            height: implicitHeight
+                                            spacing: 4
+                                            Rectangle {
+                                                width: 5; height: 5; radius: 2.5
+                                                color: weekRow.current ? screen.table.accentColor : screen.colors.textHint
                                             }
-                                            Repeater {
-                                                model: 3
-                                                delegate: RowLayout {
-                                                    required property int index
-                                                    width: oneThingCell.width
-                                                    height: implicitHeight
-                                                    spacing: 4
-                                                    Rectangle {
-                                                        width: 5; height: 5; radius: 2.5
-                                                        color: weekRow.current ? screen.table.accentColor : screen.colors.textHint
-                                                    }
-                                                    InlineEditField {
-                                                        Layout.fillWidth: true
-                                                        target: pageState
-                                                        key: "sub_" + weekRow.weekKey + "_" + index
-                                                        text: weekRow.subGoals[index] ?? ""
-                                                        maxLines: 2
-                                                        pixelSize: 12
-                                                        placeholderText: (screen.ko ? "세부 목표 " : "Sub-goal ") + (index + 1)
-                                                    }
-                                                }
+                                            InlineEditField {
+                                                Layout.fillWidth: true
+                                                target: pageState
+                                                key: "sub_" + weekRow.weekKey + "_" + index
+                                                text: weekRow.subGoals[index] ?? ""
+                                                maxLines: 2
+                                                pixelSize: 12
+                                                placeholderText: (screen.ko ? "세부 목표 " : "Sub-goal ") + (index + 1)
                                             }
                                         }
                                     }
