@@ -216,13 +216,14 @@ int main(int argc, char** argv) {
   // Before anything can load the web engine (the page viewer's module loads it with its first page).
   if (const QString note = tarvo::host::switchOffWebEngineSandboxForRoot(); !note.isEmpty())
     std::fprintf(stderr, "%s\n", qUtf8Printable(note));
-  {
-    // Chosen before the application object exists, which sets up OpenGL at once when the window is to use it.
-    const tarvo::host::GraphicsFacts graphics = tarvo::host::readGraphicsFacts(given);
-    const QString note = tarvo::host::applySceneRenderer(tarvo::host::chooseSceneRenderer(graphics), graphics);
-    if (!note.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(note));
-  }
+  // Chosen before the application object exists, which sets up OpenGL at once when the window is to use it.
+  tarvo::host::GraphicsFacts graphics = tarvo::host::readGraphicsFacts(given);
+  if (const QString note = tarvo::host::applySceneRenderer(tarvo::host::chooseSceneRenderer(graphics), graphics);
+      !note.isEmpty())
+    std::fprintf(stderr, "%s\n", qUtf8Printable(note));
   TarvoApplication app(argc, argv);
+  // The window system has its own connection now.
+  graphics.xServerConnection.reset();
   // The zone pinned above follows a new system zone while the program runs.
   const tarvo::runtime::SystemTimeZoneWatch zoneWatch;
   QGuiApplication::setDesktopFileName(QStringLiteral("tarvoplanner"));

@@ -26,15 +26,13 @@ bool xServerHasExtension(xcb_connection_t* connection, const char* name) {
   return present;
 }
 
-// A short connection of its own to the server that the window system plug-in will use.
-std::optional<bool> xServerOffersDirectRendering() {
+// A connection of its own to the server that the window system plug-in will use, left in `held`.
+std::optional<bool> xServerOffersDirectRendering(std::shared_ptr<void>& held) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) return std::nullopt;
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  std::optional<bool> offers;
-  if (!xcb_connection_has_error(connection))
-    offers = xServerHasExtension(connection, "DRI3") || xServerHasExtension(connection, "DRI2");
-  xcb_disconnect(connection);
-  return offers;
+  held = std::shared_ptr<void>(connection, [](void* open) { xcb_disconnect(static_cast<xcb_connection_t*>(open)); });
+  if (xcb_connection_has_error(connection)) return std::nullopt;
+  return xServerHasExtension(connection, "DRI3") || xServerHasExtension(connection, "DRI2");
 }
 
 }  // namespace
@@ -69,7 +67,7 @@ GraphicsFacts readGraphicsFacts(const QStringList& arguments) {
       !qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND");
   facts.softwareOpenGlForced = environmentSetAndNotZero("LIBGL_ALWAYS_SOFTWARE");
   if (facts.platformName == QLatin1String("xcb") && !facts.rendererChosenByUser)
-    facts.xServerOffersDirectRendering = xServerOffersDirectRendering();
+    facts.xServerOffersDirectRendering = xServerOffersDirectRendering(facts.xServerConnection);
   facts.renderNodePresent =
       !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
   return facts;

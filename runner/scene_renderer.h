@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace tarvo::host {
@@ -29,6 +30,10 @@ struct GraphicsFacts {
   std::optional<bool> xServerOffersDirectRendering;
   // A GPU render node (/dev/dri/renderD*) exists, which OpenGL on Wayland needs for hardware drawing.
   bool renderNodePresent = false;
+  // The connection the X server was asked over, open until the window system plug-in has made its own
+  // (reset it once the application object exists): a bare X server (Xvfb as xvfb-run starts it) resets when
+  // its last client leaves, and refuses a client that connects while it resets.
+  std::shared_ptr<void> xServerConnection;
 };
 
 enum class SceneRenderer { Default, Software };

@@ -259,12 +259,13 @@ TEST(HostTest, TheWindowReopensWhereItWasAndTheHostDoesNotLinkTheApplicationLibr
 }
 
 // A virtual X display of the test's own (Xvfb, which offers no direct rendering), stopped with the test.
+// `options` go to the server as well.
 class PrivateXDisplay {
  public:
-  PrivateXDisplay() {
+  explicit PrivateXDisplay(const QStringList& options = {}) {
     server_.setProgram(QStringLiteral("Xvfb"));
     // The server writes the display number it took to standard output.
-    server_.setArguments({"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    server_.setArguments(QStringList{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"} + options);
     server_.start();
     QDeadlineTimer deadline(30000);
     QString seen;
@@ -306,6 +307,21 @@ TEST(HostTest, OnADisplayWithoutHardwareOpenGlTheSoftwareRendererDrawsUnlessTheU
   EXPECT_EQ(named.exitCode, 0) << named.lines.join('\n').toStdString();
   EXPECT_FALSE(named.lines.contains(note)) << named.lines.join('\n').toStdString();
   EXPECT_TRUE(named.lines.contains("first frame")) << named.lines.join('\n').toStdString();
+}
+
+// A bare X server (Xvfb as xvfb-run starts it, no window manager) resets when its last client leaves, and a
+// client that connects during the reset is refused. The host asks the server about direct rendering over a
+// connection of its own before the window system connects; that connection must not be the last one to
+// leave. Here the server ends at its first reset (-terminate), so a look that let go too early leaves the
+// window nothing to connect to, every time.
+TEST(HostTest, ItsLookAtABareXServerLeavesTheServerUpForTheWindow) {
+  PrivateXDisplay display({"-terminate"});
+  ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+  QTemporaryDir home;
+  const HostRun run =
+      runHost({}, home, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(), "TARVO_EXIT_AFTER_FIRST_FRAME=1"});
+  EXPECT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
+  EXPECT_TRUE(run.lines.contains("first frame")) << run.lines.join('\n').toStdString();
 }
 
 }  // namespace
