@@ -49,8 +49,10 @@ struct FontRegistry {
     const runtime::BundledFontFiles found = runtime::findBundledFontFiles();
     loaded.folder = found.folder;
     pending = found.files;
+    // What the host preloads is taken now too: registered later, under a shown screen, a file would make
+    // every window lay its text out again with new font engines (the home screen's first frame among them).
     for (const QString& file : found.files) {
-      if (neededAtStart(file)) registerFile(file);
+      if (neededAtStart(file) || runtime::isPreloadedFont(QDir(loaded.folder).filePath(file))) registerFile(file);
     }
 
     // The main family is served by the Korean face of the bundled CJK collection.

@@ -49,10 +49,13 @@ BundledFontFiles findBundledFontFiles() {
 
 BundledFontPreload::BundledFontPreload() {
   const BundledFontFiles found = findBundledFontFiles();
+  // Every file, the regular faces first: the application waits for those before anything else.
   QStringList paths;
   for (const QString& file : found.files) {
-    if (file.contains(QStringLiteral("Regular")) || file.contains(QStringLiteral("Bold")))
-      paths << QDir(found.folder).filePath(file);
+    if (file.contains(QStringLiteral("Regular"))) paths << QDir(found.folder).filePath(file);
+  }
+  for (const QString& file : found.files) {
+    if (!file.contains(QStringLiteral("Regular"))) paths << QDir(found.folder).filePath(file);
   }
   if (paths.isEmpty()) return;
   PreloadState& state = preloadState();
@@ -74,6 +77,12 @@ BundledFontPreload::BundledFontPreload() {
 
 BundledFontPreload::~BundledFontPreload() {
   if (thread_.joinable()) thread_.join();
+}
+
+bool isPreloadedFont(const QString& path) {
+  PreloadState& state = preloadState();
+  const std::lock_guard lock(state.mutex);
+  return state.planned.contains(path);
 }
 
 std::optional<int> takePreloadedFont(const QString& path) {

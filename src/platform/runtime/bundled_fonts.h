@@ -2,9 +2,10 @@
 
 // The application's own font files (copied next to the build or installed with the application) and their
 // registration ahead of need. Registering one of the large CJK collections takes tens of milliseconds; the
-// host starts the regular and bold ones on a thread of its own as soon as its application object exists, so
-// they are registered while the engine loads the application module, and the application takes them from
-// there when it sets its fonts (core/theme/app_fonts.h).
+// host starts every bundled file on a thread of its own as soon as its application object exists, so they
+// are registered while the engine loads the application module, and the application takes them from there
+// when it sets its fonts (core/theme/app_fonts.h). Nothing is left to register once screens show text:
+// each registration makes every window lay its text out again with new font engines.
 
 #include <QString>
 #include <QStringList>
@@ -26,9 +27,9 @@ struct BundledFontFiles {
 };
 BundledFontFiles findBundledFontFiles();
 
-// Registers the regular and bold bundled files with the application's font database on a thread of its
-// own, from construction; the destructor waits for it. One per process, while the GUI application object
-// exists.
+// Registers every bundled file (the regular faces first) with the application's font database on a thread
+// of its own, from construction; the destructor waits for it. One per process, while the GUI application
+// object exists.
 class BundledFontPreload {
  public:
   BundledFontPreload();
@@ -43,5 +44,8 @@ class BundledFontPreload {
 // The font database id of `path` when a preload registers it (waiting until it has), else nothing: the
 // caller registers the file itself.
 std::optional<int> takePreloadedFont(const QString& path);
+
+// Whether a preload registers `path` (done or still under way).
+bool isPreloadedFont(const QString& path);
 
 }  // namespace tarvo::runtime

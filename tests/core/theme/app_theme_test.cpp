@@ -144,26 +144,33 @@ TEST(AppFontsTest, TheFirstScreensFacesFirstAndTheRestFromTheEventLoop) {
   EXPECT_TRUE(loadAllBundledFonts().families.contains("Noto Color Emoji"));
 }
 
-// The host registers the regular and bold files on a thread of its own while the engine loads the module;
-// the application takes them from there and registers no file twice.
-TEST(AppFontsTest, TheHostsPreloadRegistersRegularAndBoldAndTheApplicationTakesThem) {
+// The host registers every bundled file on a thread of its own while the engine loads the module, and the
+// start-up takes them all: no file is registered once screens show text, since each registration makes
+// every window lay its text out again with new font engines (the home screen's first frame among them).
+TEST(AppFontsTest, TheHostsPreloadRegistersEveryFileAndTheStartUpTakesThemAll) {
   const runtime::BundledFontPreload preload;
   const runtime::BundledFontFiles found = runtime::findBundledFontFiles();
   ASSERT_FALSE(found.folder.isEmpty()) << "the bundled fonts are copied into the build (scripts/setup)";
   const QDir folder(found.folder);
   const std::optional<int> regular = runtime::takePreloadedFont(folder.filePath("NotoSansCJK-Regular.ttc"));
   const std::optional<int> bold = runtime::takePreloadedFont(folder.filePath("NotoSansCJK-Bold.ttc"));
-  ASSERT_TRUE(regular && bold);
+  const std::optional<int> emoji = runtime::takePreloadedFont(folder.filePath("NotoColorEmoji.ttf"));
+  ASSERT_TRUE(regular && bold && emoji) << "every bundled file is preloaded";
   EXPECT_TRUE(QFontDatabase::applicationFontFamilies(*regular).contains("Noto Sans CJK KR"));
   EXPECT_FALSE(QFontDatabase::applicationFontFamilies(*bold).isEmpty());
-  EXPECT_EQ(runtime::takePreloadedFont(folder.filePath("NotoColorEmoji.ttf")), std::nullopt)
-      << "the emoji file is left to the application";
+  EXPECT_TRUE(QFontDatabase::applicationFontFamilies(*emoji).contains("Noto Color Emoji"));
 
+  int registeredLater = 0;
+  QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [&] { ++registeredLater; });
   const BundledFonts atStart = loadBundledFonts();
-  EXPECT_EQ(atStart.files, QStringList{"NotoSansCJK-Regular.ttc"});
+  EXPECT_EQ(atStart.files, (QStringList{"NotoColorEmoji.ttf", "NotoSansCJK-Bold.ttc", "NotoSansCJK-Regular.ttc"}));
   EXPECT_TRUE(atStart.mainFamilyAvailable);
-  const BundledFonts all = loadAllBundledFonts();
-  EXPECT_EQ(all.files.size(), 3);
+  EXPECT_TRUE(atStart.families.contains("Noto Color Emoji"));
+  // What the first frame would start: nothing is left.
+  loadRemainingBundledFontsLater();
+  for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+  EXPECT_EQ(registeredLater, 0) << "a font file was registered after the start-up";
+  EXPECT_EQ(loadAllBundledFonts().files, atStart.files);
   // Three files, three registrations: ids 0, 1 and 2.
   EXPECT_FALSE(QFontDatabase::applicationFontFamilies(2).isEmpty());
   EXPECT_TRUE(QFontDatabase::applicationFontFamilies(3).isEmpty()) << "a file was registered twice";
