@@ -13,6 +13,7 @@
 #include "data/repositories/planner_repository_interface.h"
 #include "features/daily/presentation/daily_page_state.h"
 #include "support/async.h"
+#include "support/block_edges.h"
 #include "support/screen_harness.h"
 #include "support/ui_harness.h"
 #include "ui_bench_support.h"
@@ -150,10 +151,8 @@ void pointerStep(benchmark::State& state, Gesture gesture) {
   QQuickItem* block = ui.find(
       QStringLiteral("block-%1@%2-%3-%4").arg(id).arg(kFullDay.year()).arg(kFullDay.month()).arg(kFullDay.day()));
   if (!block) return state.SkipWithError("the block is not on the grid");
-  QQuickItem* strip = nullptr;
-  for (QQuickItem* child : block->findChildren<QQuickItem*>())
-    if (child->objectName() == QLatin1String("resizeBottom")) strip = child;
-  const QPointF from = gesture == Gesture::resize && strip ? ui.toWindow(strip) : ui.toWindow(block, QPointF(20, 8));
+  const QPointF from = gesture == Gesture::resize ? testing::blockEdge(ui, block, testing::BlockEdge::bottom)
+                                                 : ui.toWindow(block, QPointF(20, 8));
   if (gesture == Gesture::plainMove) {
     ui.move(from);
   } else {

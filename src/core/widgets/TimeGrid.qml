@@ -154,14 +154,18 @@ Item {
 
         Repeater {
             model: grid.model
-            delegate: Item {
+            // One block segment: the shared block (card, title, badge) with one pointer area over it. The
+            // area takes a press on the top or bottom handle (topHandle/bottomHandle high, handleInset in
+            // from the sides) as a resize of that edge and a press between them as a tap or a drag; a press
+            // beside a handle, outside the inset, goes on to the cells below.
+            delegate: FaderBlock {
                 id: seg
                 required property string key
-                required property string title
-                required property string status
-                required property color color
-                required property string badge
-                required property int maxLines
+                required title
+                required status
+                required color
+                required badge
+                required maxLines
                 required property string kind
                 required property real boxX
                 required property real boxY
@@ -174,33 +178,56 @@ Item {
                 y: boxY
                 width: boxWidth
                 height: boxHeight
+                textColor: grid.textColor
 
-                FaderBlock {
-                    anchors.fill: parent
-                    color: seg.color
-                    status: seg.status
-                    title: seg.title
-                    maxLines: seg.maxLines
-                    badge: seg.badge
-                    textColor: grid.textColor
+                // "top" or "bottom" (a handle), "body" (between the handles) or "" (beside a handle).
+                function partAt(px, py) {
+                    const inset = grid.model ? grid.model.handleInset : 0
+                    const besideHandle = px < inset || px > width - inset
+                    if (bottomHandle > 0 && py >= height - bottomHandle)
+                        return besideHandle ? "" : "bottom"
+                    if (topHandle > 0 && py <= topHandle)
+                        return besideHandle ? "" : "top"
+                    return "body"
                 }
-                // Tap and drag layer, inset by the handles.
+
                 MouseArea {
                     id: tapArea
                     objectName: "blockTapArea"
                     anchors.fill: parent
+                    hoverEnabled: true
                     preventStealing: true
-                    anchors.topMargin: seg.topHandle
-                    anchors.bottomMargin: seg.bottomHandle
+                    // The resize cursor over a handle and while an edge is dragged.
+                    readonly property string pointedPart: pressed ? part
+                                                                  : containsMouse ? seg.partAt(mouseX, mouseY) : "body"
+                    cursorShape: pointedPart === "top" || pointedPart === "bottom" ? Qt.SizeVerCursor : Qt.ArrowCursor
+                    // The part the press fell on.
+                    property string part: "body"
                     property point pressPoint
                     property bool dragStarted: false
                     property bool copyAtPress: false
                     onPressed: (mouse) => {
+                        const at = seg.partAt(mouse.x, mouse.y)
+                        if (at === "") {
+                            mouse.accepted = false
+                            return
+                        }
+                        part = at
+                        if (part !== "body") {
+                            grid.resizeStarted(seg.key, part === "top", mapToItem(null, mouse.x, mouse.y).y)
+                            return
+                        }
                         pressPoint = Qt.point(mouse.x, mouse.y)
                         dragStarted = false
                         copyAtPress = (mouse.modifiers & grid.copyModifiers) !== 0
                     }
                     onPositionChanged: (mouse) => {
+                        if (!pressed)
+                            return
+                        if (part !== "body") {
+                            grid.resizeMoved(mapToItem(null, mouse.x, mouse.y).y)
+                            return
+                        }
                         if (seg.kind !== "draggable")
                             return
                         const p = mapToItem(grid, mouse.x, mouse.y)
@@ -214,9 +241,8 @@ Item {
                             grid.dragTitle = seg.title
                             grid.dragColor = seg.color
                             grid.dragWidth = grid.dragImageWidth > 0 ? grid.dragImageWidth : seg.width
-                            const origin = mapToItem(seg, pressPoint.x, pressPoint.y)
-                            grid.dragOffsetX = origin.x
-                            grid.dragOffsetY = origin.y
+                            grid.dragOffsetX = pressPoint.x
+                            grid.dragOffsetY = pressPoint.y
                             grid.dragStarted(seg.key, copyAtPress)
                         }
                         grid.dragPoint = p
@@ -224,6 +250,11 @@ Item {
                                          ? grid.model.cellAt(p.x, p.y) : null
                     }
                     onReleased: (mouse) => {
+                        if (part !== "body") {
+                            part = "body"
+                            grid.resizeEnded(seg.key)
+                            return
+                        }
                         if (dragStarted) {
                             const cell = grid.hoverCell
                             const key = grid.dragKey
@@ -237,6 +268,11 @@ Item {
                         dragStarted = false
                     }
                     onCanceled: {
+                        if (part !== "body") {
+                            part = "body"
+                            grid.resizeCancelled()
+                            return
+                        }
                         if (dragStarted) {
                             const key = grid.dragKey
                             grid.dragKey = ""
@@ -245,41 +281,6 @@ Item {
                         }
                         dragStarted = false
                     }
-                }
-                component ResizeStrip: MouseArea {
-                    required property bool topEdge
-                    cursorShape: Qt.SizeVerCursor
-                    hoverEnabled: true
-                    preventStealing: true
-                    onPressed: (mouse) => grid.resizeStarted(seg.key, topEdge, mapToItem(null, mouse.x, mouse.y).y)
-                    onPositionChanged: (mouse) => {
-                        if (pressed)
-                            grid.resizeMoved(mapToItem(null, mouse.x, mouse.y).y)
-                    }
-                    onReleased: grid.resizeEnded(seg.key)
-                    onCanceled: grid.resizeCancelled()
-                }
-                ResizeStrip {
-                    objectName: "resizeTop"
-                    topEdge: true
-                    visible: seg.topHandle > 0
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.leftMargin: grid.model ? grid.model.handleInset : 0
-                    anchors.rightMargin: grid.model ? grid.model.handleInset : 0
-                    anchors.top: parent.top
-                    height: seg.topHandle
-                }
-                ResizeStrip {
-                    objectName: "resizeBottom"
-                    topEdge: false
-                    visible: seg.bottomHandle > 0
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.leftMargin: grid.model ? grid.model.handleInset : 0
-                    anchors.rightMargin: grid.model ? grid.model.handleInset : 0
-                    anchors.bottom: parent.bottom
-                    height: seg.bottomHandle
                 }
             }
         }

@@ -12,6 +12,7 @@
 #include "support/fake_planner_repository.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/block_edges.h"
 #include "support/screenshots.h"
 #include "support/ui_harness.h"
 
@@ -67,10 +68,8 @@ struct DayUi {
     return ui.find(
         QStringLiteral("block-%1@%2-%3-%4").arg(blockId(title)).arg(day.year()).arg(day.month()).arg(day.day()));
   }
-  QQuickItem* strip(const QString& title, const char* name) {
-    QQuickItem* s = segment(title);
-    return s ? testing::itemsNamed(s, name).value(0) : nullptr;
-  }
+  // The middle of a block's top or bottom resize handle, in window coordinates.
+  QPointF edge(const QString& title, testing::BlockEdge which) { return testing::blockEdge(ui, segment(title), which); }
   // "start-end category priority" of the live blocks with this title, by start, as local wall-clock times.
   QStringList rows(const QString& title) {
     QStringList out;
@@ -242,7 +241,7 @@ TEST_P(DailyGridWritesUiTest, DragsMoveOrCopyWithTheCopyKeyReadAtPressOrDrop) {
     d.scrollTo(28);
     QQuickItem* block = d.segment("Run");
     ASSERT_TRUE(block);
-    const QPointF from = d.ui.toWindow(block);  // the middle: above and below are the resize strips
+    const QPointF from = d.ui.toWindow(block);  // the middle: above and below are the resize handles
     d.ui.press(from, c.atPress);
     d.ui.move(from + QPointF(0, 10), c.atPress);
     d.ui.move(d.slot(c.slot, 2), c.atPress);
@@ -301,19 +300,19 @@ TEST_P(DailyGridWritesUiTest, ADraggedBlockLeavesTheGridDrawnAroundIt) {
 
 TEST_P(DailyGridWritesUiTest, EdgesResizeByRoundedSlotsWithoutScrollingAndACancelWritesNothing) {
   struct Case {
-    const char* strip;
+    testing::BlockEdge edge;
     double dy;
     QString stored;
   };
-  for (const Case& c : {Case{"resizeBottom", 83.2, "07:00-09:30"}, Case{"resizeBottom", 84.5, "07:00-09:45"},
-                        Case{"resizeTop", -83.2, "05:30-08:00"}, Case{"resizeTop", -84.5, "05:15-08:00"}}) {
+  using testing::BlockEdge;
+  for (const Case& c : {Case{BlockEdge::bottom, 83.2, "07:00-09:30"}, Case{BlockEdge::bottom, 84.5, "07:00-09:45"},
+                        Case{BlockEdge::top, -83.2, "05:30-08:00"}, Case{BlockEdge::top, -84.5, "05:15-08:00"}}) {
     DayUi d(GetParam());
     d.addBlock("Run", at(d.day, 7), at(d.day, 8));
     ASSERT_TRUE(d.open());
     d.scrollTo(28);
-    QQuickItem* strip = d.strip("Run", c.strip);
-    ASSERT_TRUE(strip);
-    const QPointF p = d.ui.toWindow(strip);
+    ASSERT_TRUE(d.segment("Run"));
+    const QPointF p = d.edge("Run", c.edge);
     const double contentY = d.scroll()->property("contentY").toDouble();
     d.ui.press(p);
     for (int i = 1; i <= 4; ++i) d.ui.move(p + QPointF(0, c.dy * i / 4));
@@ -329,7 +328,7 @@ TEST_P(DailyGridWritesUiTest, EdgesResizeByRoundedSlotsWithoutScrollingAndACance
   d.addBlock("Run", at(d.day, 7), at(d.day, 8));
   ASSERT_TRUE(d.open());
   d.scrollTo(28);
-  const QPointF p = d.ui.toWindow(d.strip("Run", "resizeBottom"));
+  const QPointF p = d.edge("Run", testing::BlockEdge::bottom);
   d.ui.press(p);
   d.ui.move(p + QPointF(0, 20));
   d.ui.move(p + QPointF(0, 40));
@@ -343,8 +342,8 @@ TEST_P(DailyGridWritesUiTest, EdgesResizeByRoundedSlotsWithoutScrollingAndACance
 }
 
 TEST_P(DailyGridWritesUiTest, ShortAndLongBlocksOpenOnATapAtTheMiddleResizeAtTheEdgesAndDragFromTheMiddle) {
-  // A new block is one slot (13 px): its strips take a third each and leave the middle to the tap layer;
-  // an hour's block keeps its 10 px strips.
+  // A new block is one slot (13 px): its handles take a third each and leave the middle to taps and drags;
+  // an hour's block keeps its 10 px handles.
   struct Case {
     const char* name;
     QTime end;
@@ -360,8 +359,8 @@ TEST_P(DailyGridWritesUiTest, ShortAndLongBlocksOpenOnATapAtTheMiddleResizeAtThe
     d.scrollTo(32);
     QQuickItem* block = d.segment("Call");
     ASSERT_TRUE(block);
-    EXPECT_DOUBLE_EQ(d.strip("Call", "resizeTop")->height(), c.handle);
-    EXPECT_DOUBLE_EQ(d.strip("Call", "resizeBottom")->height(), c.handle);
+    EXPECT_DOUBLE_EQ(testing::blockHandle(block, testing::BlockEdge::top), c.handle);
+    EXPECT_DOUBLE_EQ(testing::blockHandle(block, testing::BlockEdge::bottom), c.handle);
 
     d.ui.click(block);
     ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockTitleField") != nullptr; })) << "a tap at the middle";
@@ -371,21 +370,19 @@ TEST_P(DailyGridWritesUiTest, ShortAndLongBlocksOpenOnATapAtTheMiddleResizeAtThe
     ASSERT_TRUE(d.dialogClosed());
 
     // Two slots down at the bottom edge, then two slots up at the top edge.
-    const auto resize = [&](const char* name, double dy) {
-      QQuickItem* strip = d.strip("Call", name);
-      ASSERT_TRUE(strip) << name;
-      const QPointF p = d.ui.toWindow(strip);
+    const auto resize = [&](testing::BlockEdge which, double dy) {
+      const QPointF p = d.edge("Call", which);
       d.ui.press(p);
       for (int i = 1; i <= 4; ++i) d.ui.move(p + QPointF(0, dy * i / 4));
-      EXPECT_TRUE(d.state->resizing()) << name;
+      EXPECT_TRUE(d.state->resizing()) << (which == testing::BlockEdge::top ? "top" : "bottom");
       d.ui.release(p + QPointF(0, dy));
       ASSERT_TRUE(d.idle());
     };
     const QString prefix = at(d.day, 0).toString("MM-dd ");
-    resize("resizeBottom", 26);
+    resize(testing::BlockEdge::bottom, 26);
     ASSERT_TRUE(d.ui.waitFor([&] { return d.rows("Call") == QStringList{prefix + c.bottomResized + " growth 2"}; }))
         << d.rows("Call").join(", ").toStdString();
-    resize("resizeTop", -26);
+    resize(testing::BlockEdge::top, -26);
     ASSERT_TRUE(d.ui.waitFor([&] { return d.rows("Call") == QStringList{prefix + c.topResized + " growth 2"}; }))
         << d.rows("Call").join(", ").toStdString();
 
@@ -393,6 +390,53 @@ TEST_P(DailyGridWritesUiTest, ShortAndLongBlocksOpenOnATapAtTheMiddleResizeAtThe
     ASSERT_TRUE(d.idle());
     ASSERT_TRUE(d.ui.waitFor([&] { return d.rows("Call") == QStringList{prefix + c.dropped + " growth 2"}; }))
         << d.rows("Call").join(", ").toStdString();
+  }
+}
+
+// One pointer area lies over each block: a press on a handle resizes that edge, a press between the handles
+// opens the block, and a press beside a handle (within the inset at the block's sides) is the cell's below.
+TEST_P(DailyGridWritesUiTest, APressOnABlockIsAResizeATapOrTheCellsBelowByWhereItFalls) {
+  struct Case {
+    const char* where;
+    double x;  // from the block's left (negative: from its right)
+    double y;  // from its top (negative: from its bottom)
+    const char* resizes;  // "top", "bottom" or "" (no resize)
+    const char* opens;    // a new block's start time, in the dialog's heading
+    const char* title;    // the dialog's title field: the block's own, or empty for a new block
+  };
+  for (const Case& c : {Case{"on the top handle", 20, 5, "top", nullptr, nullptr},
+                        Case{"on the bottom handle", -20, -5, "bottom", nullptr, nullptr},
+                        Case{"between the handles", 20, 26, "", nullptr, "Call"},
+                        Case{"beside the top handle", 3, 5, "", "09:00", ""},
+                        Case{"beside the bottom handle", -3, -5, "", "09:45", ""}}) {
+    SCOPED_TRACE(c.where);
+    DayUi d(GetParam());
+    d.addBlock("Call", at(d.day, 9), at(d.day, 10));
+    ASSERT_TRUE(d.open());
+    d.scrollTo(32);
+    QQuickItem* block = d.segment("Call");
+    ASSERT_TRUE(block);
+    ASSERT_DOUBLE_EQ(testing::blockHandle(block, testing::BlockEdge::top), 10);
+    const QPointF p = d.ui.toWindow(
+        block, QPointF(c.x < 0 ? block->width() + c.x : c.x, c.y < 0 ? block->height() + c.y : c.y));
+    d.ui.press(p);
+    EXPECT_EQ(d.state->resizing(), *c.resizes != 0);
+    if (*c.resizes) {
+      QMetaObject::invokeMethod(d.state, "cancelResize");
+      d.ui.release(p);
+      ASSERT_TRUE(d.idle());
+      EXPECT_EQ(d.rows("Call"), QStringList{d.row(9, 0, 10, 0)});
+      continue;
+    }
+    d.ui.release(p);
+    ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockTitleField") != nullptr; }));
+    EXPECT_EQ(d.ui.find("blockTitleField")->property("text").toString(), c.title);
+    if (*c.title == 0) {
+      const QString heading = d.ui.find("blockEditorHeading")->property("text").toString();
+      EXPECT_TRUE(heading.endsWith(QStringLiteral(" · ") + c.opens)) << heading.toStdString();
+    }
+    d.ui.key(Qt::Key_Escape);
+    ASSERT_TRUE(d.dialogClosed());
   }
 }
 
@@ -617,8 +661,7 @@ TEST(DailyGridWritesScreenshots, DialogsDragAndResizeInEveryLook) {
   });
   testing::shootEveryLook("daily-resize", base, [&](UiHarness& ui) {
     seed(ui);
-    QQuickItem* strip = testing::itemsNamed(segment(ui, "Lunch"), "resizeBottom").value(0);
-    const QPointF p = ui.toWindow(strip);
+    const QPointF p = testing::blockEdge(ui, segment(ui, "Lunch"), testing::BlockEdge::bottom);
     ui.press(p);
     ui.move(p + QPointF(0, 20));
     ui.move(p + QPointF(0, 40));

@@ -6,6 +6,7 @@
 #include "features/weekly/presentation/weekly_page_state.h"
 #include "platform/run_detached.h"
 #include "support/async.h"
+#include "support/block_edges.h"
 #include "support/field_caption.h"
 #include "support/presented_frame.h"
 #include "support/qt_printers.h"
@@ -570,13 +571,13 @@ TEST(WeeklyPageUiTest, TheResizePreviewFollowsThePointerWithScrollingLockedAndCa
   QQuickItem* block = w.segment(QStringLiteral("Focus"), wed);
   ASSERT_TRUE(block);
   QObject* scroll = w.ui.find(QStringLiteral("weeklyScroll"));
-  auto bottomStrip = [&] {
-    return testing::itemsNamed(w.segment(QStringLiteral("Focus"), wed), "resizeBottom").first();
+  auto bottomEdge = [&] {
+    return testing::blockEdge(w.ui, w.segment(QStringLiteral("Focus"), wed), testing::BlockEdge::bottom);
   };
-  auto topStrip = [&] { return testing::itemsNamed(w.segment(QStringLiteral("Focus"), wed), "resizeTop").first(); };
+  auto topEdge = [&] { return testing::blockEdge(w.ui, w.segment(QStringLiteral("Focus"), wed), testing::BlockEdge::top); };
 
   // The bottom edge three slots down: the preview grows; the wheel does not scroll meanwhile.
-  QPointF p = w.ui.toWindow(bottomStrip());
+  QPointF p = bottomEdge();
   w.ui.press(p);
   w.ui.move(p + QPointF(0, 16));
   w.ui.move(p + QPointF(0, 33));
@@ -593,7 +594,7 @@ TEST(WeeklyPageUiTest, TheResizePreviewFollowsThePointerWithScrollingLockedAndCa
   EXPECT_EQ(ended.count(), 0);
 
   // The top edge two slots up, released: asks for 08:30 with six slots.
-  p = w.ui.toWindow(topStrip());
+  p = topEdge();
   w.ui.press(p);
   w.ui.move(p - QPointF(0, 22));
   EXPECT_DOUBLE_EQ(w.segment(QStringLiteral("Focus"), wed)->height(), 6 * 11);
@@ -608,7 +609,7 @@ TEST(WeeklyPageUiTest, TheResizePreviewFollowsThePointerWithScrollingLockedAndCa
   // The bottom edge two slots down from the new end, released: 08:30 to 10:30.
   w.ui.settle();
   w.ui.runFor(50);
-  p = w.ui.toWindow(bottomStrip());
+  p = bottomEdge();
   w.ui.press(p);
   w.ui.move(p + QPointF(0, 12));
   w.ui.move(p + QPointF(0, 22));
@@ -1035,11 +1036,8 @@ TEST(WeeklyPageUiTest, Screenshots) {
           shot("drag");
           ui.release(from);
           ui.runFor(300);
-          QQuickItem* bottom =
-              testing::itemsNamed(ui.find(QStringLiteral("block-%1@2026-3-23").arg(plannedId)), "resizeBottom")
-                  .value(0);
-          if (bottom) {
-            const QPointF p = ui.toWindow(bottom);
+          if (QQuickItem* planned = ui.find(QStringLiteral("block-%1@2026-3-23").arg(plannedId))) {
+            const QPointF p = testing::blockEdge(ui, planned, testing::BlockEdge::bottom);
             ui.press(p);
             ui.move(p + QPointF(0, 12));
             ui.move(p + QPointF(0, 33));
