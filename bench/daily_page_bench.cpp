@@ -1,8 +1,10 @@
 // The day page over a real SQLite store, each step ending with its frame on screen (the basic render loop
 // draws on this thread, so a frame is done when frameSwapped is emitted):
 //   - opening a day: from creating the page (as the router does on "go") to the first frame that shows the
-//     day's data. The full day holds 100 blocks on the grid, many of them side by side, the Focus, all six
-//     Actions, five habit rows and six long reflection answers; the baseline is an empty day of the same store;
+//     day's data, in a wide window (three columns) and a narrow one (one column, whose cards below the grid
+//     are made after that frame: "whole_ms" is the time until they are drawn too). The full day holds 100
+//     blocks on the grid, many of them side by side, the Focus, all six Actions, five habit rows and six long
+//     reflection answers; the baseline is an empty day of the same store;
 //   - the day grid alone: from handing the full day's 100 blocks to a new grid model (its layout included)
 //     and creating the grid over it to the first frame, next to the same for an empty day;
 //   - one step of a block drag and one step of an edge resize on the full day's grid, from the mouse move to
@@ -75,8 +77,12 @@ void fill(PlannerRepositoryInterface& repo) {
   }
 }
 
-void openDay(benchmark::State& state, QDate day) {
+// In a window of `width` (1280: three columns; 420: one scrolling column, the cards below the grid made after
+// the first frame).
+void openDay(benchmark::State& state, QDate day, int width = 1280) {
   testing::UiHarness& ui = *harness;
+  ui.resize(QSize(width, 900));
+  double wholeMs = 0;
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
@@ -89,12 +95,24 @@ void openDay(benchmark::State& state, QDate day) {
     waitForFrame(ui);
     state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     state.counters["items"] = tarvo::bench::itemCount(ui.window()->contentItem());
+    if (QQuickItem* lower = testing::itemsNamed(page, QStringLiteral("dailyLowerCards")).value(0)) {
+      if (!ui.waitFor([&] { return lower->property("status").toInt() == 1; }, 10000)) {  // Loader.Ready
+        state.SkipWithError("the cards below the grid were not made");
+        break;
+      }
+      waitForFrame(ui);
+      wholeMs += double(clock.nsecsElapsed()) / 1e6;
+      state.counters["whole_ms"] = benchmark::Counter(wholeMs, benchmark::Counter::kAvgIterations);
+    }
     ui.unloadPage();
   }
+  ui.resize(QSize(1280, 900));
 }
 
 void BM_OpenDay_Empty(benchmark::State& state) { openDay(state, kEmptyDay); }
 void BM_OpenDay_Full(benchmark::State& state) { openDay(state, kFullDay); }
+void BM_OpenDay_Narrow_Empty(benchmark::State& state) { openDay(state, kEmptyDay, 420); }
+void BM_OpenDay_Narrow_Full(benchmark::State& state) { openDay(state, kFullDay, 420); }
 
 // The day grid as the day page sets it up (400 px wide), over a model given `blocks` of the full day.
 void gridFirstFrame(benchmark::State& state, const QList<PlannerTimeBlock>& blocks) {
@@ -182,6 +200,8 @@ void BM_PointerStep_Resize(benchmark::State& state) { pointerStep(state, Gesture
 
 BENCHMARK(BM_OpenDay_Empty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_OpenDay_Full)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_OpenDay_Narrow_Empty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_OpenDay_Narrow_Full)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_GridFirstFrame_Empty)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_GridFirstFrame_Full)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(BM_PointerStep_PlainMove)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);

@@ -6,6 +6,7 @@
 #include "core/session/auth_providers.h"
 #include "core/theme/system_appearance_provider.h"
 #include "core/theme/theme_mode_provider.h"
+#include "core/widgets/after_first_frame.h"
 #include "data/services/firebase_bootstrap_provider.h"
 #include "platform/clock_provider.h"
 #include "support/async.h"
@@ -19,6 +20,7 @@
 #include <QPointingDevice>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQmlProperty>
 #include <QTest>
 
@@ -273,7 +275,31 @@ void UiHarness::runFor(int ms) { QTest::qWait(ms); }
 
 bool UiHarness::waitFor(const std::function<bool()>& done, int timeoutMs) { return spinUntil(done, timeoutMs); }
 
+bool UiHarness::pageComplete() {
+  // What a page makes after its first frame: AfterFirstFrame waits for a frame with it on screen, then
+  // asynchronous Loaders incubate their parts between frames.
+  const std::function<bool(QQuickItem*)> framed = [&](QQuickItem* item) {
+    if (auto* watch = qobject_cast<AfterFirstFrame*>(item); watch && !watch->passed()) return false;
+    for (QQuickItem* child : item->childItems())
+      if (!framed(child)) return false;
+    return true;
+  };
+  if (!framed(view().contentItem())) return false;
+  const QQmlIncubationController* incubation = view().engine()->incubationController();
+  return !incubation || incubation->incubatingObjectCount() == 0;
+}
+
 void UiHarness::settle() {
+  // A test sees the whole page: the parts made after its first frame are made and laid out first.
+  if (options_.wholePage && !pageComplete()) {
+    spinUntil([this] { return pageComplete(); });
+    // And laid out: the next frame polishes the layouts that now hold them.
+    bool framed = false;
+    QObject::connect(
+        window(), &QQuickWindow::frameSwapped, window(), [&framed] { framed = true; }, Qt::SingleShotConnection);
+    window()->update();
+    spinUntil([&framed] { return framed; });
+  }
   for (int i = 0; i < 4; ++i) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -51,6 +51,8 @@ struct UiHarnessOptions {
   bool dark = false;
   // Overrides beyond the harness's own (fakes for a test).
   std::vector<ProviderOverride> overrides;
+  // settle() waits for what a page makes after its first frame (false: a test of a page still being made).
+  bool wholePage = true;
 };
 
 class UiHarness {
@@ -116,11 +118,14 @@ class UiHarness {
   void runFor(int ms);
   // Until `done()` holds; by default as long as the test's overall deadline allows.
   bool waitFor(const std::function<bool()>& done, int timeoutMs = kUntilTestDeadline);
-  // Lets queued deliveries (watches, callLater) run.
+  // Lets queued deliveries (watches, callLater) run, once the page has made what it makes after its first
+  // frame (AfterFirstFrame, asynchronous Loaders).
   void settle();
 
  private:
   QQuickItem* show(QQuickItem* page);
+  // True when no AfterFirstFrame in the window waits for its frame and nothing is being incubated.
+  bool pageComplete();
 
   UiHarnessOptions options_;
   ScreenHarness screen_;

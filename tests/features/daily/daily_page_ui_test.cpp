@@ -22,6 +22,8 @@
 #include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QDir>
 #include <QPainter>
+#include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQmlProperty>
 #include <QQuickPaintedItem>
 #include <QtMath>
@@ -369,6 +371,57 @@ TEST_P(DailyPageUiTest, TheSleepChartDrawsEveryLabelWithinItsArea) {
 // A window resized across the 660 px rule, either way, in one step or dragged through several sizes with a
 // frame at each, presents what the page opened at the new size presents: nothing of the layouts it passed
 // through stays drawn.
+// An incubation controller that makes nothing: what a page makes between frames waits until the test
+// incubates it.
+class HeldIncubation : public QQmlIncubationController {};
+
+// The narrow layout makes its cards below the grid after the first frame. A Focus typed and a change of day
+// before they are made keep the Focus for the day it was typed on, and the cards, once made, are the new day's.
+TEST(DailyPageLowerCardsTest, AFocusTypedAndADayChangeWhileTheLowerCardsAreMadeKeepTheEdit) {
+  HeldIncubation held;
+  UiHarness ui({.now = QDateTime(kShown, QTime(21, 0)), .windowSize = QSize(420, 820), .wholePage = false});
+  QQmlEngine* engine = ui.view().engine();
+  QQmlIncubationController* own = engine->incubationController();
+  engine->setIncubationController(&held);
+  QQuickItem* page = ui.loadPage("DailyPage", {{"date", QVariant(kShown.startOfDay())}, {"from", "none"}});
+  auto* state = page ? page->findChild<DailyPageState*>() : nullptr;
+  ASSERT_TRUE(state);
+  ASSERT_TRUE(ui.waitFor([&] { return state->loaded(); }));
+  QQuickItem* lower = ui.findAll("dailyLowerCards").value(0);
+  ASSERT_TRUE(lower);
+  ASSERT_TRUE(ui.waitFor([&] { return lower->property("active").toBool(); })) << "made after the first frame";
+  EXPECT_EQ(lower->property("status").toInt(), 2) << "Loader.Loading";
+  EXPECT_TRUE(ui.findAll("dailyReflectionCard").isEmpty());
+
+  ui.click(ui.find("dailyFocusField"));
+  ui.typeText("Finish the draft");
+  ui.click(ui.find("dailyNextDay"));
+  EXPECT_EQ(state->selectedDate(), kShown.addDays(1));
+  EXPECT_EQ(lower->property("status").toInt(), 2) << "still being made";
+  ASSERT_TRUE(ui.waitFor([&] {
+    held.incubateFor(5);
+    return held.incubatingObjectCount() == 0;
+  }));
+  engine->setIncubationController(own);
+  EXPECT_EQ(lower->property("status").toInt(), 1) << "Loader.Ready";
+  // The stored value of one key of a week, as JSON text ("" when absent).
+  const auto stored = [&](const char* week, const char* key) {
+    const QString data = ui.file().text("SELECT data FROM local_weekly_templates WHERE week_key = ?", {week});
+    const Json json = data.isEmpty() ? Json::object() : Json::parse(data.toStdString());
+    return json.contains(key) ? QString::fromStdString(json[key].dump()) : QString();
+  };
+  ASSERT_TRUE(ui.waitFor([&] { return stored("2026-03-23", "day_7_event").contains("Finish the draft"); }));
+
+  // The cards made late are Monday's: an answer typed there is Monday's.
+  QQuickItem* answer = ui.find("dailyReflection_thanks");
+  ASSERT_TRUE(answer);
+  QMetaObject::invokeMethod(answer, "forceActiveFocus");
+  ui.typeText("Tea");
+  ui.click(ui.find("dailyWeeklyButton"));
+  ASSERT_TRUE(ui.waitFor([&] { return stored("2026-03-30", "day_1_reflection_thanks").contains("Tea"); }));
+  EXPECT_FALSE(stored("2026-03-30", "day_1_event").contains("Finish the draft"));
+}
+
 TEST(DailyPageResizeTest, AWindowResizedAcrossTheLayoutRuleShowsThePageAsOpenedAtItsNewSize) {
   const auto open = [](QSize size) {
     auto ui = std::make_unique<UiHarness>(

@@ -91,6 +91,8 @@ Page {
 
     footer: CopyrightFooter {}
 
+    AfterFirstFrame { id: firstFrame }
+
     PageErrorLine {
         id: errorLine
         pageState: dayState
@@ -203,8 +205,21 @@ Page {
                         DailyRoutineCard { width: parent.width; pageState: dayState }
                     }
                 }
-                DailySleepMonitorCard { width: parent.width; pageState: dayState; onTimeButtonTapped: (bed) => page.openTimePicker(bed) }
-                DailyReflectionCard { width: parent.width; pageState: dayState }
+                // Below the first screenful (under the grid's card): made once the page is on screen, a piece
+                // at a time between frames, so that the first frame waits only for the cards in sight.
+                Loader {
+                    objectName: "dailyLowerCards"
+                    width: parent.width
+                    active: firstFrame.passed
+                    asynchronous: true
+                    // Laid out once whole: until then its cards lie where the parts made so far put them.
+                    visible: status === Loader.Ready
+                    sourceComponent: Column {
+                        spacing: 12
+                        DailySleepMonitorCard { width: parent.width; pageState: dayState; onTimeButtonTapped: (bed) => page.openTimePicker(bed) }
+                        DailyReflectionCard { width: parent.width; pageState: dayState }
+                    }
+                }
                 Item { width: 1; height: 12 }
             }
         }

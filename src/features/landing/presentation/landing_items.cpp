@@ -7,9 +7,6 @@
 #include <QPainterPath>
 #include <QQuickWindow>
 
-#include <atomic>
-#include <memory>
-
 namespace tarvo {
 
 RevealOnScroll::RevealOnScroll(QQuickItem* parent) : QQuickItem(parent) {
@@ -83,36 +80,6 @@ void RevealOnScroll::check() {
   const qreal top = mapToScene(QPointF(0, 0)).y();
   if (!landingRevealReached(top, window()->height())) return;
   timer_.start(delay_);
-}
-
-AfterFirstFrame::AfterFirstFrame(QQuickItem* parent) : QQuickItem(parent) {}
-
-void AfterFirstFrame::itemChange(ItemChange change, const ItemChangeData& value) {
-  QQuickItem::itemChange(change, value);
-  if (change == ItemSceneChange) watch(value.window);
-}
-
-void AfterFirstFrame::watch(QQuickWindow* window) {
-  disconnect(syncConnection_);
-  disconnect(frameConnection_);
-  if (passed_ || !window) return;
-  // A frame counts when its scene was taken with this item in the window: marked while the scene is
-  // synchronised (on the renderer's thread, this one waiting), then seen here once a frame has been swapped.
-  auto synced = std::make_shared<std::atomic<bool>>(false);
-  syncConnection_ = connect(
-      window, &QQuickWindow::afterSynchronizing, this, [synced] { synced->store(true); }, Qt::DirectConnection);
-  frameConnection_ = connect(
-      window, &QQuickWindow::frameSwapped, this,
-      [this, synced] {
-        // Frames swapped before the first one counted may still be queued.
-        if (passed_ || !synced->load()) return;
-        disconnect(syncConnection_);
-        disconnect(frameConnection_);
-        passed_ = true;
-        emit passedChanged();
-      },
-      Qt::QueuedConnection);
-  window->update();
 }
 
 void paintLandingCtaFill(QPainter& painter, const QRectF& box, qreal t) {

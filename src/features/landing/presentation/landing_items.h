@@ -3,8 +3,6 @@
 // Items of the landing page that draw or watch something themselves:
 //   - RevealOnScroll: a section that stays hidden until its top edge has come above 92 % of the window's
 //     height, then appears after its delay (LandingReveal.qml draws the fade and the lift);
-//   - AfterFirstFrame: says when the first frame with the page on screen has been shown, so that what the
-//     visitor cannot see yet (the sections below the hero) is made after that frame instead of delaying it;
 //   - LandingCtaFill: the pill of the hero's call to action, filled with the drifting three-colour
 //     gradient at the animation value t.
 
@@ -60,30 +58,6 @@ class RevealOnScroll : public QQuickItem {
   QMetaObject::Connection heightConnection_;
   QMetaObject::Connection frameConnection_;
   QTimer timer_;
-};
-
-class AfterFirstFrame : public QQuickItem {
-  Q_OBJECT
-  QML_ELEMENT
-  // True from the first frame on screen that was drawn with this item in its window.
-  Q_PROPERTY(bool passed READ passed NOTIFY passedChanged)
-
- public:
-  explicit AfterFirstFrame(QQuickItem* parent = nullptr);
-  bool passed() const { return passed_; }
-
- signals:
-  void passedChanged();
-
- protected:
-  void itemChange(ItemChange change, const ItemChangeData& value) override;
-
- private:
-  void watch(QQuickWindow* window);
-
-  bool passed_ = false;
-  QMetaObject::Connection syncConnection_;
-  QMetaObject::Connection frameConnection_;
 };
 
 // Fills the pill `box` with the call to action's gradient at t (0..1).
