@@ -232,9 +232,8 @@ TEST(LandingPageUiTest, HoverEnlargesTheCardAndHoldsTheGlowUntilThePointerLeaves
   EXPECT_TRUE(landing.ui.waitFor([&] { return card->scale() == 1.0; }));
   EXPECT_DOUBLE_EQ(glow->property("blur").toDouble(), 14);
   const qreal before = glow->opacity();
-  landing.ui.runFor(300);
+  EXPECT_TRUE(landing.ui.waitFor([&] { return glow->opacity() != before; })) << "the pulse runs again";
   const qreal after = glow->opacity();
-  EXPECT_NE(before, after) << "the pulse runs again";
   EXPECT_GE(after, 0.16 - 1e-6);
   EXPECT_LE(after, 0.26 + 1e-6);
 }
@@ -306,8 +305,7 @@ TEST(LandingPageUiTest, SectionsAppearOnceScrolledAboveTheLineAndStay) {
   ASSERT_GT(top(), line);
   ASSERT_TRUE(landing.wheelUntil([&] { return top() < line; }));
   EXPECT_FALSE(landing.revealed("personasReveal")) << "the section waits for its delay";
-  landing.ui.runFor(200);
-  EXPECT_TRUE(landing.revealed("personasReveal"));
+  EXPECT_TRUE(landing.ui.waitFor([&] { return landing.revealed("personasReveal"); }));
   EXPECT_TRUE(landing.revealed("philosophyReveal"));
   EXPECT_TRUE(landing.revealed("featuresReveal"));
   EXPECT_TRUE(personas->childItems().first()->isEnabled());
