@@ -3,10 +3,12 @@
 // against changes from elsewhere, the two layouts, the stepped cycle index and weeks across a change of
 // daylight saving time (run under the TZ matrix).
 
+#include "core/composition/planner_repository_provider.h"
 #include "core/pages/app_routes.h"
 #include "features/plan/presentation/plan_page_state.h"
 #include "platform/json.h"
 #include "support/async.h"
+#include "support/fake_planner_repository.h"
 #include "support/ui_harness.h"
 
 #include "support/qt_printers.h"
@@ -184,6 +186,29 @@ TEST(PlanPageUiTest, TableFieldsSaveWholeSectionsWithStatusNone) {
                                          {{"text", "second"}, {"status", "none"}},
                                          {{"text", ""}, {"status", "none"}}}));
   EXPECT_EQ(week["day_3_event"], Json({{{"text", "dentist"}, {"status", "none"}}}));
+}
+
+// With no cycle shown (still loading, or none could be made) there is nowhere to keep a key goal: the field
+// takes no text, where before it took what was typed and dropped it.
+TEST(PlanPageUiTest, WithoutACycleTheGoalFieldTakesNoTextItCouldNotKeep) {
+  auto fake = std::make_shared<testing::FakePlannerRepository>();
+  fake->failNext(QStringLiteral("ensureCycleExists"), std::make_exception_ptr(std::runtime_error("disk I/O error")));
+  PlanUi p({.now = kNow,
+            .windowSize = QSize(1400, 2600),
+            .overrides = {plannerRepositoryProvider.overrideWith(
+                [fake](Ref&) -> std::shared_ptr<PlannerRepositoryInterface> { return fake; })}});
+  p.page = p.ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
+  p.state = stateOf(p.page);
+  ASSERT_TRUE(p.state);
+  ASSERT_TRUE(p.ui.waitFor([&] { return fake->callCount("ensureCycleExists") >= 1; }));
+  p.ui.settle();
+  ASSERT_FALSE(p.state->hasCycle());
+  QQuickItem* goal = p.field(p.state->goalKey());
+  ASSERT_TRUE(goal);
+  p.ui.click(goal);
+  p.ui.typeText("Launch");
+  EXPECT_EQ(goal->property("text").toString(), QString());
+  EXPECT_FALSE(goal->isEnabled());
 }
 
 TEST(PlanPageUiTest, TheGoalSavesTrimmedChangesOnlyAndAnEmptiedGoal) {

@@ -106,12 +106,14 @@ Page {
                     title: screen.ko ? "핵심 목표" : "Key Goal"
                     guide: screen.ko ? "이번 12주 사이클의 핵심 목표를 입력하세요" : "Enter the key goal for this 12-week cycle"
                 }
-                // One field per cycle: a new cycle gets a fresh field.
+                // One field per cycle: a new cycle gets a fresh field. Without a cycle (still loading, or none
+                // could be made) there is nowhere to keep a goal, so the field takes no text.
                 Repeater {
                     model: [pageState.goalKey]
                     delegate: InlineEditField {
                         required property string modelData
                         Layout.fillWidth: true
+                        enabled: pageState.hasCycle
                         target: pageState
                         key: modelData
                         text: pageState.goal
