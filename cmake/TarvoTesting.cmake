@@ -15,8 +15,11 @@
 # takes. By default a case of the emulator label takes 2 (the test and the emulator working for it, a Java
 # or Node process), every other case 1. An executable named *_screenshots_test or *_screenshot_test draws
 # pictures: its cases take 2 slots, get the label "pictures" as well and run after the rest (a negative
-# COST, which ctest's own timing data never replaces). TIMEOUT also reaches the test as TARVO_TEST_TIMEOUT:
-# the overall deadline of its waits (tests/support/test_deadline.h) ends a little before it.
+# COST, which ctest's own timing data never replaces). A case that takes 3 or more slots (its own emulators, or
+# the whole application) starts first (a high COST): started late, such cases find their slots only once the
+# run thins out, and then run one after another at its end while the other slots stand idle. TIMEOUT also
+# reaches the test as TARVO_TEST_TIMEOUT: the overall deadline of its waits (tests/support/test_deadline.h)
+# ends a little before it.
 function(tarvo_add_gtest)
   cmake_parse_arguments(T "TZ_MATRIX;HOST;RUN_SERIAL" "NAME;TIMEOUT;PROCESSORS"
                         "SOURCES;LABELS;LIBS;ENVIRONMENT;FIXTURES;RESOURCE_LOCK" ${ARGN})
@@ -40,6 +43,9 @@ function(tarvo_add_gtest)
     else()
       set(T_PROCESSORS 1)
     endif()
+  endif()
+  if(T_PROCESSORS GREATER_EQUAL 3 AND T_COST EQUAL 0)
+    set(T_COST 1000)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   foreach(label IN LISTS T_LABELS)

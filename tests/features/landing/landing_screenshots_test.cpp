@@ -11,6 +11,7 @@
 #include <QQuickItem>
 
 #include <algorithm>
+#include <ostream>
 
 namespace tarvo {
 namespace {
@@ -56,14 +57,32 @@ void scrollTo(UiHarness& ui, const QString& name, const QString& reveal = {}) {
   }
 }
 
-TEST(LandingScreenshots, EachSection) {
-  shoot("top", [](UiHarness&) {});
-  shoot("philosophy", [](UiHarness& ui) { scrollTo(ui, "landingPhilosophy", "philosophyReveal"); });
-  shoot("features", [](UiHarness& ui) { scrollTo(ui, "landingFeatures", "featuresReveal"); });
-  shoot("previews", [](UiHarness& ui) { scrollTo(ui, "landingPreviews", "featuresReveal"); });
-  shoot("personas", [](UiHarness& ui) { scrollTo(ui, "landingPersonas", "personasReveal"); });
-  shoot("footer", [](UiHarness& ui) { scrollTo(ui, "landingFooter"); });
+// One case per section, so that the sections' pictures are taken side by side.
+struct Section {
+  const char* picture;
+  const char* item;    // scrolled to; none for the first screen
+  const char* reveal;  // the reveal that must have run; none where the section has none
+};
+
+void PrintTo(const Section& section, std::ostream* out) { *out << section.picture; }
+
+class LandingSectionScreenshots : public ::testing::TestWithParam<Section> {};
+
+TEST_P(LandingSectionScreenshots, EachSection) {
+  const Section section = GetParam();
+  shoot(QString::fromLatin1(section.picture), [&](UiHarness& ui) {
+    if (*section.item) scrollTo(ui, QString::fromLatin1(section.item), QString::fromLatin1(section.reveal));
+  });
 }
+
+INSTANTIATE_TEST_SUITE_P(Landing, LandingSectionScreenshots,
+                         ::testing::Values(Section{"top", "", ""},
+                                           Section{"philosophy", "landingPhilosophy", "philosophyReveal"},
+                                           Section{"features", "landingFeatures", "featuresReveal"},
+                                           Section{"previews", "landingPreviews", "featuresReveal"},
+                                           Section{"personas", "landingPersonas", "personasReveal"},
+                                           Section{"footer", "landingFooter", ""}),
+                         [](const ::testing::TestParamInfo<Section>& info) { return std::string(info.param.picture); });
 
 TEST(LandingScreenshots, HoveredCardAndThemeMenu) {
   shoot("hovered-card", [](UiHarness& ui) {
