@@ -1,6 +1,7 @@
 #include "core/widgets/fader_block_item.h"
 
 #include "core/widgets/fader_block_style.h"
+#include "core/widgets/painted_picture_cache.h"
 
 #include <QCache>
 #include <QLinearGradient>
@@ -135,6 +136,17 @@ QImage FaderBlockItem::glowImage(const QSizeF& size, const QColor& glowColor, do
 }
 
 void FaderBlockItem::paint(QPainter* painter) {
+  // Blocks of one size, colour and status look alike: a grid paints each kind once.
+  const QString key = QStringLiteral("fader/%1x%2/%3/%4/%5")
+                          .arg(width(), 0, 'g', 17)
+                          .arg(height(), 0, 'g', 17)
+                          .arg(color_.rgba())
+                          .arg(status_)
+                          .arg(int(dark_));
+  paintCached(painter, key, [this](QPainter* p) { paintCard(p); });
+}
+
+void FaderBlockItem::paintCard(QPainter* painter) {
   const double w = width() - 2 * margin_;
   const double h = height() - 2 * margin_;
   if (w <= 0 || h <= 0) return;

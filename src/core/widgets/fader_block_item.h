@@ -51,6 +51,7 @@ class FaderBlockItem : public QQuickPaintedItem {
 
  private:
   void updateMargin();
+  void paintCard(QPainter* painter);
 
   QColor color_ = QColor::fromRgba(0xFF607D8B);
   QString status_ = QStringLiteral("planned");

@@ -1,5 +1,6 @@
 #include "core/widgets/time_grid_cells.h"
 
+#include "core/widgets/painted_picture_cache.h"
 #include "core/widgets/time_grid_layout.h"
 
 #include <QFont>
@@ -13,6 +14,27 @@ TimeGridCells::TimeGridCells(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 void TimeGridCells::paint(QPainter* painter) {
+  // A grid of one size and look is painted once: the next page with it (another day, the page opened
+  // again) draws the same picture.
+  const QString key = QStringLiteral("cells/%1x%2/%3/%4-%5/%6/%7/%8/%9/%10/%11/%12/%13/%14")
+                          .arg(width(), 0, 'g', 17)
+                          .arg(height(), 0, 'g', 17)
+                          .arg(columns_)
+                          .arg(startSlot_)
+                          .arg(endSlot_)
+                          .arg(slotHeight_, 0, 'g', 17)
+                          .arg(mutedColor_.rgba())
+                          .arg(evenColor_.rgba())
+                          .arg(oddColor_.rgba())
+                          .arg(strongLineColor_.rgba())
+                          .arg(lineColor_.rgba())
+                          .arg(labelColor_.rgba())
+                          .arg(fontFamily_)
+                          .arg(labelPixelSize_);
+  paintCached(painter, key, [this](QPainter* p) { paintCells(p); });
+}
+
+void TimeGridCells::paintCells(QPainter* painter) {
   const int n = std::max(1, columns_);
   const double columnWidth = width() / n;
   QFont font(fontFamily_);

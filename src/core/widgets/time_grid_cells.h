@@ -38,6 +38,8 @@ class TimeGridCells : public QQuickPaintedItem {
   void changed();
 
  private:
+  void paintCells(QPainter* painter);
+
   int columns_ = 7;
   int startSlot_ = 20;
   int endSlot_ = 92;
