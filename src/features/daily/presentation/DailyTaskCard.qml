@@ -88,7 +88,7 @@ DailyCard {
                             Layout.preferredWidth: 14
                             Layout.preferredHeight: 14
                             status: actionRow.status
-                            onClicked: picker.openForAction(this, box.day, actionRow.row)
+                            onClicked: card.openStatusPicker(this, box.day, actionRow.row)
                         }
                         SectionTextItem {
                             objectName: "dailyActionField"
@@ -171,18 +171,25 @@ DailyCard {
         }
     }
 
-    StatusPicker {
-        id: picker
-        property string day: ""
-        property int row: -1
-        function openForAction(marker, day, row) {
-            picker.day = day
-            picker.row = row
-            picker.currentStatus = card.pageState.actionStatus(row)
-            picker.popup(marker, 0, marker.height)
+    // The status picker is made at the first tap on a marker: most visits to a day change no status.
+    Component {
+        id: pickerComponent
+        StatusPicker {
+            id: picker
+            property string day: ""
+            property int row: -1
+            onAboutToShow: card.pageState.dialogOpen = true
+            onClosed: card.pageState.dialogOpen = false
+            onChosen: (status) => card.pageState.setActionStatus(picker.day, picker.row, status)
         }
-        onAboutToShow: card.pageState.dialogOpen = true
-        onClosed: card.pageState.dialogOpen = false
-        onChosen: (status) => card.pageState.setActionStatus(picker.day, picker.row, status)
+    }
+    property var picker: null
+    function openStatusPicker(marker, day, row) {
+        if (!card.picker)
+            card.picker = pickerComponent.createObject(card)
+        card.picker.day = day
+        card.picker.row = row
+        card.picker.currentStatus = card.pageState.actionStatus(row)
+        card.picker.popup(marker, 0, marker.height)
     }
 }
