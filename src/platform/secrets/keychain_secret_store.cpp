@@ -1,5 +1,7 @@
 #include "platform/secrets/secret_store.h"
 
+#include "platform/secrets/keyring_thread.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <qcoro/qcorosignal.h>
@@ -100,59 +102,76 @@ QCoro::Task<> runJob(QKeychain::Job* job) {
   co_await qCoro(job, &QKeychain::Job::finished);
 }
 
+struct DeleteLater {
+  void operator()(QObject* o) const { o->deleteLater(); }
+};
+
+// Throws the error of a failed job: SecretStoreUnavailable when there is no keyring service at all.
+QCoro::Task<> fail(const QKeychain::Job& job) {
+  const QKeychain::Error error = job.error();
+  const QString text = QStringLiteral("Keychain error %1: %2").arg(int(error)).arg(job.errorString());
+  bool reachable = false;
+  if (error != QKeychain::NoBackendAvailable) reachable = co_await keyringServiceReachable();
+  if (!reachable) throw SecretStoreUnavailable(QStringLiteral("no keyring service runs on the desktop bus"));
+  throw SecretStoreError(text);
+}
+
+QCoro::Task<> refuseWhenLocked() {
+  if (co_await defaultKeyringLocked()) throw SecretStoreError(QStringLiteral("the keyring is locked"));
+}
+
+QCoro::Task<std::optional<QByteArray>> readEntry(QString service, QString key) {
+  requireSessionBus();
+  co_await refuseWhenLocked();
+  std::unique_ptr<QKeychain::ReadPasswordJob, DeleteLater> job(new QKeychain::ReadPasswordJob(service));
+  job->setKey(key);
+  co_await runJob(job.get());
+  if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
+  if (job->error() != QKeychain::NoError) co_await fail(*job);
+  co_return job->binaryData();
+}
+
+QCoro::Task<Done> writeEntry(QString service, QString key, QByteArray value) {
+  requireSessionBus();
+  std::unique_ptr<QKeychain::WritePasswordJob, DeleteLater> job(new QKeychain::WritePasswordJob(service));
+  job->setKey(key);
+  job->setBinaryData(value);
+  co_await runJob(job.get());
+  if (job->error() != QKeychain::NoError) co_await fail(*job);
+  co_return Done{};
+}
+
+QCoro::Task<Done> removeEntry(QString service, QString key) {
+  requireSessionBus();
+  co_await refuseWhenLocked();
+  std::unique_ptr<QKeychain::DeletePasswordJob, DeleteLater> job(new QKeychain::DeletePasswordJob(service));
+  job->setKey(key);
+  co_await runJob(job.get());
+  if (job->error() == QKeychain::EntryNotFound) co_return Done{};
+  if (job->error() != QKeychain::NoError) co_await fail(*job);
+  co_return Done{};
+}
+
+// Every call runs on the keyring's thread (keyring_thread.h), whatever thread asks: the entry is only
+// named here, never held, so a call keeps going when the store that started it is gone.
 class KeychainSecretStore final : public SecretStore {
  public:
   explicit KeychainSecretStore(QString service) : service_(std::move(service)) {}
 
   QCoro::Task<std::optional<QByteArray>> read(QString key) override {
-    requireSessionBus();
-    co_await refuseWhenLocked();
-    std::unique_ptr<QKeychain::ReadPasswordJob, DeleteLater> job(new QKeychain::ReadPasswordJob(service_));
-    job->setKey(key);
-    co_await runJob(job.get());
-    if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
-    if (job->error() != QKeychain::NoError) co_await fail(*job);
-    co_return job->binaryData();
+    co_return co_await onKeyringThread<std::optional<QByteArray>>(
+        [service = service_, key] { return readEntry(service, key); });
   }
 
   QCoro::Task<> write(QString key, QByteArray value) override {
-    requireSessionBus();
-    std::unique_ptr<QKeychain::WritePasswordJob, DeleteLater> job(new QKeychain::WritePasswordJob(service_));
-    job->setKey(key);
-    job->setBinaryData(value);
-    co_await runJob(job.get());
-    if (job->error() != QKeychain::NoError) co_await fail(*job);
+    co_await onKeyringThread<Done>([service = service_, key, value] { return writeEntry(service, key, value); });
   }
 
   QCoro::Task<> remove(QString key) override {
-    requireSessionBus();
-    co_await refuseWhenLocked();
-    std::unique_ptr<QKeychain::DeletePasswordJob, DeleteLater> job(new QKeychain::DeletePasswordJob(service_));
-    job->setKey(key);
-    co_await runJob(job.get());
-    if (job->error() == QKeychain::EntryNotFound) co_return;
-    if (job->error() != QKeychain::NoError) co_await fail(*job);
+    co_await onKeyringThread<Done>([service = service_, key] { return removeEntry(service, key); });
   }
 
  private:
-  struct DeleteLater {
-    void operator()(QObject* o) const { o->deleteLater(); }
-  };
-
-  static QCoro::Task<> refuseWhenLocked() {
-    if (co_await defaultKeyringLocked()) throw SecretStoreError(QStringLiteral("the keyring is locked"));
-  }
-
-  // Throws the error of a failed job: SecretStoreUnavailable when there is no keyring service at all.
-  static QCoro::Task<> fail(const QKeychain::Job& job) {
-    const QKeychain::Error error = job.error();
-    const QString text = QStringLiteral("Keychain error %1: %2").arg(int(error)).arg(job.errorString());
-    bool reachable = false;
-    if (error != QKeychain::NoBackendAvailable) reachable = co_await keyringServiceReachable();
-    if (!reachable) throw SecretStoreUnavailable(QStringLiteral("no keyring service runs on the desktop bus"));
-    throw SecretStoreError(text);
-  }
-
   QString service_;
 };
 

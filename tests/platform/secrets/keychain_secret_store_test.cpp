@@ -73,6 +73,27 @@ TEST_F(KeychainSecretStoreTest, ALockedKeyringRefusesEachCallUntilItIsUnlocked) 
   await(store->remove(key));
 }
 
+// The keyring is reached from a thread of its own: calls started together each end with their own answer,
+// and a call keeps going after the store that started it is gone (the sign-in saved as a window closes).
+TEST_F(KeychainSecretStoreTest, CallsStartedTogetherOrLeftByTheirStoreEachEndWithTheirOwnAnswer) {
+  const QString other = key + QStringLiteral("-other");
+  QCoro::Task<> first = store->write(key, secret);
+  QCoro::Task<> second = makeKeychainSecretStore(QStringLiteral("Tarvo Planner Tests"))->write(other, secret + "-2");
+  QCoro::Task<std::optional<QByteArray>> missing = store->read(key + QStringLiteral("-never-written"));
+  store.reset();
+  await(std::move(first));
+  await(std::move(second));
+  EXPECT_EQ(await(std::move(missing)), std::nullopt);
+
+  auto again = makeKeychainSecretStore(QStringLiteral("Tarvo Planner Tests"));
+  QCoro::Task<std::optional<QByteArray>> one = again->read(key);
+  QCoro::Task<std::optional<QByteArray>> two = again->read(other);
+  EXPECT_EQ(await(std::move(two)), std::optional<QByteArray>(secret + "-2"));
+  EXPECT_EQ(await(std::move(one)), std::optional<QByteArray>(secret));
+  await(again->remove(key));
+  await(again->remove(other));
+}
+
 TEST(InMemorySecretStoreTest, SharedBetweenUsersAndRefusingWhenUnavailable) {
   InMemorySecretStore store;
   await(store.write(QStringLiteral("k"), "v"));
