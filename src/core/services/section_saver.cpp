@@ -69,6 +69,8 @@ void start(const std::shared_ptr<SectionSaver::Impl>& impl, SectionSaver::Write 
 
 SectionSaver::SectionSaver(int debounceMs) : impl_(std::make_shared<Impl>()) { impl_->debounceMs = debounceMs; }
 
+void SectionSaver::setDebounceMs(int debounceMs) { impl_->debounceMs = debounceMs; }
+
 SectionSaver::~SectionSaver() {
   // Nothing typed is lost when the owner forgot to flush: what waits is written now.
   if (hasPending()) {

@@ -40,6 +40,10 @@ class SectionSaver {
   SectionSaver(const SectionSaver&) = delete;
   SectionSaver& operator=(const SectionSaver&) = delete;
 
+  // The wait of saves scheduled from now on (tests lengthen it, to tell a write made at once from one
+  // the timer made).
+  void setDebounceMs(int debounceMs);
+
   // Stores `value` with its write as the pending save of `key`, replacing an earlier pending save of the
   // key (which keeps its place in the flush order), and restarts the key's timer. When the timer fires
   // the save leaves the pending list and `write` runs; a failure goes to `onTimerFailure` (or, without

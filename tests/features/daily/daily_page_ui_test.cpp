@@ -119,15 +119,21 @@ TEST_P(DailyPageUiTest, TheLayoutSwitchesAt660PixelsAndTheBarShowsTheDay) {
   EXPECT_TRUE(ui->screen().warningTexts().isEmpty()) << ui->screen().warningTexts().join('\n').toStdString();
 }
 
+// The two writes below come at once, not from the save's timer: it is set to wait an hour, so a write seen
+// before the test's deadline is the one the page made on leaving or going to the background.
+constexpr int kSavesWaitAnHour = 60 * 60 * 1000;
+
 TEST_P(DailyPageUiTest, AnActionTypedAndLeftWithTheWeeklyButtonIsStored) {
   auto ui = openPage();
+  state->setSaveDebounceMs(kSavesWaitAnHour);
   typeInto(*ui, fieldOf(*ui, "dailyActionField", 1), "Pay rent");
   ui->click(ui->find("dailyWeeklyButton"));
-  ASSERT_TRUE(ui->waitFor([&] { return storedText(*ui, "day_7_todo", 1) == "Pay rent"; }, 400));
+  ASSERT_TRUE(ui->waitFor([&] { return storedText(*ui, "day_7_todo", 1) == "Pay rent"; }));
 }
 
 TEST_P(DailyPageUiTest, AReflectionIsWrittenAtOnceWhenTheApplicationBecomesInactive) {
   auto ui = openPage();
+  state->setSaveDebounceMs(kSavesWaitAnHour);
   QQuickItem* answer = ui->find("dailyReflection_thanks");
   ASSERT_TRUE(answer);
   clickShown(*ui, answer);
@@ -135,7 +141,7 @@ TEST_P(DailyPageUiTest, AReflectionIsWrittenAtOnceWhenTheApplicationBecomesInact
   QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationInactive, true);
   QWindowSystemInterface::flushWindowSystemEvents();
   ASSERT_TRUE(ui->waitFor(
-      [&] { return storedWeek(*ui).value("day_7_reflection_thanks", std::string()) == "Tea with a friend"; }, 400));
+      [&] { return storedWeek(*ui).value("day_7_reflection_thanks", std::string()) == "Tea with a friend"; }));
   QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive, true);
   QWindowSystemInterface::flushWindowSystemEvents();
 }

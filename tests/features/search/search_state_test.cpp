@@ -219,7 +219,7 @@ TEST_F(SearchProvidersTest, TodayIsTakenAgainAtLocalMidnight) {
   EXPECT_EQ(current->state().cycleIndex(), 3);
   // The clock passes midnight; the timer armed for it takes the new day.
   clock_->setNow(QDateTime(kToday.addDays(1), QTime(0, 0, 0, 10)));
-  ASSERT_TRUE(spinUntil([&] { return current->state().cycleIndex() == 5; }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return current->state().cycleIndex() == 5; }));
   EXPECT_EQ(current->today(), kToday.addDays(1));
 }
 

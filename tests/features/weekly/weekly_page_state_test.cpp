@@ -1,6 +1,7 @@
 #include "features/weekly/presentation/weekly_page_state.h"
 
 #include "core/composition/planner_repository_provider.h"
+#include "core/services/section_saver.h"
 #include "data/utils/iso8601.h"
 #include "data/utils/planner_date_utils.h"
 #include "support/async.h"
@@ -23,6 +24,8 @@ using testing::ScreenHarness;
 using testing::spinUntil;
 
 const QDateTime kWednesday(QDate(2026, 3, 25), QTime(9, 0));
+// Long enough that a save seen before a test's deadline cannot have come from the timer.
+constexpr int kSavesWaitAnHour = 60 * 60 * 1000;
 
 TEST(WeeklyPageState, OpensOnTheWeekOfTodayOrTheRoutesWeek) {
   struct Case {
@@ -251,12 +254,14 @@ TEST(WeeklyPageState, FlushWritesInFirstStoredOrderAndALateSaveKeepsItsWeek) {
     r.putWeeklyTemplate(QStringLiteral("2026-03-23"),
                         Json{{"weeklyMeeting", Json::array({Json{{"text", "a"}}, Json{{"text", "b"}}})}});
   });
+  // The saves' timer waits an hour: what is written before the deadline was written by the flush.
+  f.page->setSaveDebounceMs(kSavesWaitAnHour);
   f.page->saveItemText(QStringLiteral("2026-03-23"), QStringLiteral("weeklyMeeting"), 4, QStringLiteral("e"));
   f.page->saveItemText(QStringLiteral("2026-03-23"), QStringLiteral("dontForget"), 0, QStringLiteral("one"));
   f.page->saveItemText(QStringLiteral("2026-03-23"), QStringLiteral("weeklyMeeting"), 0, QStringLiteral("A"));
   // The page is covered: everything waiting is written now, in the order first stored.
   f.page->setOnTop(false);
-  ASSERT_TRUE(spinUntil([&] { return f.repo->callCount(QStringLiteral("saveWeeklyTemplateSection")) == 2; }, 200));
+  ASSERT_TRUE(spinUntil([&] { return f.repo->callCount(QStringLiteral("saveWeeklyTemplateSection")) == 2; }));
   auto saves = f.callsOf(QStringLiteral("saveWeeklyTemplateSection"));
   EXPECT_EQ(saves[0].args["key"], "weeklyMeeting");
   ASSERT_EQ(saves[0].args["items"].size(), 9u);
@@ -271,6 +276,7 @@ TEST(WeeklyPageState, FlushWritesInFirstStoredOrderAndALateSaveKeepsItsWeek) {
   f.repo->clearCalls();
   f.page->moveWeek(1);
   f.settle();
+  f.page->setSaveDebounceMs(SectionSaver::kDefaultDebounceMs);
   f.page->saveItemText(QStringLiteral("2026-03-23"), QStringLiteral("weeklyMeeting"), 1, QStringLiteral("B"));
   ASSERT_TRUE(spinUntil([&] { return f.repo->callCount(QStringLiteral("saveWeeklyTemplateSection")) == 1; }));
   saves = f.callsOf(QStringLiteral("saveWeeklyTemplateSection"));
@@ -282,9 +288,10 @@ TEST(WeeklyPageState, FlushWritesInFirstStoredOrderAndALateSaveKeepsItsWeek) {
 
 TEST(WeeklyPageState, LeavingThePageWritesWhatWaits) {
   WeeklyFixture f(kWednesday);
+  f.page->setSaveDebounceMs(kSavesWaitAnHour);
   f.page->saveItemText(QStringLiteral("2026-03-23"), QStringLiteral("day_3_todo"), 2, QStringLiteral("call"));
   f.page.reset();
-  ASSERT_TRUE(spinUntil([&] { return f.repo->callCount(QStringLiteral("saveWeeklyTemplateSection")) == 1; }, 200));
+  ASSERT_TRUE(spinUntil([&] { return f.repo->callCount(QStringLiteral("saveWeeklyTemplateSection")) == 1; }));
   EXPECT_EQ(f.callsOf(QStringLiteral("saveWeeklyTemplateSection"))[0].args["items"][2]["text"], "call");
 }
 

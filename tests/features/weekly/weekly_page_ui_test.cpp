@@ -159,7 +159,7 @@ TEST(WeeklyPageUiTest, AnActionsEditIsWrittenOnceHalfASecondAfterLeavingTheField
   w.ui.key(Qt::Key_Return);
   w.ui.runFor(200);
   EXPECT_EQ(w.writes(), 0) << "nothing is written before 500 ms";
-  ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() > 0; }, 2000));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() > 0; }));
   w.ui.runFor(700);
   EXPECT_EQ(w.writes(), 1);
   const QJsonArray todos = w.stored(QStringLiteral("2026-03-23"))[QStringLiteral("day_3_todo")].toArray();
@@ -204,7 +204,7 @@ TEST(WeeklyPageUiTest, TheNextWeekKeepsTheFieldsAndBlocksAndTypedTextStaysWithIt
   EXPECT_EQ(w.segment(QStringLiteral("Swim"), wednesday.addDays(8)), block);
   EXPECT_EQ(testing::itemsNamed(block, QStringLiteral("blockTitle")).value(0)->property("text").toString(),
             QStringLiteral("Swim"));
-  ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() > writesBefore; }, 2000));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() > writesBefore; }));
   w.ui.runFor(700);
   EXPECT_EQ(w.writes(), writesBefore + 1) << "only the edited week is written";
   EXPECT_EQ(w.stored(QStringLiteral("2026-03-23"))[QStringLiteral("day_3_todo")]
@@ -305,7 +305,7 @@ TEST(WeeklyPageUiTest, TwoDayBoxClicksGiveOneSaveAndThePickerSetsAStatus) {
   ASSERT_TRUE(w.open());
   w.ui.click(w.ui.find(QStringLiteral("habitDay_0_1")));
   w.ui.click(w.ui.find(QStringLiteral("habitDay_0_2")));
-  ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() > 0; }, 2000));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() > 0; }));
   w.ui.runFor(700);
   EXPECT_EQ(w.writes(), 1);
   QJsonObject row = w.stored(QStringLiteral("2026-03-23"))[QStringLiteral("checkHabit")].toArray()[0].toObject();
@@ -320,7 +320,7 @@ TEST(WeeklyPageUiTest, TwoDayBoxClicksGiveOneSaveAndThePickerSetsAStatus) {
   EXPECT_TRUE(w.ui.waitFor([&] { return w.state()->property("dialogOpen").toBool(); }));
   w.ui.click(w.ui.find(QStringLiteral("statusOption_done")));
   ASSERT_TRUE(w.ui.waitFor([&] { return !w.state()->property("dialogOpen").toBool(); }));
-  ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() == 2; }, 2000));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() == 2; }));
   row = w.stored(QStringLiteral("2026-03-23"))[QStringLiteral("checkHabit")].toArray()[0].toObject();
   EXPECT_EQ(row[QStringLiteral("status")].toString(), QStringLiteral("done"));
   EXPECT_EQ(row[QStringLiteral("d2")].toString(), QStringLiteral("x"));
@@ -405,7 +405,7 @@ TEST(WeeklyPageUiTest, At739PixelsTheBoxesMoveIntoThePanelSheet) {
   EXPECT_TRUE(w.ui.find(QStringLiteral("sectionBox_weeklyMeeting")) != nullptr);
   // A day box in the sheet saves like the one beside the grid.
   w.ui.click(w.ui.find(QStringLiteral("habitDay_2_3")));
-  ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() == 1; }, 2000));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() == 1; }));
 
   WeeklyUi wide(QSize(740, 900));
   ASSERT_TRUE(wide.open());

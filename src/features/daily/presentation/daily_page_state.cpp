@@ -220,6 +220,11 @@ DailyPageState::DailyPageState(QObject* parent, int refreshIntervalMs)
   connect(&refreshTimer_, &QTimer::timeout, this, &DailyPageState::tick);
 }
 
+void DailyPageState::setSaveDebounceMs(int debounceMs) {
+  sections_->setDebounceMs(debounceMs);
+  reflectionSaver_->setDebounceMs(debounceMs);
+}
+
 DailyPageState::~DailyPageState() {
   // Leaving the router's stack is both the page's deactivation and its disposal: whatever was typed is
   // written for its own day with the repository of now, and the writes run on without the page.

@@ -224,6 +224,8 @@ class DailyPageState : public PageState {
 
   explicit DailyPageState(QObject* parent = nullptr, int refreshIntervalMs = kRefreshIntervalMs);
   ~DailyPageState() override;
+  // The wait of the section and reflection saves typed from now on (kSaveDebounceMs); tests lengthen it.
+  void setSaveDebounceMs(int debounceMs);
 
   QVariant routeDate() const { return routeDate_; }
   void setRouteDate(const QVariant& date);

@@ -51,6 +51,8 @@ WeeklyPageState::WeeklyPageState(QObject* parent)
   connect(&refreshTimer_, &QTimer::timeout, this, &WeeklyPageState::tick);
 }
 
+void WeeklyPageState::setSaveDebounceMs(int debounceMs) { saver_->setDebounceMs(debounceMs); }
+
 WeeklyPageState::~WeeklyPageState() {
   refreshTimer_.stop();
   cycleWatch_.stop();

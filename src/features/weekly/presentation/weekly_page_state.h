@@ -75,6 +75,8 @@ class WeeklyPageState : public PageState {
  public:
   explicit WeeklyPageState(QObject* parent = nullptr);
   ~WeeklyPageState() override;
+  // The wait of the section saves typed from now on (500 ms); tests lengthen it.
+  void setSaveDebounceMs(int debounceMs);
 
   // Sections and their sizes on this page.
   static int sectionItemCount(const QString& sectionKey, int habitCount);
