@@ -29,6 +29,23 @@ std::unique_ptr<InlineEditFieldState> makeField(RecordingTarget& target, const Q
   return field;
 }
 
+// A view that shows editText through a binding sees the text the field was created with: it is announced when
+// the field completes, not only when it changes later.
+TEST(InlineEditFieldState, TheTextItIsCreatedWithIsAnnouncedAsWhatItShows) {
+  RecordingTarget target;
+  InlineEditFieldState field;
+  QSignalSpy shown(&field, &InlineEditFieldState::editTextChanged);
+  field.classBegin();
+  field.setTarget(&target);
+  field.setKey(QStringLiteral("goal_cycle_1"));
+  field.setText(QStringLiteral("Launch"));
+  EXPECT_EQ(field.editText(), QString()) << "taken at completion";
+  field.componentComplete();
+  EXPECT_EQ(field.editText(), QStringLiteral("Launch"));
+  EXPECT_EQ(shown.count(), 1);
+  EXPECT_EQ(field.lastSaved(), QStringLiteral("Launch"));
+}
+
 TEST(InlineEditFieldState, SavesTheTrimmedTextWhenFocusLeavesOnlyIfItChanged) {
   struct Case {
     const char* name;

@@ -211,6 +211,108 @@ TEST(PlanPageUiTest, WithoutACycleTheGoalFieldTakesNoTextItCouldNotKeep) {
   EXPECT_FALSE(goal->isEnabled());
 }
 
+// Every field of the page edits from the first press on it: what is typed right after a click goes into that
+// field at the clicked place (before the first letter or after the last), and is saved on leaving it.
+TEST(PlanPageUiTest, TypingRightAfterAClickGoesIntoThatFieldAtTheClickedPlace) {
+  struct Case {
+    const char* field;
+    bool atEnd;  // clicked right of the text (else left of it)
+    const char* shown;
+  };
+  for (const Case c : {Case{"one_2026-01-05", false, "XDraft"}, Case{"one_2026-01-05", true, "DraftX"},
+                       Case{"sub_2026-01-12_1", false, "XDraft"}, Case{"sub_2026-01-12_1", true, "DraftX"},
+                       Case{"appt_2026-01-07", false, "XDraft"}, Case{"appt_2026-01-07", true, "DraftX"},
+                       Case{"goal_cycle_1", false, "XDraft"}, Case{"goal_cycle_1", true, "DraftX"}}) {
+    const QString key = QString::fromLatin1(c.field);
+    SCOPED_TRACE((key + (c.atEnd ? " at the end" : " at the start")).toStdString());
+    PlanUi p;
+    auto repo = p.ui.repository();
+    await(repo->ensureCycleExists(1, kStart));
+    await(repo->saveCycleGoal(QStringLiteral("cycle_1"), QStringLiteral("Draft")));
+    const Json draft{{{"text", "Draft"}, {"status", "none"}}};
+    await(repo->saveWeeklyTemplateSection(kStart, "dontForget", draft));
+    await(repo->saveWeeklyTemplateSection(kStart.addDays(7), "plan_subgoals",
+                                          Json{{{"text", ""}, {"status", "none"}}, draft[0]}));
+    await(repo->saveWeeklyTemplateSection(kStart, "day_3_event", draft));
+    ASSERT_TRUE(p.open());
+    ASSERT_TRUE(p.ui.waitFor([&] { return p.field(key) && p.field(key)->property("text").toString() == "Draft"; }));
+    p.ui.settle();
+    QQuickItem* field = p.field(key);
+    p.ui.click(field, QPointF(c.atEnd ? field->width() - 3 : 3, field->height() / 2));
+    p.ui.typeText("X");
+    ASSERT_TRUE(p.field(key));
+    EXPECT_EQ(p.field(key)->property("text").toString(), c.shown);
+    p.ui.click(p.field("sub_2026-03-30_2"));  // leaves the field
+    const auto stored = [&]() -> QString {
+      if (key.startsWith("goal_")) return p.ui.file().text("SELECT goal FROM local_cycles WHERE id = 'cycle_1'");
+      const Json week = weekStored(p.ui, key.startsWith("sub_") ? kStart.addDays(7) : kStart);
+      const char* section = key.startsWith("one_") ? "dontForget" : key.startsWith("sub_") ? "plan_subgoals" : "day_3_event";
+      const Json& items = week.value(section, Json::array());
+      const size_t row = key.startsWith("sub_") ? 1 : 0;
+      return items.size() > row ? QString::fromStdString(items[row].value("text", std::string())) : QString();
+    };
+    EXPECT_TRUE(p.ui.waitFor([&] { return stored() == QString::fromLatin1(c.shown); })) << stored().toStdString();
+  }
+}
+
+// A drag over a field's text selects it from the first press (typing replaces the selection, and undo brings
+// the text back); Tab types a tab into the field, and Shift+Tab goes back to the field before it, where the
+// typing goes on.
+TEST(PlanPageUiTest, ADragSelectsFromTheFirstPressUndoRestoresAndShiftTabGoesToTheFieldBefore) {
+  PlanUi p;
+  await(p.ui.repository()->saveWeeklyTemplateSection(kStart, "plan_subgoals",
+                                                     Json{{{"text", ""}, {"status", "none"}},
+                                                          {{"text", "Draft plan"}, {"status", "none"}}}));
+  ASSERT_TRUE(p.open());
+  p.ui.settle();
+  QQuickItem* second = p.field("sub_2026-01-05_1");
+  ASSERT_TRUE(second);
+  const double y = second->height() / 2;
+  p.ui.drag(p.ui.toWindow(second, QPointF(2, y)), p.ui.toWindow(second, QPointF(second->width() - 2, y)));
+  second = p.field("sub_2026-01-05_1");
+  ASSERT_TRUE(second && second->hasActiveFocus());
+  EXPECT_EQ(second->property("selectedText").toString(), "Draft plan");
+  p.ui.typeText("New");
+  EXPECT_EQ(second->property("text").toString(), "New");
+  p.ui.key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(second->property("text").toString(), "Draft plan");
+  p.ui.key(Qt::Key_End);
+  p.ui.typeText(" B");
+  p.ui.key(Qt::Key_Tab);
+  EXPECT_EQ(second->property("text").toString(), "Draft plan B\t");
+  EXPECT_TRUE(second->hasActiveFocus());
+
+  p.ui.key(Qt::Key_Backtab, Qt::ShiftModifier);
+  QQuickItem* first = p.field("sub_2026-01-05_0");
+  ASSERT_TRUE(first && first->hasActiveFocus());
+  p.ui.typeText("First");
+  EXPECT_EQ(first->property("text").toString(), "First");
+  p.leaveField();
+  ASSERT_TRUE(p.ui.waitFor([&] { return weekStored(p.ui, kStart)["plan_subgoals"][0]["text"] == "First"; }));
+  EXPECT_EQ(weekStored(p.ui, kStart)["plan_subgoals"][1]["text"], "Draft plan B");
+}
+
+// Korean typed through an input method into a field just clicked: the composition shows in the field and
+// what is committed is saved.
+TEST(PlanPageUiTest, KoreanComposedInAFieldJustClickedShowsWhileComposingAndIsSaved) {
+  PlanUi p;
+  ASSERT_TRUE(p.open());
+  p.ui.settle();
+  p.ui.click(p.field("appt_2026-01-09"));
+  QQuickItem* friday = p.field("appt_2026-01-09");
+  ASSERT_TRUE(friday && friday->hasActiveFocus());
+  p.ui.composeKorean({"ㅎ", "하", "한"}, "한");
+  p.ui.preedit("그");
+  EXPECT_EQ(friday->property("preeditText").toString(), "그");
+  EXPECT_EQ(friday->property("text").toString(), "한");
+  p.ui.commit("글");
+  p.ui.settle();
+  EXPECT_EQ(friday->property("text").toString(), "한글");
+  p.leaveField();
+  ASSERT_TRUE(p.ui.waitFor([&] { return weekStored(p.ui, kStart).contains("day_5_event"); }));
+  EXPECT_EQ(weekStored(p.ui, kStart)["day_5_event"][0]["text"], "한글");
+}
+
 TEST(PlanPageUiTest, TheGoalSavesTrimmedChangesOnlyAndAnEmptiedGoal) {
   PlanUi p;
   ASSERT_TRUE(p.open());
@@ -255,13 +357,13 @@ TEST(PlanPageUiTest, DaysOfOneWeekTypedOneAfterAnotherAreAllKeptAlsoWithAFocusAr
   PlanUi p;
   ASSERT_TRUE(p.open());
   p.ui.settle();
-  QPointer<QQuickItem> thursday = p.field("appt_2026-01-08");
-  ASSERT_TRUE(thursday);
 
   // Wednesday, then Thursday of the same week: leaving Wednesday saves the week while Thursday is typed in.
   p.ui.click(p.field("appt_2026-01-07"));
   p.ui.typeText("dentist");
-  p.ui.click(thursday);
+  p.ui.click(p.field("appt_2026-01-08"));
+  QPointer<QQuickItem> thursday = p.field("appt_2026-01-08");  // the editor the click went to
+  ASSERT_TRUE(thursday);
   ASSERT_TRUE(p.ui.waitFor([&] { return weekStored(p.ui, kStart).contains("day_3_event"); }));
   p.ui.settle();
   ASSERT_TRUE(thursday) << "the clicked cell was built anew";

@@ -14,8 +14,14 @@ InlineEditFieldState::~InlineEditFieldState() {
 
 void InlineEditFieldState::componentComplete() {
   complete_ = true;
-  lastSaved_ = text_;
-  editText_ = text_;
+  if (lastSaved_ != text_) {
+    lastSaved_ = text_;
+    emit lastSavedChanged();
+  }
+  if (editText_ != text_) {
+    editText_ = text_;
+    emit editTextChanged();
+  }
 }
 
 InlineEditTarget* InlineEditFieldState::targetInterface() const {
