@@ -78,6 +78,12 @@ Page {
         }
     }
 
+    // The table's small texts: plain text items in the font a Label would take here (about 250 of them, each
+    // several times cheaper than a Label).
+    component CellText: Text {
+        font.family: screen.font.family
+    }
+
     ScrollView {
         id: scroll
         objectName: "pageScroll"
@@ -341,14 +347,14 @@ Page {
                                 Column {
                                     anchors.centerIn: parent
                                     spacing: 1
-                                    Label {
+                                    CellText {
                                         visible: !weekRow.strategy
                                         anchors.horizontalCenter: parent.horizontalCenter
                                         text: "W"
                                         font.pixelSize: 9
                                         color: screen.colors.textSecondary
                                     }
-                                    Label {
+                                    CellText {
                                         anchors.horizontalCenter: parent.horizontalCenter
                                         text: weekRow.label
                                         font.pixelSize: weekRow.strategy ? 11 : 15
@@ -364,7 +370,7 @@ Page {
                                         color: screen.table.accentColor
                                         implicitWidth: nowLabel.implicitWidth + 6
                                         implicitHeight: nowLabel.implicitHeight + 2
-                                        Label { id: nowLabel; anchors.centerIn: parent; text: "NOW"; color: "white"; font.pixelSize: 8; font.bold: true }
+                                        CellText { id: nowLabel; anchors.centerIn: parent; text: "NOW"; color: "white"; font.pixelSize: 8; font.bold: true }
                                     }
                                 }
                             }
@@ -407,7 +413,7 @@ Page {
                                                : modelData.weekend ? Qt.rgba(0.5, 0.5, 0.5, 0.06) : "transparent"
                                         border.width: modelData.today ? 1.5 : 0
                                         border.color: screen.table.todayColor
-                                        Label {
+                                        CellText {
                                             id: dayLabel
                                             x: 4
                                             y: 3
@@ -416,7 +422,7 @@ Page {
                                             font.bold: dayCell.modelData.today
                                             color: dayCell.modelData.labelColor !== "" ? dayCell.modelData.labelColor : screen.colors.textSecondary
                                         }
-                                        Label {
+                                        CellText {
                                             visible: dayCell.modelData.today
                                             objectName: "todayMark"
                                             anchors.right: parent.right
@@ -460,7 +466,7 @@ Page {
                                         // Follows its content both ways (a layout keeps a larger height).
                                         height: implicitHeight
                                         spacing: 2
-                                        Label {
+                                        CellText {
                                             text: "ONE THING: "
                                             font.pixelSize: 11
                                             font.bold: true
