@@ -62,6 +62,14 @@ void nextFrame(UiHarness& ui) {
   QObject::disconnect(c);
 }
 
+// The Qt Quick items under an item, itself included (what the page had to create and the scene graph visits).
+int itemCount(const QQuickItem* root) {
+  if (!root) return 0;
+  int count = 1;
+  for (const QQuickItem* child : root->childItems()) count += itemCount(child);
+  return count;
+}
+
 bool fullyShown(PlanPageState* state) {
   if (!state || !state->hasCycle() || state->weekTemplates().size() < 13) return false;
   const QList<PlanWeekRow> rows = state->table()->items();
@@ -102,10 +110,12 @@ void BM_PlanPageFirstFullFrame(benchmark::State& st) {
     PlanPageState* state = nullptr;
     qint64 shownAt = -1;
     int rowsMade = 0;
+    int items = 0;
     const QMetaObject::Connection c = QObject::connect(&ui.view(), &QQuickWindow::frameSwapped, [&] {
       if (shownAt < 0 && fullyShown(state) && rowsInViewMade(ui)) {
         shownAt = timer.nsecsElapsed();
         rowsMade = int(ui.findAll(QStringLiteral("planOneThingCell")).size());
+        items = itemCount(ui.view().contentItem());
       }
     });
     QQuickItem* page = ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
@@ -119,6 +129,8 @@ void BM_PlanPageFirstFullFrame(benchmark::State& st) {
     st.SetIterationTime(shownAt / 1e9);
     // The table's rows that had their fields in that frame.
     st.counters["rows_made"] = rowsMade;
+    // The items in the window at that frame.
+    st.counters["items"] = items;
     ui.unloadPage();
   }
 }
