@@ -146,6 +146,25 @@ TEST_P(DailyPageUiTest, AReflectionIsWrittenAtOnceWhenTheApplicationBecomesInact
   QWindowSystemInterface::flushWindowSystemEvents();
 }
 
+// The toggle under "next" (and only there) shows the deeper question and hides it again.
+TEST_P(DailyPageUiTest, TheToggleUnderTheNextQuestionShowsAndHidesTheDeeperQuestion) {
+  auto ui = openPage();
+  ui->settle();
+  const QList<QQuickItem*> toggles = ui->findAll("dailyDeeperToggle");
+  ASSERT_EQ(std::count_if(toggles.begin(), toggles.end(), [](QQuickItem* t) { return t->isVisible(); }), 1);
+  QQuickItem* toggle = ui->find("dailyDeeperToggle");
+  QQuickItem* next = ui->find("dailyReflection_next");
+  ASSERT_TRUE(toggle && next);
+  EXPECT_GT(toggle->mapToScene(QPointF(0, 0)).y(), next->mapToScene(QPointF(0, next->height())).y() - 1)
+      << "the toggle is below the answer to next";
+  EXPECT_FALSE(ui->find("dailyReflection_growth"));
+  clickShown(*ui, toggle);
+  ASSERT_TRUE(ui->waitFor([&] { return ui->find("dailyReflection_growth") != nullptr; }));
+  EXPECT_TRUE(state->showDeepReflection());
+  clickShown(*ui, toggle);
+  ASSERT_TRUE(ui->waitFor([&] { return ui->find("dailyReflection_growth") == nullptr; }));
+}
+
 TEST_P(DailyPageUiTest, TheFocusTypedBeforeTheNextDayChevronIsStoredForTheDayItWasTypedOn) {
   auto ui = openPage();
   typeInto(*ui, fieldOf(*ui, "dailyFocusField"), "Finish the draft");

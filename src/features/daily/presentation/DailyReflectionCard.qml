@@ -116,36 +116,40 @@ DailyCard {
                             }
                         }
                     }
-                    Item {
-                        visible: question.name === "next"
+                    // The toggle of the deeper question, under "next" only (made for that question alone).
+                    Loader {
+                        active: question.name === "next"
                         width: parent.width
-                        height: visible ? toggle.implicitHeight + 8 : 0
-                        Row {
-                            id: toggle
-                            objectName: "dailyDeeperToggle"
-                            y: 8
-                            spacing: 4
-                            AppIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: card.pageState.showDeepReflection ? "keyboard_arrow_up" : "keyboard_arrow_down"
-                                size: 14
-                                color: Shell.theme.scheme.primary
+                        sourceComponent: Item {
+                            width: parent.width
+                            height: toggle.implicitHeight + 8
+                            Row {
+                                id: toggle
+                                objectName: "dailyDeeperToggle"
+                                y: 8
+                                spacing: 4
+                                AppIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: card.pageState.showDeepReflection ? "keyboard_arrow_up" : "keyboard_arrow_down"
+                                    size: 14
+                                    color: Shell.theme.scheme.primary
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: card.pageState.showDeepReflection ? card.pageState.texts.deeperClose
+                                                                            : card.pageState.texts.deeperOpen
+                                    font.family: Shell.theme.fontFamily
+                                    font.pixelSize: 11
+                                    font.weight: Font.DemiBold
+                                    color: Shell.theme.scheme.primary
+                                }
                             }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: card.pageState.showDeepReflection ? card.pageState.texts.deeperClose
-                                                                        : card.pageState.texts.deeperOpen
-                                font.family: Shell.theme.fontFamily
-                                font.pixelSize: 11
-                                font.weight: Font.DemiBold
-                                color: Shell.theme.scheme.primary
+                            MouseArea {
+                                anchors.fill: toggle
+                                anchors.margins: -4
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: card.pageState.toggleDeepReflection()
                             }
-                        }
-                        MouseArea {
-                            anchors.fill: toggle
-                            anchors.margins: -4
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: card.pageState.toggleDeepReflection()
                         }
                     }
                 }
