@@ -54,6 +54,8 @@ class DailyPageUiTest : public ::testing::TestWithParam<int> {
     state = page ? page->findChild<DailyPageState*>() : nullptr;
     EXPECT_TRUE(state);
     if (state) EXPECT_TRUE(ui->waitFor([&] { return state->selectedDate() == kShown; }));
+    // Its first answer from the file (which also means the file has its tables: the test reads it later).
+    if (state) EXPECT_TRUE(ui->waitFor([&] { return state->loaded(); }));
     ui->settle();
     return ui;
   }
@@ -219,7 +221,9 @@ TEST_P(DailyPageUiTest, TwoHabitsMarkedWithinTheDebounceAreBothStored) {
 TEST_P(DailyPageUiTest, OutsideTextLeavesWhatIsBeingTypedOrComposedInPlace) {
   auto ui = openPage({}, "ko");
   auto repo = ui->repository();
-  // Typed, still focused: a change from elsewhere does not replace it.
+  // Typed, still focused: a change from elsewhere does not replace it. The typed text's save waits until the
+  // application goes to the background below, so that the change from elsewhere is what the page last heard.
+  state->setSaveDebounceMs(kSavesWaitAnHour);
   QQuickItem* answer = ui->find("dailyReflection_wins");
   clickShown(*ui, answer);
   ui->typeText("mine");
@@ -227,6 +231,12 @@ TEST_P(DailyPageUiTest, OutsideTextLeavesWhatIsBeingTypedOrComposedInPlace) {
   ASSERT_TRUE(ui->waitFor([&] { return state->reflections()->get(2)["text"] == "from elsewhere"; }));
   ui->settle();
   EXPECT_EQ(answer->property("text").toString(), "mine");
+  QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationInactive, true);
+  QWindowSystemInterface::flushWindowSystemEvents();
+  ASSERT_TRUE(ui->waitFor([&] { return storedWeek(*ui).value("day_7_reflection_wins", std::string()) == "mine"; }));
+  QWindowSystemInterface::handleApplicationStateChanged(Qt::ApplicationActive, true);
+  QWindowSystemInterface::flushWindowSystemEvents();
+  state->setSaveDebounceMs(DailyPageState::kSaveDebounceMs);
 
   // Composing Korean in the Focus: the stored Focus changes underneath, the composition and text stay.
   QQuickItem* focusField = fieldOf(*ui, "dailyFocusField");
