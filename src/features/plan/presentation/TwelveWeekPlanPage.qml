@@ -320,8 +320,10 @@ Page {
                         }
                     }
                     Rectangle { width: parent.width; height: 1; color: screen.colors.cardBorder }
+                    // The rows are made once the table has its width (the page gets it when it is first laid
+                    // out): made before, each would be laid out for no width and then again.
                     Repeater {
-                        model: screen.table
+                        model: screen.table.width > 0 ? screen.table : null
                         delegate: Rectangle {
                             id: weekRow
                             required property int weekIndex
@@ -428,7 +430,7 @@ Page {
                                             anchors.right: parent.right
                                             anchors.rightMargin: 3
                                             y: 3
-                                            text: "Today"
+                                            text: dayCell.modelData.today ? "Today" : ""
                                             font.pixelSize: 8
                                             font.bold: true
                                             color: screen.table.todayColor
