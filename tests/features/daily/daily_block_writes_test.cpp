@@ -15,6 +15,7 @@
 #include "platform/runtime/error_hook.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
+#include "support/gate.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/screen_harness.h"
@@ -22,6 +23,7 @@
 #include "../../core/utils/block_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 
 #include <QCoreApplication>
 
@@ -41,8 +43,10 @@ const QDate kDay(2026, 3, 25);  // a Wednesday
 // The day page over the fake repository on `day`: 7 stored hours for the day and the next, and a block "a"
 // from 07:00 to 08:00 (priority 2).
 struct DayWrites {
-  explicit DayWrites(QDate day = kDay, bool signedIn = true, bool demo = false, QString locale = "en")
-      : day(day), harness(nullptr, overrides(demo), QDateTime(day, QTime(9, 0))) {
+  // `guard`, when given, answers the read-only check before each block write instead of `demo`.
+  explicit DayWrites(QDate day = kDay, bool signedIn = true, bool demo = false, QString locale = "en",
+                     DemoReadOnlyGuard guard = {})
+      : day(day), harness(nullptr, overrides(demo, std::move(guard)), QDateTime(day, QTime(9, 0))) {
     repo->putBlock(makeBlock("a", at(day, 7), at(day, 8), "growth", "Run"));
     testing::await(repo->setSleepHoursForDay(day, 7));
     testing::await(repo->setSleepHoursForDay(day.addDays(1), 7));
@@ -56,10 +60,12 @@ struct DayWrites {
     settle();
     repo->clearCalls();
   }
-  std::vector<ProviderOverride> overrides(bool demo) {
+  std::vector<ProviderOverride> overrides(bool demo, DemoReadOnlyGuard guard) {
     std::vector<ProviderOverride> out{
         plannerRepositoryProvider.overrideWithValue(std::shared_ptr<PlannerRepositoryInterface>(repo))};
-    if (demo)
+    if (guard)
+      out.push_back(demoReadOnlyGuardProvider.overrideWithValue(std::move(guard)));
+    else if (demo)
       out.push_back(demoReadOnlyGuardProvider.overrideWithValue(
           DemoReadOnlyGuard([]() -> QCoro::Task<bool> { co_return true; })));
     return out;
@@ -109,12 +115,36 @@ struct DayWrites {
       if (b.title == title && b.status != "deleted") return b;
     return {};
   }
+  // The grid's first segment of block `id`.
+  const TimeGridBlock* shown(const QString& id) {
+    for (const TimeGridBlock& b : page->grid()->layout().blocks)
+      if (b.block.id == id && b.kind == TimeGridBlockKind::draggable) return &b;
+    return nullptr;
+  }
   double storedHours(QDate d) { return testing::await(repo->getSleepHoursForRange(d, d.addDays(1))).value(weekKey(d)); }
 
   QDate day;
   std::shared_ptr<FakePlannerRepository> repo = std::make_shared<FakePlannerRepository>();
   testing::ScreenHarness harness;
   std::unique_ptr<DailyPageState> page;
+};
+
+// "07:00-08:00": a block's times on the local clock.
+QString span(const PlannerTimeBlock& b) {
+  return b.startAt.toLocalTime().toString("HH:mm") + "-" + b.endAt.toLocalTime().toString("HH:mm");
+}
+
+// Holds each block write at the read-only check until the test opens the gate, then lets it through or
+// refuses it as a demo account.
+struct HeldWrites {
+  testing::Gate gate;
+  bool refuse = false;
+  DemoReadOnlyGuard guard() {
+    return [this]() -> QCoro::Task<bool> {
+      if (!gate.isOpen()) co_await qCoro(&gate, &testing::Gate::opened);
+      co_return refuse;
+    };
+  }
 };
 
 DailyPageState::WriteAction moveA(QDateTime start) {
@@ -346,6 +376,71 @@ TEST(DailyDropsAndResizes, WriteTheirSlotsOnTheWallClock) {
     EXPECT_EQ(w.stored("Run").startAt, at(kDay, r.start.hour(), r.start.minute())) << r.dy;
     EXPECT_EQ(w.stored("Run").endAt, at(kDay, r.end.hour(), r.end.minute())) << r.dy;
   }
+}
+
+// A block resized or moved on the grid stays at its new times while its write waits in the queue, and a
+// gesture started meanwhile begins there; a write that does not happen gives the block back to the store.
+TEST(DailyDropsAndResizes, AReleasedBlockShowsItsNewTimesUntilItsWriteHasEnded) {
+  const std::exception_ptr diskFull = std::make_exception_ptr(std::runtime_error("disk full"));
+  const QString failed = "Save failed. Please try again. 6000";
+  const QString expired = "Login expired. Cannot save. Please log in again. 4000";
+  enum class Then { nothing, otherEdge, move };
+  struct Case {
+    const char* name;
+    Then then;
+    bool signedIn, refuse, fails;
+    QString held;    // shown after the gestures, before the writes end
+    QString stored;  // the block in the store, and on the grid, once they have ended
+    QStringList messages;
+  } cases[] = {
+      {"the top edge", Then::nothing, true, false, false, "06:30-08:00", "06:30-08:00", {}},
+      {"then the bottom edge", Then::otherEdge, true, false, false, "06:30-08:30", "06:30-08:30", {}},
+      {"then a move to 10:00", Then::move, true, false, false, "10:00-11:30", "10:00-11:30", {}},
+      {"refused as a demo", Then::nothing, true, true, false, "06:30-08:00", "07:00-08:00", {}},
+      {"the write fails", Then::nothing, true, false, true, "06:30-08:00", "07:00-08:00", {failed}},
+      {"nobody signed in", Then::nothing, false, false, false, "06:30-08:00", "07:00-08:00", {expired}},
+  };
+  for (const Case& c : cases) {
+    HeldWrites held;
+    held.refuse = c.refuse;
+    DayWrites w(kDay, c.signedIn, false, "en", held.guard());
+    if (c.fails) w.repo->failNext("updateTimeBlock", diskFull);
+    // The top edge two slots (26 px) up.
+    w.page->onResizeStart(w.key("a"), true, 300);
+    w.page->onResizeUpdate(274);
+    w.page->onResizeEnd(w.key("a"));
+    ASSERT_TRUE(w.shown("a")) << c.name;
+    EXPECT_EQ(span(w.shown("a")->block), "06:30-08:00") << c.name;
+    if (c.then == Then::otherEdge) {
+      w.page->onResizeStart(w.key("a"), false, 300);
+      w.page->onResizeUpdate(326);
+      w.page->onResizeEnd(w.key("a"));
+    } else if (c.then == Then::move) {
+      w.page->startDrag(w.key("a"), false);
+      w.page->finishDrag(w.key("a"), true, 0, 40, false);
+    }
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(w.repo->callCount("updateTimeBlock"), 0) << c.name;
+    ASSERT_TRUE(w.shown("a")) << c.name;
+    EXPECT_EQ(span(w.shown("a")->block), c.held) << c.name;
+
+    held.gate.open();
+    w.settle();
+    EXPECT_EQ(span(w.stored("Run")), c.stored) << c.name;
+    ASSERT_TRUE(w.shown("a")) << c.name;
+    EXPECT_EQ(span(w.shown("a")->block), c.stored) << c.name;
+    EXPECT_EQ(w.messages(), c.messages) << c.name;
+  }
+  // Once written, the store's next answer wins: another device moves the block to 12:00.
+  HeldWrites held;
+  held.gate.open();
+  DayWrites w(kDay, true, false, "en", held.guard());
+  w.page->onResizeStart(w.key("a"), true, 300);
+  w.page->onResizeUpdate(274);
+  w.page->onResizeEnd(w.key("a"));
+  w.settle();
+  w.repo->putBlock(makeBlock("a", at(kDay, 12), at(kDay, 13), "growth", "Run"));
+  EXPECT_TRUE(spinUntil([&] { return w.shown("a") && span(w.shown("a")->block) == "12:00-13:00"; }));
 }
 
 TEST(DailySleepDialog, SaveRewritesTheNightThenDeleteClearsIt) {

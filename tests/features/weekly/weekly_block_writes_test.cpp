@@ -7,11 +7,13 @@
 #include "data/utils/planner_date_utils.h"
 #include "features/demo/application/demo_read_only_guard.h"
 #include "platform/runtime/error_hook.h"
+#include "support/gate.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "weekly_fixture.h"
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 
 #include <stdexcept>
 
@@ -41,8 +43,10 @@ PlannerTimeBlock block(QString id, QDateTime start, int minutes, QString categor
 // The page over the fake repository, signed in as u1 (unless told otherwise), every day of the shown
 // week and the next Monday with 7 stored hours, and a block "a" on Tuesday 07:00-08:00.
 struct WritesFixture {
-  explicit WritesFixture(bool signedIn = true, bool demo = false, QString locale = QStringLiteral("ko"))
-      : f(kNow, {}, 1280, seed(), overrides(demo)) {
+  // `guard`, when given, answers the read-only check before each block write instead of `demo`.
+  explicit WritesFixture(bool signedIn = true, bool demo = false, QString locale = QStringLiteral("ko"),
+                         DemoReadOnlyGuard guard = {})
+      : f(kNow, {}, 1280, seed(), overrides(demo, std::move(guard))) {
     if (signedIn) f.harness.auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u1")));
     if (locale != QLatin1String("ko"))
       testing::await(f.harness.container().notifier(localeProvider)->setLocale(locale));
@@ -55,7 +59,8 @@ struct WritesFixture {
       r.putBlock(block(QStringLiteral("a"), at(kMonday.addDays(1), 7), 60));
     };
   }
-  static std::vector<ProviderOverride> overrides(bool demo) {
+  static std::vector<ProviderOverride> overrides(bool demo, DemoReadOnlyGuard guard) {
+    if (guard) return {demoReadOnlyGuardProvider.overrideWithValue(std::move(guard))};
     if (!demo) return {};
     return {
         demoReadOnlyGuardProvider.overrideWithValue(DemoReadOnlyGuard([]() -> QCoro::Task<bool> { co_return true; }))};
@@ -83,7 +88,32 @@ struct WritesFixture {
     spinUntil([&] { return f.page->pendingWrites() == 0; });
     f.settle();
   }
+  // The grid's first segment of block `id`.
+  const TimeGridBlock* shown(const QString& id) {
+    for (const TimeGridBlock& b : f.page->grid()->layout().blocks)
+      if (b.block.id == id && b.kind == TimeGridBlockKind::draggable) return &b;
+    return nullptr;
+  }
   WeeklyFixture f;
+};
+
+// "03-24 07:00-08:00": a block's times on the local clock.
+QString span(const PlannerTimeBlock& b) {
+  return b.startAt.toLocalTime().toString(QStringLiteral("MM-dd HH:mm")) + QLatin1Char('-') +
+         b.endAt.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+// Holds each block write at the read-only check until the test opens the gate, then lets it through or
+// refuses it as a demo account.
+struct HeldWrites {
+  testing::Gate gate;
+  bool refuse = false;
+  DemoReadOnlyGuard guard() {
+    return [this]() -> QCoro::Task<bool> {
+      if (!gate.isOpen()) co_await qCoro(&gate, &testing::Gate::opened);
+      co_return refuse;
+    };
+  }
 };
 
 WeeklyPageState::WriteAction moveA(QDateTime start) {
@@ -206,6 +236,80 @@ TEST(WeeklyWriteWrapper, RederivesTheNightOfTheBlocksDaysOnly) {
     w.settle();
     EXPECT_EQ(w.derivedDates(log), c.dates) << c.name;
   }
+}
+
+// A block resized or moved on the grid stays at its new times while its write waits in the queue, and a
+// gesture started meanwhile begins there; a write that does not happen gives the block back to the store.
+TEST(WeeklyHeldWrites, AReleasedBlockShowsItsNewTimesUntilItsWriteHasEnded) {
+  const std::exception_ptr diskFull = std::make_exception_ptr(std::runtime_error("disk full"));
+  const QString failed = QStringLiteral("저장에 실패했습니다. 다시 시도해주세요. 6000");
+  const QString expired = QStringLiteral("로그인 세션이 만료됐습니다. 새로고침 후 다시 로그인해주세요. 6000");
+  enum class Then { nothing, otherEdge, move };
+  struct Case {
+    const char* name;
+    Then then;
+    bool signedIn, refuse, fails;
+    QString held;    // shown after the gestures, before the writes end
+    QString stored;  // the block in the store, and on the grid, once they have ended
+    QStringList messages;
+  } cases[] = {
+      {"the top edge", Then::nothing, true, false, false, "03-24 06:30-08:00", "03-24 06:30-08:00", {}},
+      {"then the bottom edge", Then::otherEdge, true, false, false, "03-24 06:30-08:30", "03-24 06:30-08:30", {}},
+      {"then a move to Thursday", Then::move, true, false, false, "03-26 10:00-11:30", "03-26 10:00-11:30", {}},
+      {"refused as a demo", Then::nothing, true, true, false, "03-24 06:30-08:00", "03-24 07:00-08:00", {}},
+      {"the write fails", Then::nothing, true, false, true, "03-24 06:30-08:00", "03-24 07:00-08:00", {failed}},
+      {"nobody signed in", Then::nothing, false, false, false, "03-24 06:30-08:00", "03-24 07:00-08:00", {expired}},
+  };
+  for (const Case& c : cases) {
+    HeldWrites held;
+    held.refuse = c.refuse;
+    WritesFixture w(c.signedIn, false, QStringLiteral("ko"), held.guard());
+    w.f.page->setGridWidth(900);
+    if (c.fails) w.f.repo->failNext(QStringLiteral("updateTimeBlock"), diskFull);
+    // The top edge two slots (22 px) up.
+    const QString key = w.shown(QStringLiteral("a"))->key;
+    w.f.page->onResizeStart(key, true, 300);
+    w.f.page->onResizeUpdate(278);
+    w.f.page->onResizeEnd(key);
+    ASSERT_TRUE(w.shown(QStringLiteral("a"))) << c.name;
+    EXPECT_EQ(span(w.shown(QStringLiteral("a"))->block), "03-24 06:30-08:00") << c.name;
+    if (c.then == Then::otherEdge) {
+      const QString again = w.shown(QStringLiteral("a"))->key;
+      w.f.page->onResizeStart(again, false, 300);
+      w.f.page->onResizeUpdate(322);
+      w.f.page->onResizeEnd(again);
+    } else if (c.then == Then::move) {
+      const QString again = w.shown(QStringLiteral("a"))->key;
+      w.f.page->startDrag(again, false);
+      w.f.page->finishDrag(again, true, 3, 40, false);
+    }
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(w.f.repo->callCount(QStringLiteral("updateTimeBlock")), 0) << c.name;
+    ASSERT_TRUE(w.shown(QStringLiteral("a"))) << c.name;
+    EXPECT_EQ(span(w.shown(QStringLiteral("a"))->block), c.held) << c.name;
+
+    held.gate.open();
+    w.settle();
+    EXPECT_EQ(span(w.stored(QStringLiteral("a"))), c.stored) << c.name;
+    ASSERT_TRUE(w.shown(QStringLiteral("a"))) << c.name;
+    EXPECT_EQ(span(w.shown(QStringLiteral("a"))->block), c.stored) << c.name;
+    EXPECT_EQ(w.messages(), c.messages) << c.name;
+  }
+  // Once written, the store's next answer wins: another device moves the block to 12:00.
+  HeldWrites held;
+  held.gate.open();
+  WritesFixture w(true, false, QStringLiteral("ko"), held.guard());
+  const QString key = w.shown(QStringLiteral("a"))->key;
+  w.f.page->onResizeStart(key, true, 300);
+  w.f.page->onResizeUpdate(278);
+  w.f.page->onResizeEnd(key);
+  w.settle();
+  PlannerTimeBlock moved = w.stored(QStringLiteral("a"));
+  moved.startAt = at(kMonday.addDays(1), 12);
+  moved.endAt = at(kMonday.addDays(1), 13);
+  w.f.repo->putBlock(moved);
+  EXPECT_TRUE(spinUntil([&] { return span(w.stored(QStringLiteral("a"))) == "03-24 12:00-13:00"; }));
+  EXPECT_EQ(span(w.shown(QStringLiteral("a"))->block), "03-24 12:00-13:00");
 }
 
 TEST(WeeklyBlockDialogs, CreateEditAndDeleteWriteWhatTheDialogHolds) {

@@ -367,6 +367,7 @@ void DailyPageState::openStreams() {
       },
       [this](const QList<PlannerTimeBlock>& blocks) {
         blocks_ = blocks;
+        edits_.storeAnswered();
         dayBlocks_.clear();
         for (const PlannerTimeBlock& b : blocks_) {
           if (PlannerDateUtils::toLocalCalendarDate(b.startAt) == selectedDate_) dayBlocks_.push_back(b);
@@ -468,7 +469,7 @@ void DailyPageState::setGridWidth(double width) {
 
 TimeGridInput DailyPageState::gridInput() const {
   TimeGridInput in;
-  in.blocks = blocks_;
+  in.blocks = edits_.shown(blocks_);
   in.days = {selectedDate_};
   in.startSlot = visibleStartSlot_;
   in.endSlot = visibleEndSlot_;

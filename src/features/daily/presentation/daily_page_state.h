@@ -29,6 +29,7 @@
 #include "core/widgets/block_editor_model.h"
 #include "core/widgets/sleep_hours_editor_model.h"
 #include "core/widgets/time_grid_model.h"
+#include "core/widgets/time_grid_pending_edits.h"
 #include "data/models/planner_cycle.h"
 #include "data/models/planner_time_block.h"
 
@@ -478,6 +479,8 @@ class DailyPageState : public PageState {
   bool dragCopyMode_ = false;
   TimeGridResize resize_;
   PlannerTimeBlock resizedBlock_;
+  // Blocks moved or resized here whose writes the store has not answered yet, drawn at their new times.
+  TimeGridPendingEdits edits_{[this] { refreshGrid(); }};
   std::shared_ptr<WriteQueue> writes_ = std::make_shared<WriteQueue>();
   std::unique_ptr<BlockEditorModel> editor_;
   std::optional<PlannerTimeBlock> editedBlock_;

@@ -282,8 +282,13 @@ void DailyPageState::finishDrag(const QString& segmentKey, bool dropped, int /*c
     return copy ? repo->createTimeBlock(block.title, block.category, start, end, block.priority)
                 : repo->updateTimeBlock(block.id, block.title, block.category, start, end, block.priority);
   };
-  runDetached(discardOutcome(runWriteAction(place, sleepSyncDates(block.category, {selectedDate_}))),
-              copy ? QStringLiteral("DailyPage.copyBlock") : QStringLiteral("DailyPage.moveBlock"));
+  QCoro::Task<bool> write = runWriteAction(place, sleepSyncDates(block.category, {selectedDate_}));
+  if (copy) {
+    runDetached(discardOutcome(std::move(write)), QStringLiteral("DailyPage.copyBlock"));
+    return;
+  }
+  runDetached(discardOutcome(edits_.hold(block.id, start, end, std::move(write))),
+              QStringLiteral("DailyPage.moveBlock"));
 }
 
 // ---- resize
@@ -309,16 +314,20 @@ void DailyPageState::onResizeEnd(const QString& segmentKey) {
   const PlannerTimeBlock block = resizedBlock_;
   resize_ = {};
   emit resizeChanged();
-  refreshGrid();
-  if (r.previewStart == localSlotOf(block.startAt) && r.previewDuration == block.durationSlots()) return;
+  if (r.previewStart == localSlotOf(block.startAt) && r.previewDuration == block.durationSlots()) {
+    refreshGrid();
+    return;
+  }
   const QDate day = PlannerDateUtils::toLocalCalendarDate(block.startAt);
   const QDateTime start = slotDateTime(day, r.previewStart);
   const QDateTime end = start.addSecs(qint64(r.previewDuration) * 900);
   WriteAction update = [block, start, end](std::shared_ptr<PlannerRepositoryInterface> repo) {
     return repo->updateTimeBlock(block.id, block.title, block.category, start, end, block.priority);
   };
-  runDetached(discardOutcome(runWriteAction(update, sleepSyncDates(block.category, {day}))),
-              QStringLiteral("DailyPage.resize"));
+  // Lays the grid out with the new times.
+  runDetached(
+      discardOutcome(edits_.hold(block.id, start, end, runWriteAction(update, sleepSyncDates(block.category, {day})))),
+      QStringLiteral("DailyPage.resize"));
 }
 
 void DailyPageState::cancelResize() {

@@ -353,6 +353,7 @@ void WeeklyPageState::onBlocks(const QList<PlannerTimeBlock>& blocks) {
   const bool wasLoading = loading();
   blocks_ = blocks;
   blocksLoaded_ = true;
+  edits_.storeAnswered();
   refreshGridNow();  // before loading ends (see onTemplate)
   emit blocksChanged();
   if (wasLoading != loading()) emit loadingChanged();
@@ -469,7 +470,7 @@ void WeeklyPageState::rebuildGrid() {
   // that arrive then take the old rows' delegates instead of every delegate being removed and built anew.
   if (!blocksLoaded_ && grid_.rowCount() > 0) return;
   TimeGridInput in;
-  in.blocks = blocks_;
+  in.blocks = edits_.shown(blocks_);
   in.days = shownDays();
   in.startSlot = visibleStartHour_ * 4;
   in.endSlot = visibleEndHour_ * 4;
@@ -552,11 +553,12 @@ void WeeklyPageState::onResizeEnd(const QString& segmentKey) {
   const PlannerTimeBlock block = b->block;
   const bool changed = done.previewStart != localStartSlot(block) || done.previewDuration != block.durationSlots();
   emit resizeChanged();
-  refreshGridNow();
-  if (changed) {
-    emit resizeEndRequested(done.blockId, done.previewStart, done.previewDuration);
-    writeResize(block, done.previewStart, done.previewDuration);
+  if (!changed) {
+    refreshGridNow();
+    return;
   }
+  emit resizeEndRequested(done.blockId, done.previewStart, done.previewDuration);
+  writeResize(block, done.previewStart, done.previewDuration);  // lays the grid out with the new times
 }
 
 void WeeklyPageState::cancelResize() {

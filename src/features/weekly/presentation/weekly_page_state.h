@@ -19,6 +19,7 @@
 #include "core/widgets/block_editor_model.h"
 #include "core/widgets/sleep_hours_editor_model.h"
 #include "core/widgets/time_grid_model.h"
+#include "core/widgets/time_grid_pending_edits.h"
 #include "features/weekly/domain/weekly_calendar.h"
 #include "features/weekly/presentation/weekly_rows.h"
 #include "features/weekly/presentation/weekly_settings_model.h"
@@ -304,6 +305,8 @@ class WeeklyPageState : public PageState {
   bool draggingBlock_ = false;
   bool dragCopyMode_ = false;
   TimeGridResize resize_;
+  // Blocks moved or resized here whose writes the store has not answered yet, drawn at their new times.
+  TimeGridPendingEdits edits_{[this] { refreshGridNow(); }};
   QVariantMap routeParams_;
   bool startApplied_ = false;
   double availableWidth_ = 0;

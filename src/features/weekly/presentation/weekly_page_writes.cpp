@@ -122,7 +122,7 @@ void WeeklyPageState::showMessage(const QString& korean, const QString& english)
 BlockEditorLabels WeeklyPageState::editorLabels() const { return {&weeklyDayLabel, &slotLabel}; }
 
 std::optional<PlannerTimeBlock> WeeklyPageState::blockById(const QString& id) const {
-  for (const PlannerTimeBlock& b : blocks_)
+  for (const PlannerTimeBlock& b : edits_.shown(blocks_))
     if (b.id == id) return b;
   return std::nullopt;
 }
@@ -170,9 +170,9 @@ QCoro::Task<bool> WeeklyPageState::placeBlockAtSlot(PlannerTimeBlock block, bool
     return copy ? repo->createTimeBlock(block.title, block.category, start, end, block.priority)
                 : repo->updateTimeBlock(block.id, block.title, block.category, start, end, block.priority);
   };
-  const QList<QDate> dates =
-      copy ? sleepSyncDates(block.category, {day}) : sleepSyncDates(block.category, {day, oldDay});
-  co_return co_await runWriteAction(action, dates);
+  if (copy) co_return co_await runWriteAction(action, sleepSyncDates(block.category, {day}));
+  co_return co_await edits_.hold(block.id, start, end,
+                                 runWriteAction(action, sleepSyncDates(block.category, {day, oldDay})));
 }
 
 void WeeklyPageState::writeResize(const PlannerTimeBlock& block, int startSlot, int durationSlots) {
@@ -182,8 +182,9 @@ void WeeklyPageState::writeResize(const PlannerTimeBlock& block, int startSlot, 
   WriteAction action = [block, start, end](std::shared_ptr<PlannerRepositoryInterface> repo) {
     return repo->updateTimeBlock(block.id, block.title, block.category, start, end, block.priority);
   };
-  runDetached(discardOutcome(runWriteAction(action, sleepSyncDates(block.category, {day}))),
-              QStringLiteral("WeeklyPage.resize"));
+  runDetached(
+      discardOutcome(edits_.hold(block.id, start, end, runWriteAction(action, sleepSyncDates(block.category, {day})))),
+      QStringLiteral("WeeklyPage.resize"));
 }
 
 int WeeklyPageState::localStartSlot(const PlannerTimeBlock& block) { return localSlotOf(block.startAt); }
