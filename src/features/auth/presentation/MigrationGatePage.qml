@@ -12,6 +12,10 @@ Item {
 
     MigrationGatePageState { id: state }
 
+    // The home screen is compiled on the engine's loading thread while the gate works, so the gate makes
+    // it at once when it opens it below. Unused when the gate leads elsewhere.
+    readonly property Component homeAhead: Qt.createComponent(Qt.resolvedUrl("HomePage.qml"), Component.Asynchronous)
+
     // The flags for the router and the sync start are set after the frame that shows the finished gate.
     Connections {
         target: gate.Window.window
