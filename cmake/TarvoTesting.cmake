@@ -1,7 +1,7 @@
 # Helpers for registering test executables and benchmarks.
 
 # tarvo_add_gtest(NAME exe SOURCES ... [TZ_MATRIX] [HOST] [RUN_SERIAL] [TIMEOUT seconds] [LABELS ...] [LIBS ...]
-#                 [ENVIRONMENT ...] [FIXTURES ...] [RESOURCE_LOCK ...] [PROCESSORS n])
+#                 [ENVIRONMENT ...] [FIXTURES ...] [RESOURCE_LOCK ...] [PROCESSORS n] [EARLY])
 #
 # Builds a GoogleTest executable linked against App and the test support library and registers every test
 # case with CTest. The target tests_<label> builds the executables of one label (tests/CMakeLists.txt). With
@@ -15,13 +15,14 @@
 # takes. By default a case of the emulator label takes 2 (the test and the emulator working for it, a Java
 # or Node process), every other case 1. An executable named *_screenshots_test or *_screenshot_test draws
 # pictures: its cases take 2 slots, get the label "pictures" as well and run after the rest (a negative
-# COST, which ctest's own timing data never replaces). A case that takes 3 or more slots (its own emulators, or
-# the whole application) starts first (a high COST): started late, such cases find their slots only once the
-# run thins out, and then run one after another at its end while the other slots stand idle. TIMEOUT also
+# COST, which ctest's own timing data never replaces). EARLY marks the long cases that run emulators or the whole
+# application of their own: they come first in ctest's order (a high COST) and take 2 slots. CTest holds no
+# slots back for a case that needs more than are free at the moment, so a case of 3 slots found room only once
+# the run thinned out, and such cases then ran at its end while the other slots stood idle. TIMEOUT also
 # reaches the test as TARVO_TEST_TIMEOUT: the overall deadline of its waits (tests/support/test_deadline.h)
 # ends a little before it.
 function(tarvo_add_gtest)
-  cmake_parse_arguments(T "TZ_MATRIX;HOST;RUN_SERIAL" "NAME;TIMEOUT;PROCESSORS"
+  cmake_parse_arguments(T "TZ_MATRIX;HOST;RUN_SERIAL;EARLY" "NAME;TIMEOUT;PROCESSORS"
                         "SOURCES;LABELS;LIBS;ENVIRONMENT;FIXTURES;RESOURCE_LOCK" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
@@ -44,7 +45,7 @@ function(tarvo_add_gtest)
       set(T_PROCESSORS 1)
     endif()
   endif()
-  if(T_PROCESSORS GREATER_EQUAL 3 AND T_COST EQUAL 0)
+  if(T_EARLY)
     set(T_COST 1000)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
