@@ -26,9 +26,11 @@
 //
 // Updates are by row, never a model reset: with a key function, setItems() keeps every row whose key
 // stays (moving it when its place changed), tells a kept row only when its value changed (dataChanged
-// with just the roles that changed), and inserts and removes the rest in contiguous runs. Without a key,
-// rows are matched by position. Keys must be unique within a list; a list with a repeated key is matched
-// by position.
+// with just the roles that changed), and inserts and removes the rest in contiguous runs. Neighbouring
+// rows whose same roles changed are told in one dataChanged (a view's delegate model looks through all its
+// delegates for each signal, so 200 rows told one by one cost 200 such walks). Without a key, rows are
+// matched by position. Keys must be unique within a list; a list with a repeated key is matched by
+// position.
 //
 // A model whose whole list changes at once (the rows of another week) calls setReuseRows(true): when no
 // key of the old list stays, rows are matched by position too, so the view keeps its delegates and only
@@ -178,15 +180,40 @@ class ValueListModel : public ValueListModelBase {
     return false;
   }
 
+  // Rows told changed but not yet announced: [first, last] with the same roles.
+  struct PendingChange {
+    int first = -1;
+    int last = -1;
+    QList<int> roles;
+  };
+
   void updateRow(int row, T value) {
+    PendingChange pending;
+    updateRow(row, std::move(value), pending);
+    announce(pending);
+  }
+
+  // Stores the row's value; the roles that changed join `pending` when it is the run just before with the
+  // same roles, else the run so far is announced and a new one begins.
+  void updateRow(int row, T value, PendingChange& pending) {
     if (items_[row] == value) return;
     QList<int> roles;
     for (int i = 0; i < propertyCount(); ++i) {
       if (propertyAt(i).readOnGadget(&items_[row]) != propertyAt(i).readOnGadget(&value)) roles << kFirstRole + i;
     }
     items_[row] = std::move(value);
-    const QModelIndex changed = index(row);
-    emit dataChanged(changed, changed, roles);
+    if (pending.first >= 0 && pending.last == row - 1 && pending.roles == roles) {
+      pending.last = row;
+      return;
+    }
+    announce(pending);
+    pending = {row, row, std::move(roles)};
+  }
+
+  void announce(PendingChange& pending) {
+    if (pending.first < 0) return;
+    emit dataChanged(index(pending.first), index(pending.last), pending.roles);
+    pending = {};
   }
 
   void replaceWhole(QList<T> next) {
@@ -204,7 +231,9 @@ class ValueListModel : public ValueListModelBase {
 
   void matchByPosition(const QList<T>& next) {
     const int common = int(qMin(items_.size(), next.size()));
-    for (int i = 0; i < common; ++i) updateRow(i, next[i]);
+    PendingChange pending;
+    for (int i = 0; i < common; ++i) updateRow(i, next[i], pending);
+    announce(pending);
     if (items_.size() > next.size()) {
       beginRemoveRows({}, int(next.size()), int(items_.size()) - 1);
       items_.resize(next.size());
@@ -233,22 +262,25 @@ class ValueListModel : public ValueListModelBase {
       end = start - 1;
     }
     // 2. Every place of the new list in order: keep, move up or insert (new rows in runs).
+    // Changes of kept rows are announced before the next move or insert, which renumbers the rows.
     QSet<QString> present;
     for (const T& item : items_) present.insert(key_(item));
+    PendingChange pending;
     for (int i = 0; i < next.size();) {
       const QString key = key_(next[i]);
       if (i < items_.size() && key_(items_[i]) == key) {
-        updateRow(i, next[i]);
+        updateRow(i, next[i], pending);
         ++i;
         continue;
       }
+      announce(pending);
       if (present.contains(key)) {
         int from = i + 1;
         while (key_(items_[from]) != key) ++from;
         beginMoveRows({}, from, from, {}, i);
         items_.move(from, i);
         endMoveRows();
-        updateRow(i, next[i]);
+        updateRow(i, next[i], pending);
         ++i;
         continue;
       }
@@ -259,6 +291,7 @@ class ValueListModel : public ValueListModelBase {
       endInsertRows();
       i = runEnd + 1;
     }
+    announce(pending);
   }
 
   KeyFunction key_;

@@ -151,6 +151,58 @@ TEST(ValueListModelTest, ChangesAreAnnouncedRowByRowAndNeverAsAReset) {
   }
 }
 
+// Neighbouring rows whose same roles changed are told in one signal (a view walks all its delegates for each
+// signal); rows whose changed roles differ, or with a kept row, a move or an insert between them, apart.
+TEST(ValueListModelTest, NeighbouringRowsWithTheSameChangedRolesAreToldAtOnce) {
+  struct Case {
+    const char* what;
+    QList<TestRow> from;
+    QList<TestRow> to;
+    QStringList signals_;
+  };
+  QList<TestRow> week, nextWeek;
+  for (int i = 0; i < 200; ++i) {
+    week << TestRow{QStringLiteral("a%1").arg(i), QStringLiteral("Block %1").arg(i), 30};
+    nextWeek << TestRow{QStringLiteral("b%1").arg(i), QStringLiteral("Block %1").arg(i), 30};
+  }
+  const std::vector<Case> cases = {
+      {"another week of 200 rows alike", week, nextWeek, {"change 0-199 id"}},
+      {"the roles differ in the middle",
+       {row("a"), row("b"), row("c"), row("d")},
+       {row("w"), row("x", "x", 45), row("y"), row("z")},
+       {"change 0-0 id,title", "change 1-1 id,title,minutes", "change 2-3 id,title"}},
+      {"kept rows changed around an unchanged one",
+       {row("a", "a", 1), row("b", "b", 1), row("c", "c", 1), row("d", "d", 1)},
+       {row("a", "a", 2), row("b", "b", 1), row("c", "c", 2), row("d", "d", 2)},
+       {"change 0-0 minutes", "change 2-3 minutes"}},
+      {"a move between two changed rows",
+       {row("a", "a", 1), row("b", "b", 1), row("c", "c", 1)},
+       {row("a", "a", 2), row("c", "c", 2), row("b", "b", 1)},
+       {"change 0-0 minutes", "move 2->1", "change 1-1 minutes"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ValueListModel<TestRow> model([](const TestRow& r) { return r.id; });
+    model.setReuseRows(true);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setItems(c.from);
+    QStringList told;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
+                     [&](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                       QStringList names;
+                       for (int role : roles) names << QString::fromLatin1(model.roleNames().value(role));
+                       told << QStringLiteral("change %1-%2 %3").arg(from.row()).arg(to.row()).arg(names.join(','));
+                     });
+    QObject::connect(&model, &QAbstractItemModel::rowsMoved, &model,
+                     [&](const QModelIndex&, int start, int, const QModelIndex&, int row) {
+                       told << QStringLiteral("move %1->%2").arg(start).arg(row);
+                     });
+    model.setItems(c.to);
+    EXPECT_EQ(told, c.signals_);
+    EXPECT_EQ(model.items(), c.to);
+  }
+}
+
 TEST(ValueListModelTest, RolesAreTheValueTypesPropertiesReadByName) {
   ValueListModel<TestRow> model([](const TestRow& r) { return r.id; });
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
