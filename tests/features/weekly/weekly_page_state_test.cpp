@@ -1,6 +1,7 @@
 #include "features/weekly/presentation/weekly_page_state.h"
 
 #include "core/composition/planner_repository_provider.h"
+#include "core/services/section_items.h"
 #include "core/services/section_saver.h"
 #include "data/utils/iso8601.h"
 #include "data/utils/planner_date_utils.h"
@@ -247,6 +248,45 @@ TEST(WeeklyPageState, SectionsShowTheLatestItemsAndQuickEditsMergeIntoOneSave) {
   EXPECT_EQ(saves[0].args["items"][1], (Json{{"text", ""}, {"status", "none"}, {"d1", ""}}));
   EXPECT_EQ(saves[1].args["items"][0], (Json{{"text", "Book 2"}, {"status", "important"}}));
   EXPECT_EQ(saves[1].args["weekStart"], "2026-03-23");
+}
+
+// A section's rows show a stored list as every page reads a section (sectionItems): maps only, up to the
+// section's size, values as text, "status" "none" where a map has none, padded with empty rows; a value
+// that is not a list reads as none. The same for a waiting save, whose list is shown before it is written.
+TEST(WeeklyPageState, SectionRowsReadStoredListsAsEveryPageReadsASection) {
+  const Json odd = Json::array({1, Json{{"text", 5}}, "loose", Json{{"status", nullptr}}, Json::array({"x"}),
+                                Json{{"text", "a"}, {"status", "done"}, {"d2", "x"}, {"d4", true}},
+                                Json{{"text", "b"}}, Json{{"text", "c"}}, Json{{"text", "d"}}, Json{{"text", "e"}},
+                                Json{{"text", "f"}}, Json{{"text", "g"}}});
+  const Json stored{{"weeklyMeeting", odd}, {"dontForget", odd}, {"checkHabit", odd}, {"day_3_todo", odd},
+                    {"studyBook", "not a list"}, {"day_3_event", Json::object({{"text", "x"}})}};
+  const QDate week(2026, 3, 23);
+  WeeklyFixture f(kWednesday, {}, 1280, [&](FakePlannerRepository& r) { r.putWeeklyTemplate(weekKey(week), stored); });
+  ASSERT_TRUE(spinUntil([&] { return !f.page->loading(); }));
+  const auto expectRowsOf = [&](const Json& source, const QString& key) {
+    SCOPED_TRACE(key.toStdString());
+    const SectionItemListModel* model = f.page->section(key);
+    const int count = WeeklyPageState::sectionItemCount(key, f.page->habitCount());
+    const Json items = sectionItems(source, key, count);
+    ASSERT_EQ(model->rowCount(), count);
+    for (int i = 0; i < count; ++i) {
+      const SectionItemRow& row = model->at(i);
+      EXPECT_EQ(row.text, sectionItemText(items[size_t(i)], "text")) << i;
+      EXPECT_EQ(row.status, sectionItemText(items[size_t(i)], "status")) << i;
+      EXPECT_EQ(row.weekKey, weekKey(week));
+      if (key != QLatin1String("checkHabit")) continue;
+      for (int d = 1; d <= 7; ++d)
+        EXPECT_EQ(row.checks[d - 1].toBool(), sectionItemText(items[size_t(i)], ("d" + std::to_string(d)).c_str()) == "x")
+            << i << " d" << d;
+    }
+  };
+  for (const char* key : {"weeklyMeeting", "dontForget", "checkHabit", "day_3_todo", "studyBook", "day_3_event"})
+    expectRowsOf(stored, QString::fromLatin1(key));
+  // A waiting save is shown before it is written.
+  f.page->setItemStatus(QStringLiteral("studyBook"), 1, QStringLiteral("done"));
+  ASSERT_TRUE(f.page->hasPendingSaves());
+  expectRowsOf(Json{{"studyBook", f.page->latestItems(QStringLiteral("studyBook"))}}, QStringLiteral("studyBook"));
+  EXPECT_EQ(f.page->section(QStringLiteral("studyBook"))->at(1).status, QStringLiteral("done"));
 }
 
 TEST(WeeklyPageState, FlushWritesInFirstStoredOrderAndALateSaveKeepsItsWeek) {

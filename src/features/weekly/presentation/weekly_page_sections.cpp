@@ -102,22 +102,40 @@ void WeeklyPageState::refreshSections() {
 
 void WeeklyPageState::refreshSection(const QString& sectionKey, SectionItemListModel& model) {
   const int count = itemCountOf(sectionKey);
-  Json items = sectionItems(Json{{toStd(sectionKey), latestItems(sectionKey)}}, sectionKey, count);
+  // The rows read the stored list as sectionItems() reads it (maps only, up to count, "status" "none" where
+  // the map has none), straight from the list: a week switch refreshes every section twice (blank while
+  // the week loads, then its template), and copying each list into items first was most of that.
+  static const Json kNoItems = Json::array();
+  const Json* list = nullptr;
+  if (saver_->hasPending()) list = saver_->pendingValue(sectionSaveKey(weekStart(), sectionKey));
+  if (!list) {
+    const auto found = template_.find(toStd(sectionKey));
+    list = found != template_.end() && found->is_array() ? &*found : &kNoItems;
+  }
+  if (!list->is_array()) list = &kNoItems;
   const bool habits = sectionKey == kHabitKey;
   const auto cycle = habits ? currentCycle() : std::nullopt;
   const QString week = weekKey();
+  const auto valueOf = [](const Json& item, const char* key, const QString& missing) {
+    const auto found = item.find(key);
+    return found == item.end() ? missing : itemValueText(*found);
+  };
+  static const char* const kDays[] = {"d1", "d2", "d3", "d4", "d5", "d6", "d7"};
+  static const Json kEmpty = Json::object();
   QList<SectionItemRow> rows;
+  rows.reserve(count);
+  auto element = list->begin();
   for (int i = 0; i < count; ++i) {
-    const Json& item = items[size_t(i)];
+    while (element != list->end() && !element->is_object()) ++element;
+    const Json& item = element != list->end() ? *element++ : kEmpty;
     SectionItemRow row{week + QLatin1Char('/') + QString::number(i),
                        week,
                        i,
-                       sectionItemText(item, "text"),
-                       sectionItemText(item, "status"),
+                       valueOf(item, "text", QString()),
+                       valueOf(item, "status", QStringLiteral("none")),
                        {}};
     if (habits) {
-      for (int k = 1; k <= 7; ++k)
-        row.checks.append(sectionItemText(item, ("d" + std::to_string(k)).c_str()) == QLatin1String("x"));
+      for (const char* day : kDays) row.checks.append(sectionItemText(item, day) == QLatin1String("x"));
       if (cycle && i < int(cycle->habitItems.size())) {
         const QString name = habitName(cycle->habitItems[size_t(i)]);
         if (!name.isEmpty()) row.text = name;
