@@ -279,6 +279,36 @@ TEST(WeeklyPageUiTest, AWeekSwitchShowsOnlyTheNewWeeksBlocksOnceLoadedAndTheWeek
       << "differing in " << where.x() << "," << where.y() << " " << where.width() << "x" << where.height();
 }
 
+// While another week loads, the thin bar shows over the top of the body, in the mode row's margin, and the
+// body stays where it is: nothing under the bar moves down when the switch begins and back when it ends.
+TEST(WeeklyPageUiTest, WhileAWeekLoadsTheBarShowsAboveTheBodyWhichStaysInPlace) {
+  for (const QSize size : {QSize(1280, 900), QSize(420, 860)}) {
+    SCOPED_TRACE(size.width());
+    WeeklyUi w(size);
+    ASSERT_TRUE(w.open());
+    QQuickItem* segments = w.ui.find(QStringLiteral("modeSegments"));
+    const QList<QQuickItem*> bars = w.ui.findAll(QStringLiteral("weeklyProgress"));  // hidden: not found()
+    QQuickItem* bar = bars.isEmpty() ? nullptr : bars.first();
+    QQuickItem* body = w.ui.find(QStringLiteral("weeklyScroll"));
+    ASSERT_TRUE(segments && bar && body);
+    const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+    const double segmentsAt = top(segments), bodyAt = top(body);
+    EXPECT_FALSE(bar->isVisible());
+    QMetaObject::invokeMethod(w.state(), "moveWeek", Q_ARG(int, 1));
+    ASSERT_TRUE(w.page()->loading());  // the week's rows are read on the store's thread, after this turn
+    // The layouts as the next frame places them.
+    for (QQuickItem* layout = segments->parentItem(); layout && layout != w.ui.page(); layout = layout->parentItem())
+      layout->ensurePolished();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->height(), 0);
+    EXPECT_LE(top(bar) + bar->height(), segmentsAt);
+    EXPECT_EQ(top(segments), segmentsAt);
+    EXPECT_EQ(top(body), bodyAt);
+    ASSERT_TRUE(w.ui.waitFor([&] { return !w.page()->loading(); }));
+    EXPECT_FALSE(bar->isVisible());
+  }
+}
+
 TEST(WeeklyPageUiTest, AKoreanCompositionSurvivesTextArrivingFromElsewhere) {
   WeeklyUi w;
   ASSERT_TRUE(w.open());

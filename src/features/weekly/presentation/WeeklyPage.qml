@@ -137,14 +137,6 @@ Page {
         anchors.fill: parent
         spacing: 0
 
-        ProgressBar {
-            objectName: "weeklyProgress"
-            Layout.fillWidth: true
-            indeterminate: true
-            visible: pageState.loading
-            Layout.preferredHeight: visible ? implicitHeight : 0
-        }
-
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 8
@@ -407,6 +399,18 @@ Page {
                 }
             }
         }
+    }
+
+    // While the week loads: a thin bar over the top of the body, in the mode row's margin, so that the page
+    // under it does not move down and back on every switch (a body that stays in place is redrawn only
+    // where it changes).
+    ProgressBar {
+        objectName: "weeklyProgress"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        indeterminate: true
+        visible: pageState.loading
     }
 
     footer: CopyrightFooter {}
