@@ -102,6 +102,11 @@ void switching(benchmark::State& state, testing::UiHarness& ui, int away) {
   if (!openWeekly(ui) || (away && !switchWeek(ui, away))) return state.SkipWithError("the weekly page did not open");
   int delta = 1;
   const int itemsBefore = tarvo::bench::itemCount(ui.window()->contentItem());
+  // Frames drawn per switch: the one that shows the week, and one showing it loading when its rows come
+  // later than the window's next frame.
+  int frames = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(ui.window(), &QQuickWindow::frameSwapped, ui.page(), [&] { ++frames; });
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
@@ -109,6 +114,8 @@ void switching(benchmark::State& state, testing::UiHarness& ui, int away) {
     state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     delta = -delta;
   }
+  QObject::disconnect(counting);
+  state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
   // The page keeps its items from week to week: the counts before and after the switches.
   state.counters["items"] = itemsBefore;
   state.counters["items_after"] = tarvo::bench::itemCount(ui.window()->contentItem());
