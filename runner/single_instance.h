@@ -34,7 +34,9 @@ class SingleInstance : public QObject {
   // Gives the arguments to the running host. NoneRunning: no host answers on the socket (a stale socket
   // file is left for listen() to replace); NoAnswer: a host holds the socket but did not take them in time;
   // TooLong: a host runs, but the arguments are over the limit a host takes (nothing was sent).
-  Outcome handOver(const QStringList& arguments, int timeoutMs = 3000);
+  // The running host answers from its event loop, which can be busy for seconds (making its first window on
+  // a loaded machine): the wait is long, since giving up loses what was handed over (a sign-in link).
+  Outcome handOver(const QStringList& arguments, int timeoutMs = kAnswerTimeoutMs);
   // The size of the message that carries `arguments`, to compare with kMaxMessageBytes.
   static qint64 messageBytes(const QStringList& arguments);
   // Starts answering later starts. False (with the reason in errorString()) when the socket cannot be made.
@@ -43,6 +45,8 @@ class SingleInstance : public QObject {
 
   // The largest command line taken from a later start.
   static constexpr qint64 kMaxMessageBytes = 64 * 1024;
+  // How long a later start waits for the running host (each step: the start lock, the connection, the answer).
+  static constexpr int kAnswerTimeoutMs = 30000;
 
  signals:
   void argumentsReceived(const QStringList& arguments);

@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <optional>
+#include <chrono>
 #include <thread>
 
 namespace tarvo::host {
@@ -358,6 +359,28 @@ TEST(SingleInstanceTest, ALaterStartHandsItsArgumentsOverAndAStaleOrForeignSocke
   SingleInstance again(path);
   EXPECT_EQ(again.handOver({"TarvoPlanner"}, 500), SingleInstance::NoneRunning);
   EXPECT_TRUE(again.listen()) << again.errorString().toStdString();
+}
+
+TEST(SingleInstanceTest, AHostBusyForSecondsStillTakesWhatALaterStartHandsOver) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("host.socket");
+  SingleInstance first(path);
+  ASSERT_EQ(first.handOver({"TarvoPlanner"}), SingleInstance::NoneRunning);
+  ASSERT_TRUE(first.listen()) << first.errorString().toStdString();
+  QList<QStringList> received;
+  QObject::connect(&first, &SingleInstance::argumentsReceived, [&](const QStringList& a) { received << a; });
+
+  const QStringList given{"TarvoPlanner", "tarvoplanner://auth?code=1"};
+  std::atomic<int> outcome = -1;
+  std::thread later([&] { outcome = SingleInstance(path).handOver(given); });
+  // The host's event loop is busy (its first window on a loaded machine) for longer than a few seconds; the
+  // blocked thread is the situation itself, not a wait for something.
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  while (outcome < 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  later.join();
+  EXPECT_EQ(outcome, SingleInstance::HandedOver) << "the link is not lost";
+  QTRY_COMPARE(received.size(), 1);
+  EXPECT_EQ(received.front(), given);
 }
 
 // logind as a desktop runs it, on a private bus: it owns its name and announces sleep and wake.
