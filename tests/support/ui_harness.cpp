@@ -162,11 +162,16 @@ QQuickItem* UiHarness::find(const QString& objectName) {
   return nullptr;
 }
 
-QPointF UiHarness::toWindow(QQuickItem* item, std::optional<QPointF> local) const {
-  // Layouts place their children when the window polishes; a position read before that is stale, and an
-  // event sent there lands on whatever the old geometry had at that point.
-  if (item->window() && QQuickTest::qIsPolishScheduled(item->window()))
+void UiHarness::waitForLayout(QQuickItem* item) const {
+  // Layouts place their children when the window polishes.
+  if (item && item->window() && QQuickTest::qIsPolishScheduled(item->window()))
     QQuickTest::qWaitForPolish(item->window(), 5000);
+}
+
+QPointF UiHarness::toWindow(QQuickItem* item, std::optional<QPointF> local) const {
+  // An event sent to a position read before the layouts placed the item lands on whatever the old geometry
+  // had at that point.
+  waitForLayout(item);
   const QPointF p = local.value_or(QPointF(item->width() / 2, item->height() / 2));
   return item->mapToScene(p);
 }

@@ -92,6 +92,9 @@ class UiHarness {
   QQuickItem* find(const QString& objectName);
   QList<QQuickItem*> findAll(const QString& objectName);
 
+  // Lets the window place what its layouts hold, when a change is waiting for that (a position read before it
+  // is stale).
+  void waitForLayout(QQuickItem* item) const;
   // Mouse input at an item's point (default: its centre), in window coordinates underneath.
   QPointF toWindow(QQuickItem* item, std::optional<QPointF> local = std::nullopt) const;
   void click(QQuickItem* item, std::optional<QPointF> local = std::nullopt, Qt::KeyboardModifiers mods = {});

@@ -81,6 +81,7 @@ class DailyPageUiTest : public ::testing::TestWithParam<int> {
   }
   // Scrolls the scroll view that holds the item so that the item is in sight (the narrow layout scrolls).
   void reveal(UiHarness& ui, QQuickItem* item) {
+    ui.waitForLayout(item);  // a card that just grew (a question shown) has not placed its rows yet
     for (QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
       if (!p->inherits("QQuickFlickable")) continue;
       auto* content = p->property("contentItem").value<QQuickItem*>();
