@@ -60,15 +60,24 @@ TEST(DemoPersonaListModelTest, AChangeOfLanguageUpdatesEveryRowInPlace) {
   QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
   QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
   QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+  // The rows told changed, however the model groups neighbouring rows into one signal.
+  auto rowsTold = [&changed] {
+    QList<int> rows;
+    for (const QList<QVariant>& signal : changed) {
+      for (int row = signal.at(0).toModelIndex().row(); row <= signal.at(1).toModelIndex().row(); ++row) rows << row;
+    }
+    return rows;
+  };
   model.setKorean(true);
-  EXPECT_EQ(changed.size(), 5);
+  EXPECT_EQ(rowsTold(), (QList<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(reset.size() + inserted.size() + removed.size(), 0);
   // The slug is the key and stays; what is shown changes.
   const QList<int> roles = changed.first().at(2).value<QList<int>>();
   EXPECT_FALSE(roles.contains(DemoPersonaListModel::roleOf("slug")));
   EXPECT_TRUE(roles.contains(DemoPersonaListModel::roleOf("buttonName")));
+  const qsizetype toldBefore = changed.size();
   model.setKorean(true);
-  EXPECT_EQ(changed.size(), 5) << "setting the same language changes nothing";
+  EXPECT_EQ(changed.size(), toldBefore) << "setting the same language changes nothing";
 }
 
 // In a view: the delegates stay and show the new language's names when the locale setting changes.
