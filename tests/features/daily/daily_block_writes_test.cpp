@@ -15,7 +15,7 @@
 #include "platform/runtime/error_hook.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
-#include "support/gate.h"
+#include "support/held_writes.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/screen_harness.h"
@@ -23,7 +23,6 @@
 #include "../../core/utils/block_fixtures.h"
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
 
 #include <QCoreApplication>
 
@@ -134,18 +133,7 @@ QString span(const PlannerTimeBlock& b) {
   return b.startAt.toLocalTime().toString("HH:mm") + "-" + b.endAt.toLocalTime().toString("HH:mm");
 }
 
-// Holds each block write at the read-only check until the test opens the gate, then lets it through or
-// refuses it as a demo account.
-struct HeldWrites {
-  testing::Gate gate;
-  bool refuse = false;
-  DemoReadOnlyGuard guard() {
-    return [this]() -> QCoro::Task<bool> {
-      if (!gate.isOpen()) co_await qCoro(&gate, &testing::Gate::opened);
-      co_return refuse;
-    };
-  }
-};
+using testing::HeldWrites;
 
 DailyPageState::WriteAction moveA(QDateTime start) {
   return [start](std::shared_ptr<PlannerRepositoryInterface> repo) {

@@ -7,13 +7,12 @@
 #include "data/utils/planner_date_utils.h"
 #include "features/demo/application/demo_read_only_guard.h"
 #include "platform/runtime/error_hook.h"
-#include "support/gate.h"
+#include "support/held_writes.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "weekly_fixture.h"
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
 
 #include <stdexcept>
 
@@ -103,18 +102,7 @@ QString span(const PlannerTimeBlock& b) {
          b.endAt.toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
-// Holds each block write at the read-only check until the test opens the gate, then lets it through or
-// refuses it as a demo account.
-struct HeldWrites {
-  testing::Gate gate;
-  bool refuse = false;
-  DemoReadOnlyGuard guard() {
-    return [this]() -> QCoro::Task<bool> {
-      if (!gate.isOpen()) co_await qCoro(&gate, &testing::Gate::opened);
-      co_return refuse;
-    };
-  }
-};
+using testing::HeldWrites;
 
 WeeklyPageState::WriteAction moveA(QDateTime start) {
   return [start](std::shared_ptr<PlannerRepositoryInterface> repo) {
