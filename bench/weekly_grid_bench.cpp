@@ -52,10 +52,20 @@ bool openWeekly(testing::UiHarness& ui) {
   return waitForFrame(ui);
 }
 
+// Moves the page `delta` weeks and waits for the first frame that shows the week: the first frame swapped
+// while the page is not loading. A frame drawn while the week still loads does not end the wait. (Waiting
+// for the end of loading and then asking for a frame drew one more frame whenever the week's frame had
+// come before the wait saw the loading end, and measured that frame too.)
 bool switchWeek(testing::UiHarness& ui, int delta) {
-  QMetaObject::invokeMethod(pageState(ui), "moveWeek", Q_ARG(int, delta));
-  if (!ui.waitFor([&] { return !pageState(ui)->property("loading").toBool(); }, 20000)) return false;
-  return waitForFrame(ui);
+  QObject* state = pageState(ui);
+  bool shown = false;
+  const QMetaObject::Connection framed = QObject::connect(ui.window(), &QQuickWindow::frameSwapped, ui.page(), [&] {
+    if (!state->property("loading").toBool()) shown = true;
+  });
+  QMetaObject::invokeMethod(state, "moveWeek", Q_ARG(int, delta));
+  const bool ok = ui.waitFor([&] { return shown; }, 20000);
+  QObject::disconnect(framed);
+  return ok;
 }
 
 size_t heapInUse() { return mallinfo2().uordblks; }
