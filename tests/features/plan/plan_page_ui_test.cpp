@@ -48,6 +48,9 @@ QStringList todoTexts(const Json& list) {
 struct PlanUi {
   // Tall enough for the whole table.
   explicit PlanUi(UiHarnessOptions options = {.now = kNow, .windowSize = QSize(1400, 2600)}) : ui(std::move(options)) {}
+  // Every case's page is made and laid out without a QML warning: a binding loop among them would make
+  // the layout settle on whichever value the loop stopped at.
+  ~PlanUi() { EXPECT_EQ(ui.screen().warningTexts(), QStringList()); }
   bool open() {
     page = ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
     state = stateOf(page);

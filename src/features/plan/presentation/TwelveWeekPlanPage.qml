@@ -13,6 +13,10 @@ Page {
     readonly property bool ko: Shell.isKorean
     readonly property var colors: Shell.theme.colors
     readonly property var table: pageState.table
+    // The page is as wide as whatever holds it. Its content, a scroll view whose content takes the view's
+    // width, asks for no width of its own: counted, the page's implicit width would follow its own width,
+    // and a page made before it is placed (which then takes its implicit width) would loop on it.
+    contentWidth: 0
 
     PlanPageState { id: pageState }
 
