@@ -153,23 +153,56 @@ void BM_PlanPageEveryRowMade(benchmark::State& st) {
 }
 BENCHMARK(BM_PlanPageEveryRowMade)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// From the store's notice of one week's change (the write committed) to the frame that shows it; the write
+// itself is the store's time, counted beside it (write_ms). Each iteration ends with that frame: nothing of
+// the bench's own (a poll, a second frame) is in the interval. Of the interval, shown_ms is the page's (the
+// week read again, the table's row and the field's text changed); the rest is the frame: the window's wait
+// for its next frame (on the basic render loop, the platform's update interval) and drawing it.
 void BM_PlanPageOneWeekChanged(benchmark::State& st) {
   UiHarness& ui = *harness;
   QQuickItem* page = ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
   auto* state = page ? page->findChild<PlanPageState*>() : nullptr;
   ui.waitFor([&] { return fullyShown(state); }, 5000);
   nextFrame(ui);
+  // The sixth week's ONE THING, as the table shows it.
+  QQuickItem* field = ui.find(QStringLiteral("one_") + state->table()->items()[5].weekKey);
+  if (!field) {
+    st.SkipWithError("the sixth week's ONE THING is not shown");
+    return;
+  }
   int n = 0;
+  double writeMs = 0;
+  double shownMs = 0;
   for (auto _ : st) {
     const QString text = QStringLiteral("Changed %1").arg(++n);
     QElapsedTimer timer;
     timer.start();
+    qint64 changedAt = -1;
+    qint64 itemAt = -1;
+    qint64 framedAt = -1;
+    const QMetaObject::Connection changed =
+        QObject::connect(&ui.database(), &AppDatabase::tablesChanged, [&] {
+          if (changedAt < 0) changedAt = timer.nsecsElapsed();
+        });
+    // Connected after the table's delegates, so it runs once their bindings have taken the row's change.
+    const QMetaObject::Connection row = QObject::connect(state->table(), &QAbstractItemModel::dataChanged, [&] {
+      if (itemAt < 0 && field->property("text").toString() == text) itemAt = timer.nsecsElapsed();
+    });
+    const QMetaObject::Connection framed = QObject::connect(&ui.view(), &QQuickWindow::frameSwapped, [&] {
+      if (framedAt < 0 && field->property("text").toString() == text) framedAt = timer.nsecsElapsed();
+    });
     QCoro::Task<> write =
         ui.repository()->saveWeeklyTemplateSection(kStart.addDays(35), QStringLiteral("dontForget"), item(text));
-    ui.waitFor([&] { return state->table()->items()[5].oneThing == text; }, 5000);
-    nextFrame(ui);
-    st.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    ui.waitFor([&] { return framedAt >= 0; }, 5000);
+    QObject::disconnect(changed);
+    QObject::disconnect(row);
+    QObject::disconnect(framed);
+    st.SetIterationTime((framedAt - changedAt) / 1e9);
+    writeMs += changedAt / 1e6;
+    shownMs += (itemAt - changedAt) / 1e6;
   }
+  st.counters["write_ms"] = writeMs / double(st.iterations());
+  st.counters["shown_ms"] = shownMs / double(st.iterations());
   ui.unloadPage();
 }
 BENCHMARK(BM_PlanPageOneWeekChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
