@@ -12,6 +12,8 @@
 
 #include <QUuid>
 
+#include <memory>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -67,7 +69,7 @@ QCoro::Task<> failed(std::exception_ptr error) {
 // What a template watch compares: the stored text (absent row: none) and its decoded map.
 struct TemplateSnapshot {
   std::optional<QString> text;
-  Json map;
+  std::shared_ptr<const Json> map;
   bool operator==(const TemplateSnapshot& o) const { return text == o.text; }
 };
 
@@ -246,15 +248,24 @@ QCoro::Task<TemplateMap> LocalPlannerRepository::getWeeklyTemplate(QDate weekSta
 
 Watch<TemplateMap> LocalPlannerRepository::watchWeeklyTemplate(QDate weekStart) {
   const QString key = weekKey(weekStart);
+  // A write of any week runs every template watch again (the plan page alone has thirteen): a week whose
+  // stored text is what the last run read keeps that run's map instead of decoding the text again. Only the
+  // database's worker runs the query, one run at a time, so `last` needs no lock.
+  auto last = std::make_shared<TemplateSnapshot>();
   return db_
       .watch<TemplateSnapshot>(TableId::LocalWeeklyTemplates,
-                               [key](SqlSession& s) {
+                               [key, last](SqlSession& s) {
                                  auto row = s.selectByKey<LocalWeeklyTemplate>(key);
-                                 if (!row) return TemplateSnapshot{std::nullopt, Json::object()};
-                                 return TemplateSnapshot{row->data, decodeJsonMap(row->data)};
+                                 std::optional<QString> text;
+                                 if (row) text = std::move(row->data);
+                                 if (!last->map || last->text != text) {
+                                   auto map = std::make_shared<const Json>(text ? decodeJsonMap(*text) : Json::object());
+                                   *last = TemplateSnapshot{std::move(text), std::move(map)};
+                                 }
+                                 return *last;
                                })
       .distinct()
-      .map([](const TemplateSnapshot& snap) { return snap.map; });
+      .map([](const TemplateSnapshot& snap) { return *snap.map; });
 }
 
 QCoro::Task<> LocalPlannerRepository::mergeTemplate(QDate weekStart, Json entries) {

@@ -121,5 +121,44 @@ TEST(PlanTableModel, OneChangedWeekChangesOneRow) {
   EXPECT_EQ(geometry.count(), 2);
 }
 
+// A week's template arriving makes that row again and leaves the other twelve; once the day or the cycle
+// is another than the rows were made for, every row is made again, so that today's mark never shows on two
+// days.
+TEST(PlanTableModel, AnArrivingWeekChangesItsRowAloneUnlessTheDayOrTheCycleMoved) {
+  PlanTableModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  const QDate today(2026, 4, 15);
+  const CycleNavigation nav = CycleNavigation::ofToday(today);
+  model.update(nav, today, {});
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  WeeklyTemplates templates;
+  templates.insert("2026-05-04", Json::parse(R"({"dontForget":[{"text":"Week 5"}]})"));
+  model.updateWeek(nav, today, templates, 4);
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed[0][0].toModelIndex().row(), 4);
+  EXPECT_EQ(changed[0][1].toModelIndex().row(), 4);
+  EXPECT_EQ(model.items(), planWeekRows(nav, today, templates));
+
+  struct Case {
+    const char* what;
+    CycleNavigation nav;
+    QDate today;
+  };
+  const QDate nextWeek = today.addDays(7);
+  const QDate nextCycle = today.addDays(91);
+  const Case cases[] = {
+      {"past midnight", nav, today.addDays(1)},
+      {"a week later", CycleNavigation::ofToday(nextWeek), nextWeek},
+      {"another cycle", CycleNavigation::ofToday(nextCycle), nextCycle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    templates["2026-05-04"]["dontForget"] = Json::parse(R"([{"text":"Again"}])");
+    templates.insert(weekKey(c.nav.start()), Json::parse(R"({"dontForget":[{"text":"First"}]})"));
+    model.updateWeek(c.nav, c.today, templates, 0);
+    EXPECT_EQ(model.items(), planWeekRows(c.nav, c.today, templates));
+  }
+}
+
 }  // namespace
 }  // namespace tarvo

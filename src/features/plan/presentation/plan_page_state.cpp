@@ -107,7 +107,7 @@ void PlanPageState::cycleDelivered(const std::optional<PlannerCycle>& cycle) {
 
 void PlanPageState::templateDelivered(int week, const Json& map) {
   templates_.insert(weekKey(cursor_.navigation().start().addDays(7LL * week)), map);
-  updateTable();
+  table_.updateWeek(cursor_.navigation(), today(), templates_, week);
 }
 
 void PlanPageState::updateTable() { table_.update(cursor_.navigation(), today(), templates_); }

@@ -41,47 +41,49 @@ PlanTableColumns planTableColumns(double width) {
   return c;
 }
 
+PlanWeekRow planWeekRow(const CycleNavigation& nav, const QDate& today, const WeeklyTemplates& templates, int i) {
+  static const Json none = Json::object();
+  const QDate weekStart = nav.start().addDays(7LL * i);
+  PlanWeekRow row;
+  row.weekIndex = i;
+  row.weekKey = weekKey(weekStart);
+  row.strategy = i == 12;
+  row.current = nav.currentWeekNum() == i + 1;
+  row.label = row.strategy ? QStringLiteral("Review") : QString::number(i + 1);
+  row.fillRole = fillRoleOf(i, nav.currentWeekNum());
+  const auto found = templates.constFind(row.weekKey);
+  const Json& weekTemplate = found == templates.constEnd() ? none : found.value();
+  row.oneThing = plan_sections::firstItemText(weekTemplate, plan_sections::kOneThing);
+  row.subGoals = plan_sections::subGoalTexts(weekTemplate);
+  for (int k = 0; k < 7; ++k) {
+    const QDate date = weekStart.addDays(k);
+    const int weekday = k + 1;
+    const bool isToday = date == today;
+    QColor labelColor;
+    if (isToday) {
+      labelColor = plan_colors::kToday;
+    } else if (weekday == 6) {
+      labelColor = plan_colors::kSaturday;
+    } else if (weekday == 7) {
+      labelColor = plan_colors::kSunday;
+    }
+    row.dayTexts.append(plan_sections::firstItemText(weekTemplate, plan_sections::dayFocusKey(weekday)));
+    row.days.append(QVariantMap{
+        {QStringLiteral("key"), weekKey(date)},
+        {QStringLiteral("label"), CycleNavigation::dateLabel(date)},
+        {QStringLiteral("weekday"), weekday},
+        {QStringLiteral("today"), isToday},
+        {QStringLiteral("weekend"), weekday >= 6 && !isToday},
+        {QStringLiteral("labelColor"), labelColor.isValid() ? labelColor.name(QColor::HexArgb) : QString()},
+    });
+  }
+  return row;
+}
+
 QList<PlanWeekRow> planWeekRows(const CycleNavigation& nav, const QDate& today, const WeeklyTemplates& templates) {
   QList<PlanWeekRow> rows;
   rows.reserve(13);
-  const Json none = Json::object();
-  for (int i = 0; i < 13; ++i) {
-    const QDate weekStart = nav.start().addDays(7LL * i);
-    PlanWeekRow row;
-    row.weekIndex = i;
-    row.weekKey = weekKey(weekStart);
-    row.strategy = i == 12;
-    row.current = nav.currentWeekNum() == i + 1;
-    row.label = row.strategy ? QStringLiteral("Review") : QString::number(i + 1);
-    row.fillRole = fillRoleOf(i, nav.currentWeekNum());
-    const auto found = templates.constFind(row.weekKey);
-    const Json& weekTemplate = found == templates.constEnd() ? none : found.value();
-    row.oneThing = plan_sections::firstItemText(weekTemplate, plan_sections::kOneThing);
-    row.subGoals = plan_sections::subGoalTexts(weekTemplate);
-    for (int k = 0; k < 7; ++k) {
-      const QDate date = weekStart.addDays(k);
-      const int weekday = k + 1;
-      const bool isToday = date == today;
-      QColor labelColor;
-      if (isToday) {
-        labelColor = plan_colors::kToday;
-      } else if (weekday == 6) {
-        labelColor = plan_colors::kSaturday;
-      } else if (weekday == 7) {
-        labelColor = plan_colors::kSunday;
-      }
-      row.dayTexts.append(plan_sections::firstItemText(weekTemplate, plan_sections::dayFocusKey(weekday)));
-      row.days.append(QVariantMap{
-          {QStringLiteral("key"), weekKey(date)},
-          {QStringLiteral("label"), CycleNavigation::dateLabel(date)},
-          {QStringLiteral("weekday"), weekday},
-          {QStringLiteral("today"), isToday},
-          {QStringLiteral("weekend"), weekday >= 6 && !isToday},
-          {QStringLiteral("labelColor"), labelColor.isValid() ? labelColor.name(QColor::HexArgb) : QString()},
-      });
-    }
-    rows.append(std::move(row));
-  }
+  for (int i = 0; i < 13; ++i) rows.append(planWeekRow(nav, today, templates, i));
   return rows;
 }
 
@@ -96,7 +98,20 @@ PlanTableModel::PlanTableModel(QObject* parent)
     : ValueListModel<PlanWeekRow>([](const PlanWeekRow& row) { return row.weekKey; }, parent) {}
 
 void PlanTableModel::update(const CycleNavigation& nav, const QDate& today, const WeeklyTemplates& templates) {
+  rowsStart_ = nav.start();
+  rowsCurrentWeek_ = nav.currentWeekNum();
+  rowsToday_ = today;
   setItems(planWeekRows(nav, today, templates));
+}
+
+void PlanTableModel::updateWeek(const CycleNavigation& nav, const QDate& today, const WeeklyTemplates& templates,
+                                int week) {
+  if (rowCount() != 13 || week < 0 || week >= 13 || nav.start() != rowsStart_ ||
+      nav.currentWeekNum() != rowsCurrentWeek_ || today != rowsToday_) {
+    update(nav, today, templates);
+    return;
+  }
+  setAt(week, planWeekRow(nav, today, templates, week));
 }
 
 void PlanTableModel::setWidth(double width) {

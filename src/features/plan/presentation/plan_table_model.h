@@ -78,6 +78,8 @@ struct PlanWeekRow {
 // Mondays stay Mondays across daylight-saving changes). Texts come from the week's template when it has
 // arrived (empty until then).
 QList<PlanWeekRow> planWeekRows(const CycleNavigation& nav, const QDate& today, const WeeklyTemplates& templates);
+// Row `week` (0..12) of those.
+PlanWeekRow planWeekRow(const CycleNavigation& nav, const QDate& today, const WeeklyTemplates& templates, int week);
 
 // Colours of the table that do not follow the theme.
 namespace plan_colors {
@@ -115,6 +117,9 @@ class PlanTableModel : public ValueListModel<PlanWeekRow> {
   explicit PlanTableModel(QObject* parent = nullptr);
 
   void update(const CycleNavigation& nav, const QDate& today, const WeeklyTemplates& templates);
+  // The same when only week `week`'s template changed: that row is made again, the other twelve are kept
+  // (all thirteen are made again when the cycle or the day differs from the last update's).
+  void updateWeek(const CycleNavigation& nav, const QDate& today, const WeeklyTemplates& templates, int week);
 
   double width() const { return columns_.width; }
   void setWidth(double width);
@@ -141,6 +146,10 @@ class PlanTableModel : public ValueListModel<PlanWeekRow> {
  private:
   PlanTableColumns columns_ = planTableColumns(0);
   bool dark_ = false;
+  // What the rows were last made for: the cycle's start, its current week and today.
+  QDate rowsStart_;
+  int rowsCurrentWeek_ = 0;
+  QDate rowsToday_;
 };
 
 }  // namespace tarvo
