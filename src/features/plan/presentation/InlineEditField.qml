@@ -29,8 +29,9 @@ InlineEditHost {
     implicitWidth: 120
     implicitHeight: Math.min(Math.max(contentHeight, lineHeight), lineHeight * maxLines) + 3 + 4
 
-    editor: editorLoader.item
-    onEditorWanted: editorLoader.active = true
+    // Made in the field itself rather than through a Loader: of the 150-odd fields few are ever used, and
+    // a Loader is one more item in each.
+    onEditorWanted: editor = editorComponent.createObject(root)
 
     InlineEditFieldState {
         id: rules
@@ -84,13 +85,12 @@ InlineEditHost {
         color: Shell.theme.colors.textHint
     }
 
-    Loader {
-        id: editorLoader
-        active: false
-        width: root.width
-        sourceComponent: TextArea {
+    Component {
+        id: editorComponent
+        TextArea {
             id: area
             objectName: root.key
+            width: root.width
             topPadding: 3
             bottomPadding: 4
             leftPadding: 2

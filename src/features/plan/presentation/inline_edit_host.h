@@ -11,9 +11,8 @@
 //
 //   InlineEditHost {
 //       id: host
-//       onEditorWanted: editorLoader.active = true
-//       editor: editorLoader.item
-//       Loader { id: editorLoader; active: false; sourceComponent: TextArea { ... } }
+//       onEditorWanted: editor = editorComponent.createObject(host)
+//       Component { id: editorComponent; TextArea { width: host.width; ... } }
 //   }
 
 #include <QtQml/qqmlregistration.h>
