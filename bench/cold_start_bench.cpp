@@ -9,7 +9,8 @@
 //
 // Run it with a display: xvfb-run -a build/bench/cold_start_bench. It uses the emulators named by
 // FIREBASE_AUTH_EMULATOR_HOST and FIRESTORE_EMULATOR_HOST, else starts its own (tools/emulators), and always
-// starts its own keyring (tests/support/secret_service). TARVO_FIRST_FRAME_ROUNDS sets the starts of each
+// starts its own keyring (tests/support/secret_service). What it starts is stopped once it has ended, however
+// it ends (tests/support/end_of_run.h). TARVO_FIRST_FRAME_ROUNDS sets the starts of each
 // (default 10).
 #include "core/composition/planner_repository_provider.h"
 #include "core/sync/local_reset.h"
@@ -23,6 +24,7 @@
 #include "program_start.h"
 #include "support/async.h"
 #include "support/emulator_hosts.h"
+#include "support/end_of_run.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +67,7 @@ class AuthEmulatorForRun {
     host_ = qEnvironmentVariable("FIREBASE_AUTH_EMULATOR_HOST");
     if (!host_.isEmpty()) return;
     own_ = std::make_unique<QTemporaryDir>();
+    testing::stopWhenThisProcessEnds(QStringLiteral(TARVO_SOURCE_DIR "/tools/emulators/auth-emulator"), own_->path());
     if (!runScript(QStringLiteral("tools/emulators/auth-emulator"),
                    {QStringLiteral("start"), own_->path(), kProjectId}))
       return;
@@ -84,18 +87,20 @@ class AuthEmulatorForRun {
   QString host_;
 };
 
-// A Secret Service on a private bus of its own, which this process and the started programs use.
+// A Secret Service on a private bus of its own, which this process and the started programs use. It is
+// stopped once this process has ended (end_of_run.h), not before: the keyring client's bus connection ends
+// the process with SIGTERM when that bus goes away, which would leave the emulators running.
 class KeyringForRun {
  public:
   KeyringForRun() {
+    dir_.setAutoRemove(false);
+    testing::stopWhenThisProcessEnds(QStringLiteral(TARVO_SOURCE_DIR "/tests/support/secret_service/secret-service"),
+                                     dir_.path());
     if (!runScript(QStringLiteral("tests/support/secret_service/secret-service"),
                    {QStringLiteral("start"), dir_.path()}))
       return;
     address_ = QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("keyring.bus"));
     qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
-  }
-  ~KeyringForRun() {
-    runScript(QStringLiteral("tests/support/secret_service/secret-service"), {QStringLiteral("stop"), dir_.path()});
   }
   bool ok() const { return !address_.isEmpty(); }
 

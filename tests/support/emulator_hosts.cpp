@@ -1,5 +1,6 @@
 #include "emulator_hosts.h"
 
+#include "end_of_run.h"
 #include "tarvo_test_paths.h"
 
 #include <QDateTime>
@@ -47,6 +48,7 @@ FirestoreEmulatorForRun::FirestoreEmulatorForRun() {
   } catch (const std::exception&) {
   }
   own_ = std::make_unique<QTemporaryDir>();
+  stopWhenThisProcessEnds(QStringLiteral(TARVO_SOURCE_DIR "/tools/emulators/firestore-emulator"), own_->path());
   if (!runEmulatorScript({QStringLiteral("start"), own_->path()})) return;
   QFile env(own_->filePath(QStringLiteral("firestore.env")));
   if (env.open(QIODevice::ReadOnly)) host_ = QString::fromUtf8(env.readAll()).trimmed().section(QLatin1Char('='), 1);

@@ -20,8 +20,8 @@ QString emulatorIdToken(const QString& uid, const QString& projectId, const QStr
 inline QString emulatorOwnerToken() { return QStringLiteral("owner"); }
 
 // For programs run outside CTest (benchmarks): the emulator firestoreEmulatorHost() names, else one of its
-// own started with tools/emulators/firestore-emulator and stopped when this object goes. host() is empty
-// when neither could be had.
+// own started with tools/emulators/firestore-emulator and stopped when this object goes, or else when the
+// program ends (end_of_run.h). host() is empty when neither could be had.
 class FirestoreEmulatorForRun {
  public:
   FirestoreEmulatorForRun();
