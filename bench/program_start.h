@@ -32,6 +32,7 @@ namespace tarvo::bench {
 struct ProgramStart {
   double markMs = 0;  // from the start to the marking line
   double peakRssMb = 0;
+  double cpuMs = 0;  // the processor time of the whole run (user and system, every thread), to its exit
 };
 
 struct StartOptions {
@@ -113,6 +114,8 @@ inline ProgramStart startProgram(const char* program, const StartOptions& option
   wait4(pid, &status, 0, &usage);
   if (!shown) throw std::runtime_error(std::string(program) + " never printed \"" + options.mark + "\"");
   result.peakRssMb = double(usage.ru_maxrss) / 1024.0;
+  result.cpuMs = (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1000.0 +
+                 (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1000.0;
   return result;
 }
 
@@ -126,7 +129,7 @@ inline double median(std::vector<double> values) {
 // The figures of a benchmark that starts the application and the empty window alternately, `rounds` times
 // each after one start of each for the page cache.
 struct AlternatingStarts {
-  std::vector<double> appMs, appRss, emptyMs, emptyRss;
+  std::vector<double> appMs, appRss, appCpuMs, emptyMs, emptyRss, emptyCpuMs;
 
   void run(int rounds, const char* app, const StartOptions& appOptions, const char* empty) {
     startProgram(empty);
@@ -138,11 +141,14 @@ struct AlternatingStarts {
       emptyRss.push_back(e.peakRssMb);
       appMs.push_back(a.markMs);
       appRss.push_back(a.peakRssMb);
+      emptyCpuMs.push_back(e.cpuMs);
+      appCpuMs.push_back(a.cpuMs);
     }
   }
 };
 
-// Counters of the medians: <app>_ms and empty_ms, their ratio, and the same for the peak memory.
+// Counters of the medians: <app>_ms and empty_ms, their ratio, the same for the peak memory, and each
+// program's processor time to its exit (steadier than the times when other work shares the processors).
 template <typename State>
 void reportStarts(State& state, const AlternatingStarts& starts, const std::string& app) {
   state.counters[app + "_ms"] = median(starts.appMs);
@@ -151,6 +157,8 @@ void reportStarts(State& state, const AlternatingStarts& starts, const std::stri
   state.counters["app_peak_rss_mb"] = median(starts.appRss);
   state.counters["empty_peak_rss_mb"] = median(starts.emptyRss);
   state.counters["rss_ratio"] = median(starts.appRss) / median(starts.emptyRss);
+  state.counters["app_cpu_ms"] = median(starts.appCpuMs);
+  state.counters["empty_cpu_ms"] = median(starts.emptyCpuMs);
 }
 
 // The body of a start-up benchmark: `app` (with `appOptions`) and `empty` started alternately,
