@@ -31,14 +31,14 @@ struct FontRegistry {
     pending.removeAll(file);
     const QString path = QDir(loaded.folder).filePath(file);
     // The host may have registered it already, on a thread of its own, while the module loaded.
-    const std::optional<int> preloaded = runtime::takePreloadedFont(path);
-    const int id = preloaded ? *preloaded : QFontDatabase::addApplicationFont(path);
-    if (id < 0) {
+    const std::optional<QStringList> preloaded = runtime::takePreloadedFont(path);
+    const QStringList families = preloaded ? *preloaded : runtime::registerFontFile(path);
+    if (families.isEmpty()) {
       logLine(QStringLiteral("AppFonts: could not load ") + file);
       return;
     }
     loaded.files << file;
-    for (const QString& family : QFontDatabase::applicationFontFamilies(id)) {
+    for (const QString& family : families) {
       if (!loaded.families.contains(family)) loaded.families << family;
     }
   }

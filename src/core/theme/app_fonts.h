@@ -10,15 +10,17 @@ namespace tarvo {
 // name; it is served by the bundled Noto Sans CJK files, with the emoji families as fallbacks.
 //
 // Registering a font file costs time and memory in proportion to its faces, and the bundled files are
-// large (about 50 MB). The host registers them all on a thread of its own while the module loads
-// (platform/runtime/bundled_fonts.h), and the start-up takes every one of them. Elsewhere (the tests, a
+// large (about 50 MB). A file the system's fonts already hold (the bundled files are copies of the system's
+// font packages) is served from there and not registered again (runtime::registerFontFile). The host
+// registers them all on a thread of its own while the module loads (platform/runtime/bundled_fonts.h), and
+// the start-up takes every one of them. Elsewhere (the tests, a
 // process without the host) the start-up registers only the regular faces, which the first screen draws
 // with, and the bold and emoji files follow once the first frame is on screen, one per turn of the event
 // loop.
 struct BundledFonts {
   QString folder;        // where they were loaded from ("" when none was found)
-  QStringList files;     // the files registered so far, in order
-  QStringList families;  // every family the registered files brought
+  QStringList files;     // the files whose faces are available so far (registered or the system's), in order
+  QStringList families;  // every family those files brought
   bool mainFamilyAvailable = false;
 };
 

@@ -4,7 +4,8 @@
 // registration ahead of need. Registering one of the large CJK collections takes tens of milliseconds; the
 // host starts every bundled file on a thread of its own as soon as its application object exists, so they
 // are registered while the engine loads the application module, and the application takes them from there
-// when it sets its fonts (core/theme/app_fonts.h). Nothing is left to register once screens show text:
+// when it sets its fonts (core/theme/app_fonts.h). A file the system's fonts already hold is not registered
+// again (registerFontFile). Nothing is left to register once screens show text:
 // each registration makes every window lay its text out again with new font engines.
 
 #include <QString>
@@ -41,9 +42,17 @@ class BundledFontPreload {
   std::thread thread_;
 };
 
-// The font database id of `path` when a preload registers it (waiting until it has), else nothing: the
-// caller registers the file itself.
-std::optional<int> takePreloadedFont(const QString& path);
+// Makes the faces of the font file `path` available to the application and returns their families (none
+// when the file cannot be loaded). The bundled files are copies of the system's font packages: where the
+// system's fonts hold the very same file (the same size and the same table directories, which carry every
+// table's checksum), its faces are served from there and the file is not registered again. Registering
+// scans every face of a file for its characters, tens of milliseconds for a CJK collection, and the font
+// database is locked meanwhile. Any other file is registered with the application's font database.
+QStringList registerFontFile(const QString& path);
+
+// The families a preload made available from `path` (waiting until it has; none when the file could not be
+// loaded), or nothing when no preload takes `path`: the caller registers the file itself.
+std::optional<QStringList> takePreloadedFont(const QString& path);
 
 // Whether a preload registers `path` (done or still under way).
 bool isPreloadedFont(const QString& path);

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -152,13 +155,13 @@ TEST(AppFontsTest, TheHostsPreloadRegistersEveryFileAndTheStartUpTakesThemAll) {
   const runtime::BundledFontFiles found = runtime::findBundledFontFiles();
   ASSERT_FALSE(found.folder.isEmpty()) << "the bundled fonts are copied into the build (scripts/setup)";
   const QDir folder(found.folder);
-  const std::optional<int> regular = runtime::takePreloadedFont(folder.filePath("NotoSansCJK-Regular.ttc"));
-  const std::optional<int> bold = runtime::takePreloadedFont(folder.filePath("NotoSansCJK-Bold.ttc"));
-  const std::optional<int> emoji = runtime::takePreloadedFont(folder.filePath("NotoColorEmoji.ttf"));
+  const std::optional<QStringList> regular = runtime::takePreloadedFont(folder.filePath("NotoSansCJK-Regular.ttc"));
+  const std::optional<QStringList> bold = runtime::takePreloadedFont(folder.filePath("NotoSansCJK-Bold.ttc"));
+  const std::optional<QStringList> emoji = runtime::takePreloadedFont(folder.filePath("NotoColorEmoji.ttf"));
   ASSERT_TRUE(regular && bold && emoji) << "every bundled file is preloaded";
-  EXPECT_TRUE(QFontDatabase::applicationFontFamilies(*regular).contains("Noto Sans CJK KR"));
-  EXPECT_FALSE(QFontDatabase::applicationFontFamilies(*bold).isEmpty());
-  EXPECT_TRUE(QFontDatabase::applicationFontFamilies(*emoji).contains("Noto Color Emoji"));
+  EXPECT_TRUE(regular->contains("Noto Sans CJK KR"));
+  EXPECT_FALSE(bold->isEmpty());
+  EXPECT_TRUE(emoji->contains("Noto Color Emoji"));
 
   int registeredLater = 0;
   QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [&] { ++registeredLater; });
@@ -171,9 +174,48 @@ TEST(AppFontsTest, TheHostsPreloadRegistersEveryFileAndTheStartUpTakesThemAll) {
   for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
   EXPECT_EQ(registeredLater, 0) << "a font file was registered after the start-up";
   EXPECT_EQ(loadAllBundledFonts().files, atStart.files);
-  // Three files, three registrations: ids 0, 1 and 2.
-  EXPECT_FALSE(QFontDatabase::applicationFontFamilies(2).isEmpty());
+  // Three files, at most three registrations (ids 0 to 2; a file the system's fonts hold is not registered).
   EXPECT_TRUE(QFontDatabase::applicationFontFamilies(3).isEmpty()) << "a file was registered twice";
+}
+
+// The bundled files are copies of the system's font packages (scripts/setup installs them; the build copies
+// them from there). A file the system's fonts hold is served from there, its families named, without being
+// registered again: that scans every face for its characters, tens of milliseconds for a CJK collection,
+// with the font database locked. A file that only looks like it (the same name and size, one table's
+// checksum changed) is registered as its own.
+TEST(AppFontsTest, AFileTheSystemsFontsHoldIsServedFromThereAndAnyOtherIsRegistered) {
+  const runtime::BundledFontFiles found = runtime::findBundledFontFiles();
+  ASSERT_FALSE(found.folder.isEmpty()) << "the bundled fonts are copied into the build (scripts/setup)";
+  QTemporaryDir copies;
+  const QString same = copies.filePath("same/NotoSansCJK-Regular.ttc");
+  const QString altered = copies.filePath("altered/NotoSansCJK-Regular.ttc");
+  ASSERT_TRUE(QDir().mkpath(copies.filePath("same")) && QDir().mkpath(copies.filePath("altered")));
+  ASSERT_TRUE(QFile::copy(QDir(found.folder).filePath("NotoSansCJK-Regular.ttc"), same));
+  ASSERT_TRUE(QFile::copy(same, altered));
+  {
+    // The collection's header names the first face's table directory; its first record's checksum changes.
+    QFile file(altered);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray header = file.read(16);
+    ASSERT_TRUE(header.startsWith("ttcf"));
+    const qint64 firstFace = qFromBigEndian<quint32>(header.constData() + 12);
+    ASSERT_TRUE(file.seek(firstFace + 12 + 4));
+    const char checksum = file.read(1).at(0);
+    ASSERT_TRUE(file.seek(firstFace + 12 + 4));
+    file.write(QByteArray(1, char(checksum ^ 0x5a)));
+  }
+
+  int registrations = 0;
+  QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [&] { ++registrations; });
+  const QStringList fromSystem = runtime::registerFontFile(same);
+  EXPECT_TRUE(fromSystem.contains("Noto Sans CJK KR")) << fromSystem.join(", ").toStdString();
+  EXPECT_TRUE(fromSystem.contains("Noto Sans Mono CJK KR"));
+  EXPECT_EQ(registrations, 0) << "a file the system's fonts hold was registered again";
+
+  const QStringList registered = runtime::registerFontFile(altered);
+  EXPECT_TRUE(registered.contains("Noto Sans CJK KR")) << registered.join(", ").toStdString();
+  EXPECT_EQ(registrations, 1) << "a file unlike the system's was not registered";
+  EXPECT_TRUE(runtime::registerFontFile(copies.filePath("none.ttf")).isEmpty());
 }
 
 // Spaces and digits are drawn by the text face, not by the emoji font behind it (which has glyphs for both,
