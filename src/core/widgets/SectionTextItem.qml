@@ -19,7 +19,12 @@ import TarvoApp
 // field loses focus and takes the new text as it is.
 //   SectionTextItem { scope: row.weekKey; text: row.text; onSave: (t, week) => pageState.saveItemText(week, ...) }
 // The editable field inside has the object name "sectionTextField".
-Item {
+// With `editorOnFirstUse` a one-line field without a placeholder shows its text in a plain text input (the
+// same pixels at a fraction of a text field's cost) until it is first pressed or reached by Tab, and makes
+// its text field then (InlineEditHost: the press, a drag selection and the focus go on to it); `field` is
+// null until then. A page with many fields of which a user edits a few sets it.
+//   SectionTextItem { editorOnFirstUse: true; text: row.text; onSave: (t) => ... }
+InlineEditHost {
     id: sectionItem
     property string text: ""
     property int maxLines: 1
@@ -29,7 +34,8 @@ Item {
     property bool bold: false
     property string placeholderText: ""
     property string scope: ""
-    readonly property Item field: loader.item
+    property bool editorOnFirstUse: false
+    readonly property Item field: binding.used && loader.sourceComponent !== plainLine ? loader.item : null
     readonly property bool editing: field !== null && field.activeFocus
 
     signal save(string text, string scope)
@@ -39,10 +45,16 @@ Item {
     implicitWidth: 120
     implicitHeight: maxLines === 1 ? itemHeight : (field ? field.implicitHeight : itemHeight)
 
+    editor: field
+    onEditorWanted: binding.used = true
+
     QtObject {
         id: binding
         property bool complete: false
         property string scope: ""  // the scope of the text in the field
+        // The text field is made (at once, or at the first use of a field made on first use).
+        property bool used: !sectionItem.editorOnFirstUse || sectionItem.maxLines !== 1
+                            || sectionItem.placeholderText !== ""
     }
 
     SectionTextState {
@@ -95,8 +107,10 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: sectionItem.maxLines === 1 ? parent.verticalCenter : undefined
         anchors.top: sectionItem.maxLines === 1 ? undefined : parent.top
-        sourceComponent: sectionItem.maxLines === 1 ? oneLine : manyLines
+        sourceComponent: !binding.used ? plainLine : sectionItem.maxLines === 1 ? oneLine : manyLines
         onLoaded: {
+            if (!binding.used)
+                return
             rules.init(sectionItem.text)
             loader.item.text = sectionItem.text
         }
@@ -112,6 +126,40 @@ Item {
             anchors.bottom: parent.bottom
             height: parent.focused ? 1.5 : 1
             color: parent.focused ? Shell.theme.scheme.primary : Shell.theme.colors.inputBorder
+        }
+    }
+
+    // The one-line field before its first use: the text field's underline and its text input alone, laid out
+    // and cut off at its padding as in the field. It takes no pointer: a press goes to the host, which makes
+    // the field.
+    Component {
+        id: plainLine
+        Item {
+            height: sectionItem.itemHeight
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 1
+                color: Shell.theme.colors.inputBorder
+            }
+            TextInput {
+                x: 2
+                width: parent.width - 4
+                height: parent.height
+                topPadding: 1
+                bottomPadding: 2
+                verticalAlignment: TextInput.AlignVCenter
+                clip: true
+                font.family: Shell.theme.fontFamily
+                font.pixelSize: sectionItem.pixelSize
+                font.bold: sectionItem.bold
+                color: Shell.theme.colors.textPrimary
+                text: sectionItem.text
+                readOnly: true
+                enabled: false
+                activeFocusOnTab: false
+            }
         }
     }
 

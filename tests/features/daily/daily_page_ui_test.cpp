@@ -404,6 +404,169 @@ TEST_P(DailyPageUiTest, TheSleepChartDrawsEveryLabelWithinItsArea) {
                                      << " px high";
 }
 
+// The day's texts of every kind of field, in both scripts: a Korean Focus, Actions of which one runs past
+// its field, a Korean habit, and answers that are long, end with a line break, hold an empty line or are empty.
+void seedFieldTexts(PlannerRepositoryInterface& repo) {
+  const QDate week(2026, 3, 23);
+  testing::await(repo.ensureCycleExists(1, QDate(2026, 1, 5)));
+  testing::await(repo.saveCycleHabitItems("cycle_1", Json::array({Json{{"id", "[#0a001]"}, {"text", "물 2L 마시기"}},
+                                                                  Json{{"id", "[#0a002]"}, {"text", "Read 20 pages"}}})));
+  testing::await(repo.saveWeeklyTemplateSection(
+      week, "day_7_event", Json::array({Json{{"text", "주간 리뷰 끝내기 before lunch"}, {"status", "none"}}})));
+  testing::await(repo.saveWeeklyTemplateSection(
+      week, "day_7_todo",
+      Json::array({Json{{"text", "Draft plan"}, {"status", "important"}}, Json{{"text", "장보기"}, {"status", "done"}},
+                   Json{{"text", "An action that runs well past the end of its field, so that the field scrolls"},
+                        {"status", "none"}}})));
+  const std::pair<const char*, const char*> answers[] = {
+      {"affirmation", "I finish what I start, one quiet step after another, and the day shows it. "
+                      "I finish what I start, one quiet step after another, and the day shows it."},
+      {"thanks", "따뜻한 차 한 잔과 조용한 아침에 감사합니다. 오후에는 친구와 긴 산책을 했습니다."},
+      {"wins", "Finished the weekly review before dinner.\n"},
+      {"choice", "First line\n\nThird line, after an empty one"}};
+  for (const auto& [name, text] : answers)
+    testing::await(repo.saveWeeklyTemplateField(week, QStringLiteral("day_7_reflection_") + name, text));
+}
+
+// The fields of the day page show their text as plain text until first used, and make their editor then: a
+// field looks the same before it is used, and after it has been used and left.
+TEST_P(DailyPageUiTest, EveryFieldLooksTheSameBeforeItsFirstUseAsAfterIt) {
+  auto ui = openPage({}, "ko", seedFieldTexts);
+  ASSERT_TRUE(ui->waitFor([&] { return state->habits()->get(0)["text"] == QStringLiteral("물 2L 마시기"); }));
+  struct Field {
+    const char* name;
+    int index;
+  };
+  for (const Field f : {Field{"dailyFocusField", 0}, Field{"dailyActionField", 0}, Field{"dailyActionField", 2},
+                        Field{"dailyHabitField", 0}, Field{"dailyHabitField", 1}, Field{"dailyReflection_affirmation", 0},
+                        Field{"dailyReflection_thanks", 0}, Field{"dailyReflection_wins", 0},
+                        Field{"dailyReflection_choice", 0}, Field{"dailyReflection_next", 0}}) {
+    SCOPED_TRACE(std::string(f.name) + " " + std::to_string(f.index));
+    QQuickItem* field = fieldOf(*ui, f.name, f.index);
+    ASSERT_TRUE(field);
+    reveal(*ui, field);
+    // The field with its frame and a few pixels around it, as drawn.
+    const auto drawn = [&] {
+      const QRectF box = field->mapRectToScene(QRectF(-3, -3, field->width() + 6, field->height() + 6));
+      return testing::fullyRedrawnFrame(*ui).copy(box.toAlignedRect());
+    };
+    const QImage before = drawn();
+    // Its editor made as on its first use, but left where it is: no caret, no scrolling to one.
+    ASSERT_TRUE(QMetaObject::invokeMethod(field, "editorWanted"));
+    ASSERT_TRUE(field->property("editor").value<QQuickItem*>());
+    const QImage after = drawn();
+    const QRect where = testing::differingBounds(before, after);
+    EXPECT_EQ(testing::differingShare(before, after), 0.0)
+        << "differing in " << where.x() << "," << where.y() << " " << where.width() << "x" << where.height();
+  }
+}
+
+// A press on a field not used yet puts the caret where it fell, a drag over it selects from that press, Tab goes
+// on to the next field and Korean composed there is stored once the page is left.
+TEST_P(DailyPageUiTest, AFieldsFirstPressPlacesTheCaretADragSelectsAndTabGoesOn) {
+  auto ui = openPage({}, "ko", seedFieldTexts);
+  ASSERT_TRUE(ui->waitFor([&] { return state->actions()->get(0)["text"] == "Draft plan"; }));
+  struct Case {
+    const char* name;
+    bool atEnd;
+    const char* shown;
+  };
+  for (const Case c : {Case{"dailyActionField", false, "XDraft plan"}, Case{"dailyActionField", true, "Draft planX"},
+                       Case{"dailyReflection_choice", true, "First lineX\n\nThird line, after an empty one"}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.atEnd ? " at the end" : " at the start"));
+    QQuickItem* field = fieldOf(*ui, c.name);
+    ASSERT_TRUE(field);
+    reveal(*ui, field);
+    // The first line: the Action's only one, the answer's first (its text starts 10 px in and 8 px down).
+    const bool answer = QByteArray(c.name).startsWith("dailyReflection_");
+    const double y = answer ? 14 : field->height() / 2;
+    const double x = c.atEnd ? (answer ? 10 + 120 : field->width() - 3) : 3;
+    ui->click(field, QPointF(x, y));
+    ui->typeText("X");
+    QQuickItem* editor = answer ? field : field->findChild<QQuickItem*>("sectionTextField");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->property("text").toString(), QString::fromUtf8(c.shown));
+    ui->key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->property("text").toString(), QString::fromUtf8(c.shown).remove(QLatin1Char('X'))) << "undone";
+  }
+
+  // A drag over a habit's name selects it from the first press; typing replaces it.
+  QQuickItem* habit = fieldOf(*ui, "dailyHabitField", 1);
+  ASSERT_TRUE(habit);
+  reveal(*ui, habit);
+  const double y = habit->height() / 2;
+  ui->drag(ui->toWindow(habit, QPointF(2, y)), ui->toWindow(habit, QPointF(habit->width() - 2, y)));
+  QQuickItem* habitEditor = habit->findChild<QQuickItem*>("sectionTextField");
+  ASSERT_TRUE(habitEditor && habitEditor->hasActiveFocus());
+  EXPECT_EQ(habitEditor->property("selectedText").toString(), "Read 20 pages");
+  ui->typeText("Stretch");
+  EXPECT_EQ(habitEditor->property("text").toString(), "Stretch");
+
+  // Tab from the first Action goes on to the second, not used yet, where the typing goes.
+  QQuickItem* first = fieldOf(*ui, "dailyActionField", 0);
+  reveal(*ui, first);
+  ui->click(first);
+  ui->key(Qt::Key_Tab);
+  QQuickItem* action = fieldOf(*ui, "dailyActionField", 1);
+  QQuickItem* actionEditor = action ? action->findChild<QQuickItem*>("sectionTextField") : nullptr;
+  ASSERT_TRUE(actionEditor && actionEditor->hasActiveFocus());
+  ui->key(Qt::Key_End);
+  ui->composeKorean({"ㅅ", "사", "산"}, "산");
+  ui->preedit("채");
+  EXPECT_EQ(actionEditor->property("preeditText").toString(), "채");
+  ui->commit("책");
+  ui->settle();
+  EXPECT_EQ(actionEditor->property("text").toString(), "장보기산책");
+
+  // Korean composed in an answer not used yet.
+  QQuickItem* next = fieldOf(*ui, "dailyReflection_next");
+  ASSERT_TRUE(next);
+  reveal(*ui, next);
+  ui->click(next);
+  ui->composeKorean({"ㅈ", "자", "잠"}, "잠");
+  EXPECT_EQ(next->property("text").toString(), "잠");
+
+  ui->click(ui->find("dailyWeeklyButton"));
+  ASSERT_TRUE(ui->waitFor([&] {
+    return storedText(*ui, "day_7_todo", 1) == QStringLiteral("장보기산책") &&
+           storedWeek(*ui).value("day_7_reflection_next", std::string()) == "잠";
+  })) << storedWeek(*ui).dump();
+}
+
+// What is typed into a field on its first use is stored, whichever way the day is left: another day, the
+// weekly page, or another field pressed.
+TEST_P(DailyPageUiTest, TextTypedOnAFieldsFirstUseIsStoredWhicheverWayTheDayIsLeft) {
+  enum class Leave { nextDay, weekly, otherField };
+  struct Case {
+    const char* field;
+    int index;
+    const char* key;  // the week's key; "" for the habit's
+    Leave leave;
+  };
+  for (const Case c : {Case{"dailyFocusField", 0, "day_7_event", Leave::nextDay},
+                       Case{"dailyActionField", 2, "day_7_todo", Leave::weekly},
+                       Case{"dailyHabitField", 3, "checkHabit", Leave::otherField},
+                       Case{"dailyReflection_growth", 0, "day_7_reflection_growth", Leave::nextDay},
+                       Case{"dailyReflection_thanks", 0, "day_7_reflection_thanks", Leave::weekly},
+                       Case{"dailyReflection_wins", 0, "day_7_reflection_wins", Leave::otherField}}) {
+    SCOPED_TRACE(std::string(c.field) + " " + std::to_string(int(c.leave)));
+    auto ui = openPage();
+    const bool answer = QByteArray(c.field).startsWith("dailyReflection_");
+    if (QByteArray(c.field) == "dailyReflection_growth") {
+      clickShown(*ui, ui->find("dailyDeeperToggle"));
+      ASSERT_TRUE(ui->waitFor([&] { return ui->find(c.field) != nullptr; }));
+    }
+    typeInto(*ui, fieldOf(*ui, c.field, c.index), "Kept");
+    if (c.leave == Leave::nextDay) ui->click(ui->find("dailyNextDay"));
+    if (c.leave == Leave::weekly) ui->click(ui->find("dailyWeeklyButton"));
+    if (c.leave == Leave::otherField) clickShown(*ui, fieldOf(*ui, "dailyFocusField"));
+    ASSERT_TRUE(ui->waitFor([&] {
+      return answer ? storedWeek(*ui).value(c.key, std::string()) == "Kept"
+                    : storedText(*ui, c.key, c.index) == "Kept";
+    })) << storedWeek(*ui).dump();
+  }
+}
+
 // A window resized across the 660 px rule, either way, in one step or dragged through several sizes with a
 // frame at each, presents what the page opened at the new size presents: nothing of the layouts it passed
 // through stays drawn.

@@ -64,55 +64,100 @@ DailyCard {
                         font.weight: Font.Medium
                         color: Shell.theme.colors.textSecondary
                     }
-                    TextArea {
+                    // The answer: plain text over the field's frame until it is first pressed or reached by
+                    // Tab, then the text area made for it (InlineEditHost), which it keeps while it lives.
+                    InlineEditHost {
                         id: answer
                         objectName: "dailyReflection_" + question.name
                         width: parent.width
-                        property string initial: ""
-                        property bool applying: false
-                        wrapMode: TextEdit.Wrap
-                        selectByMouse: true
-                        font.family: Shell.theme.fontFamily
-                        font.pixelSize: 12
-                        color: Shell.theme.colors.textPrimary
-                        leftPadding: 10
-                        rightPadding: 10
-                        topPadding: 8
-                        bottomPadding: 8
-                        implicitHeight: Math.max(contentHeight, 2 * answerMetrics.height) + topPadding + bottomPadding
+                        // What the field shows: the text area's text once it exists, the stored answer before.
+                        readonly property string text: editor ? editor.text : question.text
+                        implicitHeight: editor ? editor.implicitHeight
+                                               : Math.max(shown.contentHeight, 2 * answerMetrics.height) + 16
+                        editor: editorLoader.item
+                        onEditorWanted: editorLoader.active = true
                         FontMetrics {
                             id: answerMetrics
-                            font: answer.font
+                            font: shown.font
                         }
-                        background: Rectangle {
+                        Rectangle {
+                            visible: !answer.editor
+                            anchors.fill: parent
                             radius: 8
                             color: Shell.theme.colors.cardBackground
-                            border.width: answer.activeFocus ? 1.5 : 1
-                            border.color: answer.activeFocus ? Shell.theme.scheme.primary : Shell.theme.colors.cardBorder
+                            border.width: 1
+                            border.color: Shell.theme.colors.cardBorder
                         }
-                        Component.onCompleted: {
-                            initial = question.text
-                            applying = true
-                            text = question.text
-                            applying = false
+                        // Laid out as the text area lays it out. A last line break ends an empty line there,
+                        // which a text item leaves out: the space after it keeps that line.
+                        Text {
+                            id: shown
+                            visible: !answer.editor
+                            width: parent.width
+                            leftPadding: 10
+                            rightPadding: 10
+                            topPadding: 8
+                            bottomPadding: 8
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            text: question.text.endsWith("\n") ? question.text + " " : question.text
+                            font.family: Shell.theme.fontFamily
+                            font.pixelSize: 12
+                            color: Shell.theme.colors.textPrimary
                         }
-                        onTextChanged: {
-                            if (!applying)
-                                card.pageState.editReflection(dayColumn.day, question.name, text)
-                        }
-                        Connections {
-                            target: question
-                            function onTextChanged() {
-                                const r = card.pageState.reflectionTakeOver(answer.initial, question.text, answer.activeFocus,
-                                                                          answer.inputMethodComposing, answer.text,
-                                                                          answer.cursorPosition)
-                                answer.initial = question.text
-                                if (!r.apply)
-                                    return
-                                answer.applying = true
-                                answer.text = r.text
-                                answer.cursorPosition = r.caret
-                                answer.applying = false
+                        Loader {
+                            id: editorLoader
+                            active: false
+                            width: parent.width
+                            sourceComponent: TextArea {
+                                id: area
+                                property string initial: ""
+                                property bool applying: false
+                                wrapMode: TextEdit.Wrap
+                                selectByMouse: true
+                                font.family: Shell.theme.fontFamily
+                                font.pixelSize: 12
+                                color: Shell.theme.colors.textPrimary
+                                leftPadding: 10
+                                rightPadding: 10
+                                topPadding: 8
+                                bottomPadding: 8
+                                implicitHeight: Math.max(contentHeight, 2 * areaMetrics.height) + topPadding + bottomPadding
+                                FontMetrics {
+                                    id: areaMetrics
+                                    font: area.font
+                                }
+                                background: Rectangle {
+                                    radius: 8
+                                    color: Shell.theme.colors.cardBackground
+                                    border.width: area.activeFocus ? 1.5 : 1
+                                    border.color: area.activeFocus ? Shell.theme.scheme.primary : Shell.theme.colors.cardBorder
+                                }
+                                Component.onCompleted: {
+                                    initial = question.text
+                                    applying = true
+                                    text = question.text
+                                    applying = false
+                                }
+                                onTextChanged: {
+                                    if (!applying)
+                                        card.pageState.editReflection(dayColumn.day, question.name, text)
+                                }
+                                Connections {
+                                    target: question
+                                    function onTextChanged() {
+                                        const r = card.pageState.reflectionTakeOver(area.initial, question.text, area.activeFocus,
+                                                                                  area.inputMethodComposing, area.text,
+                                                                                  area.cursorPosition)
+                                        area.initial = question.text
+                                        if (!r.apply)
+                                            return
+                                        area.applying = true
+                                        area.text = r.text
+                                        area.cursorPosition = r.caret
+                                        area.applying = false
+                                    }
+                                }
                             }
                         }
                     }

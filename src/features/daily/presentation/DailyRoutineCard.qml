@@ -73,6 +73,7 @@ DailyCard {
                         }
                         SectionTextItem {
                             objectName: "dailyHabitField"
+                            editorOnFirstUse: true
                             Layout.fillWidth: true
                             text: habitRow.text
                             onEdited: (t) => card.pageState.keepDraft(box.day, "habit", habitRow.row, t)

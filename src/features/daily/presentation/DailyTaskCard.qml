@@ -54,6 +54,7 @@ DailyCard {
                     spacing: 6
                     SectionTextItem {
                         objectName: "dailyFocusField"
+                        editorOnFirstUse: true
                         Layout.fillWidth: true
                         text: card.pageState.focusText
                         onEdited: (t) => card.pageState.keepDraft(box.day, "focus", 0, t)
@@ -92,6 +93,7 @@ DailyCard {
                         }
                         SectionTextItem {
                             objectName: "dailyActionField"
+                            editorOnFirstUse: true
                             Layout.fillWidth: true
                             text: actionRow.text
                             onEdited: (t) => card.pageState.keepDraft(box.day, "action", actionRow.row, t)

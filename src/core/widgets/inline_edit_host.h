@@ -1,8 +1,10 @@
 #pragma once
 
 // InlineEditHost: the root of an inline field that shows its text in plain text items until it is first
-// used, and only then makes its editor (a text area is many times the cost of a text, and a plan page
-// holds about 150 fields of which a user edits a few).
+// used, and only then makes its editor (a text area is many times the cost of a text: a plan page holds
+// about 150 fields and a day page about 20, of which a user edits a few). InlineEditField (the plan's
+// fields), SectionTextItem (the day page's Focus, Actions and habits) and the day page's reflection answers
+// stand on it.
 //
 // Until the editor exists, the host stands in for it: it takes a left press (and passes the press, the
 // moves and the release on to the editor it has made, so the caret lands at the clicked place and a drag

@@ -1,4 +1,4 @@
-#include "features/plan/presentation/inline_edit_host.h"
+#include "core/widgets/inline_edit_host.h"
 
 #include <QCoreApplication>
 #include <QCursor>
