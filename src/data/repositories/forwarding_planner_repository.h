@@ -52,6 +52,9 @@ class ForwardingPlannerRepository : public PlannerRepositoryInterface {
   QCoro::Task<QList<PlannerTimeBlock>> getTimeBlocksForRange(QDateTime start, QDateTime end) override {
     return inner_->getTimeBlocksForRange(start, end);
   }
+  QMetaObject::Connection connectLocalChanges(QObject* context, std::function<void()> changed) override {
+    return inner_->connectLocalChanges(context, std::move(changed));
+  }
   Watch<QList<PlannerTimeBlock>> watchTimeBlocksForRange(QDateTime start, QDateTime end) override {
     return inner_->watchTimeBlocksForRange(start, end);
   }

@@ -342,6 +342,12 @@ Watch<QList<PlannerTimeBlock>> LocalPlannerRepository::watchTimeBlocksForRange(Q
   });
 }
 
+QMetaObject::Connection LocalPlannerRepository::connectLocalChanges(QObject* context, std::function<void()> changed) {
+  return QObject::connect(&db_, &AppDatabase::tablesChanged, context, [changed = std::move(changed)](TableSet) {
+    changed();
+  });
+}
+
 QCoro::Task<> LocalPlannerRepository::createTimeBlock(QString title, QString category, QDateTime startAt,
                                                       QDateTime endAt, int priority) {
   QCoro::Task<QString> insert =

@@ -47,6 +47,7 @@ class LocalPlannerRepository final : public PlannerRepositoryInterface, public P
   QCoro::Task<QList<PlannerTimeBlock>> getTimeBlocksForDay(QDate day) override;
   QCoro::Task<QList<PlannerTimeBlock>> getTimeBlocksForRange(QDateTime start, QDateTime end) override;
   Watch<QList<PlannerTimeBlock>> watchTimeBlocksForRange(QDateTime start, QDateTime end) override;
+  QMetaObject::Connection connectLocalChanges(QObject* context, std::function<void()> changed) override;
   QCoro::Task<> createTimeBlock(QString title, QString category, QDateTime startAt, QDateTime endAt,
                                 int priority) override;
   QCoro::Task<> updateTimeBlock(QString blockId, QString title, QString category, QDateTime startAt, QDateTime endAt,

@@ -11,8 +11,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QMetaObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tarvo {
@@ -81,6 +83,15 @@ class PlannerRepositoryInterface {
   virtual QCoro::Task<QList<PlannerTimeBlock>> getTimeBlocksForDay(QDate day) = 0;
   virtual QCoro::Task<QList<PlannerTimeBlock>> getTimeBlocksForRange(QDateTime start, QDateTime end) = 0;
   virtual Watch<QList<PlannerTimeBlock>> watchTimeBlocksForRange(QDateTime start, QDateTime end) = 0;
+  // Calls `changed` on this thread as soon as rows of the local store change: at the commit, before the
+  // store's watches have read again (a copy kept from a watch may be older from then until its next
+  // value). Lasts while `context` lives, or until the connection is broken. A repository without a local
+  // store tells nothing: its watches are all there is.
+  virtual QMetaObject::Connection connectLocalChanges(QObject* context, std::function<void()> changed) {
+    (void)context;
+    (void)changed;
+    return {};
+  }
   // A new block with a new id, status "planned", priority limited to 1..10. The id is not returned.
   virtual QCoro::Task<> createTimeBlock(QString title, QString category, QDateTime startAt, QDateTime endAt,
                                         int priority) = 0;

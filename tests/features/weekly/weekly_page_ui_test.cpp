@@ -1,7 +1,13 @@
 // The weekly page on the real QML scene over the local store on a temporary file: mouse and key input,
 // then the stored rows.
 
+#include "core/composition/planner_repository_provider.h"
+#include "core/session/auth_providers.h"
 #include "core/widgets/message_bar.h"
+#include "data/local/connection/app_database.h"
+#include "data/repositories/local_planner_repository.h"
+#include "data/repositories/local_store_providers.h"
+#include "data/services/sync_apply.h"
 #include "data/utils/iso8601.h"
 #include "features/weekly/presentation/weekly_page_state.h"
 #include "platform/run_detached.h"
@@ -23,6 +29,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtMath>
 
 namespace tarvo {
@@ -142,6 +149,33 @@ struct WeeklyUi {
         .arg(QString::fromLatin1(category))
         .arg(priority);
   }
+  // The titles of the grid's block segments, in order.
+  QStringList gridTitles() {
+    QStringList titles;
+    QObject* model = gridModel();
+    const int rows = model->property("count").toInt();
+    for (int i = 0; i < rows; ++i) {
+      QVariantMap row;
+      QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QVariantMap, row), Q_ARG(int, i));
+      titles.append(row.value(QStringLiteral("title")).toString());
+    }
+    titles.sort();
+    return titles;
+  }
+  // Moves `delta` weeks and gives the grid's titles at the first moment the page shows that week: at once
+  // when it was read ahead (then `atOnce` is set), else when it has loaded.
+  QStringList titlesOnceShown(int delta, bool* atOnce = nullptr) {
+    std::optional<QStringList> shown;
+    const QMetaObject::Connection loaded = QObject::connect(page(), &WeeklyPageState::loadingChanged, [&] {
+      if (!shown && !page()->loading()) shown = gridTitles();
+    });
+    QMetaObject::invokeMethod(state(), "moveWeek", Q_ARG(int, delta));
+    if (atOnce) *atOnce = !page()->loading();
+    if (!page()->loading()) shown = gridTitles();
+    ui.waitFor([&] { return shown.has_value(); });
+    QObject::disconnect(loaded);
+    return shown.value_or(QStringList{QStringLiteral("(never shown)")});
+  }
   std::function<int()> friday1230;
   UiHarness ui;
   bool logged_ = false;
@@ -241,7 +275,7 @@ TEST(WeeklyPageUiTest, AWeekSwitchShowsOnlyTheNewWeeksBlocksOnceLoadedAndTheWeek
   QObject* model = w.gridModel();
   // The days of the grid's segments at each moment the page stops loading.
   QList<QStringList> daysWhenLoaded;
-  QMetaObject::Connection watch = QObject::connect(w.page(), &WeeklyPageState::loadingChanged, [&] {
+  const auto shownDays = [&] {
     if (w.page()->loading()) return;
     QStringList days;
     const int rows = model->property("count").toInt();
@@ -251,8 +285,12 @@ TEST(WeeklyPageUiTest, AWeekSwitchShowsOnlyTheNewWeeksBlocksOnceLoadedAndTheWeek
       days.append(row.value(QStringLiteral("segmentDay")).toString());
     }
     daysWhenLoaded.append(days);
-  });
+  };
+  QMetaObject::Connection watch = QObject::connect(w.page(), &WeeklyPageState::loadingChanged, shownDays);
+  // The week after was read ahead: it is on the grid when the move returns, and the first days seen are its.
   QMetaObject::invokeMethod(w.state(), "moveWeek", Q_ARG(int, 1));
+  EXPECT_FALSE(w.page()->loading());
+  shownDays();
   ASSERT_TRUE(w.ui.waitFor([&] { return !daysWhenLoaded.isEmpty(); }));
   w.ui.settle();
   EXPECT_EQ(daysWhenLoaded.first(), QStringList{QStringLiteral("2026-04-01")});
@@ -269,6 +307,7 @@ TEST(WeeklyPageUiTest, AWeekSwitchShowsOnlyTheNewWeeksBlocksOnceLoadedAndTheWeek
   w.ui.runFor(300);
   daysWhenLoaded.clear();
   QMetaObject::invokeMethod(w.state(), "moveWeek", Q_ARG(int, -1));
+  shownDays();
   ASSERT_TRUE(w.ui.waitFor([&] { return !daysWhenLoaded.isEmpty(); }));
   QObject::disconnect(watch);
   w.ui.settle();
@@ -294,8 +333,9 @@ TEST(WeeklyPageUiTest, WhileAWeekLoadsTheBarShowsAboveTheBodyWhichStaysInPlace) 
     const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
     const double segmentsAt = top(segments), bodyAt = top(body);
     EXPECT_FALSE(bar->isVisible());
-    QMetaObject::invokeMethod(w.state(), "moveWeek", Q_ARG(int, 1));
-    ASSERT_TRUE(w.page()->loading());  // the week's rows are read on the store's thread, after this turn
+    // Two weeks on: a week not read ahead, whose rows are read on the store's thread, after this turn.
+    QMetaObject::invokeMethod(w.state(), "moveWeek", Q_ARG(int, 2));
+    ASSERT_TRUE(w.page()->loading());
     // The layouts as the next frame places them.
     for (QQuickItem* layout = segments->parentItem(); layout && layout != w.ui.page(); layout = layout->parentItem())
       layout->ensurePolished();
@@ -307,6 +347,105 @@ TEST(WeeklyPageUiTest, WhileAWeekLoadsTheBarShowsAboveTheBodyWhichStaysInPlace) 
     ASSERT_TRUE(w.ui.waitFor([&] { return !w.page()->loading(); }));
     EXPECT_FALSE(bar->isVisible());
   }
+}
+
+// The weeks beside the shown one are read ahead, and a move onto one shows it at once; a write to it, made
+// by the app or downloaded, is never hidden by what was read before: a move made as soon as the write has
+// ended shows it (then the week is read again, as any week not read ahead), and one made once the page
+// has taken the change in shows it at once.
+TEST(WeeklyPageUiTest, AWeekReadAheadShowsAtOnceAndNeverHidesANewerWrite) {
+  const QDate nextWednesday = kWednesday.date().addDays(7);
+  const QDateTime diveStart = at(nextWednesday.addDays(1), 10);
+  const QDateTime diveEnd = at(nextWednesday.addDays(1), 11);
+  // The block "Dive" next Thursday, written to the store the way the case says.
+  const auto writeThrough = [&](WeeklyUi& w, bool download) {
+    if (!download) return w.addBlock(QStringLiteral("Dive"), diveStart, diveEnd);
+    syncapply::IncomingDocument doc;
+    doc.collection = QStringLiteral("timeBlocks");
+    doc.id = QStringLiteral("downloaded-dive");
+    const QString stamp = toIsoUtc(kWednesday);
+    doc.data = Json{{"blockId", "downloaded-dive"},   {"title", "Dive"},
+                    {"category", "growth"},           {"priority", 2},
+                    {"startAt", toStd(toIsoUtc(diveStart))}, {"endAt", toStd(toIsoUtc(diveEnd))},
+                    {"startAtMs", diveStart.toMSecsSinceEpoch()}, {"endAtMs", diveEnd.toMSecsSinceEpoch()},
+                    {"status", "planned"},            {"createdAt", toStd(stamp)},
+                    {"updatedAt", toStd(stamp)}};
+    const std::vector<syncapply::ApplyResult> results = testing::await(w.ui.database().runInTransaction(
+        [doc, stamp](SqlSession& session) { return syncapply::applyAll(session, QStringLiteral("u1"), {doc}, stamp); }));
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(int(results[0].outcome), int(syncapply::ApplyOutcome::Written)) << results[0].error.toStdString();
+  };
+  struct Case {
+    const char* name;
+    bool download;
+    bool takenIn;  // the page has let the store's answers in before the move
+  } cases[] = {
+      {"written, then a move at once", false, false},
+      {"written, then a move once taken in", false, true},
+      {"downloaded, then a move at once", true, false},
+      {"downloaded, then a move once taken in", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WeeklyUi w;
+    w.addBlock(QStringLiteral("Gym"), at(kWednesday.date(), 9), at(kWednesday.date(), 10));
+    w.addBlock(QStringLiteral("Swim"), at(nextWednesday, 10), at(nextWednesday, 11));
+    ASSERT_TRUE(w.open());
+    const auto readAhead = [&](int delta) { return w.ui.waitFor([&] { return w.page()->weekReadAhead(delta); }); };
+    bool atOnce = false;
+    // Nothing written: the week after shows at once, and so does the week back.
+    ASSERT_TRUE(readAhead(1));
+    EXPECT_EQ(w.titlesOnceShown(1, &atOnce), QStringList{QStringLiteral("Swim")});
+    EXPECT_TRUE(atOnce);
+    ASSERT_TRUE(readAhead(-1));
+    EXPECT_EQ(w.titlesOnceShown(-1, &atOnce), QStringList{QStringLiteral("Gym")});
+    EXPECT_TRUE(atOnce);
+    ASSERT_TRUE(readAhead(1));
+    writeThrough(w, c.download);
+    // The commit has made the week after unread; it is read again at once.
+    EXPECT_FALSE(w.page()->weekReadAhead(1));
+    if (c.takenIn) ASSERT_TRUE(readAhead(1));
+    EXPECT_EQ(w.titlesOnceShown(1, &atOnce), (QStringList{QStringLiteral("Dive"), QStringLiteral("Swim")}));
+    if (c.takenIn) EXPECT_TRUE(atOnce);
+    w.ui.settle();
+    EXPECT_EQ(w.gridTitles(), (QStringList{QStringLiteral("Dive"), QStringLiteral("Swim")}));
+  }
+}
+
+// Another user signing in: the weeks the page had read ahead for the user before are dropped with the
+// repository, and a move shows the new user's week, never the one read for the previous user.
+TEST(WeeklyPageUiTest, AnotherUserNeverSeesTheWeeksReadAheadForThePreviousOne) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  auto otherStore = std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("other.sqlite")));
+  auto other = std::make_shared<LocalPlannerRepository>(*otherStore);
+  UiHarnessOptions options{.now = kWednesday};
+  options.overrides.push_back(
+      plannerRepositoryProvider.overrideWith([other](Ref& ref) -> std::shared_ptr<PlannerRepositoryInterface> {
+        ref.watch(authStateProvider);
+        const std::optional<AuthUser> user = currentAuthUser(ref);
+        if (user && user->uid == QStringLiteral("u2")) return other;
+        return ref.watch(localPlannerRepositoryProvider);
+      }));
+  {
+    WeeklyUi w(options);
+    const QDate nextWednesday = kWednesday.date().addDays(7);
+    w.addBlock(QStringLiteral("Gym"), at(kWednesday.date(), 9), at(kWednesday.date(), 10));
+    w.addBlock(QStringLiteral("Swim"), at(nextWednesday, 10), at(nextWednesday, 11));
+    w.addBlock(QStringLiteral("Yoga"), at(kWednesday.date().addDays(-7), 10), at(kWednesday.date().addDays(-7), 11));
+    testing::await(other->createTimeBlock(QStringLiteral("Row"), QStringLiteral("growth"), at(kWednesday.date(), 9),
+                                          at(kWednesday.date(), 10), 2));
+    ASSERT_TRUE(w.open());
+    EXPECT_EQ(w.gridTitles(), QStringList{QStringLiteral("Gym")});
+    w.ui.auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
+    ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.repository() == other; }));
+    // At once, before the new user's weeks have answered: the week after is read from the new store.
+    EXPECT_EQ(w.titlesOnceShown(1), QStringList{});
+    EXPECT_EQ(w.titlesOnceShown(-1), QStringList{QStringLiteral("Row")});
+    EXPECT_EQ(w.titlesOnceShown(-1), QStringList{});
+    w.ui.unloadPage();
+  }
+  testing::await(otherStore->close());
 }
 
 TEST(WeeklyPageUiTest, AKoreanCompositionSurvivesTextArrivingFromElsewhere) {

@@ -36,6 +36,12 @@ std::optional<int> intParam(const QVariant& value) {
 
 QString textParam(const QVariant& value) { return value.isValid() && !value.isNull() ? value.toString() : QString(); }
 
+// The times of the blocks the grid shows for a week in a mode.
+std::pair<QDateTime, QDateTime> blockRangeOf(const QDate& weekStart, WeeklyMode mode) {
+  const auto [start, end] = blockRangeDays(weekStart, mode);
+  return {start.startOfDay(), end.startOfDay()};
+}
+
 // A cycle counts for the shown week only when its dates reach into that week.
 bool cycleHoldsWeek(const PlannerCycle& cycle, const QDate& weekStart) {
   const QDate start = PlannerDateUtils::toLocalCalendarDate(cycle.startDate);
@@ -56,6 +62,10 @@ void WeeklyPageState::setSaveDebounceMs(int debounceMs) { saver_->setDebounceMs(
 WeeklyPageState::~WeeklyPageState() {
   refreshTimer_.stop();
   cycleWatch_.stop();
+  for (WeekAhead& week : ahead_) {
+    week.templateWatch.stop();
+    week.blocksWatch.stop();
+  }
   // What waits is written now, on the repository each edit was made on.
   if (saver_->hasPending()) runDetached(saver_->flush(), QStringLiteral("WeeklyPage.flushPendingSectionSaves"));
 }
@@ -102,6 +112,7 @@ void WeeklyPageState::onReady() {
         return repo.watchTimeBlocksForRange(blocksRange_.first, blocksRange_.second);
       },
       [this](const QList<PlannerTimeBlock>& blocks) { onBlocks(blocks); }, QStringLiteral("WeeklyPage.blocks"));
+  startReadAhead();
 
   refreshDays();
   refreshObjectiveBoxes();
@@ -185,10 +196,7 @@ QString WeeklyPageState::weekKey() const { return tarvo::weekKey(weekStart()); }
 QString WeeklyPageState::cycleStartKey() const { return tarvo::weekKey(position_.cycleStart); }
 QString WeeklyPageState::weekOneStartKey() const { return tarvo::weekKey(weekOneStart_); }
 
-std::pair<QDateTime, QDateTime> WeeklyPageState::blockRange() const {
-  const auto [start, end] = blockRangeDays(weekStart(), mode_);
-  return {start.startOfDay(), end.startOfDay()};
-}
+std::pair<QDateTime, QDateTime> WeeklyPageState::blockRange() const { return blockRangeOf(weekStart(), mode_); }
 
 void WeeklyPageState::setPosition(const WeekPosition& position, std::optional<WeeklyMode> mode) {
   const WeekPosition before = position_;
@@ -205,30 +213,168 @@ void WeeklyPageState::setPosition(const WeekPosition& position, std::optional<We
   refreshDays();
   if (modeMoved) refreshObjectiveBoxes();
   refreshSections();
-  refreshGrid();
+  // A week read ahead is on the grid in this turn, with its days; one still loading keeps the grid as it is.
+  if (loading()) {
+    refreshGrid();
+  } else {
+    refreshGridNow();
+  }
+  aimReadAhead();
   if (weekMoved) emit weekChanged();
   if (modeMoved) emit modeChanged();
 }
 
 void WeeklyPageState::restartDataWatches() {
-  bool loadingMoved = false;
-  if (templateWeek_ != weekStart()) {
+  const bool weekMoved = templateWeek_ != weekStart();
+  const bool rangeMoved = blocksRange_ != blockRange();
+  if (!weekMoved && !rangeMoved) return;
+  const bool wasLoading = loading();
+  // A week read ahead shows at once, without a loading state; the watches opened below carry on from it
+  // (they deliver the week as the store has it by then, and every change after).
+  const WeekAhead* ahead = weekMoved && rangeMoved ? readAheadFor(weekStart(), blockRange()) : nullptr;
+  leftWeek_.reset();
+  if (weekMoved && rangeMoved && !wasLoading && !changedSinceMove_ && templateWatch_.isOpen() &&
+      blocksWatch_.isOpen())
+    leftWeek_ = LeftWeek{templateWeek_, blocksRange_, template_, blocks_};
+  changedSinceMove_ = false;
+  if (weekMoved) {
     templateWeek_ = weekStart();
-    template_ = Json::object();
-    loadingMoved |= templateLoaded_;
-    templateLoaded_ = false;
+    template_ = ahead ? ahead->templateMap : Json::object();
+    templateLoaded_ = ahead != nullptr;
     templateWatch_.restart();
     emit templateChanged();
   }
-  if (blocksRange_ != blockRange()) {
+  if (rangeMoved) {
     blocksRange_ = blockRange();
-    blocks_.clear();
-    loadingMoved |= blocksLoaded_;
-    blocksLoaded_ = false;
+    blocks_ = ahead ? ahead->blocks : QList<PlannerTimeBlock>();
+    blocksLoaded_ = ahead != nullptr;
     blocksWatch_.restart();
     emit blocksChanged();
   }
-  if (loadingMoved) emit loadingChanged();
+  if (wasLoading != loading()) emit loadingChanged();
+}
+
+void WeeklyPageState::startReadAhead() {
+  const std::array<QDate, 2> weeks = {tarvo::moveWeek(position_, -1).weekStart(),
+                                      tarvo::moveWeek(position_, 1).weekStart()};
+  for (size_t i = 0; i < ahead_.size(); ++i) {
+    WeekAhead& week = ahead_[i];
+    week.weekStart = weeks[i];
+    week.range = blockRangeOf(weeks[i], mode_);
+    PageWatchOptions options;
+    options.label = QStringLiteral("WeeklyPage.readAhead");
+    options.follows = {&plannerRepositoryProviderBase()};
+    // A week not shown has no error line: it counts as unread, and a move onto it loads it as usual.
+    options.onError = [this, i](std::exception_ptr error) {
+      ahead_[i].templateRead = ahead_[i].blocksRead = false;
+      logLine(QStringLiteral("WeeklyPage: reading ahead failed: ") + runtime::describeError(error));
+    };
+    week.templateWatch = watch<TemplateMap>(
+        [this, i] {
+          WeekAhead& w = ahead_[i];
+          w.templateRead = false;
+          w.repo = repository();
+          if (!followLocalChanges(w.repo)) return Watch<TemplateMap>();
+          return w.repo->watchWeeklyTemplate(w.weekStart);
+        },
+        [this, i](const TemplateMap& map) {
+          ahead_[i].templateMap = map.is_object() ? map : Json::object();
+          ahead_[i].templateRead = true;
+        },
+        options);
+    week.blocksWatch = watch<QList<PlannerTimeBlock>>(
+        [this, i] {
+          WeekAhead& w = ahead_[i];
+          w.blocksRead = false;
+          w.repo = repository();
+          if (!followLocalChanges(w.repo)) return Watch<QList<PlannerTimeBlock>>();
+          return w.repo->watchTimeBlocksForRange(w.range.first, w.range.second);
+        },
+        [this, i](const QList<PlannerTimeBlock>& blocks) {
+          ahead_[i].blocks = blocks;
+          ahead_[i].blocksRead = true;
+        },
+        options);
+  }
+}
+
+void WeeklyPageState::aimReadAhead() {
+  const std::array<QDate, 2> weeks = {tarvo::moveWeek(position_, -1).weekStart(),
+                                      tarvo::moveWeek(position_, 1).weekStart()};
+  // A week already read ahead stays where it is, with what it holds; the other side is aimed anew (the
+  // week just left, when it is that side, with what it showed), and its watches are opened again.
+  std::array<WeekAhead*, 2> aimed = {nullptr, nullptr};
+  for (size_t t = 0; t < weeks.size(); ++t) {
+    for (WeekAhead& week : ahead_) {
+      if (week.weekStart == weeks[t] && aimed[0] != &week) {
+        aimed[t] = &week;
+        break;
+      }
+    }
+  }
+  for (size_t t = 0; t < weeks.size(); ++t) {
+    if (!aimed[t]) aimed[t] = aimed[1 - t] == &ahead_[0] ? &ahead_[1] : &ahead_[0];
+    WeekAhead& week = *aimed[t];
+    const auto range = blockRangeOf(weeks[t], mode_);
+    const bool left = leftWeek_ && leftWeek_->weekStart == weeks[t] && leftWeek_->range == range;
+    if (week.weekStart != weeks[t]) {
+      week.weekStart = weeks[t];
+      week.templateMap = Json::object();
+      week.templateRead = false;  // unread until its watch answers
+      week.templateWatch.restart();
+      if (left && week.templateWatch.isOpen()) {
+        week.templateMap = leftWeek_->templateMap;
+        week.templateRead = true;
+      }
+    }
+    if (week.range != range) {
+      week.range = range;
+      week.blocks.clear();
+      week.blocksRead = false;
+      week.blocksWatch.restart();
+      if (left && week.blocksWatch.isOpen()) {
+        week.blocks = leftWeek_->blocks;
+        week.blocksRead = true;
+      }
+    }
+  }
+  leftWeek_.reset();
+}
+
+bool WeeklyPageState::followLocalChanges(const std::shared_ptr<PlannerRepositoryInterface>& repo) {
+  if (followedRepo_.lock() != repo) {
+    disconnect(localChanges_);
+    followedRepo_ = repo;
+    localChanges_ = repo->connectLocalChanges(this, [this] { onLocalChange(); });
+  }
+  return bool(localChanges_);
+}
+
+// A change's commit: what the weeks read ahead hold may be older than the store until their watches read
+// again, and a value already on its way may be from before it. Their watches are opened again (dropping
+// that value), and each counts as unread until they answer.
+void WeeklyPageState::onLocalChange() {
+  changedSinceMove_ = true;
+  for (WeekAhead& week : ahead_) {
+    week.templateRead = week.blocksRead = false;
+    week.templateWatch.restart();
+    week.blocksWatch.restart();
+  }
+}
+
+const WeeklyPageState::WeekAhead* WeeklyPageState::readAheadFor(const QDate& weekStart,
+                                                                const std::pair<QDateTime, QDateTime>& range) const {
+  for (const WeekAhead& week : ahead_) {
+    if (week.weekStart == weekStart && week.range == range && week.templateRead && week.blocksRead &&
+        week.templateWatch.isOpen() && week.blocksWatch.isOpen())
+      return &week;
+  }
+  return nullptr;
+}
+
+bool WeeklyPageState::weekReadAhead(int delta) const {
+  const QDate week = tarvo::moveWeek(position_, delta).weekStart();
+  return readAheadFor(week, blockRangeOf(week, mode_)) != nullptr;
 }
 
 void WeeklyPageState::moveWeek(int delta) {
@@ -338,6 +484,8 @@ int WeeklyPageState::habitCount() const {
 // ---- data
 
 void WeeklyPageState::onTemplate(const Json& map) {
+  // The week's own watch answering what the page already shows (the week read ahead it was shown from).
+  if (templateLoaded_ && (map.is_object() ? map : Json::object()) == template_) return;
   const bool wasLoading = loading();
   template_ = map.is_object() ? map : Json::object();
   templateLoaded_ = true;
@@ -350,6 +498,13 @@ void WeeklyPageState::onTemplate(const Json& map) {
 }
 
 void WeeklyPageState::onBlocks(const QList<PlannerTimeBlock>& blocks) {
+  if (blocksLoaded_ && blocks == blocks_) {
+    // The blocks shown already (the week read ahead it was shown from): nothing to lay out again, unless
+    // this answer ends a moved block's wait.
+    const QList<PlannerTimeBlock> shown = edits_.shown(blocks_);
+    edits_.storeAnswered();
+    if (edits_.shown(blocks_) == shown) return;
+  }
   const bool wasLoading = loading();
   blocks_ = blocks;
   blocksLoaded_ = true;

@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -194,6 +195,8 @@ class WeeklyPageState : public PageState {
 
   // Week navigation.
   Q_INVOKABLE void moveWeek(int delta);
+  // Whether the week `delta` weeks away (-1 or 1) is read ahead: a move onto it shows it at once (tests).
+  bool weekReadAhead(int delta) const;
   Q_INVOKABLE void pickWeekNumber(int week);
   Q_INVOKABLE void goToday();
   Q_INVOKABLE void setMode(const QString& mode);
@@ -257,6 +260,21 @@ class WeeklyPageState : public PageState {
   void onTemplate(const Json& map);
   void onBlocks(const QList<PlannerTimeBlock>& blocks);
   void restartDataWatches();
+  // ---- the weeks beside the shown one, read ahead
+  struct WeekAhead;
+  // Opens the read-ahead watches (the page is ready).
+  void startReadAhead();
+  // Points the read-ahead at the weeks before and after the shown one, in the shown mode.
+  void aimReadAhead();
+  // The week read ahead for the shown week and range when both its template and its blocks have arrived
+  // on the watches open now, else null.
+  const WeekAhead* readAheadFor(const QDate& weekStart, const std::pair<QDateTime, QDateTime>& range) const;
+  // Follows the local store of `repo` (once per repository): a change there makes every week read ahead
+  // unread and reads it again. False for a repository without a local store (the cloud's, of a session
+  // signed out or of a demo): it tells no commit, so nothing is read ahead there and each week loads when
+  // it is shown, as it did before.
+  bool followLocalChanges(const std::shared_ptr<PlannerRepositoryInterface>& repo);
+  void onLocalChange();
   void refreshDays();
   void refreshObjectiveBoxes();
   void refreshSections();
@@ -333,6 +351,37 @@ class WeeklyPageState : public PageState {
   bool blocksLoaded_ = false;
   SleepHours sleepHoursByDay_;
   quint64 sleepSerial_ = 0;
+
+  // A week beside the shown one, kept as the store has it while the page is on top: its watches deliver
+  // every change, and they are opened again (and the week counts as unread until they answer) whenever
+  // they are re-aimed, the page is on top again or the repository changes (sign-in, sign-out, demo). A
+  // move onto it shows it at once and still opens the shown week's own watches, which carry on from there.
+  struct WeekAhead {
+    QDate weekStart;
+    std::pair<QDateTime, QDateTime> range;
+    std::shared_ptr<PlannerRepositoryInterface> repo;  // the stack its watches run on
+    PageWatch templateWatch;
+    PageWatch blocksWatch;
+    Json templateMap = Json::object();
+    QList<PlannerTimeBlock> blocks;
+    bool templateRead = false;
+    bool blocksRead = false;
+  };
+  std::array<WeekAhead, 2> ahead_;
+  // The week a move has just left, as its own watches last gave it: it becomes the week read ahead on that
+  // side (a move back shows it as it was), with its watches opened again to follow it.
+  struct LeftWeek {
+    QDate weekStart;
+    std::pair<QDateTime, QDateTime> range;
+    Json templateMap;
+    QList<PlannerTimeBlock> blocks;
+  };
+  std::optional<LeftWeek> leftWeek_;
+  // The local store changed since the last move: the shown week may be older than the store until its
+  // watches answer, so a move does not keep it as the week left.
+  bool changedSinceMove_ = false;
+  std::weak_ptr<PlannerRepositoryInterface> followedRepo_;
+  QMetaObject::Connection localChanges_;
 
   std::shared_ptr<SectionSaver> saver_;
   PendingWrites::Registration pendingRegistration_;
