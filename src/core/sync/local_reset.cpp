@@ -60,7 +60,10 @@ QCoro::Task<int> queueForPreviousOwner(AppDatabase& database, PreferencesStore& 
   std::vector<cloudlayout::CloudWrite> writes = co_await read;
   std::shared_ptr<firestore::FirestoreClient> client = clients->clientFor(owner);
   for (std::size_t first = 0; first < writes.size(); first += firestore::WriteBatch::kMaxWrites) {
+    // Guarded: a row that waits there until that user is back leaves alone a newer cloud document made
+    // meanwhile on another device.
     firestore::WriteBatch batch;
+    batch.setGuarded();
     const std::size_t last = std::min(writes.size(), first + firestore::WriteBatch::kMaxWrites);
     for (std::size_t i = first; i < last; ++i) writes[i].addTo(batch);
     runDetached(sendQueued(client, std::move(batch)), QStringLiteral("LocalReset: previous owner's rows"));

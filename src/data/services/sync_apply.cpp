@@ -268,6 +268,24 @@ bool isAheadOf(const QString& stamp, const QString& now) {
   return t && n && *t - *n > kFutureStampLimitMs * 1000;
 }
 
+bool cloudDocumentWins(const QString& collection, const Json& cloud, const Json& written, const QString& now) {
+  if (!cloudlayout::plannerCollections().contains(collection) || !cloud.is_object() || !written.is_object()) {
+    return false;
+  }
+  auto textOf = [](const Json& map, const char* key) -> std::optional<QString> {
+    auto it = map.find(key);
+    if (it == map.end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+  };
+  const std::optional<QString> stamp = textOf(written, "updatedAt");
+  if (!stamp) return false;
+  // A stamp made by a clock that ran ahead never wins, on either side.
+  if (isAheadOf(*stamp, now)) return true;
+  const QString cloudStamp = textOf(cloud, "updatedAt").value_or(now);
+  if (isAheadOf(cloudStamp, now)) return false;
+  return compareStamps(cloudStamp, *stamp) > 0;
+}
+
 ApplyResult apply(SqlSession& session, const QString& uid, const IncomingDocument& document, const QString& now) {
   if (!document.readError.isEmpty()) return ApplyResult{ApplyOutcome::Skipped, document.readError, std::nullopt};
   const TableId table = tableOf(document.collection);

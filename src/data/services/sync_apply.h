@@ -41,6 +41,16 @@ inline constexpr qint64 kFutureStampLimitMs = 2 * 60 * 1000;
 // The stamp lies more than kFutureStampLimitMs after `now`.
 bool isAheadOf(const QString& stamp, const QString& now);
 
+// The same rule seen from the other side, for a write of a local row that may have waited long in a queue
+// (no network, its user signed out, or handed over when another user took the device): whether the cloud's
+// document `cloud` of `collection` wins over the fields `written` that the write gives, so the write is left
+// out (the local row takes the cloud's document through the listeners or the next download). `now` is the
+// store's time. The stamps decide, tombstones included (a later edit brings a deleted block back, a later
+// deletion stays): a stamp that lies ahead of `now` (isAheadOf) loses, the write's first, and otherwise the
+// cloud wins when its stamp is later than the write's. Equal stamps, a write without a stamp and other
+// collections: the write goes.
+bool cloudDocumentWins(const QString& collection, const Json& cloud, const Json& written, const QString& now);
+
 // One cloud document on its way to the local store.
 struct IncomingDocument {
   QString collection;  // one of the five planner collections

@@ -93,6 +93,11 @@ std::vector<cloudlayout::CloudWrite> missingRowWrites(SqlSession& s, const QStri
   return writes;
 }
 
+// The user id of a planner document (users/<uid>/<collection>/<id>).
+QString ownerOf(const firestore::DocumentSnapshot& document) {
+  return document.reference().parent().parent().id();
+}
+
 std::vector<IncomingDocument> incomingOf(const QString& collection,
                                          const std::vector<firestore::DocumentSnapshot>& docs) {
   std::vector<IncomingDocument> out;
@@ -117,9 +122,29 @@ QString syncedThroughKeyForUid(const QString& uid) { return QStringLiteral("clou
 
 SyncService::SyncService(std::shared_ptr<AppDatabase> database, std::shared_ptr<FirestoreClients> clients,
                          const Clock& clock, Options options)
-    : database_(std::move(database)), clients_(std::move(clients)), clock_(clock), options_(options) {}
+    : database_(std::move(database)), clients_(std::move(clients)), clock_(clock), options_(options) {
+  // The pushes of planner documents are guarded: one that went out late leaves a cloud document alone that
+  // wins over it by the rule the devices apply documents by, and that document goes through the apply rule
+  // here, so the local row takes it (a listener may have brought it before the row was written).
+  if (clients_) {
+    std::weak_ptr<SyncService*> service = self_;
+    clients_->setWriteGuard([service](const firestore::DocumentSnapshot& stored, const Json& written,
+                                      const QDateTime& serviceTime) {
+      if (!stored.exists() || stored.hasUnsupportedValue()) return true;
+      if (!syncapply::cloudDocumentWins(stored.reference().parent().id(), stored.data(), written,
+                                        cloudlayout::utcStamp(serviceTime))) {
+        return true;
+      }
+      if (auto self = service.lock()) (*self)->applyExisting((*self)->generation_, ownerOf(stored), {stored});
+      return false;
+    });
+  }
+}
 
-SyncService::~SyncService() { flushAllPushes(); }
+SyncService::~SyncService() {
+  self_.reset();
+  flushAllPushes();
+}
 
 QString SyncService::nowStamp() const { return cloudlayout::utcStamp(clock_.now()); }
 
@@ -194,6 +219,7 @@ void SyncService::flushPush(const QString& slot) {
   } else {
     batch.merge(document, push.fields);
   }
+  batch.setGuarded();
   runDetached(sendPush(
                   weak_from_this(), client, std::move(batch),
                   QStringLiteral("SyncService: pushToFirestore failed for ") + slot + QStringLiteral(": "),

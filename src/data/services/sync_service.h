@@ -53,6 +53,10 @@ class SyncDownloadAbandoned : public std::runtime_error {
 // document and writes them 500 ms after the last one through the user's client, whose durable, ordered
 // queue keeps a write that cannot be delivered (no network, the user signed out) until it can; so
 // "SyncService: pushToFirestore failed for ..." is logged only when the store refuses a write for good.
+// Pushes of planner documents are guarded batches (WriteBatch::setGuarded): however late one goes out, it
+// leaves alone a cloud document that wins over it by syncapply::cloudDocumentWins (the service gives the
+// clients that guard when it is made), and that document then goes through the apply rule like a
+// listener's, so the local row of the user whose sync runs takes it.
 // Pushes are taken for any user, whether or not real-time sync runs for them: a session that started
 // offline, or whose download failed, still queues every edit. A stop, and the end of the service, hand
 // every push still waiting for its timer to the queue at once.
@@ -210,6 +214,8 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
 
   std::shared_ptr<AppDatabase> database_;
   std::shared_ptr<FirestoreClients> clients_;
+  // Held by the clients' write guard, which outlives the service: gone with the service.
+  std::shared_ptr<SyncService*> self_ = std::make_shared<SyncService*>(this);
   const Clock& clock_;
   Options options_;
 

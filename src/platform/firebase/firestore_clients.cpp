@@ -116,6 +116,11 @@ std::shared_ptr<firestore::FirestoreClient> FirestoreClients::clientFor(const QS
   return client;
 }
 
+void FirestoreClients::setWriteGuard(firestore::WriteGuard guard) {
+  options_.settings.writeGuard = guard;
+  for (const auto& client : std::as_const(clients_)) client->setWriteGuard(guard);
+}
+
 QCoro::Task<QStringList> FirestoreClients::discardQueueOf(QString uid) {
   if (options_.queueFolder.isEmpty()) co_return QStringList();
   // A file this run has not opened yet is deleted through a client too, on the queue's own worker.

@@ -56,6 +56,8 @@ class FirestoreClients {
   // accepted yet, after closing it: that user's client goes on with a queue in memory until the user signs
   // in again. Gives the names of the files deleted (none when there was no file).
   QCoro::Task<QStringList> discardQueueOf(QString uid);
+  // Gives every client, those made later too, the judge of guarded writes (ClientSettings::writeGuard).
+  void setWriteGuard(firestore::WriteGuard guard);
   // The id of the user signed in now, or none.
   std::optional<QString> currentUid() const;
   // The client of the user signed in now, or null when nobody is.

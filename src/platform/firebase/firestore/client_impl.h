@@ -32,8 +32,9 @@ class FirestoreClient::Impl final : public QObject {
 
   // Reads.
   QCoro::Task<DocumentSnapshot> getDocument(DocumentReference document, ReadOptions options);
+  // `readTime`, when given, receives the service's time of the read.
   QCoro::Task<std::vector<DocumentSnapshot>> getDocuments(std::vector<DocumentReference> documents,
-                                                          ReadOptions options);
+                                                          ReadOptions options, QDateTime* readTime = nullptr);
   QCoro::Task<QuerySnapshot> runQuery(Query query, ReadOptions options);
 
   // Writes.
@@ -43,6 +44,7 @@ class FirestoreClient::Impl final : public QObject {
   int pendingWriteCount() const { return static_cast<int>(writeQueue_.size()); }
   QCoro::Task<> ready();
   void resumeNow();
+  void setWriteGuard(WriteGuard guard);
   QCoro::Task<QStringList> discardQueue();
 
   // Listeners.
@@ -80,6 +82,7 @@ class FirestoreClient::Impl final : public QObject {
     int attempts = 0;
     std::shared_ptr<detail::Outcome<std::monostate>> outcome;  // none for writes restored from the file
     bool stored = false;                                       // the queue file holds it; only then is it sent
+    bool guarded = false;                                      // WriteBatch::setGuarded
   };
   void onQueueLoaded(std::vector<detail::WriteQueueStore::Row> rows);
   void onStored(const std::shared_ptr<detail::Outcome<std::monostate>>& outcome, qint64 sequence,
@@ -89,6 +92,10 @@ class FirestoreClient::Impl final : public QObject {
   // failure arrives after this success is tried again at once.
   void noteReachable();
   QCoro::Task<> sendHeadCommit();
+  // Readies the writes of a guarded batch to go now: reads their documents, takes out those the write guard
+  // refuses (their paths into `leftOut`) and puts the others on the condition that their documents are
+  // still as read.
+  QCoro::Task<> guardWrites(detail::v1::CommitRequest& request, QStringList& leftOut);
   // Takes the first write out of the queue and completes its task; `keepInFile` leaves it in the queue
   // file for the next client (set aside).
   void finishHead(std::exception_ptr error, bool keepInFile = false);

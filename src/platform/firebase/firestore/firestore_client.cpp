@@ -202,7 +202,7 @@ QCoro::Task<DocumentSnapshot> FirestoreClient::Impl::getDocument(DocumentReferen
 }
 
 QCoro::Task<std::vector<DocumentSnapshot>> FirestoreClient::Impl::getDocuments(std::vector<DocumentReference> documents,
-                                                                               ReadOptions options) {
+                                                                               ReadOptions options, QDateTime* readTime) {
   if (documents.empty()) co_return std::vector<DocumentSnapshot>{};
   detail::v1::BatchGetDocumentsRequest request;
   request.set_database(database_.databaseName());
@@ -215,6 +215,10 @@ QCoro::Task<std::vector<DocumentSnapshot>> FirestoreClient::Impl::getDocuments(s
   if (!responses.empty() && responses.back().has_read_time()) {
     noteServerTime(responses.back().read_time(),
                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent));
+    if (readTime) {
+      const google::protobuf::Timestamp& t = responses.back().read_time();
+      *readTime = Timestamp{t.seconds(), t.nanos()}.toDateTime();
+    }
   }
   std::map<QString, DocumentSnapshot> byPath;
   for (const auto& r : responses) {
@@ -304,6 +308,8 @@ QCoro::Task<> FirestoreClient::waitUntilStored() { return impl_->waitUntilStored
 QCoro::Task<> FirestoreClient::ready() { return impl_->ready(); }
 
 void FirestoreClient::resumeNow() { impl_->resumeNow(); }
+
+void FirestoreClient::setWriteGuard(WriteGuard guard) { impl_->setWriteGuard(std::move(guard)); }
 
 QCoro::Task<QStringList> FirestoreClient::discardQueue() { return impl_->discardQueue(); }
 

@@ -38,6 +38,12 @@ struct Backoff {
   std::chrono::milliseconds max{60000};
 };
 
+// Judges a write of a guarded batch (WriteBatch::setGuarded) just before it is sent: the document as stored
+// now (a snapshot that does not exist when there is none), the fields the write gives, and the service's
+// time of that read. False: the stored document wins, and the write is left out.
+using WriteGuard =
+    std::function<bool(const DocumentSnapshot& stored, const Json& written, const QDateTime& serviceTime)>;
+
 struct ClientSettings {
   QString projectId;
   QString databaseId = QStringLiteral("(default)");
@@ -65,6 +71,9 @@ struct ClientSettings {
   // that point are handed out). `roundTrip` is the duration of the call (zero for the stream). On the
   // client's thread.
   std::function<void(const QDateTime& serverTime, std::chrono::milliseconds roundTrip)> onServerTime;
+  // Judges the writes of guarded batches. Until there is one, a guarded batch waits in the queue (and the
+  // writes behind it with it).
+  WriteGuard writeGuard;
 
   // Settings for a project, with the emulator taken from FIRESTORE_EMULATOR_HOST when it is set.
   static ClientSettings forProject(const QString& projectId,
@@ -110,7 +119,8 @@ class ListenerRegistration {
 // Reads go straight to the service. Writes go through one ordered pipeline: each write or batch is stored
 // in the durable write queue, then committed one after the other in the order they were made. A write that
 // cannot be delivered (service unreachable, no token for now) stays first in line and is tried again after a
-// back-off, so later writes never overtake it; its task completes only when the service accepted it. Any
+// back-off, so later writes never overtake it; its task completes only when the service accepted it (or,
+// for a guarded batch, when its writes were accepted or left out for a stored document that wins). Any
 // answer of the service ends the back-off at once. A write that keeps failing otherwise gets
 // ClientSettings::maxWriteAttempts: after a deadline or an unexpected exception it is set aside (logged, its
 // task failed, kept in the file for the next client), after another temporary error it is dropped. A write
@@ -164,6 +174,8 @@ class FirestoreClient {
   int pendingWriteCount() const;
   // Completes once the writes left in the queue file by an earlier client are back in the queue.
   QCoro::Task<> ready();
+  // Gives the client its write guard (ClientSettings::writeGuard); a guarded batch that waited for one goes.
+  void setWriteGuard(WriteGuard guard);
   // Tries at once what waits out a back-off: the first queued write and the listen stream (for example when
   // the user whose token was missing signs in again).
   void resumeNow();

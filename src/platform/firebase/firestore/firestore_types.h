@@ -199,6 +199,12 @@ struct WriteOperation {
 };
 
 // Writes committed together: all of them or none.
+//
+// A guarded batch may wait long in the queue (no network, its user signed out) while others change its
+// documents. So when it is sent, the client first reads its documents and asks its write guard
+// (ClientSettings::writeGuard) about each: a write the guard refuses (the stored document wins) is left
+// out, and the others are committed on the condition that their documents are still as read (the document
+// read again and judged again when one changed in between).
 class WriteBatch {
  public:
   static constexpr int kMaxWrites = 500;
@@ -206,13 +212,19 @@ class WriteBatch {
   WriteBatch& set(const DocumentReference& document, Json data);
   WriteBatch& merge(const DocumentReference& document, Json data);
   WriteBatch& create(const DocumentReference& document, Json data);
+  WriteBatch& setGuarded(bool guarded = true) {
+    guarded_ = guarded;
+    return *this;
+  }
 
   int size() const { return static_cast<int>(operations_.size()); }
   bool isEmpty() const { return operations_.empty(); }
+  bool isGuarded() const { return guarded_; }
   const std::vector<WriteOperation>& operations() const { return operations_; }
 
  private:
   std::vector<WriteOperation> operations_;
+  bool guarded_ = false;
 };
 
 }  // namespace tarvo::firestore

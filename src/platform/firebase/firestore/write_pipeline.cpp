@@ -34,10 +34,10 @@ QCoro::Task<> FirestoreClient::Impl::commit(WriteBatch batch) {
   request.SerializeToString(&writes);
   const QString description = describe(batch);
   auto outcome = std::make_shared<detail::Outcome<std::monostate>>();
-  writeQueue_.push_back(QueuedCommit{0, writes, description, 0, outcome, false});
+  writeQueue_.push_back(QueuedCommit{0, writes, description, 0, outcome, false, batch.isGuarded()});
   Impl* self = this;
   queueStore_.append(
-      database_.databaseName(), std::move(writes), description,
+      database_.databaseName(), std::move(writes), description, batch.isGuarded(),
       [self, outcome](qint64 sequence, std::exception_ptr error) { self->onStored(outcome, sequence, error); });
   co_await *outcome;
 }
@@ -67,7 +67,8 @@ void FirestoreClient::Impl::onQueueLoaded(std::vector<detail::WriteQueueStore::R
   // The file's writes are older than any made by this client, so they go first.
   std::deque<QueuedCommit> restored;
   for (auto& row : rows) {
-    restored.push_back(QueuedCommit{row.sequence, std::move(row.writes), row.description, 0, nullptr, true});
+    restored.push_back(
+        QueuedCommit{row.sequence, std::move(row.writes), row.description, 0, nullptr, true, row.guarded});
   }
   if (!restored.empty()) logLine(QStringLiteral("Firestore: %1 queued writes restored").arg(restored.size()));
   for (auto& queued : writeQueue_) restored.push_back(std::move(queued));
@@ -107,8 +108,14 @@ QCoro::Task<> FirestoreClient::Impl::waitUntilStored() {
 void FirestoreClient::Impl::pumpWrites() {
   if (!queueLoaded_ || sendingWrite_ || writeQueue_.empty() || writeRetryTimer_.isActive()) return;
   if (!writeQueue_.front().stored) return;  // goes once the file holds it
+  if (writeQueue_.front().guarded && !settings_.writeGuard) return;  // goes once there is a guard to judge it
   sendingWrite_ = true;
   runDetached(sendHeadCommit(), QStringLiteral("Firestore write pipeline"));
+}
+
+void FirestoreClient::Impl::setWriteGuard(WriteGuard guard) {
+  settings_.writeGuard = std::move(guard);
+  pumpWrites();
 }
 
 void FirestoreClient::Impl::noteReachable() {
@@ -145,19 +152,32 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
 
   const quint64 successesAtSend = successCount_;
   const quint64 generation = queueGeneration_;
+  const bool guarded = head.guarded;
+  // A guarded batch's own conditions (a create's), whose failure is an answer about the batch itself.
+  bool ownConditions = false;
+  for (const auto& write : request.writes()) ownConditions |= write.has_current_document();
+  QStringList leftOut;
   std::exception_ptr error;
   ErrorCode code = ErrorCode::Unknown;
   bool unexpected = false;
   try {
-    const auto sent = Clock::now();
-    auto task = callUnary<detail::v1::CommitRequest, detail::v1::CommitResponse>(
-        std::move(request), settings_.commitTimeout, [](auto* async, auto* context, auto* req, auto* resp, auto done) {
-          async->Commit(context, req, resp, std::move(done));
-        });
-    const detail::v1::CommitResponse response = co_await task;
-    if (*alive && response.has_commit_time()) {
-      noteServerTime(response.commit_time(),
-                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent));
+    if (guarded) {
+      QCoro::Task<> guard = guardWrites(request, leftOut);
+      co_await guard;
+    }
+    // Nothing to send when the guard left every write out.
+    if (request.writes_size() > 0) {
+      const auto sent = Clock::now();
+      auto task = callUnary<detail::v1::CommitRequest, detail::v1::CommitResponse>(
+          std::move(request), settings_.commitTimeout,
+          [](auto* async, auto* context, auto* req, auto* resp, auto done) {
+            async->Commit(context, req, resp, std::move(done));
+          });
+      const detail::v1::CommitResponse response = co_await task;
+      if (*alive && response.has_commit_time()) {
+        noteServerTime(response.commit_time(),
+                       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent));
+      }
     }
   } catch (const FirestoreError& e) {
     error = std::current_exception();
@@ -173,6 +193,9 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   sendingWrite_ = false;
 
   if (!error) {
+    for (const QString& path : leftOut) {
+      logLine(QStringLiteral("Firestore: write left out, the stored document wins: ") + path);
+    }
     writeBackoff_ = settings_.retryBackoff.initial;
     finishHead(nullptr);
     if (*alive) pumpWrites();
@@ -182,8 +205,17 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   // and such attempts do not count. Other temporary failures, a deadline and errors nobody expected get a
   // bounded number of attempts; a permanent refusal ends it at once.
   const bool unreachable = !unexpected && code == ErrorCode::Unavailable;
-  const bool temporary = unexpected || !isPermanent(code);
+  // A document of a guarded batch changed between its read and the commit (or appeared): it is read and
+  // judged again at once.
+  const bool changedMeanwhile = guarded && !unexpected && !ownConditions &&
+                                (code == ErrorCode::FailedPrecondition || code == ErrorCode::AlreadyExists);
+  const bool temporary = unexpected || !isPermanent(code) || changedMeanwhile;
   const int attempts = unreachable ? writeQueue_.front().attempts : ++writeQueue_.front().attempts;
+  if (changedMeanwhile && attempts < settings_.maxWriteAttempts) {
+    writeBackoff_ = settings_.retryBackoff.initial;
+    pumpWrites();
+    co_return;
+  }
   if (unreachable || (temporary && attempts < settings_.maxWriteAttempts)) {
     if (successCount_ != successesAtSend) {
       // The service answered another call after this one was sent: it is reachable, so no back-off.
@@ -212,6 +244,54 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
     finishHead(error);
   }
   if (*alive) pumpWrites();
+}
+
+QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& request, QStringList& leftOut) {
+  auto alive = alive_;
+  leftOut.clear();
+  std::vector<DocumentReference> documents;
+  for (const auto& write : request.writes()) {
+    documents.push_back(write.has_update() ? database_.referenceFromName(write.update().name()) : DocumentReference());
+  }
+  std::vector<DocumentReference> toRead;
+  for (const DocumentReference& document : documents) {
+    if (document.isValid()) toRead.push_back(document);
+  }
+  QDateTime serviceTime = QDateTime::currentDateTimeUtc();
+  QCoro::Task<std::vector<DocumentSnapshot>> read = getDocuments(toRead, ReadOptions{}, &serviceTime);
+  const std::vector<DocumentSnapshot> stored = co_await read;
+  if (!*alive) throw FirestoreError(ErrorCode::Cancelled, QStringLiteral("the client was closed"));
+  std::map<QString, DocumentSnapshot> byPath;
+  for (const DocumentSnapshot& s : stored) byPath.insert_or_assign(s.reference().path(), s);
+  // The condition goes on the first write of each document: a later one of the same commit meets the
+  // document as that first write left it.
+  std::map<QString, int> firstWrite;
+  for (int i = 0; i < request.writes_size(); ++i) {
+    if (documents[static_cast<std::size_t>(i)].isValid()) firstWrite.try_emplace(documents[std::size_t(i)].path(), i);
+  }
+
+  auto* writes = request.mutable_writes();
+  for (int i = writes->size() - 1; i >= 0; --i) {
+    detail::v1::Write* write = writes->Mutable(i);
+    // A delete or a write with its own condition goes as it is.
+    if (!documents[static_cast<std::size_t>(i)].isValid() || write->has_current_document()) continue;
+    const DocumentSnapshot& now = byPath.at(documents[static_cast<std::size_t>(i)].path());
+    const bool first = firstWrite.at(now.reference().path()) == i;
+    if (settings_.writeGuard &&
+        !settings_.writeGuard(now, detail::decodeFields(write->update().fields()), serviceTime)) {
+      leftOut.prepend(now.reference().path());
+      writes->DeleteSubrange(i, 1);
+      continue;
+    }
+    if (!first) continue;
+    if (const std::optional<Timestamp> updated = now.updateTime(); now.exists() && updated) {
+      auto* time = write->mutable_current_document()->mutable_update_time();
+      time->set_seconds(updated->seconds);
+      time->set_nanos(updated->nanos);
+    } else {
+      write->mutable_current_document()->set_exists(false);
+    }
+  }
 }
 
 QCoro::Task<QStringList> FirestoreClient::Impl::discardQueue() {

@@ -27,6 +27,7 @@ class WriteQueueStore {
     qint64 sequence;
     std::string writes;
     QString description;
+    bool guarded = false;  // a guarded batch (WriteBatch::setGuarded)
   };
 
   WriteQueueStore(QString path, std::shared_ptr<Mailbox> mailbox);
@@ -37,7 +38,7 @@ class WriteQueueStore {
   // The commits of `database` still queued (those set aside by an earlier client included), oldest first.
   void load(std::string database, std::function<void(std::vector<Row> rows)> done);
   // Stores a commit of `database`; `done` receives its sequence number, or the error.
-  void append(std::string database, std::string writes, QString description,
+  void append(std::string database, std::string writes, QString description, bool guarded,
               std::function<void(qint64 sequence, std::exception_ptr error)> done);
   // Forgets an accepted or refused commit.
   void remove(qint64 sequence);

@@ -414,6 +414,50 @@ TEST_P(SyncApplyTest, OneDocument) {
 
 INSTANTIATE_TEST_SUITE_P(Rule, SyncApplyTest, ::testing::ValuesIn(kCases));
 
+// A write of a local row that went out late meets the cloud's document: the cloud's wins as it would win
+// over the row on every device (kNow is the store's time).
+TEST(SyncLateWrite, LeavesAloneACloudDocumentThatWinsOverIt) {
+  const QString ahead = QStringLiteral("2027-03-02T12:00:00.000Z");  // a clock a year ahead
+  const QString blocks = cloudlayout::kTimeBlocks;
+  auto doc = [](const QString& stamp, const char* status = "planned") {
+    return Json{{"title", "x"}, {"status", status}, {"updatedAt", toStd(stamp)}};
+  };
+  struct Case {
+    const char* what;
+    QString collection;
+    Json cloud;
+    Json written;
+    bool cloudWins;
+  };
+  const std::vector<Case> cases = {
+      {"a newer cloud document", blocks, doc(kT2), doc(kT1), true},
+      {"an older cloud document", blocks, doc(kT1), doc(kT2), false},
+      {"the same stamp", blocks, doc(kT1), doc(kT1), false},
+      {"newer by microseconds", cloudlayout::kSleep, Json{{"updatedAt", toStd(kT1Micros)}},
+       Json{{"hours", 7}, {"updatedAt", toStd(kT1)}}, true},
+      {"a written stamp from a clock a year ahead", blocks, doc(kT1), doc(ahead), true},
+      {"a cloud stamp from a clock a year ahead", blocks, doc(ahead), doc(kT2), false},
+      {"both stamps a year ahead", blocks, doc(ahead), doc(ahead), true},
+      {"the same, a minute ahead: within the limit", blocks, doc(kT1),
+       doc(QStringLiteral("2026-03-02T12:01:00.000Z")), false},
+      {"a later edit over a tombstone: the block comes back", blocks, doc(kT1, "deleted"), doc(kT2), false},
+      {"an earlier edit over a tombstone", blocks, doc(kT2, "deleted"), doc(kT1), true},
+      {"a later deletion over a live block", blocks, doc(kT1), doc(kT2, "deleted"), false},
+      {"an earlier deletion over a later edit", blocks, doc(kT2), doc(kT1, "deleted"), true},
+      {"a cloud document without a stamp (it counts as now)", cloudlayout::kCycles, Json{{"goal", "g"}},
+       Json{{"goal", "h"}, {"updatedAt", toStd(kT2)}}, true},
+      {"a cloud stamp that does not parse", cloudlayout::kReviews, Json{{"updatedAt", "yesterday"}},
+       Json{{"updatedAt", toStd(kT1)}}, false},
+      {"a write without a stamp", cloudlayout::kWeeklyTemplates, Json{{"updatedAt", toStd(kT2)}},
+       Json{{"weekKey", "2026-03-02"}}, false},
+      {"a document outside the planner collections", QStringLiteral("weeks"), Json{{"updatedAt", toStd(kT2)}},
+       Json{{"updatedAt", toStd(kT1)}}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cloudDocumentWins(c.collection, c.cloud, c.written, kNow), c.cloudWins) << c.what;
+  }
+}
+
 // Documents that cannot be applied: each is skipped with an error that names the field and never the value,
 // and leaves the local row (when there is one) as it was.
 TEST(SyncApplySkip, ADocumentThatCannotBeAppliedIsSkippedNamingTheFieldNotTheValue) {

@@ -1,6 +1,8 @@
 // A device whose clock runs ahead of the store's: its stamps follow the store's time once it has heard
 // from the store, and a row it stamped ahead before that never goes back over a later edit made elsewhere.
-// Two devices that stamp their edits of one block with the same instant end on the same content.
+// Two devices that stamp their edits of one block with the same instant end on the same content. A device
+// whose stamps lag behind makes an edit older than the cloud's copy it has already received: its write is
+// left out, and its own row takes the cloud's copy again.
 
 #include "data/local/connection/app_database.h"
 #include "data/local/connection/sql_session.h"
@@ -11,6 +13,7 @@
 #include "support/sync_harness.h"
 #include "support/sync_stack.h"
 #include "support/emulator_hosts.h"
+#include "support/log_capture.h"
 #include "support/tcp_proxy.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +133,39 @@ TEST(SyncTieTest, TwoDevicesThatStampTheSameInstantEndOnTheSameContent) {
     return difference.isEmpty();
   })) << difference.toStdString();
   EXPECT_EQ(titleIn(*a.db, id), titleIn(*b.db, id));
+}
+
+TEST(SyncBehindTest, AnEditStampedBeforeTheCloudsCopyIsLeftOutAndTheRowTakesTheCloudsCopy) {
+  const QString uid = QStringLiteral("b") + firestore::generateDocumentId();
+  auto auth = std::make_shared<FakeAuthClient>();
+  auth->signIn(FakeAuthClient::user(uid));
+  std::unique_ptr<firestore::FirestoreClient> owner = testing::ownerClient(kProject);
+  testing::SkewedClock behindClock;
+  behindClock.setSkew(-30000);
+  testing::SyncDevice behind(kProject, auth, &behindClock);
+  testing::SyncDevice onTime(kProject, auth);
+  behind.downloadAndStart(uid);
+  onTime.downloadAndStart(uid);
+  const QDateTime start(QDate(2026, 3, 30), QTime(9, 0));
+  const QString id = await(onTime.synced(uid)->insertTimeBlock(QStringLiteral("made on time"), QStringLiteral("growth"),
+                                                               start, start.addSecs(3600), 2));
+  onTime.settle(uid);
+  ASSERT_TRUE(eventually([&] { return titleIn(*behind.db, id) == QStringLiteral("made on time"); }));
+
+  testing::LogCapture log;
+  await(behind.synced(uid)->updateTimeBlock(id, QStringLiteral("stamped behind"), QStringLiteral("life"), start,
+                                            start.addSecs(1800), 3));
+  behind.settle(uid);
+  EXPECT_EQ(log.linesStartingWith(QStringLiteral("Firestore: write left out, the stored document wins: ") +
+                                  cloudlayout::timeBlockDocument(uid, id).path())
+                .size(),
+            1);
+  QString difference;
+  EXPECT_TRUE(eventually([&] {
+    difference = testing::differenceFromCloud(*owner, uid, {&behind, &onTime});
+    return difference.isEmpty();
+  })) << difference.toStdString();
+  EXPECT_EQ(titleIn(*behind.db, id), QStringLiteral("made on time"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncClockTest,

@@ -1,7 +1,8 @@
 // What a device writes while the cloud cannot be reached, or just before its user leaves, reaches that
 // user's cloud: a block deletion without network completes at once and goes out after a quit and a restart,
 // and edits made before another user takes over the device (a session that started offline, pushes still
-// waiting for their timer at sign-out, rows the queue never saw) go out when their owner signs in again.
+// waiting for their timer at sign-out, rows the queue never saw) go out when their owner signs in again,
+// without overwriting a newer edit that another device made meanwhile.
 // Each device is a whole provider stack over a real SQLite file, its own write-queue folder and a proxy of
 // its own to the Firestore emulator; users sign in through the Authentication emulator.
 
@@ -176,6 +177,57 @@ TEST_F(OfflineWritesTest, EditsMadeBeforeAnotherUserTakesOverTheDeviceReachTheir
     return std::all_of(expected.begin(), expected.end(), [](const Expected& e) { return e.inCloud(); });
   }, 60000));
   for (const Expected& e : expected) EXPECT_TRUE(e.inCloud()) << e.what;
+}
+
+TEST_F(OfflineWritesTest, AnEditKeptForItsOwnerAtATakeoverDoesNotOverwriteANewerEditFromAnotherDevice) {
+  const QString emailU = testing::uniqueEmail(QStringLiteral("older-edit-u"));
+  const QString emailV = testing::uniqueEmail(QStringLiteral("older-edit-v"));
+  testing::SyncStack deviceA{kProject, folder.path(), proxy.address()};
+  deviceA.signUp(emailU, kPassword);
+  const QString u = deviceA.uid();
+  deviceA.enterPlanner();
+  ASSERT_EQ(deviceA.syncState().status, SyncStatus::syncing);
+  await(deviceA.repository().createTimeBlock("plan", "growth", at(monday, 8), at(monday, 9), 2));
+  deviceA.settle();
+  const QString id = blockId(deviceA, monday, "plan");
+  ASSERT_FALSE(cloudDoc(u, cloudlayout::kTimeBlocks, id).is_null());
+
+  // Without network, U edits the block on A; then V takes A over, and the edit is kept in U's queue.
+  proxy.cut();
+  await(deviceA.repository().updateTimeBlock(id, "edited on A", "growth", at(monday, 8), at(monday, 9), 2));
+  deviceA.signOut();
+  deviceA.signUp(emailV, kPassword);
+  deviceA.enterPlanner();
+  deviceA.signOut();
+  ASSERT_GT(deviceA.clients().clientFor(u)->pendingWriteCount(), 0) << "nothing of U was kept on A";
+
+  // Later, U edits the same block on B, B's write reaches the cloud, and B goes away.
+  testing::SyncStack deviceB{kProject};
+  deviceB.signIn(emailU, kPassword);
+  deviceB.enterPlanner();
+  ASSERT_EQ(deviceB.syncState().status, SyncStatus::syncing);
+  ASSERT_EQ(blockId(deviceB, monday, "plan"), id);
+  await(deviceB.repository().updateTimeBlock(id, "edited on B", "growth", at(monday, 8), at(monday, 10), 2));
+  deviceB.settle();
+  ASSERT_EQ(cloudDoc(u, cloudlayout::kTimeBlocks, id)["title"], "edited on B");
+  deviceB.signOut();
+
+  // U signs in on A again, online: A's queue drains, then U's planner opens on A.
+  proxy.restore();
+  deviceA.signIn(emailU, kPassword);
+  await(deviceA.clients().clientFor(u)->waitForPendingWrites());
+  deviceA.enterPlanner();
+  deviceA.settle();
+
+  const Json cloud = cloudDoc(u, cloudlayout::kTimeBlocks, id);
+  EXPECT_EQ(cloud["title"], "edited on B") << cloud.dump();
+  EXPECT_EQ(cloud["endAtMs"], at(monday, 10).toMSecsSinceEpoch()) << cloud.dump();
+  const QString path = QStringLiteral("timeBlocks/") + id;
+  EXPECT_EQ(testing::localPlannerData(deviceA.database())[path]["title"], "edited on B");
+  EXPECT_EQ(testing::localPlannerData(deviceB.database())[path]["title"], "edited on B");
+  EXPECT_EQ(testing::plannerDataDifference(testing::localPlannerData(deviceA.database()),
+                                           testing::cloudPlannerData(*owner, u)),
+            QString());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The durable write queue of the document store client against the Firestore emulator: writes made while
 // the connection is cut arrive in order once it is back, also across a new client on the same queue file,
 // a write the service refuses for good is dropped instead of blocking the queue, and a discarded queue takes
-// its writes and files with it while the client goes on.
+// its writes and files with it while the client goes on. A guarded batch kept across clients is judged
+// against the documents as stored when it finally goes.
 
 #include "firestore_test_env.h"
 #include "support/log_capture.h"
@@ -184,6 +185,69 @@ TEST_F(FirestoreOfflineTest, APermanentlyRefusedWriteIsDroppedAndTheRestGoOn) {
   auto next = queuedClient();
   await(next->ready());
   EXPECT_EQ(next->pendingWriteCount(), 0);
+}
+
+// A guarded batch made while cut and kept across a new client on the file: it waits until the client has a
+// write guard, then each write is judged against its document as stored when the batch goes: written where
+// the document is missing, older or the same, left out where the stored document wins (the others go).
+TEST_F(FirestoreOfflineTest, AGuardedBatchIsJudgedAgainstTheDocumentsAsStoredWhenItGoes) {
+  struct Case {
+    const char* what;
+    std::optional<int> stored;
+    int written;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"no stored document", std::nullopt, 5, 5},
+      {"an older stored document", 1, 5, 5},
+      {"the same version stored", 5, 5, 5},
+      {"a newer stored document", 9, 5, 9},
+  };
+  auto first = queuedClient();
+  proxy.cut();
+  WriteBatch batch;
+  batch.setGuarded();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    batch.merge(sleep.document(key(int(i))), Json{{"hours", cases[i].written}, {"note", "from the queue"}});
+  }
+  auto cancelled = first->commit(std::move(batch));
+  await(first->waitUntilStored());
+  first.reset();
+  EXPECT_THROW(await(std::move(cancelled)), FirestoreError);
+  // Meanwhile, elsewhere.
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].stored) await(owner->set(sleep.document(key(int(i))), Json{{"hours", *cases[i].stored}}));
+  }
+
+  proxy.restore();
+  auto second = queuedClient();
+  await(second->ready());
+  (void)await(second->getDocument(sleep.document(key(0))));  // the service answers, and the queue still waits
+  EXPECT_EQ(second->pendingWriteCount(), 1);
+  EXPECT_FALSE(await(owner->getDocument(sleep.document(key(0)))).exists());
+
+  testing::LogCapture log;
+  std::vector<QDateTime> judgedAt;
+  second->setWriteGuard([&judgedAt](const DocumentSnapshot& stored, const Json& written, const QDateTime& time) {
+    judgedAt.push_back(time);
+    return !stored.exists() || stored.data().value("hours", 0) <= written.value("hours", 0);
+  });
+  await(second->waitForPendingWrites());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Json stored = storedData(*owner, sleep.document(key(int(i))));
+    EXPECT_EQ(stored["hours"], cases[i].expected) << cases[i].what;
+    EXPECT_EQ(stored.contains("note"), cases[i].expected == cases[i].written) << cases[i].what;
+  }
+  EXPECT_EQ(log.linesStartingWith(QStringLiteral("Firestore: write left out, the stored document wins: ") +
+                                  sleep.document(key(3)).path())
+                .size(),
+            1);
+  ASSERT_EQ(judgedAt.size(), cases.size());
+  EXPECT_LT(std::abs(judgedAt.front().secsTo(QDateTime::currentDateTimeUtc())), 60) << "the service's time";
+  second.reset();
+  auto third = queuedClient();
+  await(third->ready());
+  EXPECT_EQ(third->pendingWriteCount(), 0);
 }
 
 }  // namespace
