@@ -405,7 +405,8 @@ TEST_P(DailyPageUiTest, TheSleepChartDrawsEveryLabelWithinItsArea) {
 }
 
 // The day's texts of every kind of field, in both scripts: a Korean Focus, Actions of which one runs past
-// its field, a Korean habit, and answers that are long, end with a line break, hold an empty line or are empty.
+// its field, a Korean habit, and answers that are long (with what looks like markup), end with a line break,
+// hold an empty line or are empty.
 void seedFieldTexts(PlannerRepositoryInterface& repo) {
   const QDate week(2026, 3, 23);
   testing::await(repo.ensureCycleExists(1, QDate(2026, 1, 5)));
@@ -419,7 +420,7 @@ void seedFieldTexts(PlannerRepositoryInterface& repo) {
                    Json{{"text", "An action that runs well past the end of its field, so that the field scrolls"},
                         {"status", "none"}}})));
   const std::pair<const char*, const char*> answers[] = {
-      {"affirmation", "I finish what I start, one quiet step after another, and the day shows it. "
+      {"affirmation", "<b>I</b> finish what I start, one quiet step after another, and the day shows it. "
                       "I finish what I start, one quiet step after another, and the day shows it."},
       {"thanks", "따뜻한 차 한 잔과 조용한 아침에 감사합니다. 오후에는 친구와 긴 산책을 했습니다."},
       {"wins", "Finished the weekly review before dinner.\n"},

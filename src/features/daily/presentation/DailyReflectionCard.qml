@@ -88,9 +88,10 @@ DailyCard {
                             border.width: 1
                             border.color: Shell.theme.colors.cardBorder
                         }
-                        // Laid out as the text area lays it out. A last line break ends an empty line there,
-                        // which a text item leaves out: the space after it keeps that line.
-                        Text {
+                        // The text area's own text edit alone, in its defaults (text format included), so that
+                        // it lays the answer out as the text area does. It takes no pointer: a press goes to the
+                        // host, which makes the text area.
+                        TextEdit {
                             id: shown
                             visible: !answer.editor
                             width: parent.width
@@ -98,9 +99,11 @@ DailyCard {
                             rightPadding: 10
                             topPadding: 8
                             bottomPadding: 8
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            text: question.text.endsWith("\n") ? question.text + " " : question.text
+                            wrapMode: TextEdit.Wrap
+                            readOnly: true
+                            enabled: false
+                            activeFocusOnPress: false
+                            text: question.text
                             font.family: Shell.theme.fontFamily
                             font.pixelSize: 12
                             color: Shell.theme.colors.textPrimary
