@@ -672,6 +672,70 @@ TEST(DailyPageResizeTest, AWindowResizedAcrossTheLayoutRuleShowsThePageAsOpenedA
   }
 }
 
+// The day page as the application shows it: made by the router's page holder, which gives the page its size
+// before the page's bindings run (the harness's loadPage sizes it only once made). Every column ends above the
+// footer, and scrolled to its end, a column shows its last card whole above the footer.
+TEST(DailyPageInTheRouterTest, EveryColumnEndsAboveTheFooterAndItsLastCardScrollsIntoView) {
+  for (const QSize size : {QSize(1280, 820), QSize(1600, 1000), QSize(420, 800)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    auto router = std::make_shared<AppRouter>(appRoutes(), nullptr);  // no sign-in gate: the day page itself
+    UiHarness ui({.now = QDateTime(kShown, QTime(21, 0)),
+                  .windowSize = size,
+                  .overrides = {appRouterProvider.overrideWithValue(router)}});
+    testing::await(ui.repository()->createTimeBlock("Write", "growth", localDateTime(kShown, QTime(18, 0)),
+                                                    localDateTime(kShown, QTime(19, 30)), 1));
+    ASSERT_TRUE(ui.loadQml("import TarvoApp\nRouterView { router: Shell.router }\n"));
+    router->go(QStringLiteral("/daily?date=2026-03-29"));
+    QQuickItem* page = nullptr;  // the page item, which the holder sized
+    ASSERT_TRUE(ui.waitFor([&] {
+      QQuickItem* content = ui.find("dailyContent");
+      page = content ? content->parentItem()->parentItem() : nullptr;
+      auto* state = page ? page->findChild<DailyPageState*>() : nullptr;
+      return state && state->loaded();
+    }));
+    ui.settle();
+    auto* footer = page->property("footer").value<QQuickItem*>();
+    ASSERT_TRUE(footer && footer->isVisible());
+    const qreal footerTop = footer->mapToScene(QPointF(0, 0)).y();
+    const auto bottom = [](QQuickItem* item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+
+    // The columns: the three scroll views of the wide layout, or the one of the narrow layout.
+    const bool wide = size.width() >= 660;
+    const QList<QQuickItem*> layouts = ui.findAll(wide ? "dailyWideLayout" : "dailyNarrowLayout");
+    EXPECT_EQ(layouts.size(), 1) << "one layout in the page";
+    QList<QQuickItem*> columns;
+    for (QQuickItem* layout : layouts) {
+      if (!wide) columns << layout;
+      for (QQuickItem* child : wide ? layout->childItems() : QList<QQuickItem*>{})
+        if (child->inherits("QQuickScrollView")) columns << child;
+    }
+    EXPECT_EQ(columns.size(), wide ? 3 : 1);
+    for (QQuickItem* column : columns) {
+      EXPECT_LE(bottom(column), footerTop + 0.5) << "a column runs under the footer";
+      auto* flickable = column->property("contentItem").value<QQuickItem*>();
+      ASSERT_TRUE(flickable && flickable->inherits("QQuickFlickable"));
+      auto* content = flickable->property("contentItem").value<QQuickItem*>();
+      ASSERT_TRUE(content && !content->childItems().isEmpty());
+      // The last card of the column: the lowest piece of its column of cards (not the 12 px spacer at the end),
+      // or the one card it holds.
+      QQuickItem* card = content->childItems().first();
+      if (card->inherits("QQuickColumn")) {
+        QQuickItem* lowest = nullptr;
+        for (QQuickItem* item : card->childItems()) {
+          if (item->isVisible() && item->height() > 12 && (!lowest || item->y() > lowest->y())) lowest = item;
+        }
+        card = lowest;
+      }
+      ASSERT_TRUE(card);
+      const qreal end = std::max<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height());
+      flickable->setProperty("contentY", end);
+      ui.settle();
+      EXPECT_LE(bottom(card), footerTop + 0.5) << "the last card is cut by the footer when scrolled to the end";
+      EXPECT_LE(bottom(card), bottom(flickable) + 0.5) << "the last card cannot be scrolled fully into view";
+    }
+  }
+}
+
 // Screenshots for people (run by hand under Xvfb with TARVO_SCREENSHOT_DIR set and QT_QPA_PLATFORM=xcb):
 // light and dark, narrow and wide, Korean and English, over a day with data.
 TEST(DailyPageScreenshots, LightDarkNarrowWideKoreanEnglish) {

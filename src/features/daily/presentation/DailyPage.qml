@@ -121,7 +121,10 @@ Page {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        readonly property bool wide: dayState.wideLayout(width)
+        // Judged on the page's width, not the Loader's own: that arrives only while the Loader completes
+        // (its anchors), and a layout chosen then was made a second time, the first left behind it at its
+        // first height, under the footer (when the page holder gives the page its size before it is made).
+        readonly property bool wide: dayState.wideLayout(page.availableWidth)
         sourceComponent: wide ? wideLayout : narrowLayout
     }
 
