@@ -86,13 +86,23 @@ void openDay(benchmark::State& state, QDate day, int width = 1280) {
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
+    // Ends at the first frame drawn once the day has loaded, which may come while the page is still being
+    // shown. (Waiting for the load and then asking for a frame measured one more frame whenever the day's
+    // own frame had come before the wait saw the load.)
+    DailyPageState* pageState = nullptr;
+    bool shown = false;
+    const QMetaObject::Connection framed = QObject::connect(ui.window(), &QQuickWindow::frameSwapped, ui.window(), [&] {
+      if (!pageState && ui.page()) pageState = ui.page()->findChild<DailyPageState*>();
+      if (pageState && pageState->loaded()) shown = true;
+    });
     QQuickItem* page = ui.loadPage(QStringLiteral("DailyPage"), {{QStringLiteral("date"), QVariant(day.startOfDay())}});
-    auto* pageState = page ? page->findChild<DailyPageState*>() : nullptr;
-    if (!pageState || !ui.waitFor([&] { return pageState->loaded(); }, 10000)) {
+    if (!pageState && page) pageState = page->findChild<DailyPageState*>();
+    const bool loaded = pageState && ui.waitFor([&] { return shown; }, 10000);
+    QObject::disconnect(framed);
+    if (!loaded) {
       state.SkipWithError("the day did not load");
       break;
     }
-    waitForFrame(ui);
     state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     state.counters["items"] = tarvo::bench::itemCount(ui.window()->contentItem());
     if (QQuickItem* lower = testing::itemsNamed(page, QStringLiteral("dailyLowerCards")).value(0)) {
