@@ -5,8 +5,10 @@
 
 #include "core/composition/planner_repository_provider.h"
 #include "core/pages/app_routes.h"
+#include "core/widgets/message_bar.h"
 #include "features/plan/presentation/plan_page_state.h"
 #include "platform/json.h"
+#include "platform/runtime/error_hook.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
 #include "support/ui_harness.h"
@@ -212,6 +214,51 @@ TEST(PlanPageUiTest, WithoutACycleTheGoalFieldTakesNoTextItCouldNotKeep) {
   p.ui.typeText("Launch");
   EXPECT_EQ(goal->property("text").toString(), QString());
   EXPECT_FALSE(goal->isEnabled());
+}
+
+// A store that fails shows the user the system's own message, never SQLite's text. A store that refuses
+// writes cannot make the shown cycle: a failed save, told as every failed save is. A damaged store whose
+// cycles cannot be read is a failed read: it goes to the error hook, as every page's failed reads do.
+TEST(PlanPageUiTest, AFailingStoreShowsTheSystemsOwnMessageNeverSqlitesText) {
+  struct Case {
+    const char* name;
+    bool refusesWrites;  // else the cycles table is gone
+    const char* locale;
+    const char* sqliteText;
+    const char* shown;  // the message bar's text; empty: none
+  };
+  for (const Case c : {Case{"refuses writes, en", true, "en", "attempt to write a readonly database",
+                            "Save failed. Please try again."},
+                       Case{"refuses writes, ko", true, "ko", "attempt to write a readonly database",
+                            "저장에 실패했습니다. 다시 시도해주세요."},
+                       Case{"cycles unreadable", false, "en", "no such table: local_cycles", ""}}) {
+    SCOPED_TRACE(c.name);
+    QStringList hooked;
+    runtime::setUncaughtErrorHook(
+        [&hooked](std::exception_ptr error, const QString&) { hooked << runtime::describeError(error); });
+    struct RestoreHook {
+      ~RestoreHook() { runtime::setUncaughtErrorHook({}); }
+    } restore;
+    PlanUi p({.now = kNow, .windowSize = QSize(1400, 2600), .locale = QString::fromLatin1(c.locale)});
+    await(p.ui.repository()->getWeeklyTemplate(kStart));  // the store is open
+    if (c.refusesWrites) {
+      await(p.ui.database().run([](SqlSession& s) { s.database().exec("PRAGMA query_only = 1"); }));
+    } else {
+      p.ui.file().exec(QStringLiteral("ALTER TABLE local_cycles RENAME TO local_cycles_lost"));
+    }
+    p.page = p.ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
+    p.state = stateOf(p.page);
+    ASSERT_TRUE(p.state);
+    ASSERT_TRUE(p.ui.waitFor([&] { return !hooked.isEmpty(); }));
+    p.ui.settle();
+    EXPECT_TRUE(hooked.first().contains(QString::fromUtf8(c.sqliteText))) << hooked.first().toStdString();
+    EXPECT_FALSE(p.state->hasCycle());
+    EXPECT_EQ(p.state->errorText(), QString());
+    QQuickItem* line = p.ui.find(QStringLiteral("pageErrorLine"));
+    EXPECT_FALSE(line) << "the error line shows " << p.state->errorText().toStdString();
+    const auto& message = p.ui.container().read(messageBarProvider)->current();
+    EXPECT_EQ(message ? message->text : QString(), QString::fromUtf8(c.shown));
+  }
 }
 
 // Every field of the page edits from the first press on it: what is typed right after a click goes into that
@@ -478,7 +525,8 @@ TEST(PlanPageUiTest, WeeksAcrossADaylightSavingChangeKeepTheirMondays) {
 }
 
 // Screenshots for a person to look at: set TARVO_SCREENSHOT_DIR to write them (the page's top and the
-// table's end, light and dark, narrow and wide, English and Korean).
+// table's end, and the page over a store that refuses writes; light and dark, narrow and wide, English and
+// Korean).
 TEST(PlanPageUiTest, Screenshots) {
   const QString dir = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "TARVO_SCREENSHOT_DIR is not set";
@@ -513,6 +561,15 @@ TEST(PlanPageUiTest, Screenshots) {
         for (int i = 0; i < 80; ++i) p.ui.wheelNotch(QPointF(size.width() / 2.0, size.height() / 2.0), -120, 10);
         p.ui.runFor(300);
         EXPECT_TRUE(p.ui.view().grabWindow().save(name + "_end.png"));
+
+        // Over a store that refuses writes: no cycle could be made, and the message says so.
+        PlanUi failing(options);
+        await(failing.ui.repository()->getWeeklyTemplate(kStart));
+        await(failing.ui.database().run([](SqlSession& s) { s.database().exec("PRAGMA query_only = 1"); }));
+        failing.page = failing.ui.loadPage(QStringLiteral("TwelveWeekPlanPage"));
+        ASSERT_TRUE(failing.ui.waitFor([&] { return failing.ui.find(QStringLiteral("messageBar")) != nullptr; }));
+        failing.ui.runFor(300);
+        EXPECT_TRUE(failing.ui.view().grabWindow().save(name + "_save-failed.png"));
       }
     }
   }

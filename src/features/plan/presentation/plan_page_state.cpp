@@ -6,6 +6,8 @@
 #include "features/cycle/domain/list_items.h"
 #include "features/plan/domain/plan_template_sections.h"
 #include "platform/router/app_router.h"
+#include "platform/run_detached.h"
+#include "platform/runtime/error_hook.h"
 
 #include <QTimer>
 
@@ -26,6 +28,12 @@ QDate dateOfKey(const QString& key) {
   } catch (...) {
     return {};
   }
+}
+
+// A read of the store that failed: it goes to the error hook and the page shows what it has, as every page's
+// failed reads do (a failed save is told to the user; a failed read has nothing the user could do about it).
+std::function<void(std::exception_ptr)> streamFailed(const QString& label) {
+  return [label](std::exception_ptr error) { runtime::reportUncaughtError(error, label); };
 }
 
 }  // namespace
@@ -74,6 +82,7 @@ void PlanPageState::subscribeCycle() {
   PageWatchOptions options;
   options.label = QStringLiteral("TwelveWeekPlanPage.cycle");
   options.follows = {&plannerRepositoryProviderBase()};
+  options.onError = streamFailed(options.label);
   cycleWatch_ = watch<std::optional<PlannerCycle>>(
       [this]() {
         watchedIndex_ = cursor_.cycleIndex();
@@ -88,6 +97,7 @@ void PlanPageState::subscribeTemplates() {
     PageWatchOptions options;
     options.label = QStringLiteral("TwelveWeekPlanPage.week");
     options.follows = {&plannerRepositoryProviderBase()};
+    options.onError = streamFailed(options.label);
     templateWatches_.push_back(watch<TemplateMap>(
         [this, week]() { return repository()->watchWeeklyTemplate(cursor_.navigation().start().addDays(7LL * week)); },
         [this, week](const TemplateMap& map) { templateDelivered(week, map); }, std::move(options)));
@@ -97,12 +107,26 @@ void PlanPageState::subscribeTemplates() {
 void PlanPageState::cycleDelivered(const std::optional<PlannerCycle>& cycle) {
   if (!cycle) {
     std::shared_ptr<PlannerRepositoryInterface> repo = repository();
-    runGuarded(repo->ensureCycleExists(watchedIndex_, watchedStart_), QStringLiteral("TwelveWeekPlanPage.ensureCycle"));
+    runDetached(ensureCycle(repo, watchedIndex_, watchedStart_), QStringLiteral("TwelveWeekPlanPage.ensureCycle"));
     return;
   }
   cycle_ = cycle;
   emit cycleChanged();
   redrawTodos();
+}
+
+QCoro::Task<> PlanPageState::ensureCycle(std::shared_ptr<PlannerRepositoryInterface> repo, int index, QDate start) {
+  QPointer<PageState> self = guardedSelf();
+  std::exception_ptr failure;
+  try {
+    co_await repo->ensureCycleExists(index, start);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  // The cycle could not be stored: told as the page's other failed saves are, never in the store's own words.
+  if (self) showSaveFailed(container());
+  runtime::reportUncaughtError(failure, QStringLiteral("TwelveWeekPlanPage.ensureCycle"));
 }
 
 void PlanPageState::templateDelivered(int week, const Json& map) {

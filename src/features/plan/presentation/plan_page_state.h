@@ -83,6 +83,7 @@ class PlanPageState : public PageState, public InlineEditTarget {
   void subscribeCycle();
   void subscribeTemplates();
   void cycleDelivered(const std::optional<PlannerCycle>& cycle);
+  QCoro::Task<> ensureCycle(std::shared_ptr<PlannerRepositoryInterface> repo, int index, QDate start);
   void templateDelivered(int week, const Json& map);
   void redrawTodos();
   void changeTodos(const std::function<Json(Json)>& change);
