@@ -16,6 +16,8 @@ Dialog {
     property string answerText: ""
 
     modal: true
+
+    Overlay.modal: ModalBackdrop {}
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 400, 400)

@@ -42,6 +42,8 @@ Dialog {
     }
 
     modal: true
+
+    Overlay.modal: ModalBackdrop {}
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 320

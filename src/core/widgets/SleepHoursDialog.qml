@@ -17,6 +17,8 @@ Dialog {
     property string answerText: ""
 
     modal: true
+
+    Overlay.modal: ModalBackdrop {}
     focus: true
     parent: Overlay.overlay
     anchors.centerIn: parent

@@ -20,6 +20,8 @@ Dialog {
     signal picked(int hour, int minute)
 
     modal: true
+
+    Overlay.modal: ModalBackdrop {}
     focus: true
     parent: Overlay.overlay
     anchors.centerIn: parent

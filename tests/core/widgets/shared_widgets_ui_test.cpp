@@ -188,6 +188,71 @@ TEST(SharedWidgetsUiTest, PopupsFollowTheThemeOfThePageAndItsChanges) {
   }
 }
 
+// A modal dialog dims the page behind it, in the dark theme as in the light: darker, never lighter. The
+// toolkit's own dim is light grey in the dark theme, which lit a dark page up behind a dark dialog. A shared
+// dialog, a page's dialog and the account screen's dialog, each opened the way a user opens it.
+TEST(SharedWidgetsUiTest, AModalDialogDimsThePageBehindItInEitherTheme) {
+  struct Case {
+    const char* name;
+    std::function<bool(UiHarness&)> load;      // the page or scene under the dialog
+    std::function<QObject*(UiHarness&)> open;  // returns the dialog, opening
+  };
+  const QByteArray deletionScene = R"(
+    import QtQuick
+    import QtQuick.Controls
+    import TarvoApp
+    Item {
+        anchors.fill: parent
+        AccountDeletionFlow { id: deletion }
+        Button { objectName: "deleteAccountButton"; x: 200; y: 200; text: "Delete"; onClicked: deletion.begin() }
+    })";
+  const auto opened = [](UiHarness& ui, const char* name) {
+    QObject* dialog = nullptr;
+    ui.waitFor([&] { return (dialog = ui.page()->findChild<QObject*>(QString::fromLatin1(name))) != nullptr; });
+    return dialog;
+  };
+  const Case cases[] = {
+      {"date picker",
+       [](UiHarness& ui) { return ui.loadQml("import QtQuick\nimport TarvoApp\nItem { DatePickerDialog {} }\n"); },
+       [](UiHarness& ui) -> QObject* {
+         QObject* picker = ui.page()->findChild<QObject*>(QStringLiteral("datePickerDialog"));
+         if (picker) QMetaObject::invokeMethod(picker, "open");
+         return picker;
+       }},
+      {"weekly settings", [](UiHarness& ui) { return ui.loadPage(QStringLiteral("WeeklyPage")) != nullptr; },
+       [&](UiHarness& ui) {
+         ui.click(ui.find(QStringLiteral("weekSettingsButton")));
+         return opened(ui, "weeklySettingsDialog");
+       }},
+      {"account deletion", [&](UiHarness& ui) { return ui.loadQml(deletionScene) != nullptr; },
+       [&](UiHarness& ui) {
+         ui.click(ui.find(QStringLiteral("deleteAccountButton")));
+         return opened(ui, "deleteStep1Popup");
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool dark : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dark ? ", dark" : ", light"));
+      UiHarnessOptions options;
+      options.dark = dark;
+      UiHarness ui(options);
+      ASSERT_TRUE(c.load(ui));
+      ui.settle();
+      // A point of the page beside the dialog: the window's left edge, half-way down.
+      const QPoint beside(2, ui.window()->height() / 2);
+      const QColor before = ui.window()->grabWindow().pixelColor(beside);
+      QObject* dialog = c.open(ui);
+      ASSERT_TRUE(dialog);
+      ASSERT_TRUE(ui.waitFor([&] { return dialog->property("opened").toBool(); }));
+      QColor behind;
+      ASSERT_TRUE(ui.waitFor([&] { return (behind = ui.window()->grabWindow().pixelColor(beside)) != before; }))
+          << "the page behind the dialog is not dimmed";
+      EXPECT_LT(behind.lightnessF(), before.lightnessF())
+          << "the page behind went from " << before.name().toStdString() << " to " << behind.name().toStdString();
+    }
+  }
+}
+
 TEST(SharedWidgetsUiTest, TheMessageBarShowsTextActionAndCloseAtTheBottom) {
   UiHarness ui;
   ASSERT_TRUE(ui.loadQml("import QtQuick\nItem {}\n"));

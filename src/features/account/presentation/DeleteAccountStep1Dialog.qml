@@ -12,6 +12,8 @@ Dialog {
     property DeleteStep1Model model
 
     modal: true
+
+    Overlay.modal: ModalBackdrop {}
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 400, 400)

@@ -228,6 +228,7 @@ Page {
         id: consentDialog
         objectName: "reportConsentDialog"
         modal: true
+        Overlay.modal: ModalBackdrop {}
         closePolicy: Popup.CloseOnEscape
         anchors.centerIn: Overlay.overlay
         width: Math.min(page.width - 48, 460)
@@ -294,6 +295,7 @@ Page {
         id: printDialog
         objectName: "reportPrintDialog"
         modal: true
+        Overlay.modal: ModalBackdrop {}
         anchors.centerIn: Overlay.overlay
         width: Math.min(page.width - 48, 380)
         title: page.ko ? "인쇄" : "Print"

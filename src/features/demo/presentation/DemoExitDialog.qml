@@ -13,6 +13,8 @@ Dialog {
     readonly property var demo: DemoShell.view
 
     modal: true
+
+    Overlay.modal: ModalBackdrop {}
     // Focused, so that Escape reaches it (and counts as a press outside).
     focus: true
     anchors.centerIn: parent

@@ -157,6 +157,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(440, page.width - 48)
         modal: true
+        Overlay.modal: ModalBackdrop {}
         focus: true
         // Neither a press outside nor Escape (which counts as one) closes it: only its two buttons answer.
         closePolicy: Popup.NoAutoClose
@@ -219,6 +220,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(440, page.width - 48)
         modal: true
+        Overlay.modal: ModalBackdrop {}
         focus: true
         // A press outside or Escape closes it as Explore does. Home opens only once the dialog has
         // finished closing: leaving the page while its exit transition runs would leave the modal dim over

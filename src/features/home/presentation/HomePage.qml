@@ -346,6 +346,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(440, page.width - 48)
         modal: true
+        Overlay.modal: ModalBackdrop {}
         // Neither a press outside nor Escape closes it: only its two buttons answer.
         closePolicy: Popup.NoAutoClose
         visible: home.sampleConfirmOpen

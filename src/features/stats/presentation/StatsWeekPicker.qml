@@ -14,6 +14,7 @@ Dialog {
     objectName: "statsWeekPicker"
     title: "Select Week"
     modal: true
+    Overlay.modal: ModalBackdrop {}
     anchors.centerIn: Overlay.overlay
     width: Math.min(360, (parent ? parent.width : 360) - 32)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

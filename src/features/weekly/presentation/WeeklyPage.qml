@@ -485,6 +485,7 @@ Page {
         id: panelSheet
         objectName: "panelSheet"
         edge: Qt.BottomEdge
+        Overlay.modal: ModalBackdrop {}
         width: page.width
         property real fraction: 0.6
         height: Math.round(page.height * fraction)

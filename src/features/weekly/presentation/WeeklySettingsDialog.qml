@@ -14,6 +14,8 @@ Dialog {
     property bool saved: false
 
     modal: true
+
+    Overlay.modal: ModalBackdrop {}
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 440, 440)
