@@ -401,6 +401,39 @@ TEST(SharedWidgetsUiTest, OutsideDemoModeTheMarkersTakeNoRoom) {
   EXPECT_EQ(back->mapToScene(QPointF(0, 0)).x(), scene->mapToScene(QPointF(0, 0)).x());
 }
 
+// The demo notice reads cleanly at every width a window can have: in lines of a readable length (at most
+// three), its button clear of the text, and the panel as tall as what it holds. In a 390 px window the notice
+// beside the button ran to five short lines.
+TEST(SharedWidgetsUiTest, TheDemoNoticeReadsInAFewLinesClearOfItsButtonAtEveryWidth) {
+  for (const char* locale : {"en", "ko"}) {
+    for (const int width : {358, 600, 1334}) {
+      SCOPED_TRACE(std::string(locale) + " at " + std::to_string(width) + " px");
+      UiHarness ui({.windowSize = QSize(width + 32, 844),
+                    .locale = locale,
+                    .claims = {{"demoReadOnly", true}, {"demoPersona", "developer"}}});
+      ASSERT_TRUE(ui.loadQml(QStringLiteral("import QtQuick\nimport TarvoApp\nItem { DemoModeBanner { objectName: "
+                                            "\"banner\"; x: 16; width: %1 } }\n")
+                                 .arg(width)
+                                 .toUtf8()));
+      ASSERT_TRUE(ui.waitFor([&] { return ui.find("demoBannerButton") != nullptr; }));
+      ui.settle();
+      QQuickItem* banner = ui.find("banner");
+      QQuickItem* text = ui.find("demoBannerText");
+      QQuickItem* button = ui.find("demoBannerButton");
+      ASSERT_TRUE(banner && text && button);
+      ui.waitForLayout(text);
+      const auto rect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+      EXPECT_LE(text->property("lineCount").toInt(), 3) << text->width() << " px wide";
+      EXPECT_FALSE(rect(text).intersects(rect(button))) << "the button covers the notice";
+      for (QQuickItem* part : {text, button}) {
+        EXPECT_TRUE(rect(banner).contains(rect(part)))
+            << part->objectName().toStdString() << " reaches out of the panel " << rect(part).bottom() << " > "
+            << rect(banner).bottom();
+      }
+    }
+  }
+}
+
 TEST(SharedWidgetsUiTest, ADemoAccountSeesTheExitAndLeavesOnlyAfterConfirming) {
   struct Case {
     const char* locale;

@@ -17,6 +17,13 @@ Item {
 
     Rectangle {
         id: panel
+        // The notice stands beside the button while it takes at most two lines there; in a narrower window
+        // the button goes under it, so the notice keeps lines of a readable length (five short lines at 390 px
+        // otherwise).
+        readonly property real besideWidth: width - 2 * content.anchors.margins - icon.size - button.implicitWidth
+                                            - 2 * content.columnSpacing
+        readonly property bool stacked: noticeMetrics.advanceWidth > 2 * besideWidth
+
         width: parent.width
         implicitHeight: content.implicitHeight + 24
         radius: 8
@@ -25,17 +32,27 @@ Item {
         border.width: 1
         border.color: Qt.rgba(Shell.theme.scheme.primary.r, Shell.theme.scheme.primary.g,
                               Shell.theme.scheme.primary.b, 0.25)
-        RowLayout {
+        TextMetrics {
+            id: noticeMetrics
+            font: notice.font
+            text: notice.text
+        }
+        GridLayout {
             id: content
             anchors.fill: parent
             anchors.margins: 12
-            spacing: 10
+            columns: panel.stacked ? 2 : 3
+            columnSpacing: 10
+            rowSpacing: 0
             AppIcon {
+                id: icon
+                Layout.alignment: panel.stacked ? Qt.AlignTop : Qt.AlignVCenter
                 name: "visibility"
                 size: 20
                 color: Shell.theme.scheme.primary
             }
             Label {
+                id: notice
                 objectName: "demoBannerText"
                 Layout.fillWidth: true
                 text: DemoShell.view ? DemoShell.view.bannerText : ""
@@ -48,7 +65,10 @@ Item {
                 color: Shell.theme.colors.textPrimary
             }
             Button {
+                id: button
                 objectName: "demoBannerButton"
+                Layout.columnSpan: panel.stacked ? 2 : 1
+                Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                 flat: true
                 font.capitalization: Font.MixedCase
                 text: DemoShell.view ? DemoShell.view.createPlannerLabel : ""
