@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace tarvo::syncapply {
 
 namespace {
@@ -284,6 +286,55 @@ bool cloudDocumentWins(const QString& collection, const Json& cloud, const Json&
   const QString cloudStamp = textOf(cloud, "updatedAt").value_or(now);
   if (isAheadOf(cloudStamp, now)) return false;
   return compareStamps(cloudStamp, *stamp) > 0;
+}
+
+namespace {
+
+// The stamp fields of planner documents, with their local columns.
+struct StampField {
+  const char* field;
+  const char* column;
+};
+constexpr StampField kStampFields[] = {{"updatedAt", "updated_at"}, {"createdAt", "created_at"}};
+
+std::optional<QString> textField(const Json& map, const char* key) {
+  auto it = map.find(key);
+  if (it == map.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
+}
+
+}  // namespace
+
+Json stampsSetRight(const QString& collection, const Json& written, const QString& now, qint64 offsetMs) {
+  Json replaced = Json::object();
+  if (!cloudlayout::plannerCollections().contains(collection) || !written.is_object()) return replaced;
+  for (const StampField& f : kStampFields) {
+    const std::optional<QString> stamp = textField(written, f.field);
+    if (!stamp || !isAheadOf(*stamp, now)) continue;
+    const std::optional<qint64> micros = stampMicros(*stamp);
+    const QString moved =
+        cloudlayout::utcStamp(QDateTime::fromMSecsSinceEpoch(*micros / 1000 + offsetMs, Qt::UTC));
+    if (!isAheadOf(moved, now)) replaced[f.field] = moved.toStdString();
+  }
+  return replaced;
+}
+
+void restampRow(SqlSession& session, const QString& collection, const QString& id, const Json& written,
+                const Json& replaced) {
+  if (!cloudlayout::plannerCollections().contains(collection) || !replaced.is_object()) return;
+  const TableId table = tableOf(collection);
+  const TableInfo& info = tableInfo(table);
+  for (const StampField& f : kStampFields) {
+    const std::optional<QString> from = textField(written, f.field);
+    const std::optional<QString> to = textField(replaced, f.field);
+    const QString column = QString::fromLatin1(f.column);
+    const bool hasColumn = std::any_of(info.columns.begin(), info.columns.end(),
+                                       [&](const ColumnInfo& c) { return c.name == column; });
+    if (!from || !to || !hasColumn) continue;
+    session.execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %2 = ?")
+                        .arg(quoteIdentifier(info.name), quoteIdentifier(column), quoteIdentifier(info.key().name)),
+                    {*to, id, *from}, table);
+  }
 }
 
 ApplyResult apply(SqlSession& session, const QString& uid, const IncomingDocument& document, const QString& now) {

@@ -12,6 +12,7 @@
 #include "platform/preferences.h"
 #include "platform/preferences_provider.h"
 #include "platform/run_detached.h"
+#include "platform/server_clock.h"
 
 namespace tarvo {
 
@@ -125,20 +126,55 @@ SyncService::SyncService(std::shared_ptr<AppDatabase> database, std::shared_ptr<
     : database_(std::move(database)), clients_(std::move(clients)), clock_(clock), options_(options) {
   // The pushes of planner documents are guarded: one that went out late leaves a cloud document alone that
   // wins over it by the rule the devices apply documents by, and that document goes through the apply rule
-  // here, so the local row takes it (a listener may have brought it before the row was written).
+  // here, so the local row takes it (a listener may have brought it before the row was written). Stamps a
+  // clock ahead made before the device heard the store's time are set right first, in the write and in the
+  // local row, so such an edit is judged by when it was made.
   if (clients_) {
     std::weak_ptr<SyncService*> service = self_;
     clients_->setWriteGuard([service](const firestore::DocumentSnapshot& stored, const Json& written,
                                       const QDateTime& serviceTime) {
-      if (!stored.exists() || stored.hasUnsupportedValue()) return true;
-      if (!syncapply::cloudDocumentWins(stored.reference().parent().id(), stored.data(), written,
-                                        cloudlayout::utcStamp(serviceTime))) {
-        return true;
+      const QString collection = stored.reference().parent().id();
+      const QString now = cloudlayout::utcStamp(serviceTime);
+      std::shared_ptr<SyncService*> self = service.lock();
+      firestore::GuardVerdict verdict;
+      if (self) verdict.replacedFields = syncapply::stampsSetRight(collection, written, now, (*self)->offsetTo(serviceTime));
+      Json judged = written;
+      for (const auto& [key, value] : verdict.replacedFields.items()) judged[key] = value;
+      if (stored.exists() && !stored.hasUnsupportedValue() &&
+          syncapply::cloudDocumentWins(collection, stored.data(), judged, now)) {
+        if (self) (*self)->applyExisting((*self)->generation_, ownerOf(stored), {stored});
+        return firestore::GuardVerdict{false};
       }
-      if (auto self = service.lock()) (*self)->applyExisting((*self)->generation_, ownerOf(stored), {stored});
-      return false;
+      if (self && !verdict.replacedFields.empty()) {
+        (*self)->restampLocalRow(ownerOf(stored), collection, stored.reference().id(), written,
+                                 verdict.replacedFields);
+      }
+      return verdict;
     });
   }
+}
+
+qint64 SyncService::offsetTo(const QDateTime& serviceTime) const {
+  // The application stamps with a ServerClock, which has just heard the store's time from the guard's read;
+  // its own estimate allows for the read's round trip.
+  if (const auto* server = dynamic_cast<const ServerClock*>(&clock_)) {
+    if (const std::optional<qint64> offset = server->offsetMs()) return *offset;
+    return server->local().now().msecsTo(serviceTime);
+  }
+  return clock_.now().msecsTo(serviceTime);
+}
+
+void SyncService::restampLocalRow(const QString& uid, const QString& collection, const QString& id,
+                                  const Json& written, const Json& replaced) {
+  // Only in the store of the user whose write it is (a write kept for a previous owner has no row here).
+  if (const std::shared_ptr<PreferencesStore>& preferences = options_.preferences) {
+    const std::optional<QString> owner = preferences->getString(QStringLiteral("current_db_owner_uid"));
+    if (owner && *owner != uid) return;
+  }
+  runDetached(database_->run([collection, id, written, replaced](SqlSession& s) {
+                syncapply::restampRow(s, collection, id, written, replaced);
+              }),
+              QStringLiteral("SyncService: stamps set right"));
 }
 
 SyncService::~SyncService() {

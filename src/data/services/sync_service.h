@@ -56,7 +56,10 @@ class SyncDownloadAbandoned : public std::runtime_error {
 // Pushes of planner documents are guarded batches (WriteBatch::setGuarded): however late one goes out, it
 // leaves alone a cloud document that wins over it by syncapply::cloudDocumentWins (the service gives the
 // clients that guard when it is made), and that document then goes through the apply rule like a
-// listener's, so the local row of the user whose sync runs takes it.
+// listener's, so the local row of the user whose sync runs takes it. A stamp of such a push that a clock
+// running ahead made before the device heard the store's time is set right by the device's offset to the
+// store's time, learnt at that read, in the write and in the local row (syncapply::stampsSetRight), before
+// it is judged.
 // Pushes are taken for any user, whether or not real-time sync runs for them: a session that started
 // offline, or whose download failed, still queues every edit. A stop, and the end of the service, hand
 // every push still waiting for its timer to the queue at once.
@@ -211,6 +214,12 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   // row replaced by a later cloud document, or (strictly newer, the user's edit) pushed as an update of it.
   void applyExisting(quint64 generation, const QString& uid, const std::vector<firestore::DocumentSnapshot>& documents);
   QCoro::Task<> pushMissingRows(quint64 generation, QString uid, std::vector<cloudlayout::CloudWrite> writes);
+  // Milliseconds from the device's own clock to the store's `serviceTime`, just reported.
+  qint64 offsetTo(const QDateTime& serviceTime) const;
+  // Gives the local row of a pushed document the stamps its write was set right to
+  // (syncapply::restampRow), in the background.
+  void restampLocalRow(const QString& uid, const QString& collection, const QString& id, const Json& written,
+                       const Json& replaced);
 
   std::shared_ptr<AppDatabase> database_;
   std::shared_ptr<FirestoreClients> clients_;

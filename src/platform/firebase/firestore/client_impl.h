@@ -93,9 +93,10 @@ class FirestoreClient::Impl final : public QObject {
   void noteReachable();
   QCoro::Task<> sendHeadCommit();
   // Readies the writes of a guarded batch to go now: reads their documents, takes out those the write guard
-  // refuses (their paths into `leftOut`) and puts the others on the condition that their documents are
-  // still as read.
-  QCoro::Task<> guardWrites(detail::v1::CommitRequest& request, QStringList& leftOut);
+  // refuses (their paths into `leftOut`), gives the others the values the guard replaced and puts them on
+  // the condition that their documents are still as read. When the guard replaced values, the queued
+  // commit `sequence` (as the queue keeps it, without the conditions) takes them too.
+  QCoro::Task<> guardWrites(detail::v1::CommitRequest& request, QStringList& leftOut, qint64 sequence);
   // Takes the first write out of the queue and completes its task; `keepInFile` leaves it in the queue
   // file for the next client (set aside).
   void finishHead(std::exception_ptr error, bool keepInFile = false);

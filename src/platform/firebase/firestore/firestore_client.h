@@ -38,11 +38,21 @@ struct Backoff {
   std::chrono::milliseconds max{60000};
 };
 
+// A write guard's answer for one write of a guarded batch.
+struct GuardVerdict {
+  // False: the stored document wins, and the write is left out.
+  bool send = true;
+  // Top-level fields the write goes with other values (a stamp set right): each replaces the value the
+  // write gives; a field the write does not give is not added. The queue keeps the write so changed, so a
+  // later attempt (after a restart too) sends the same values and is judged on them.
+  Json replacedFields = Json::object();
+};
+
 // Judges a write of a guarded batch (WriteBatch::setGuarded) just before it is sent: the document as stored
 // now (a snapshot that does not exist when there is none), the fields the write gives, and the service's
-// time of that read. False: the stored document wins, and the write is left out.
+// time of that read.
 using WriteGuard =
-    std::function<bool(const DocumentSnapshot& stored, const Json& written, const QDateTime& serviceTime)>;
+    std::function<GuardVerdict(const DocumentSnapshot& stored, const Json& written, const QDateTime& serviceTime)>;
 
 struct ClientSettings {
   QString projectId;

@@ -153,6 +153,7 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   const quint64 successesAtSend = successCount_;
   const quint64 generation = queueGeneration_;
   const bool guarded = head.guarded;
+  const qint64 sequence = head.sequence;
   // A guarded batch's own conditions (a create's), whose failure is an answer about the batch itself.
   bool ownConditions = false;
   for (const auto& write : request.writes()) ownConditions |= write.has_current_document();
@@ -162,7 +163,7 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   bool unexpected = false;
   try {
     if (guarded) {
-      QCoro::Task<> guard = guardWrites(request, leftOut);
+      QCoro::Task<> guard = guardWrites(request, leftOut, sequence);
       co_await guard;
     }
     // Nothing to send when the guard left every write out.
@@ -246,9 +247,14 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   if (*alive) pumpWrites();
 }
 
-QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& request, QStringList& leftOut) {
+QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& request, QStringList& leftOut,
+                                                 qint64 sequence) {
   auto alive = alive_;
+  const quint64 generation = queueGeneration_;
   leftOut.clear();
+  // The commit as the queue keeps it, for values the guard replaces (its writes have the indices the
+  // request's have until the loop below takes some out, from the last one down).
+  detail::v1::CommitRequest kept = request;
   std::vector<DocumentReference> documents;
   for (const auto& write : request.writes()) {
     documents.push_back(write.has_update() ? database_.referenceFromName(write.update().name()) : DocumentReference());
@@ -270,6 +276,7 @@ QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& requ
     if (documents[static_cast<std::size_t>(i)].isValid()) firstWrite.try_emplace(documents[std::size_t(i)].path(), i);
   }
 
+  bool replaced = false;
   auto* writes = request.mutable_writes();
   for (int i = writes->size() - 1; i >= 0; --i) {
     detail::v1::Write* write = writes->Mutable(i);
@@ -277,11 +284,20 @@ QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& requ
     if (!documents[static_cast<std::size_t>(i)].isValid() || write->has_current_document()) continue;
     const DocumentSnapshot& now = byPath.at(documents[static_cast<std::size_t>(i)].path());
     const bool first = firstWrite.at(now.reference().path()) == i;
-    if (settings_.writeGuard &&
-        !settings_.writeGuard(now, detail::decodeFields(write->update().fields()), serviceTime)) {
+    const GuardVerdict verdict = settings_.writeGuard
+                                     ? settings_.writeGuard(now, detail::decodeFields(write->update().fields()), serviceTime)
+                                     : GuardVerdict{};
+    if (!verdict.send) {
       leftOut.prepend(now.reference().path());
       writes->DeleteSubrange(i, 1);
       continue;
+    }
+    for (const auto& [key, value] : verdict.replacedFields.items()) {
+      auto* fields = write->mutable_update()->mutable_fields();
+      if (!fields->contains(key)) continue;
+      detail::encodeValue(value, &(*fields)[key]);
+      detail::encodeValue(value, &(*kept.mutable_writes(i)->mutable_update()->mutable_fields())[key]);
+      replaced = true;
     }
     if (!first) continue;
     if (const std::optional<Timestamp> updated = now.updateTime(); now.exists() && updated) {
@@ -292,6 +308,14 @@ QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& requ
       write->mutable_current_document()->set_exists(false);
     }
   }
+  if (!replaced || generation != queueGeneration_ || writeQueue_.empty() || writeQueue_.front().sequence != sequence) {
+    co_return;
+  }
+  kept.clear_database();
+  std::string writesKept;
+  kept.SerializeToString(&writesKept);
+  writeQueue_.front().writes = writesKept;
+  if (writeQueue_.front().stored) queueStore_.replaceWrites(sequence, std::move(writesKept));
 }
 
 QCoro::Task<QStringList> FirestoreClient::Impl::discardQueue() {

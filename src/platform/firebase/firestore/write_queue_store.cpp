@@ -187,6 +187,20 @@ void WriteQueueStore::remove(qint64 sequence) {
   });
 }
 
+void WriteQueueStore::replaceWrites(qint64 sequence, std::string writes) {
+  worker_->post([sequence, writes = std::move(writes)](SQLite::Database& db) {
+    try {
+      SQLite::Statement update(db, "UPDATE pending_commits SET writes = ? WHERE sequence = ?");
+      update.bind(1, writes.data(), static_cast<int>(writes.size()));
+      update.bind(2, static_cast<int64_t>(sequence));
+      update.exec();
+    } catch (const std::exception& e) {
+      // The file keeps the commit as it was made; a later client judges it again from there.
+      logLine(QStringLiteral("Firestore: the write queue file could not be updated: ") + QString::fromUtf8(e.what()));
+    }
+  });
+}
+
 void WriteQueueStore::setAside(qint64 sequence) {
   worker_->post([sequence](SQLite::Database& db) {
     try {

@@ -40,6 +40,9 @@ class WriteQueueStore {
   // Stores a commit of `database`; `done` receives its sequence number, or the error.
   void append(std::string database, std::string writes, QString description, bool guarded,
               std::function<void(qint64 sequence, std::exception_ptr error)> done);
+  // Keeps `writes` for a commit in place of what it held (the same commit, some values changed before it
+  // went out).
+  void replaceWrites(qint64 sequence, std::string writes);
   // Forgets an accepted or refused commit.
   void remove(qint64 sequence);
   // Keeps a commit in the file for the next client while this one goes on without it.

@@ -458,6 +458,90 @@ TEST(SyncLateWrite, LeavesAloneACloudDocumentThatWinsOverIt) {
   }
 }
 
+// A write that a device stamped with its clock ahead, before it heard the store's time, is set right by the
+// device's offset learnt as it goes (kNow is the store's time), and then judged by when it was made.
+TEST(SyncLateWrite, StampsOfAClockAheadAreSetRightByTheDevicesOffset) {
+  const qint64 day = 24LL * 3600 * 1000;
+  const QString anHourAgoADayAhead = QStringLiteral("2026-03-03T11:00:00.000Z");
+  const QString anHourAgo = QStringLiteral("2026-03-02T11:00:00.000Z");
+  const QString aMinuteAhead = QStringLiteral("2026-03-02T12:01:00.000Z");
+  const QString blocks = cloudlayout::kTimeBlocks;
+  auto stamps = [](const QString& updated, const QString& created = {}) {
+    Json d{{"title", "x"}, {"updatedAt", toStd(updated)}};
+    if (!created.isEmpty()) d["createdAt"] = toStd(created);
+    return d;
+  };
+  struct Case {
+    const char* what;
+    QString collection;
+    Json written;
+    qint64 offsetMs;
+    Json replaced;
+    // Then judged against a cloud copy made at kT2 (long before) and at the same instant plus a minute.
+    bool beatsAnOlderCopy;
+    bool beatsALaterCopy;
+  };
+  const std::vector<Case> cases = {
+      {"a day ahead, made an hour ago", blocks, stamps(anHourAgoADayAhead), -day,
+       Json{{"updatedAt", toStd(anHourAgo)}}, true, false},
+      {"made and created a day ahead", blocks, stamps(anHourAgoADayAhead, anHourAgoADayAhead), -day,
+       Json{{"updatedAt", toStd(anHourAgo)}, {"createdAt", toStd(anHourAgo)}}, true, false},
+      {"created before, with the clock right", blocks, stamps(anHourAgoADayAhead, kT1), -day,
+       Json{{"updatedAt", toStd(anHourAgo)}}, true, false},
+      {"a minute ahead: within the limit, kept", blocks, stamps(aMinuteAhead), -60000, Json::object(), true, true},
+      {"the clock right", blocks, stamps(anHourAgo), 0, Json::object(), true, false},
+      {"the clock behind", cloudlayout::kSleep, stamps(anHourAgo), 3600000, Json::object(), true, false},
+      {"the clock set right in between: still ahead, kept (and it loses)", blocks, stamps(anHourAgoADayAhead), 0,
+       Json::object(), false, false},
+      {"a stamp that does not parse", cloudlayout::kReviews, stamps(QStringLiteral("tomorrow")), -day,
+       Json::object(), false, false},
+      {"outside the planner collections", QStringLiteral("weeks"), stamps(anHourAgoADayAhead), -day,
+       Json::object(), true, true},
+  };
+  for (const Case& c : cases) {
+    const Json replaced = stampsSetRight(c.collection, c.written, kNow, c.offsetMs);
+    EXPECT_EQ(replaced, c.replaced) << c.what;
+    Json judged = c.written;
+    for (const auto& [key, value] : replaced.items()) judged[key] = value;
+    const QString later = QStringLiteral("2026-03-02T11:01:00.000Z");
+    EXPECT_EQ(!cloudDocumentWins(c.collection, stamps(kT2), judged, kNow), c.beatsAnOlderCopy) << c.what;
+    EXPECT_EQ(!cloudDocumentWins(c.collection, stamps(later), judged, kNow), c.beatsALaterCopy) << c.what;
+  }
+}
+
+// The local row takes the stamps its write was set right to, where it still holds those the write was made
+// with: a row edited since keeps its own, and a table without a creation stamp takes the change stamp alone.
+TEST(SyncLateWrite, TheLocalRowTakesTheStampsItsWriteWasSetRightTo) {
+  const QString ahead = QStringLiteral("2026-03-03T11:00:00.000Z");
+  const QString right = QStringLiteral("2026-03-02T11:00:00.000Z");
+  const Json written{{"updatedAt", toStd(ahead)}, {"createdAt", toStd(ahead)}};
+  const Json replaced{{"updatedAt", toStd(right)}, {"createdAt", toStd(right)}};
+  QTemporaryDir dir;
+  AppDatabase db{dir.filePath("tarvo_planner.sqlite")};
+  await(db.run([&](SqlSession& s) {
+    auto made = block("b1", "planned", ahead);
+    made.createdAt = ahead;
+    s.insert(made);
+    s.insert(block("b2", "planned", kT2));  // edited since
+    s.insert(LocalSleepCompanion::insert("2026-03-02", "2026-03-02", ahead));
+  }));
+  await(db.run([&](SqlSession& s) {
+    restampRow(s, cloudlayout::kTimeBlocks, "b1", written, replaced);
+    restampRow(s, cloudlayout::kTimeBlocks, "b2", written, replaced);
+    restampRow(s, cloudlayout::kSleep, "2026-03-02", written, replaced);
+  }));
+  const auto b1 = await(db.run([](SqlSession& s) { return s.selectByKey<LocalTimeBlock>("b1"); }));
+  const auto b2 = await(db.run([](SqlSession& s) { return s.selectByKey<LocalTimeBlock>("b2"); }));
+  const auto sleep = await(db.run([](SqlSession& s) { return s.selectByKey<LocalSleepData>("2026-03-02"); }));
+  EXPECT_EQ(b1->updatedAt, right);
+  EXPECT_EQ(b1->createdAt, right);
+  EXPECT_EQ(b1->title, QStringLiteral("local"));
+  EXPECT_EQ(b2->updatedAt, kT2);
+  EXPECT_EQ(b2->createdAt, kT1);
+  EXPECT_EQ(sleep->updatedAt, right);
+  await(db.close());
+}
+
 // Documents that cannot be applied: each is skipped with an error that names the field and never the value,
 // and leaves the local row (when there is one) as it was.
 TEST(SyncApplySkip, ADocumentThatCannotBeAppliedIsSkippedNamingTheFieldNotTheValue) {

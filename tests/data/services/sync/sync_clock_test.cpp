@@ -2,7 +2,8 @@
 // from the store, and a row it stamped ahead before that never goes back over a later edit made elsewhere.
 // Two devices that stamp their edits of one block with the same instant end on the same content. A device
 // whose stamps lag behind makes an edit older than the cloud's copy it has already received: its write is
-// left out, and its own row takes the cloud's copy again.
+// left out, and its own row takes the cloud's copy again. An edit made offline by a device whose clock was
+// wrong and not yet set right by the store's time is judged by when it was really made.
 
 #include "data/local/connection/app_database.h"
 #include "data/local/connection/sql_session.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cstdlib>
+#include <memory>
 
 namespace tarvo {
 namespace {
@@ -167,6 +171,109 @@ TEST(SyncBehindTest, AnEditStampedBeforeTheCloudsCopyIsLeftOutAndTheRowTakesTheC
   })) << difference.toStdString();
   EXPECT_EQ(titleIn(*behind.db, id), QStringLiteral("made on time"));
 }
+
+// A device that edits a block while it cannot reach the store, with its clock wrong and not yet set right by
+// the store's time, and reaches the store later. Its edit is judged by when it was really made: the store's
+// time learnt at the push puts its stamp right, in the cloud and in its own row. An edit made after the cloud's
+// copy ends everywhere; one made before it gives way to it; and a later edit elsewhere wins over it.
+struct OfflineEditCase {
+  const char* what;
+  qint64 skewMs;          // the device's clock against the store's
+  bool cloudCopyIsLater;  // the other device edits the block after this device's offline edit
+  bool restartBeforePush;  // the application restarts between the edit and its push (the queue file is read)
+};
+
+void PrintTo(const OfflineEditCase& c, std::ostream* os) { *os << c.what; }
+
+class SyncOfflineClockTest : public ::testing::TestWithParam<OfflineEditCase> {
+ protected:
+  QString uid = QStringLiteral("o") + firestore::generateDocumentId();
+  std::shared_ptr<FakeAuthClient> auth = std::make_shared<FakeAuthClient>();
+  std::unique_ptr<firestore::FirestoreClient> owner = testing::ownerClient(kProject);
+};
+
+constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+
+TEST_P(SyncOfflineClockTest, AnOfflineEditIsJudgedByWhenItWasReallyMade) {
+  const OfflineEditCase& c = GetParam();
+  auth->signIn(FakeAuthClient::user(uid));
+  testing::TcpProxy proxy(testing::firestoreEmulatorHost());
+  QTemporaryDir folder;
+  testing::SkewedClock deviceClock;
+  const QDateTime start(QDate(2026, 3, 30), QTime(9, 0));
+  auto makeDevice = [&] {
+    return std::make_unique<testing::SyncDevice>(kProject, auth, &deviceClock, SyncService::Options{},
+                                                 proxy.address(), folder.path(), true);
+  };
+
+  // The block exists in the cloud, made on the other device; this device has it from an earlier session.
+  testing::SyncDevice other(kProject, auth, nullptr, {}, {}, {}, true);
+  other.downloadAndStart(uid);
+  const QString id = await(other.synced(uid)->insertTimeBlock(QStringLiteral("made elsewhere"),
+                                                              QStringLiteral("growth"), start, start.addSecs(3600), 2));
+  other.settle(uid);
+  {
+    std::unique_ptr<testing::SyncDevice> earlier = makeDevice();
+    earlier->downloadAndStart(uid);
+    ASSERT_EQ(titleIn(*earlier->db, id), QStringLiteral("made elsewhere"));
+  }
+
+  // The device starts again with its clock wrong and without network, and edits the block.
+  deviceClock.setSkew(c.skewMs);
+  proxy.cut();
+  std::unique_ptr<testing::SyncDevice> device = makeDevice();
+  await(device->synced(uid)->updateTimeBlock(id, QStringLiteral("edited offline"), QStringLiteral("life"), start,
+                                             start.addSecs(1800), 3));
+  ASSERT_TRUE(testing::spinUntil([&] { return device->service->pendingPushCount() == 0; }));
+  await(device->clients->clientFor(uid)->waitUntilStored());
+  if (c.cloudCopyIsLater) {
+    await(other.synced(uid)->updateTimeBlock(id, QStringLiteral("edited elsewhere later"), QStringLiteral("growth"),
+                                             start, start.addSecs(2700), 1));
+    other.settle(uid);
+  }
+  if (c.restartBeforePush) {
+    device.reset();
+    device = makeDevice();
+  }
+
+  // Back online.
+  proxy.restore();
+  device->downloadAndStart(uid);
+  const QString winner = c.cloudCopyIsLater ? QStringLiteral("edited elsewhere later") : QStringLiteral("edited offline");
+  QString difference;
+  ASSERT_TRUE(eventually(
+      [&] {
+        difference = testing::differenceFromCloud(*owner, uid, {device.get(), &other});
+        return difference.isEmpty() && titleIn(*other.db, id) == winner;
+      }))
+      << difference.toStdString() << " cloud: "
+      << await(owner->getDocument(cloudlayout::timeBlockDocument(uid, id))).data().dump();
+  // Whichever won, its stamp lies no further ahead of the store's time than the rule allows.
+  const QString stamp = blockIn(*device->db, id)->updatedAt;
+  EXPECT_FALSE(syncapply::isAheadOf(stamp, cloudlayout::utcStamp(QDateTime::currentDateTimeUtc())))
+      << stamp.toStdString();
+
+  // An edit made later on the other device wins everywhere.
+  await(other.synced(uid)->updateTimeBlock(id, QStringLiteral("last word elsewhere"), QStringLiteral("growth"),
+                                           start, start.addSecs(900), 2));
+  ASSERT_TRUE(eventually(
+      [&] {
+        difference = testing::differenceFromCloud(*owner, uid, {device.get(), &other});
+        return difference.isEmpty();
+      }))
+      << difference.toStdString();
+  EXPECT_EQ(titleIn(*device->db, id), QStringLiteral("last word elsewhere"));
+  EXPECT_EQ(titleIn(*other.db, id), QStringLiteral("last word elsewhere"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SyncOfflineClockTest,
+    ::testing::Values(OfflineEditCase{"a day ahead, edited after the cloud's copy", kDayMs, false, false},
+                      OfflineEditCase{"a day ahead, edited after the cloud's copy, restarted", kDayMs, false, true},
+                      OfflineEditCase{"a day ahead, edited before the cloud's copy", kDayMs, true, false},
+                      OfflineEditCase{"a day ahead, edited before the cloud's copy, restarted", kDayMs, true, true},
+                      OfflineEditCase{"right, edited after the cloud's copy, restarted", 0, false, true},
+                      OfflineEditCase{"right, edited before the cloud's copy", 0, true, false}));
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncClockTest,
                          ::testing::Values(Case{"after hearing from the store", true},

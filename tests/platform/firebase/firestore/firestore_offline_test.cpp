@@ -230,7 +230,7 @@ TEST_F(FirestoreOfflineTest, AGuardedBatchIsJudgedAgainstTheDocumentsAsStoredWhe
   std::vector<QDateTime> judgedAt;
   second->setWriteGuard([&judgedAt](const DocumentSnapshot& stored, const Json& written, const QDateTime& time) {
     judgedAt.push_back(time);
-    return !stored.exists() || stored.data().value("hours", 0) <= written.value("hours", 0);
+    return GuardVerdict{!stored.exists() || stored.data().value("hours", 0) <= written.value("hours", 0)};
   });
   await(second->waitForPendingWrites());
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -248,6 +248,45 @@ TEST_F(FirestoreOfflineTest, AGuardedBatchIsJudgedAgainstTheDocumentsAsStoredWhe
   auto third = queuedClient();
   await(third->ready());
   EXPECT_EQ(third->pendingWriteCount(), 0);
+}
+
+// A guard that gives a write other values: they go in place of the write's own (a field the write lacks is
+// not added), and the queue file keeps them, so a write that failed after its guard ran goes out with them
+// from the next client, and that client's guard judges those values.
+TEST_F(FirestoreOfflineTest, ValuesTheGuardReplacedGoOutAndAreKeptForTheNextClient) {
+  const DocumentReference document = sleep.document(key(0));
+  await(owner->set(document, Json{{"hours", 1}, {"note", "stored"}}));
+  auto first = queuedClient();
+  proxy.cut();
+  WriteBatch batch;
+  batch.setGuarded();
+  batch.merge(document, Json{{"hours", 5}, {"note", "as queued"}});
+  auto cancelled = first->commit(std::move(batch));
+  await(first->waitUntilStored());
+  // The guard runs once the service answers the read; the connection is gone again before the commit.
+  proxy.restore();
+  bool judged = false;
+  first->setWriteGuard([&](const DocumentSnapshot&, const Json&, const QDateTime&) {
+    judged = true;
+    proxy.cut();
+    return GuardVerdict{true, Json{{"hours", 6}, {"missing", "never added"}}};
+  });
+  ASSERT_TRUE(testing::spinUntil([&] { return judged; }));
+  first.reset();
+  EXPECT_THROW(await(std::move(cancelled)), FirestoreError);
+  EXPECT_EQ(storedData(*owner, document)["hours"], 1);
+
+  proxy.restore();
+  auto second = queuedClient();
+  std::vector<Json> seen;
+  second->setWriteGuard([&seen](const DocumentSnapshot&, const Json& written, const QDateTime&) {
+    seen.push_back(written);
+    return GuardVerdict{true, Json{{"note", "replaced"}}};
+  });
+  await(second->waitForPendingWrites());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen.front(), (Json{{"hours", 6}, {"note", "as queued"}}));
+  EXPECT_EQ(storedData(*owner, document), (Json{{"hours", 6}, {"note", "replaced"}}));
 }
 
 }  // namespace
