@@ -146,6 +146,32 @@ TEST(HomePageUiTest, TheLanguageToggleIsStoredAndEveryTextSwitches) {
   EXPECT_EQ(home.text("homeLocaleFace"), "EN");
 }
 
+TEST(HomePageUiTest, WhenTheCloudCannotBeSetUpEveryTextStillShowsInTheLanguageAndSwitches) {
+  // The page's start stops at the sync it cannot make; what the screen shows must not depend on it.
+  struct Case {
+    const char* locale;
+    const char* subtitle;
+    const char* switchedSubtitle;
+  };
+  const Case cases[] = {{"ko", "만든 사람", "Who made it"}, {"en", "Who made it", "만든 사람"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    UiHarnessOptions options = homeOptions(c.locale);
+    options.overrides.push_back(firestoreClientsProvider.overrideWith([](Ref&) -> std::shared_ptr<FirestoreClients> {
+      throw std::runtime_error("The cloud store cannot be set up.");
+    }));
+    Home home(std::move(options));
+    ASSERT_TRUE(home.page);
+    EXPECT_EQ(home.ui.find("developerLink")->property("subtitle").toString(), QString::fromUtf8(c.subtitle));
+    EXPECT_EQ(home.text("homeLocaleFace"), std::string_view(c.locale) == "ko" ? "한" : "EN");
+
+    home.ui.click(home.ui.find("homeLocaleToggle"));
+    home.ui.settle();
+    EXPECT_EQ(home.ui.find("developerLink")->property("subtitle").toString(), QString::fromUtf8(c.switchedSubtitle));
+    EXPECT_EQ(home.ui.screen().warningTexts(), QStringList());
+  }
+}
+
 TEST(HomePageUiTest, ThemeRowsSetAndStoreTheMode) {
   Home home;
   ASSERT_TRUE(home.page);

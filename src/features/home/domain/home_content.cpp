@@ -147,7 +147,7 @@ QString syncErrorBannerText(bool isKorean, const std::optional<QString>& errorMe
   return errorMessage.value_or(QStringLiteral("Cloud sync needs repair before planner data is safe."));
 }
 
-QVariantMap homeTexts(bool isKorean) {
+QVariantMap homeTexts(bool isKorean, const BackendConfig& config) {
   auto t = [isKorean](const char* ko, const char* en) { return QString::fromUtf8(isKorean ? ko : en); };
   return {
       {QStringLiteral("title"), QStringLiteral("Tarvo Planner")},
@@ -164,6 +164,7 @@ QVariantMap homeTexts(bool isKorean) {
       {QStringLiteral("manualTitle"), manualTitle(isKorean)},
       {QStringLiteral("manualSubtitle"), t("앱 사용 방법 전체 가이드", "Full guide for using the app")},
       {QStringLiteral("developerTitle"), developerTitle(isKorean)},
+      {QStringLiteral("developerSubtitle"), config.developerSubtitle.forLanguage(isKorean)},
       {QStringLiteral("inspirationTitle"), t("영감 얻기", "Get Inspired")},
       {QStringLiteral("inspirationLead"), t("막막할 때는 실제 샘플 루틴을 읽기 전용으로 먼저 둘러보세요.",
                                             "When the blank page feels heavy, preview a read-only routine first.")},

@@ -71,8 +71,8 @@ QString developerTitle(bool isKorean);
 // message, or "Cloud sync needs repair before planner data is safe." when it has none.
 QString syncErrorBannerText(bool isKorean, const std::optional<QString>& errorMessage);
 
-// The screen's fixed texts by name (tooltips, section labels, hero lines, card texts, dialog and menu
-// texts); "wayChips" is a list.
-QVariantMap homeTexts(bool isKorean);
+// The screen's texts by name (tooltips, section labels, hero lines, card texts, dialog and menu texts,
+// and the deployment's line under the developer link); "wayChips" is a list.
+QVariantMap homeTexts(bool isKorean, const BackendConfig& config);
 
 }  // namespace tarvo

@@ -28,7 +28,8 @@
 namespace tarvo {
 
 HomePageState::HomePageState(QObject* parent) : AppBarPageState(QStringLiteral("HomePage"), parent) {
-  texts_ = homeTexts(isKorean_);
+  // Until the page starts, the texts of the built-in settings: every binding has its text from the first frame.
+  texts_ = homeTexts(isKorean_, BackendConfig{});
   navTiles_.setItems(HomeNavTileRow::rows(isKorean_));
   steps_.setItems(HomeStepRow::rows(isKorean_));
   samples_.setItems(HomeSampleRow::rows(isKorean_));
@@ -43,6 +44,9 @@ void HomePageState::onReady() {
   follow(
       localeProvider, [this] { refreshLanguage(); }, QStringLiteral("HomePage.locale"));
   followTheme();
+  // Language and theme first: they need nothing from the account or the cloud, whose providers may fail.
+  applyLanguage();
+  refreshTheme();
   follow(
       authStateProvider, [this] { refreshIdentity(); }, QStringLiteral("HomePage.authState"));
   follow(
@@ -54,8 +58,6 @@ void HomePageState::onReady() {
   // Reading the sync state creates the notifier, which starts sync once the signed-in user passed the gate.
   follow(
       syncProvider, [this] { refreshBanners(); }, QStringLiteral("HomePage.sync"));
-  refreshLanguage();
-  refreshTheme();
   refreshIdentity();
   refreshBanners();
 }
@@ -63,11 +65,14 @@ void HomePageState::onReady() {
 // ---- what the screen shows ---------------------------------------------------------------------------
 
 void HomePageState::refreshLanguage() {
+  // The sync error banner's text is in the language too.
+  if (applyLanguage()) refreshBanners();
+}
+
+bool HomePageState::applyLanguage() {
   const bool korean = container().read(localeProvider) == QStringLiteral("ko");
-  QVariantMap texts = homeTexts(korean);
-  texts.insert(QStringLiteral("developerSubtitle"),
-               container().read(backendConfigProvider)->developerSubtitle.forLanguage(korean));
-  if (korean == isKorean_ && texts == texts_) return;
+  QVariantMap texts = homeTexts(korean, *container().read(backendConfigProvider));
+  if (korean == isKorean_ && texts == texts_) return false;
   isKorean_ = korean;
   texts_ = std::move(texts);
   navTiles_.setItems(HomeNavTileRow::rows(korean));
@@ -75,7 +80,7 @@ void HomePageState::refreshLanguage() {
   samples_.setItems(HomeSampleRow::rows(korean));
   emit languageChanged();
   emit identityChanged();
-  refreshBanners();
+  return true;
 }
 
 void HomePageState::refreshIdentity() {

@@ -127,6 +127,8 @@ class HomePageState : public AppBarPageState {
 
  private:
   void refreshLanguage();
+  // Takes the texts of the current language and settings; true when they changed.
+  bool applyLanguage();
   void refreshIdentity();
   void refreshBanners();
   void openWebsitePage(const QUrl& address, const QString& title);
