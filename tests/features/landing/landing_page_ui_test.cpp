@@ -352,9 +352,10 @@ TEST(LandingPageUiTest, ATallerWindowRevealsWhatComesAboveTheLine) {
   Landing landing;
   ASSERT_TRUE(landing.page);
   ASSERT_FALSE(landing.revealed("personasReveal"));
+  ASSERT_TRUE(landing.ui.find(QStringLiteral("personasReveal"))) << "the section is made, below the line";
   landing.ui.resize(QSize(1366, 4000));
-  landing.ui.runFor(300);
-  EXPECT_TRUE(landing.revealed("personasReveal"));
+  // The section is revealed after its own delay, counted from when the new height reaches the page.
+  EXPECT_TRUE(landing.ui.waitFor([&] { return landing.revealed("personasReveal"); }));
 }
 
 // Every picture the page names is one the application carries: the previews in the theme's brightness,
