@@ -20,6 +20,8 @@ class TestDeadlineListener : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The controls' style of the application (its host sets the same), also when a test is run by itself.
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TestDeadlineListener);
   if (qEnvironmentVariable("TARVO_TEST_SCENE_RENDERER") == QLatin1String("software")) {
