@@ -115,10 +115,14 @@ QQuickItem* UiHarness::loadPage(const QString& component, const QVariantMap& par
   unloadPage();
   QQmlComponent c(view().engine());
   c.setData("import TarvoApp\n" + component.toUtf8() + " {}\n", QUrl(QStringLiteral("qrc:/test/Page.qml")));
-  auto* page = qobject_cast<QQuickItem*>(c.create());
+  // As the router's page holder does: the page is made at the size it is shown at (its bindings see that width
+  // from the start), and its parameters arrive once it exists.
+  QVariantMap size;
+  if (auto* pageHost = host_ ? host_->property("pageHost").value<QQuickItem*>() : nullptr)
+    size = {{QStringLiteral("width"), pageHost->width()}, {QStringLiteral("height"), pageHost->height()}};
+  auto* page = qobject_cast<QQuickItem*>(c.createWithInitialProperties(size));
   EXPECT_TRUE(page) << c.errorString().toStdString();
   if (!page) return nullptr;
-  // As the router does: the parameters arrive once the page exists.
   if (page->property("routeParams").isValid()) page->setProperty("routeParams", params);
   return show(page);
 }

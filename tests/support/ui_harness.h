@@ -75,8 +75,8 @@ class UiHarness {
   QQuickView& view() { return screen_.view(); }
   QQuickWindow* window() { return &screen_.view(); }
 
-  // Loads a component of the module with route parameters (as the router hands them) and shows it;
-  // returns the page item. Fails the test (and returns null) when it does not load.
+  // Loads a component of the module at the size of the page's place, with route parameters (as the router
+  // hands them), and shows it; returns the page item. Fails the test (and returns null) when it does not load.
   QQuickItem* loadPage(const QString& component, const QVariantMap& params = {});
   // Loads QML text that imports TarvoApp (for testing a shared piece); shown in the same overlays.
   QQuickItem* loadQml(const QByteArray& qml);

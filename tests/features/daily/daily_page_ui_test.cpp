@@ -7,14 +7,18 @@
 #include "core/pages/window_close_guard.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/sleep_hours_editor_model.h"
+#include "data/repositories/forwarding_planner_repository.h"
+#include "data/repositories/local_store_providers.h"
 #include "data/utils/iso8601.h"
 #include "features/daily/presentation/daily_page_state.h"
 #include "platform/router/app_router.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
+#include "support/gate.h"
 #include "support/log_capture.h"
 #include "support/presented_frame.h"
 #include "support/qt_printers.h"
+#include "support/test_deadline.h"
 #include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
@@ -622,6 +626,105 @@ TEST(DailyPageLowerCardsTest, AFocusTypedAndADayChangeWhileTheLowerCardsAreMadeK
   EXPECT_FALSE(stored("2026-03-30", "day_1_event").contains("Finish the draft"));
 }
 
+// A stack in front of the local store whose block watches keep what they read until the test lets it go.
+class HeldBlocks final : public ForwardingPlannerRepository {
+ public:
+  HeldBlocks(std::shared_ptr<PlannerRepositoryInterface> inner, std::shared_ptr<testing::Gate> gate)
+      : ForwardingPlannerRepository(std::move(inner)), gate_(std::move(gate)) {}
+
+  Watch<QList<PlannerTimeBlock>> watchTimeBlocksForRange(QDateTime start, QDateTime end) override {
+    auto inner = std::make_shared<Watch<QList<PlannerTimeBlock>>>(this->inner()->watchTimeBlocksForRange(start, end));
+    return Watch<QList<PlannerTimeBlock>>([gate = gate_, inner](WatchSink<QList<PlannerTimeBlock>> sink) {
+      inner->listen([gate, sink](const QList<PlannerTimeBlock>& blocks) {
+        if (gate->isOpen()) return sink.emitValue(blocks);
+        QObject::connect(gate.get(), &testing::Gate::opened, gate.get(), [sink, blocks] { sink.emitValue(blocks); },
+                         Qt::SingleShotConnection);
+      });
+      sink.onCancel([inner] { inner->cancel(); });
+    });
+  }
+
+ private:
+  std::shared_ptr<testing::Gate> gate_;
+};
+
+// What a frame of the day page showed, taken as the window took its scene.
+struct OpeningFrame {
+  bool bar = false;    // the app bar with the day's title
+  bool cards = false;  // the cards (the layout under the mode switch)
+  QString focus;
+  int blocks = 0;
+};
+
+// The day page opened on a day the store holds (a Focus and two blocks). No frame shows the cards before they
+// hold the day: with the store answering (and the page waiting for it as long as it takes), the first frame that
+// shows them shows the Focus and the blocks. With the blocks held back (a slow store), the bar is drawn at once,
+// the cards follow after the page's short wait with what has arrived, and the Focus and the blocks fill in as
+// they come; the cards never go again.
+TEST(DailyPageOpeningTest, TheCardsFirstShowHoldingTheDayAndASlowStoreNeverLeavesThePageBlank) {
+  for (const int width : {1280, 420}) {
+    for (const bool held : {false, true}) {
+      SCOPED_TRACE(std::to_string(width) + (held ? " px, blocks held back" : " px, the store answering"));
+      auto gate = std::make_shared<testing::Gate>();
+      std::vector<ProviderOverride> overrides{plannerRepositoryProvider.overrideWith(
+          [gate](Ref& ref) -> std::shared_ptr<PlannerRepositoryInterface> {
+            return std::make_shared<HeldBlocks>(ref.watch(localPlannerRepositoryProvider), gate);
+          })};
+      if (!held) overrides.push_back(dailyCardsWaitMsProvider.overrideWithValue(testing::testDeadlineBudgetMs()));
+      UiHarness ui({.now = QDateTime(kShown, QTime(21, 0)),
+                    .windowSize = QSize(width, 820),
+                    .overrides = std::move(overrides),
+                    .wholePage = false});
+      auto repo = ui.repository();
+      const QDate week = dailyWeekStart(kShown);
+      testing::await(repo->saveWeeklyTemplateSection(week, "day_7_event", Json::array({Json{{"text", "Ship it"}}})));
+      for (const int hour : {9, 14}) {
+        testing::await(repo->createTimeBlock("Write", "growth", localDateTime(kShown, QTime(hour, 0)),
+                                             localDateTime(kShown, QTime(hour + 1, 0)), 1));
+      }
+      if (!held) gate->open();
+
+      std::vector<OpeningFrame> frames;
+      const QMetaObject::Connection taken = QObject::connect(
+          ui.window(), &QQuickWindow::beforeSynchronizing, ui.window(),
+          [&] {
+            QQuickItem* page = ui.page();
+            auto* state = page ? page->findChild<DailyPageState*>() : nullptr;
+            if (!state) return;
+            const QList<QQuickItem*> title = testing::itemsNamed(page, "dailyTitle");
+            const QList<QQuickItem*> content = testing::itemsNamed(page, "dailyContent");
+            frames.push_back({.bar = !title.isEmpty() && title[0]->isVisible() &&
+                                     title[0]->property("text").toString().contains("2026-03-29"),
+                              .cards = !content.isEmpty() && content[0]->isVisible(),
+                              .focus = state->focusText(),
+                              .blocks = state->dayBlockCount()});
+          },
+          Qt::DirectConnection);
+      QQuickItem* page = ui.loadPage("DailyPage", {{"date", QVariant(kShown.startOfDay())}, {"from", "none"}});
+      auto* state = page ? page->findChild<DailyPageState*>() : nullptr;
+      ASSERT_TRUE(state);
+      const auto cardsShown = [&] { return std::any_of(frames.begin(), frames.end(), [](auto& f) { return f.cards; }); };
+      ASSERT_TRUE(ui.waitFor(cardsShown));
+      ASSERT_FALSE(frames.empty());
+      EXPECT_TRUE(frames.front().bar) << "the bar is drawn in the page's first frame";
+      // An index: the frames go on being recorded (and the list grows) below.
+      const auto first = std::find_if(frames.begin(), frames.end(), [](auto& f) { return f.cards; }) - frames.begin();
+      if (held) {
+        EXPECT_EQ(frames[first].blocks, 0) << "the cards are shown while the blocks are held back";
+        gate->open();
+        ASSERT_TRUE(ui.waitFor(
+            [&] { return !frames.empty() && frames.back().blocks == 2 && frames.back().focus == "Ship it"; }));
+      } else {
+        EXPECT_EQ(frames[first].focus, "Ship it") << "the first frame with the cards shows the day's Focus";
+        EXPECT_EQ(frames[first].blocks, 2) << "and its blocks";
+      }
+      QObject::disconnect(taken);
+      EXPECT_TRUE(std::all_of(frames.begin() + first, frames.end(), [](auto& f) { return f.cards && f.bar; }))
+          << "once shown, the cards stay";
+    }
+  }
+}
+
 TEST(DailyPageResizeTest, AWindowResizedAcrossTheLayoutRuleShowsThePageAsOpenedAtItsNewSize) {
   const auto open = [](QSize size) {
     auto ui = std::make_unique<UiHarness>(
@@ -673,7 +776,7 @@ TEST(DailyPageResizeTest, AWindowResizedAcrossTheLayoutRuleShowsThePageAsOpenedA
 }
 
 // The day page as the application shows it: made by the router's page holder, which gives the page its size
-// before the page's bindings run (the harness's loadPage sizes it only once made). Every column ends above the
+// before the page's bindings run (as the harness's loadPage now does too). Every column ends above the
 // footer, and scrolled to its end, a column shows its last card whole above the footer.
 TEST(DailyPageInTheRouterTest, EveryColumnEndsAboveTheFooterAndItsLastCardScrollsIntoView) {
   for (const QSize size : {QSize(1280, 820), QSize(1600, 1000), QSize(420, 800)}) {

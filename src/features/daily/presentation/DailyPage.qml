@@ -91,7 +91,8 @@ Page {
 
     footer: CopyrightFooter {}
 
-    AfterFirstFrame { id: firstFrame }
+    // Passes with the first frame that shows the cards.
+    AfterFirstFrame { id: firstFrame; armed: dayState.cardsShown }
 
     PageErrorLine {
         id: errorLine
@@ -126,6 +127,9 @@ Page {
         // first height, under the footer (when the page holder gives the page its size before it is made).
         readonly property bool wide: dayState.wideLayout(page.availableWidth)
         sourceComponent: wide ? wideLayout : narrowLayout
+        // Until the day has been read (or the short wait for it has ended): the bar is drawn at once, the cards
+        // first with the day in them.
+        visible: dayState.cardsShown
     }
 
     Component {

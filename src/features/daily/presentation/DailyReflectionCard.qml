@@ -23,7 +23,8 @@ DailyCard {
     }
 
     Repeater {
-        model: [card.pageState.dateLabel]
+        // Made once the day is known (the route hands it over after the page is made), not once before it too.
+        model: card.pageState.dateLabel ? [card.pageState.dateLabel] : []
         delegate: Column {
             id: dayColumn
             required property string modelData

@@ -12,7 +12,8 @@ DailyCard {
     title: pageState.texts.routineTitle
 
     Repeater {
-        model: [card.pageState.dateLabel]
+        // Made once the day is known (the route hands it over after the page is made), not once before it too.
+        model: card.pageState.dateLabel ? [card.pageState.dateLabel] : []
         delegate: Rectangle {
             id: box
             required property string modelData

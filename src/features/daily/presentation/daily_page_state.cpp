@@ -180,6 +180,9 @@ QCoro::Task<> saveHabitList(std::shared_ptr<PlannerRepositoryInterface> reposito
 
 }  // namespace
 
+const Provider<int> dailyCardsWaitMsProvider(QStringLiteral("dailyCardsWaitMsProvider"),
+                                             [](Ref&) { return DailyPageState::kShowWaitMs; });
+
 QDate dailyWeekStart(const QDate& date) { return mondayOf(date); }
 
 QDate dailyCycleStart(const QDate& date) {
@@ -218,6 +221,9 @@ DailyPageState::DailyPageState(QObject* parent, int refreshIntervalMs)
       grid_(kGridOptions) {
   refreshTimer_.setInterval(refreshIntervalMs);
   connect(&refreshTimer_, &QTimer::timeout, this, &DailyPageState::tick);
+  showWait_.setSingleShot(true);
+  connect(&showWait_, &QTimer::timeout, this,
+          [this] { runSafely(QStringLiteral("DailyPage.showCards"), [this] { showCards(); }); });
 }
 
 void DailyPageState::setSaveDebounceMs(int debounceMs) {
@@ -263,7 +269,8 @@ void DailyPageState::onReady() {
       QStringLiteral("DailyPage.locale"));
   emit textsChanged();  // the language is known from now on
   refreshTimer_.start();
-  // The route's parameters arrive right after the page is made; the streams open once they are known.
+  // The route's parameters arrive right after the page is made (setRouteDate opens the streams then, so the
+  // day is read while the page is put on screen); without them, the streams open for today.
   QMetaObject::invokeMethod(
       this, [this] { runSafely(QStringLiteral("DailyPage.open"), [this] { openStreams(); }); }, Qt::QueuedConnection);
 }
@@ -278,7 +285,10 @@ void DailyPageState::setRouteDate(const QVariant& date) {
           : std::nullopt;
   routeDate_ = date;
   emit routeDateChanged();
-  if (!streamsOpen_) return;
+  if (!streamsOpen_) {
+    if (isReady()) runSafely(QStringLiteral("DailyPage.open"), [this] { openStreams(); });
+    return;
+  }
   std::optional<QDate> next;
   if (date.isValid() && !date.isNull()) {
     const QDateTime t = date.toDateTime();
@@ -390,7 +400,10 @@ void DailyPageState::openStreams() {
       [this] { return repository()->watchCycleByIndex(cycleIndex_); },
       [this](const std::optional<PlannerCycle>& cycle) { applyCycle(cycle); }, cycleOptions);
 
+  // The cards' rows are made now, empty and hidden, and filled when the day arrives: a long answer is laid out
+  // once, at its width (made with its text, it is laid out before its width is known and again after).
   rebuildCards();
+  showWait_.start(container().read(dailyCardsWaitMsProvider));
   loadSleepForDay();
   runGuarded(loadSettings(), QStringLiteral("DailyPage.loadSettings"));
 }
@@ -423,6 +436,14 @@ void DailyPageState::setLoaded(bool templateLoaded, bool blocksLoaded) {
   templateLoaded_ = templateLoaded;
   blocksLoaded_ = blocksLoaded;
   if (loaded() != before) emit loadedChanged();
+  if (loaded()) showCards();
+}
+
+void DailyPageState::showCards() {
+  if (cardsShown_) return;
+  showWait_.stop();
+  cardsShown_ = true;
+  emit cardsShownChanged();
 }
 
 void DailyPageState::applyCycle(const std::optional<PlannerCycle>& cycle) {

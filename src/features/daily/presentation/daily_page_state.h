@@ -133,6 +133,9 @@ class DailyReflectionModel : public ValueListModel<DailyReflectionRow> {
   DailyReflectionModel() : ValueListModel([](const DailyReflectionRow& r) { return r.name; }) {}
 };
 
+// How long the day page waits for its day before it shows its cards anyway (DailyPageState::kShowWaitMs).
+extern const Provider<int> dailyCardsWaitMsProvider;
+
 // The Monday of the week that holds the date.
 QDate dailyWeekStart(const QDate& date);
 // The Monday on which the date's 13-week cycle begins: weeks counted from 1 January of the date's year
@@ -174,6 +177,10 @@ class DailyPageState : public PageState {
   Q_PROPERTY(int dayBlockCount READ dayBlockCount NOTIFY blocksChanged)
   // The shown day's template and blocks have both been delivered.
   Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+  // The cards are shown: from the first delivery of the day the page opened on (so the page's first frame
+  // with them holds the day), or kShowWaitMs (dailyCardsWaitMsProvider) after the page asked for it when the
+  // store is slower (then they show what has arrived and fill in as the rest does). Shown once, they stay.
+  Q_PROPERTY(bool cardsShown READ cardsShown NOTIFY cardsShownChanged)
   // The cards.
   Q_PROPERTY(bool isKorean READ isKorean NOTIFY textsChanged)
   Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
@@ -213,6 +220,7 @@ class DailyPageState : public PageState {
   static constexpr int kSaveDebounceMs = 500;
   static constexpr int kFailureMessageMs = 6000;
   static constexpr int kWideLayoutWidth = 660;
+  static constexpr int kShowWaitMs = 100;
   // The day grid: 13 px a slot, blocks in the band 24 px from the left to 6 px from the right with 2 px
   // between neighbours, 10 px resize strips (a third of a shorter block) inset 6 px.
   static constexpr TimeGridOptions kGridOptions{.slotHeight = 13,
@@ -244,6 +252,7 @@ class DailyPageState : public PageState {
   int redrawCount() const { return redrawCount_; }
   int dayBlockCount() const { return static_cast<int>(dayBlocks_.size()); }
   bool loaded() const { return templateLoaded_ && blocksLoaded_; }
+  bool cardsShown() const { return cardsShown_; }
   bool isKorean() const;
   QVariantMap texts() const;
   QString focusText() const { return focusText_; }
@@ -357,6 +366,7 @@ class DailyPageState : public PageState {
   void redrawn();
   void blocksChanged();
   void loadedChanged();
+  void cardsShownChanged();
   void textsChanged();
   void cardsChanged();
   void showDeepReflectionChanged();
@@ -415,6 +425,7 @@ class DailyPageState : public PageState {
   void applyCycle(const std::optional<PlannerCycle>& cycle);
   void rebuildCards();
   void setLoaded(bool templateLoaded, bool blocksLoaded);
+  void showCards();
   void tick();
   bool textFieldHasFocus() const;
   void writeEverything();
@@ -486,6 +497,8 @@ class DailyPageState : public PageState {
   std::optional<PlannerTimeBlock> editedBlock_;
   std::unique_ptr<SleepHoursEditorModel> sleepEditor_;
   double sevenDayAverage_ = 0;
+  bool cardsShown_ = false;
+  QTimer showWait_;
 };
 
 }  // namespace tarvo
