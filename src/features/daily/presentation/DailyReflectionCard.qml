@@ -41,8 +41,9 @@ DailyCard {
                     required property string epigraph
                     required property string text
                     required property bool deep
+                    readonly property bool open: !deep || card.pageState.showDeepReflection
                     width: parent.width
-                    visible: !deep || card.pageState.showDeepReflection
+                    visible: open
                     spacing: 0
                     Text {
                         visible: question.epigraph.length > 0
@@ -104,7 +105,8 @@ DailyCard {
                             readOnly: true
                             enabled: false
                             activeFocusOnPress: false
-                            text: question.text
+                            // The deeper question's answer is laid out only while the question is shown.
+                            text: question.open ? question.text : ""
                             font.family: Shell.theme.fontFamily
                             font.pixelSize: 12
                             color: Shell.theme.colors.textPrimary
