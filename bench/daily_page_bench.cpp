@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -86,32 +87,39 @@ void openDay(benchmark::State& state, QDate day, int width = 1280) {
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    // Ends at the first frame drawn once the day has loaded, which may come while the page is still being
-    // shown. (Waiting for the load and then asking for a frame measured one more frame whenever the day's
-    // own frame had come before the wait saw the load.)
+    // Each step ends at a frame, timed as that frame is swapped: the first frame drawn once the day has loaded,
+    // and (narrow) the first drawn with the cards below the grid made. (Timed once loadPage had returned, they
+    // measured whatever the harness's settling went on to do after that frame: more frames, the lower cards.)
     DailyPageState* pageState = nullptr;
-    bool shown = false;
+    QPointer<QQuickItem> lower;
+    qint64 shownNs = -1;
+    qint64 wholeNs = -1;
+    int items = 0;
     const QMetaObject::Connection framed = QObject::connect(ui.window(), &QQuickWindow::frameSwapped, ui.window(), [&] {
-      if (!pageState && ui.page()) pageState = ui.page()->findChild<DailyPageState*>();
-      if (pageState && pageState->loaded()) shown = true;
+      const qint64 at = clock.nsecsElapsed();
+      QQuickItem* shownPage = ui.page();
+      if (!pageState && shownPage) pageState = shownPage->findChild<DailyPageState*>();
+      if (shownNs < 0 && pageState && pageState->loaded()) {
+        shownNs = at;
+        items = tarvo::bench::itemCount(ui.window()->contentItem());
+      }
+      if (shownNs < 0 || wholeNs >= 0) return;
+      if (!lower) lower = testing::itemsNamed(shownPage, QStringLiteral("dailyLowerCards")).value(0);
+      if (lower && lower->property("status").toInt() == 1) wholeNs = at;  // Loader.Ready
     });
     QQuickItem* page = ui.loadPage(QStringLiteral("DailyPage"), {{QStringLiteral("date"), QVariant(day.startOfDay())}});
-    if (!pageState && page) pageState = page->findChild<DailyPageState*>();
-    const bool loaded = pageState && ui.waitFor([&] { return shown; }, 10000);
+    const bool narrow = page && !testing::itemsNamed(page, QStringLiteral("dailyLowerCards")).isEmpty();
+    const bool loaded = page && ui.waitFor([&] { return shownNs >= 0; }, 10000);
+    const bool whole = loaded && (!narrow || ui.waitFor([&] { return wholeNs >= 0; }, 10000));
     QObject::disconnect(framed);
-    if (!loaded) {
-      state.SkipWithError("the day did not load");
+    if (!loaded || !whole) {
+      state.SkipWithError(loaded ? "the cards below the grid were not drawn" : "the day did not load");
       break;
     }
-    state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-    state.counters["items"] = tarvo::bench::itemCount(ui.window()->contentItem());
-    if (QQuickItem* lower = testing::itemsNamed(page, QStringLiteral("dailyLowerCards")).value(0)) {
-      if (!ui.waitFor([&] { return lower->property("status").toInt() == 1; }, 10000)) {  // Loader.Ready
-        state.SkipWithError("the cards below the grid were not made");
-        break;
-      }
-      waitForFrame(ui);
-      wholeMs += double(clock.nsecsElapsed()) / 1e6;
+    state.SetIterationTime(double(shownNs) / 1e9);
+    state.counters["items"] = items;
+    if (narrow) {
+      wholeMs += double(wholeNs) / 1e6;
       state.counters["whole_ms"] = benchmark::Counter(wholeMs, benchmark::Counter::kAvgIterations);
     }
     ui.unloadPage();
