@@ -4,12 +4,14 @@
 #include "data/local/database_errors.h"
 #include "data/models/map_fields.h"
 #include "data/utils/iso8601.h"
+#include "platform/server_clock.h"
 
 #include <SQLiteCpp/Exception.h>
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tarvo::syncapply {
 
@@ -305,13 +307,17 @@ std::optional<QString> textField(const Json& map, const char* key) {
 
 }  // namespace
 
-Json stampsSetRight(const QString& collection, const Json& written, const QString& now, qint64 offsetMs) {
+Json stampsSetRight(const QString& collection, const Json& written, const QString& now, qint64 offsetMs,
+                    bool clockUnverified) {
   Json replaced = Json::object();
   if (!cloudlayout::plannerCollections().contains(collection) || !written.is_object()) return replaced;
+  const std::optional<QString> updated = textField(written, "updatedAt");
+  const bool wrongClock = clockUnverified && std::llabs(offsetMs) > ServerClock::kToleranceMs;
   for (const StampField& f : kStampFields) {
     const std::optional<QString> stamp = textField(written, f.field);
-    if (!stamp || !isAheadOf(*stamp, now)) continue;
-    const std::optional<qint64> micros = stampMicros(*stamp);
+    const std::optional<qint64> micros = stamp ? stampMicros(*stamp) : std::nullopt;
+    if (!micros) continue;
+    if (!isAheadOf(*stamp, now) && !(wrongClock && stamp == updated)) continue;
     const QString moved =
         cloudlayout::utcStamp(QDateTime::fromMSecsSinceEpoch(*micros / 1000 + offsetMs, Qt::UTC));
     if (!isAheadOf(moved, now)) replaced[f.field] = moved.toStdString();

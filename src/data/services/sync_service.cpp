@@ -126,18 +126,21 @@ SyncService::SyncService(std::shared_ptr<AppDatabase> database, std::shared_ptr<
     : database_(std::move(database)), clients_(std::move(clients)), clock_(clock), options_(options) {
   // The pushes of planner documents are guarded: one that went out late leaves a cloud document alone that
   // wins over it by the rule the devices apply documents by, and that document goes through the apply rule
-  // here, so the local row takes it (a listener may have brought it before the row was written). Stamps a
-  // clock ahead made before the device heard the store's time are set right first, in the write and in the
-  // local row, so such an edit is judged by when it was made.
+  // here, so the local row takes it (a listener may have brought it before the row was written). Stamps made
+  // before the device heard the store's time (a clock ahead, or any clock not compared yet) are set right
+  // first, in the write and in the local row, so such an edit is judged by when it was made.
   if (clients_) {
     std::weak_ptr<SyncService*> service = self_;
     clients_->setWriteGuard([service](const firestore::DocumentSnapshot& stored, const Json& written,
-                                      const QDateTime& serviceTime) {
+                                      const QDateTime& serviceTime, bool clockUnverified) {
       const QString collection = stored.reference().parent().id();
       const QString now = cloudlayout::utcStamp(serviceTime);
       std::shared_ptr<SyncService*> self = service.lock();
       firestore::GuardVerdict verdict;
-      if (self) verdict.replacedFields = syncapply::stampsSetRight(collection, written, now, (*self)->offsetTo(serviceTime));
+      if (self) {
+        verdict.replacedFields =
+            syncapply::stampsSetRight(collection, written, now, (*self)->offsetTo(serviceTime), clockUnverified);
+      }
       Json judged = written;
       for (const auto& [key, value] : verdict.replacedFields.items()) judged[key] = value;
       if (stored.exists() && !stored.hasUnsupportedValue() &&
@@ -152,6 +155,12 @@ SyncService::SyncService(std::shared_ptr<AppDatabase> database, std::shared_ptr<
       return verdict;
     });
   }
+}
+
+bool SyncService::clockUnverified() const {
+  // Only a clock that follows the store's can tell; any other is taken as it is.
+  const auto* server = dynamic_cast<const ServerClock*>(&clock_);
+  return server && !server->offsetMs();
 }
 
 qint64 SyncService::offsetTo(const QDateTime& serviceTime) const {
@@ -256,6 +265,9 @@ void SyncService::flushPush(const QString& slot) {
     batch.merge(document, push.fields);
   }
   batch.setGuarded();
+  // The edit was stamped (half a second ago at most) by the device's own clock when the store's time has not
+  // been heard yet: its stamp is set right when the write goes.
+  batch.setClockUnverified(clockUnverified());
   runDetached(sendPush(
                   weak_from_this(), client, std::move(batch),
                   QStringLiteral("SyncService: pushToFirestore failed for ") + slot + QStringLiteral(": "),

@@ -59,7 +59,7 @@ class SyncDownloadAbandoned : public std::runtime_error {
 // listener's, so the local row of the user whose sync runs takes it. A stamp of such a push that a clock
 // running ahead made before the device heard the store's time is set right by the device's offset to the
 // store's time, learnt at that read, in the write and in the local row (syncapply::stampsSetRight), before
-// it is judged.
+// it is judged; so is the stamp of any push made before the store's time was heard, a clock behind too.
 // Pushes are taken for any user, whether or not real-time sync runs for them: a session that started
 // offline, or whose download failed, still queues every edit. A stop, and the end of the service, hand
 // every push still waiting for its timer to the queue at once.
@@ -214,6 +214,8 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   // row replaced by a later cloud document, or (strictly newer, the user's edit) pushed as an update of it.
   void applyExisting(quint64 generation, const QString& uid, const std::vector<firestore::DocumentSnapshot>& documents);
   QCoro::Task<> pushMissingRows(quint64 generation, QString uid, std::vector<cloudlayout::CloudWrite> writes);
+  // The stamps are taken from a clock that follows the store's time and has not heard it yet.
+  bool clockUnverified() const;
   // Milliseconds from the device's own clock to the store's `serviceTime`, just reported.
   qint64 offsetTo(const QDateTime& serviceTime) const;
   // Gives the local row of a pushed document the stamps its write was set right to

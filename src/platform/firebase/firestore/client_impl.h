@@ -83,6 +83,7 @@ class FirestoreClient::Impl final : public QObject {
     std::shared_ptr<detail::Outcome<std::monostate>> outcome;  // none for writes restored from the file
     bool stored = false;                                       // the queue file holds it; only then is it sent
     bool guarded = false;                                      // WriteBatch::setGuarded
+    bool clockUnverified = false;                              // WriteBatch::setClockUnverified
   };
   void onQueueLoaded(std::vector<detail::WriteQueueStore::Row> rows);
   void onStored(const std::shared_ptr<detail::Outcome<std::monostate>>& outcome, qint64 sequence,
@@ -95,8 +96,10 @@ class FirestoreClient::Impl final : public QObject {
   // Readies the writes of a guarded batch to go now: reads their documents, takes out those the write guard
   // refuses (their paths into `leftOut`), gives the others the values the guard replaced and puts them on
   // the condition that their documents are still as read. When the guard replaced values, the queued
-  // commit `sequence` (as the queue keeps it, without the conditions) takes them too.
-  QCoro::Task<> guardWrites(detail::v1::CommitRequest& request, QStringList& leftOut, qint64 sequence);
+  // commit `sequence` (as the queue keeps it, without the conditions) takes them too; and one whose clock was
+  // unverified is kept as compared from then on.
+  QCoro::Task<> guardWrites(detail::v1::CommitRequest& request, QStringList& leftOut, qint64 sequence,
+                            bool clockUnverified);
   // Takes the first write out of the queue and completes its task; `keepInFile` leaves it in the queue
   // file for the next client (set aside).
   void finishHead(std::exception_ptr error, bool keepInFile = false);

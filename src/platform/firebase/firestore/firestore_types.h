@@ -216,15 +216,23 @@ class WriteBatch {
     guarded_ = guarded;
     return *this;
   }
+  // For a guarded batch: its data was stamped by the device's own clock before the client had the service's
+  // time to compare that clock with. The write guard is told, until one of its passes has judged the batch.
+  WriteBatch& setClockUnverified(bool unverified = true) {
+    clockUnverified_ = unverified;
+    return *this;
+  }
 
   int size() const { return static_cast<int>(operations_.size()); }
   bool isEmpty() const { return operations_.empty(); }
   bool isGuarded() const { return guarded_; }
+  bool isClockUnverified() const { return clockUnverified_; }
   const std::vector<WriteOperation>& operations() const { return operations_; }
 
  private:
   std::vector<WriteOperation> operations_;
   bool guarded_ = false;
+  bool clockUnverified_ = false;
 };
 
 }  // namespace tarvo::firestore

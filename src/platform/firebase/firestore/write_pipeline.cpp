@@ -34,10 +34,11 @@ QCoro::Task<> FirestoreClient::Impl::commit(WriteBatch batch) {
   request.SerializeToString(&writes);
   const QString description = describe(batch);
   auto outcome = std::make_shared<detail::Outcome<std::monostate>>();
-  writeQueue_.push_back(QueuedCommit{0, writes, description, 0, outcome, false, batch.isGuarded()});
+  writeQueue_.push_back(
+      QueuedCommit{0, writes, description, 0, outcome, false, batch.isGuarded(), batch.isClockUnverified()});
   Impl* self = this;
   queueStore_.append(
-      database_.databaseName(), std::move(writes), description, batch.isGuarded(),
+      database_.databaseName(), std::move(writes), description, batch.isGuarded(), batch.isClockUnverified(),
       [self, outcome](qint64 sequence, std::exception_ptr error) { self->onStored(outcome, sequence, error); });
   co_await *outcome;
 }
@@ -67,8 +68,8 @@ void FirestoreClient::Impl::onQueueLoaded(std::vector<detail::WriteQueueStore::R
   // The file's writes are older than any made by this client, so they go first.
   std::deque<QueuedCommit> restored;
   for (auto& row : rows) {
-    restored.push_back(
-        QueuedCommit{row.sequence, std::move(row.writes), row.description, 0, nullptr, true, row.guarded});
+    restored.push_back(QueuedCommit{row.sequence, std::move(row.writes), row.description, 0, nullptr, true, row.guarded,
+                                    row.clockUnverified});
   }
   if (!restored.empty()) logLine(QStringLiteral("Firestore: %1 queued writes restored").arg(restored.size()));
   for (auto& queued : writeQueue_) restored.push_back(std::move(queued));
@@ -154,6 +155,7 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   const quint64 generation = queueGeneration_;
   const bool guarded = head.guarded;
   const qint64 sequence = head.sequence;
+  const bool clockUnverified = head.clockUnverified;
   // A guarded batch's own conditions (a create's), whose failure is an answer about the batch itself.
   bool ownConditions = false;
   for (const auto& write : request.writes()) ownConditions |= write.has_current_document();
@@ -163,7 +165,7 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   bool unexpected = false;
   try {
     if (guarded) {
-      QCoro::Task<> guard = guardWrites(request, leftOut, sequence);
+      QCoro::Task<> guard = guardWrites(request, leftOut, sequence, clockUnverified);
       co_await guard;
     }
     // Nothing to send when the guard left every write out.
@@ -248,7 +250,7 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
 }
 
 QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& request, QStringList& leftOut,
-                                                 qint64 sequence) {
+                                                 qint64 sequence, bool clockUnverified) {
   auto alive = alive_;
   const quint64 generation = queueGeneration_;
   leftOut.clear();
@@ -284,9 +286,10 @@ QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& requ
     if (!documents[static_cast<std::size_t>(i)].isValid() || write->has_current_document()) continue;
     const DocumentSnapshot& now = byPath.at(documents[static_cast<std::size_t>(i)].path());
     const bool first = firstWrite.at(now.reference().path()) == i;
-    const GuardVerdict verdict = settings_.writeGuard
-                                     ? settings_.writeGuard(now, detail::decodeFields(write->update().fields()), serviceTime)
-                                     : GuardVerdict{};
+    const GuardVerdict verdict =
+        settings_.writeGuard
+            ? settings_.writeGuard(now, detail::decodeFields(write->update().fields()), serviceTime, clockUnverified)
+            : GuardVerdict{};
     if (!verdict.send) {
       leftOut.prepend(now.reference().path());
       writes->DeleteSubrange(i, 1);
@@ -308,13 +311,15 @@ QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& requ
       write->mutable_current_document()->set_exists(false);
     }
   }
-  if (!replaced || generation != queueGeneration_ || writeQueue_.empty() || writeQueue_.front().sequence != sequence) {
+  if ((!replaced && !clockUnverified) || generation != queueGeneration_ || writeQueue_.empty() ||
+      writeQueue_.front().sequence != sequence) {
     co_return;
   }
   kept.clear_database();
   std::string writesKept;
   kept.SerializeToString(&writesKept);
   writeQueue_.front().writes = writesKept;
+  writeQueue_.front().clockUnverified = false;
   if (writeQueue_.front().stored) queueStore_.replaceWrites(sequence, std::move(writesKept));
 }
 

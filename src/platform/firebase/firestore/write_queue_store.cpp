@@ -45,14 +45,18 @@ std::unique_ptr<SQLite::Database> openQueue(const QString& path) {
       " created_at TEXT NOT NULL)");
   bool hasSetAside = false;
   bool hasGuarded = false;
+  bool hasClockUnverified = false;
   SQLite::Statement columns(*db, "PRAGMA table_info(pending_commits)");
   while (columns.executeStep()) {
     const std::string name = columns.getColumn(1).getString();
     hasSetAside |= name == "set_aside_at";
     hasGuarded |= name == "guarded";
+    hasClockUnverified |= name == "clock_unverified";
   }
   if (!hasSetAside) db->exec("ALTER TABLE pending_commits ADD COLUMN set_aside_at TEXT");
   if (!hasGuarded) db->exec("ALTER TABLE pending_commits ADD COLUMN guarded INTEGER NOT NULL DEFAULT 0");
+  if (!hasClockUnverified)
+    db->exec("ALTER TABLE pending_commits ADD COLUMN clock_unverified INTEGER NOT NULL DEFAULT 0");
   return db;
 }
 
@@ -132,15 +136,16 @@ void WriteQueueStore::load(std::string database, std::function<void(std::vector<
     std::vector<Row> rows;
     try {
       SQLite::Statement select(db,
-                               "SELECT sequence, writes, description, guarded FROM pending_commits WHERE database = ? "
+                               "SELECT sequence, writes, description, guarded, clock_unverified FROM pending_commits "
+                               "WHERE database = ? "
                                "ORDER BY sequence");
       select.bind(1, database);
       while (select.executeStep()) {
         const SQLite::Column blob = select.getColumn(1);
         rows.push_back(Row{select.getColumn(0).getInt64(),
                            std::string(static_cast<const char*>(blob.getBlob()), static_cast<size_t>(blob.getBytes())),
-                           QString::fromStdString(select.getColumn(2).getString()),
-                           select.getColumn(3).getInt() != 0});
+                           QString::fromStdString(select.getColumn(2).getString()), select.getColumn(3).getInt() != 0,
+                           select.getColumn(4).getInt() != 0});
       }
     } catch (const std::exception& e) {
       logLine(QStringLiteral("Firestore: the write queue file could not be read: ") + QString::fromUtf8(e.what()));
@@ -150,21 +155,23 @@ void WriteQueueStore::load(std::string database, std::function<void(std::vector<
 }
 
 void WriteQueueStore::append(std::string database, std::string writes, QString description, bool guarded,
+                             bool clockUnverified,
                              std::function<void(qint64 sequence, std::exception_ptr error)> done) {
   auto mailbox = mailbox_;
   worker_->post([database = std::move(database), writes = std::move(writes), description = std::move(description),
-                 guarded, done = std::move(done), mailbox](SQLite::Database& db) {
+                 guarded, clockUnverified, done = std::move(done), mailbox](SQLite::Database& db) {
     qint64 sequence = 0;
     std::exception_ptr error;
     try {
       SQLite::Statement insert(db,
-                               "INSERT INTO pending_commits (database, writes, description, created_at, guarded) "
-                               "VALUES (?, ?, ?, ?, ?)");
+                               "INSERT INTO pending_commits (database, writes, description, created_at, guarded, "
+                               "clock_unverified) VALUES (?, ?, ?, ?, ?, ?)");
       insert.bind(1, database);
       insert.bind(2, writes.data(), static_cast<int>(writes.size()));
       insert.bind(3, description.toStdString());
       insert.bind(4, nowText().toStdString());
       insert.bind(5, guarded ? 1 : 0);
+      insert.bind(6, clockUnverified ? 1 : 0);
       insert.exec();
       sequence = db.getLastInsertRowid();
     } catch (...) {
@@ -190,7 +197,7 @@ void WriteQueueStore::remove(qint64 sequence) {
 void WriteQueueStore::replaceWrites(qint64 sequence, std::string writes) {
   worker_->post([sequence, writes = std::move(writes)](SQLite::Database& db) {
     try {
-      SQLite::Statement update(db, "UPDATE pending_commits SET writes = ? WHERE sequence = ?");
+      SQLite::Statement update(db, "UPDATE pending_commits SET writes = ?, clock_unverified = 0 WHERE sequence = ?");
       update.bind(1, writes.data(), static_cast<int>(writes.size()));
       update.bind(2, static_cast<int64_t>(sequence));
       update.exec();

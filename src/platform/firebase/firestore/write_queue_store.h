@@ -28,6 +28,7 @@ class WriteQueueStore {
     std::string writes;
     QString description;
     bool guarded = false;  // a guarded batch (WriteBatch::setGuarded)
+    bool clockUnverified = false;  // WriteBatch::setClockUnverified, until a guard's pass judged it
   };
 
   WriteQueueStore(QString path, std::shared_ptr<Mailbox> mailbox);
@@ -38,10 +39,10 @@ class WriteQueueStore {
   // The commits of `database` still queued (those set aside by an earlier client included), oldest first.
   void load(std::string database, std::function<void(std::vector<Row> rows)> done);
   // Stores a commit of `database`; `done` receives its sequence number, or the error.
-  void append(std::string database, std::string writes, QString description, bool guarded,
+  void append(std::string database, std::string writes, QString description, bool guarded, bool clockUnverified,
               std::function<void(qint64 sequence, std::exception_ptr error)> done);
-  // Keeps `writes` for a commit in place of what it held (the same commit, some values changed before it
-  // went out).
+  // Keeps `writes` for a commit in place of what it held (the same commit after a write guard's pass, some
+  // values perhaps changed), its clock compared from then on.
   void replaceWrites(qint64 sequence, std::string writes);
   // Forgets an accepted or refused commit.
   void remove(qint64 sequence);

@@ -458,9 +458,10 @@ TEST(SyncLateWrite, LeavesAloneACloudDocumentThatWinsOverIt) {
   }
 }
 
-// A write that a device stamped with its clock ahead, before it heard the store's time, is set right by the
-// device's offset learnt as it goes (kNow is the store's time), and then judged by when it was made.
-TEST(SyncLateWrite, StampsOfAClockAheadAreSetRightByTheDevicesOffset) {
+// A write that a device stamped before it heard the store's time is set right by the device's offset learnt
+// as it goes (kNow is the store's time), and then judged by when it was made: a stamp ahead whatever made it,
+// and any stamp of a write marked as made by a clock not compared yet.
+TEST(SyncLateWrite, StampsMadeBeforeTheStoresTimeWasHeardAreSetRightByTheDevicesOffset) {
   const qint64 day = 24LL * 3600 * 1000;
   const QString anHourAgoADayAhead = QStringLiteral("2026-03-03T11:00:00.000Z");
   const QString anHourAgo = QStringLiteral("2026-03-02T11:00:00.000Z");
@@ -480,10 +481,11 @@ TEST(SyncLateWrite, StampsOfAClockAheadAreSetRightByTheDevicesOffset) {
     // Then judged against a cloud copy made at kT2 (long before) and at the same instant plus a minute.
     bool beatsAnOlderCopy;
     bool beatsALaterCopy;
+    bool clockUnverified = false;
   };
   const std::vector<Case> cases = {
-      {"a day ahead, made an hour ago", blocks, stamps(anHourAgoADayAhead), -day,
-       Json{{"updatedAt", toStd(anHourAgo)}}, true, false},
+      {"a day ahead, made an hour ago", blocks, stamps(anHourAgoADayAhead), -day, Json{{"updatedAt", toStd(anHourAgo)}},
+       true, false},
       {"made and created a day ahead", blocks, stamps(anHourAgoADayAhead, anHourAgoADayAhead), -day,
        Json{{"updatedAt", toStd(anHourAgo)}, {"createdAt", toStd(anHourAgo)}}, true, false},
       {"created before, with the clock right", blocks, stamps(anHourAgoADayAhead, kT1), -day,
@@ -493,13 +495,24 @@ TEST(SyncLateWrite, StampsOfAClockAheadAreSetRightByTheDevicesOffset) {
       {"the clock behind", cloudlayout::kSleep, stamps(anHourAgo), 3600000, Json::object(), true, false},
       {"the clock set right in between: still ahead, kept (and it loses)", blocks, stamps(anHourAgoADayAhead), 0,
        Json::object(), false, false},
-      {"a stamp that does not parse", cloudlayout::kReviews, stamps(QStringLiteral("tomorrow")), -day,
-       Json::object(), false, false},
-      {"outside the planner collections", QStringLiteral("weeks"), stamps(anHourAgoADayAhead), -day,
-       Json::object(), true, true},
+      {"a stamp that does not parse", cloudlayout::kReviews, stamps(QStringLiteral("tomorrow")), -day, Json::object(),
+       false, false},
+      {"outside the planner collections", QStringLiteral("weeks"), stamps(anHourAgoADayAhead), -day, Json::object(),
+       true, true},
+      // Marked as stamped by a clock not compared yet.
+      {"unverified, an hour behind, made a minute ago", blocks, stamps(QStringLiteral("2026-03-02T10:59:00.000Z")),
+       3600000, Json{{"updatedAt", "2026-03-02T11:59:00.000Z"}}, true, true, true},
+      {"unverified, an hour behind, made with its creation", blocks,
+       stamps(QStringLiteral("2026-03-02T10:00:00.000Z"), QStringLiteral("2026-03-02T10:00:00.000Z")), 3600000,
+       Json{{"updatedAt", toStd(anHourAgo)}, {"createdAt", toStd(anHourAgo)}}, true, false, true},
+      {"unverified, an hour behind, created earlier", blocks, stamps(QStringLiteral("2026-03-02T10:59:00.000Z"), kT1),
+       3600000, Json{{"updatedAt", "2026-03-02T11:59:00.000Z"}}, true, true, true},
+      {"unverified, a day ahead", blocks, stamps(anHourAgoADayAhead), -day, Json{{"updatedAt", toStd(anHourAgo)}}, true,
+       false, true},
+      {"unverified, within a second of the store's", blocks, stamps(anHourAgo), 800, Json::object(), true, false, true},
   };
   for (const Case& c : cases) {
-    const Json replaced = stampsSetRight(c.collection, c.written, kNow, c.offsetMs);
+    const Json replaced = stampsSetRight(c.collection, c.written, kNow, c.offsetMs, c.clockUnverified);
     EXPECT_EQ(replaced, c.replaced) << c.what;
     Json judged = c.written;
     for (const auto& [key, value] : replaced.items()) judged[key] = value;

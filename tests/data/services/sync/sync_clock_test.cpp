@@ -272,6 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OfflineEditCase{"a day ahead, edited after the cloud's copy, restarted", kDayMs, false, true},
                       OfflineEditCase{"a day ahead, edited before the cloud's copy", kDayMs, true, false},
                       OfflineEditCase{"a day ahead, edited before the cloud's copy, restarted", kDayMs, true, true},
+                      OfflineEditCase{"an hour behind, edited after the cloud's copy", -3600000, false, false},
+                      OfflineEditCase{"an hour behind, edited after the cloud's copy, restarted", -3600000, false,
+                                      true},
+                      OfflineEditCase{"an hour behind, edited before the cloud's copy", -3600000, true, false},
                       OfflineEditCase{"right, edited after the cloud's copy, restarted", 0, false, true},
                       OfflineEditCase{"right, edited before the cloud's copy", 0, true, false}));
 

@@ -228,7 +228,7 @@ TEST_F(FirestoreOfflineTest, AGuardedBatchIsJudgedAgainstTheDocumentsAsStoredWhe
 
   testing::LogCapture log;
   std::vector<QDateTime> judgedAt;
-  second->setWriteGuard([&judgedAt](const DocumentSnapshot& stored, const Json& written, const QDateTime& time) {
+  second->setWriteGuard([&judgedAt](const DocumentSnapshot& stored, const Json& written, const QDateTime& time, bool) {
     judgedAt.push_back(time);
     return GuardVerdict{!stored.exists() || stored.data().value("hours", 0) <= written.value("hours", 0)};
   });
@@ -252,7 +252,8 @@ TEST_F(FirestoreOfflineTest, AGuardedBatchIsJudgedAgainstTheDocumentsAsStoredWhe
 
 // A guard that gives a write other values: they go in place of the write's own (a field the write lacks is
 // not added), and the queue file keeps them, so a write that failed after its guard ran goes out with them
-// from the next client, and that client's guard judges those values.
+// from the next client, and that client's guard judges those values, no longer as stamped by an unverified
+// clock.
 TEST_F(FirestoreOfflineTest, ValuesTheGuardReplacedGoOutAndAreKeptForTheNextClient) {
   const DocumentReference document = sleep.document(key(0));
   await(owner->set(document, Json{{"hours", 1}, {"note", "stored"}}));
@@ -261,13 +262,16 @@ TEST_F(FirestoreOfflineTest, ValuesTheGuardReplacedGoOutAndAreKeptForTheNextClie
   WriteBatch batch;
   batch.setGuarded();
   batch.merge(document, Json{{"hours", 5}, {"note", "as queued"}});
+  batch.setClockUnverified();
   auto cancelled = first->commit(std::move(batch));
   await(first->waitUntilStored());
   // The guard runs once the service answers the read; the connection is gone again before the commit.
   proxy.restore();
   bool judged = false;
-  first->setWriteGuard([&](const DocumentSnapshot&, const Json&, const QDateTime&) {
+  std::vector<bool> clockUnverified;
+  first->setWriteGuard([&](const DocumentSnapshot&, const Json&, const QDateTime&, bool unverified) {
     judged = true;
+    clockUnverified.push_back(unverified);
     proxy.cut();
     return GuardVerdict{true, Json{{"hours", 6}, {"missing", "never added"}}};
   });
@@ -279,13 +283,15 @@ TEST_F(FirestoreOfflineTest, ValuesTheGuardReplacedGoOutAndAreKeptForTheNextClie
   proxy.restore();
   auto second = queuedClient();
   std::vector<Json> seen;
-  second->setWriteGuard([&seen](const DocumentSnapshot&, const Json& written, const QDateTime&) {
+  second->setWriteGuard([&](const DocumentSnapshot&, const Json& written, const QDateTime&, bool unverified) {
     seen.push_back(written);
+    clockUnverified.push_back(unverified);
     return GuardVerdict{true, Json{{"note", "replaced"}}};
   });
   await(second->waitForPendingWrites());
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen.front(), (Json{{"hours", 6}, {"note", "as queued"}}));
+  EXPECT_EQ(clockUnverified, (std::vector<bool>{true, false})) << "judged once as stamped by an unverified clock";
   EXPECT_EQ(storedData(*owner, document), (Json{{"hours", 6}, {"note", "replaced"}}));
 }
 
