@@ -1,6 +1,7 @@
 // The document store client against the Firestore emulator: 1,000 merges committed through the ordered
-// write pipeline (with its durable queue file, as the application runs it) and read back with one query,
-// next to the baseline of one document read (a single round trip) measured in the same run.
+// write pipeline (with its durable queue file, as the application runs it; and as guarded writes, as the sync
+// service pushes planner documents) and read back with one query, next to the baseline of one document read
+// (a single round trip) measured in the same run.
 //
 // Uses the emulator named by FIRESTORE_EMULATOR_HOST (or the one the test fixture left running); without
 // one it starts its own with tools/emulators/firestore-emulator and stops it at the end.
@@ -61,24 +62,39 @@ void BM_SingleDocumentRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SingleDocumentRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 1,000 single merges, each its own commit, queued together and sent in order; then one query.
+// 1,000 single merges, each its own commit, queued together and sent in order; then one query. Arg 2: each
+// a guarded batch, as the sync service pushes planner documents (read and judged before it is sent, here
+// by a guard that lets every write go), so its cost beside Arg 1 is the guard's read.
 void BM_ThousandMergesThenQuery(benchmark::State& state) {
   QTemporaryDir dir;
-  const bool durable = state.range(0) == 1;
+  const bool durable = state.range(0) >= 1;
+  const bool guarded = state.range(0) == 2;
   auto client = makeClient(durable ? dir.filePath("queue.sqlite") : QString());
+  if (guarded)
+    client->setWriteGuard([](const DocumentSnapshot&, const Json&, const QDateTime&, bool) { return GuardVerdict{}; });
   for (auto _ : state) {
     const CollectionReference blocks = freshCollection();
     std::vector<QCoro::Task<>> writes;
     writes.reserve(1000);
-    for (int i = 0; i < 1000; ++i)
-      writes.push_back(client->merge(blocks.document(QStringLiteral("b%1").arg(i)), blockData(i)));
+    for (int i = 0; i < 1000; ++i) {
+      WriteBatch batch;
+      batch.merge(blocks.document(QStringLiteral("b%1").arg(i)), blockData(i));
+      batch.setGuarded(guarded);
+      writes.push_back(client->commit(std::move(batch)));
+    }
     await(client->waitForPendingWrites());
     for (auto& w : writes) await(std::move(w));
     readBack(*client, blocks, 1000, state);
   }
-  state.SetLabel(durable ? "durable queue file" : "queue in memory");
+  state.SetLabel(guarded ? "durable queue file, guarded" : durable ? "durable queue file" : "queue in memory");
 }
-BENCHMARK(BM_ThousandMergesThenQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ThousandMergesThenQuery)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // The same 1,000 merges as two batches of 500; then one query.
 void BM_ThousandMergesInBatchesThenQuery(benchmark::State& state) {
