@@ -57,9 +57,16 @@ struct DayUi {
   QPointF slot(int s, double dy = 6) {
     return ui.toWindow(grid(), QPointF(grid()->width() / 2, (s - startSlot()) * 13 + dy));
   }
-  // Scrolls with the wheel until the slot's row is in the upper part of the window.
-  void scrollTo(int s) {
-    for (int i = 0; i < 40 && slot(s).y() > 400; ++i) ui.wheelNotch(QPointF(200, 500), -120);
+  bool gridAtRest() { return !scroll()->property("moving").toBool(); }
+  // Scrolls with the wheel, a notch at a time, until the slot's row is in the upper part of the window; true
+  // when the grid has come to rest with the row in its view. A notch's flick carries the grid on after the
+  // notch (a second notch while it runs, much further), so a row's place holds only once the grid rests.
+  bool scrollTo(int s) {
+    for (int i = 0; i < 40 && slot(s).y() > 400; ++i) {
+      ui.wheelNotch(QPointF(200, 500), -120);
+      if (!ui.waitFor([&] { return gridAtRest(); })) return false;
+    }
+    return slot(s).y() >= ui.toWindow(ui.find("dailyGridScroll"), QPointF(0, 0)).y() && slot(s).y() <= 400;
   }
   QString blockId(const QString& title) {
     return ui.file().text("SELECT id FROM local_time_blocks WHERE title = ? AND status != 'deleted' LIMIT 1", {title});
@@ -130,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(ClockChangeDays, DailyGridWritesUiTest,
 TEST_P(DailyGridWritesUiTest, ATapOnARowOfTheScrolledGridTypedAndSavedIsOneBlock) {
   DayUi d(GetParam());
   ASSERT_TRUE(d.open());
-  d.scrollTo(60);
+  ASSERT_TRUE(d.scrollTo(60));
   ASSERT_GT(d.scroll()->property("contentY").toDouble(), 0) << "the grid scrolled";
   d.ui.click(d.grid(), d.grid()->mapFromScene(d.slot(60)));
   ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockTitleField") != nullptr; }));
@@ -146,7 +153,7 @@ TEST_P(DailyGridWritesUiTest, ATapOnARowOfTheScrolledGridTypedAndSavedIsOneBlock
 TEST_P(DailyGridWritesUiTest, TheCreateHeadingFollowsTheChosenStart) {
   DayUi d(GetParam());
   ASSERT_TRUE(d.open());
-  d.scrollTo(60);
+  ASSERT_TRUE(d.scrollTo(60));
   d.ui.click(d.grid(), d.grid()->mapFromScene(d.slot(60)));
   ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockStartBox") != nullptr; }));
   QQuickItem* heading = d.ui.find("blockEditorHeading");
@@ -172,7 +179,7 @@ TEST_P(DailyGridWritesUiTest, TheCreateHeadingFollowsTheChosenStart) {
 TEST_P(DailyGridWritesUiTest, ARowPressedAndDraggedDownStillOffersOneSlotAmongThePlainDurations) {
   DayUi d(GetParam());
   ASSERT_TRUE(d.open());
-  d.scrollTo(40);
+  ASSERT_TRUE(d.scrollTo(40));
   // 25 rows down: a 25-slot length is no choice of the list, and the day grid draws no sizing preview.
   d.ui.press(d.slot(40));
   for (int row = 1; row <= 25; ++row) d.ui.move(d.slot(40 + row));
@@ -196,7 +203,7 @@ TEST_P(DailyGridWritesUiTest, AnEditMovedToTheDayBeforeDerivesBothNights) {
   testing::await(d.repo()->setSleepHoursForDay(d.day, 7));
   testing::await(d.repo()->setSleepHoursForDay(d.day.addDays(-1), 7));
   ASSERT_TRUE(d.open());
-  d.scrollTo(28);
+  ASSERT_TRUE(d.scrollTo(28));
   testing::LogCapture log;
   d.ui.click(d.segment("Run"));
   ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockDateField") != nullptr; }));
@@ -238,7 +245,7 @@ TEST_P(DailyGridWritesUiTest, DragsMoveOrCopyWithTheCopyKeyReadAtPressOrDrop) {
     DayUi d(GetParam());
     d.addBlock("Run", at(d.day, 7), at(d.day, 8));
     ASSERT_TRUE(d.open());
-    d.scrollTo(28);
+    ASSERT_TRUE(d.scrollTo(28));
     QQuickItem* block = d.segment("Run");
     ASSERT_TRUE(block);
     const QPointF from = d.ui.toWindow(block);  // the middle: above and below are the resize handles
@@ -270,7 +277,7 @@ TEST_P(DailyGridWritesUiTest, ADraggedBlockLeavesTheGridDrawnAroundIt) {
     d.addBlock("Run", at(d.day, 7), at(d.day, 8));
     d.addBlock("Read", at(d.day, 12), at(d.day, 13));
     ASSERT_TRUE(d.open());
-    d.scrollTo(28);
+    ASSERT_TRUE(d.scrollTo(28));
     QQuickItem* block = d.segment("Run");
     ASSERT_TRUE(block);
     // Points of the grid away from the drag: empty cells below it, the hour labels' band, the other block.
@@ -310,7 +317,7 @@ TEST_P(DailyGridWritesUiTest, EdgesResizeByRoundedSlotsWithoutScrollingAndACance
     DayUi d(GetParam());
     d.addBlock("Run", at(d.day, 7), at(d.day, 8));
     ASSERT_TRUE(d.open());
-    d.scrollTo(28);
+    ASSERT_TRUE(d.scrollTo(28));
     ASSERT_TRUE(d.segment("Run"));
     const QPointF p = d.edge("Run", c.edge);
     const double contentY = d.scroll()->property("contentY").toDouble();
@@ -327,7 +334,7 @@ TEST_P(DailyGridWritesUiTest, EdgesResizeByRoundedSlotsWithoutScrollingAndACance
   DayUi d(GetParam());
   d.addBlock("Run", at(d.day, 7), at(d.day, 8));
   ASSERT_TRUE(d.open());
-  d.scrollTo(28);
+  ASSERT_TRUE(d.scrollTo(28));
   const QPointF p = d.edge("Run", testing::BlockEdge::bottom);
   d.ui.press(p);
   d.ui.move(p + QPointF(0, 20));
@@ -356,7 +363,7 @@ TEST_P(DailyGridWritesUiTest, ShortAndLongBlocksOpenOnATapAtTheMiddleResizeAtThe
     DayUi d(GetParam());
     d.addBlock("Call", at(d.day, 9), at(d.day, c.end.hour(), c.end.minute()));
     ASSERT_TRUE(d.open());
-    d.scrollTo(32);
+    ASSERT_TRUE(d.scrollTo(32));
     QQuickItem* block = d.segment("Call");
     ASSERT_TRUE(block);
     EXPECT_DOUBLE_EQ(testing::blockHandle(block, testing::BlockEdge::top), c.handle);
@@ -413,7 +420,7 @@ TEST_P(DailyGridWritesUiTest, APressOnABlockIsAResizeATapOrTheCellsBelowByWhereI
     DayUi d(GetParam());
     d.addBlock("Call", at(d.day, 9), at(d.day, 10));
     ASSERT_TRUE(d.open());
-    d.scrollTo(32);
+    ASSERT_TRUE(d.scrollTo(32));
     QQuickItem* block = d.segment("Call");
     ASSERT_TRUE(block);
     ASSERT_DOUBLE_EQ(testing::blockHandle(block, testing::BlockEdge::top), 10);
@@ -448,7 +455,7 @@ TEST_P(DailyGridWritesUiTest, AManagedBlockOpensTheSleepDialogSave7Point5ThenDel
   ASSERT_TRUE(d.open());
   ASSERT_TRUE(d.ui.waitFor([&] { return d.startSlot() == 0; }));
   d.ui.runFor(50);
-  d.scrollTo(8);
+  ASSERT_TRUE(d.scrollTo(8));
   d.ui.click(d.segment("Sleep"));
   ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("sleepHoursSlider") != nullptr; }));
   EXPECT_EQ(d.ui.find("sleepHoursValue")->property("text").toString(), "7h");
@@ -515,7 +522,7 @@ TEST_P(DailyGridWritesUiTest, ADemoAccountAndASignedOutUserWriteNothing) {
     DayUi d(GetParam(), options);
     d.addBlock("Run", at(d.day, 7), at(d.day, 8));
     ASSERT_TRUE(d.open());
-    d.scrollTo(28);
+    ASSERT_TRUE(d.scrollTo(28));
     const QStringList before = d.rows("Run");
     d.ui.drag(d.ui.toWindow(d.segment("Run")), d.slot(40, 2));
     ASSERT_TRUE(d.ui.waitFor([&] { return d.bar().showing(); }));
@@ -545,7 +552,7 @@ TEST_P(DailyGridWritesUiTest, AFailingWriteShowsTheSaveFailedMessage) {
   run.endAt = at(d.day, 8);
   fake->putBlock(run);
   ASSERT_TRUE(d.open());
-  d.scrollTo(28);
+  ASSERT_TRUE(d.scrollTo(28));
   fake->failNext("updateTimeBlock", std::make_exception_ptr(std::runtime_error("disk full")));
   QQuickItem* block =
       d.ui.find(QStringLiteral("block-run@%1-%2-%3").arg(d.day.year()).arg(d.day.month()).arg(d.day.day()));
@@ -562,7 +569,7 @@ TEST_P(DailyGridWritesUiTest, TwoQuickDropsLeaveOneNight) {
   d.addBlock("Run", at(d.day, 8), at(d.day, 9));
   testing::await(d.repo()->setSleepHoursForDay(d.day, 7));
   ASSERT_TRUE(d.open());
-  d.scrollTo(32);
+  ASSERT_TRUE(d.scrollTo(32));
   d.ui.drag(d.ui.toWindow(d.segment("Run")), d.slot(36, 2));
   // The second drop follows before the first write has ended.
   ASSERT_TRUE(d.ui.waitFor([&] { return d.segment("Run") && d.rows("Run").value(0).contains(" 09:00"); }));
