@@ -228,6 +228,21 @@ void UiHarness::drag(QPointF from, QPointF to, Qt::KeyboardModifiers atPress, Qt
   settle();
 }
 
+namespace {
+QPointingDevice* touchScreen() {
+  static QPointingDevice* device = QTest::createTouchDevice();
+  return device;
+}
+}  // namespace
+
+void UiHarness::touchPress(QPointF pos) { QTest::touchEvent(window(), touchScreen()).press(0, pos.toPoint(), window()); }
+
+void UiHarness::touchMove(QPointF pos) { QTest::touchEvent(window(), touchScreen()).move(0, pos.toPoint(), window()); }
+
+void UiHarness::touchRelease(QPointF pos) {
+  QTest::touchEvent(window(), touchScreen()).release(0, pos.toPoint(), window());
+}
+
 void UiHarness::wheel(QPointF pos, int angleDeltaY) {
   QWheelEvent event(pos, view().mapToGlobal(pos), QPoint(), QPoint(0, angleDeltaY), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
@@ -241,7 +256,7 @@ void UiHarness::wheelNotch(QPointF pos, int angleDeltaY, int runMs) {
   wheelTime_ += quint64(qMax(1, runMs));
   event.setTimestamp(wheelTime_);
   QGuiApplication::sendEvent(window(), &event);
-  runFor(runMs);
+  if (runMs > 0) runFor(runMs);
 }
 
 void UiHarness::typeText(const QString& text) {

@@ -104,9 +104,14 @@ class UiHarness {
   // Press at `from`, move in `steps` steps to `to`, release there; modifiers held at press and at release.
   void drag(QPointF from, QPointF to, Qt::KeyboardModifiers atPress = {}, Qt::KeyboardModifiers atRelease = {},
             int steps = 8);
+  // One finger on a touch screen: down, moved, lifted (delivered at once, as the window system would).
+  void touchPress(QPointF windowPos);
+  void touchMove(QPointF windowPos);
+  void touchRelease(QPointF windowPos);
   void wheel(QPointF windowPos, int angleDeltaY);
   // One notch of a mouse wheel as a Flickable sees it: the events' times advance (a view measures its
-  // speed from them and ignores events without elapsed time), and the movement runs for `runMs`.
+  // speed from them and ignores events without elapsed time), and the movement runs for `runMs` (0: the
+  // event loop does not run, so the view is still moving when the call returns).
   void wheelNotch(QPointF windowPos, int angleDeltaY, int runMs = 40);
 
   // Keyboard input to the focused item.

@@ -33,7 +33,9 @@ Item {
     property real dragImageWidth: 0
     property real dragImageRadius: 6
     property int dragImagePixelSize: 10
-    // A press dragged down over empty cells sizes the new block (false: a row is a tap, one slot long).
+    // A press dragged down over empty cells sizes the new block, and the drag stays the grid's. False: an
+    // empty row answers only a tap, one slot long; a press that goes past the drag distance is no tap and
+    // is left to a scrolling parent (a finger's drag scrolls it, whether it was at rest or still flicking).
     property bool createByDrag: true
     readonly property int copyModifiers: Qt.AltModifier | Qt.MetaModifier
 
@@ -80,17 +82,25 @@ Item {
         id: cellArea
         objectName: "gridCellArea"
         anchors.fill: parent
-        // A press-drag on the grid belongs to the grid, never to a scrolling parent.
-        preventStealing: true
+        // A create-by-drag belongs to the grid, never to a scrolling parent.
+        preventStealing: grid.createByDrag
         property var pressCell: null
         property int pressLength: 1
+        property point pressPoint: Qt.point(0, 0)
         onPressed: (mouse) => {
             pressCell = grid.model.cellAt(mouse.x, mouse.y)
             pressLength = 1
+            pressPoint = Qt.point(mouse.x, mouse.y)
         }
         onPositionChanged: (mouse) => {
-            if (!pressCell || !grid.createByDrag)
+            if (!pressCell)
                 return
+            if (!grid.createByDrag) {
+                const distance = Qt.styleHints.startDragDistance
+                if (Math.abs(mouse.x - pressPoint.x) > distance || Math.abs(mouse.y - pressPoint.y) > distance)
+                    pressCell = null
+                return
+            }
             const cell = grid.model.cellAt(mouse.x, mouse.y)
             pressLength = Math.max(1, cell.slot - pressCell.slot + 1)
         }

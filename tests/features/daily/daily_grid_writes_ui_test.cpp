@@ -18,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QStyleHints>
 
+#include <optional>
 #include <stdexcept>
 
 namespace tarvo {
@@ -142,6 +145,12 @@ TEST_P(DailyGridWritesUiTest, ATapOnARowOfTheScrolledGridTypedAndSavedIsOneBlock
   d.ui.click(d.grid(), d.grid()->mapFromScene(d.slot(60)));
   ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockTitleField") != nullptr; }));
   EXPECT_EQ(d.ui.find("blockStartBox")->property("currentText").toString(), "15:00");
+  // One slot long, among the plain duration choices, the Duration under the Start.
+  QQuickItem* duration = d.ui.find("blockDurationBox");
+  ASSERT_TRUE(duration);
+  EXPECT_EQ(duration->property("currentText").toString(), "15m");
+  EXPECT_EQ(duration->property("count").toInt(), int(timeBlockDurationOptions().size()));
+  EXPECT_GT(d.ui.toWindow(duration).y(), d.ui.toWindow(d.ui.find("blockStartBox")).y()) << "Duration under Start";
   d.ui.typeText("Review");
   d.ui.click(d.ui.find("blockSaveButton"));
   ASSERT_TRUE(d.dialogClosed());
@@ -176,25 +185,62 @@ TEST_P(DailyGridWritesUiTest, TheCreateHeadingFollowsTheChosenStart) {
   EXPECT_EQ(d.liveBlocks(), 0);
 }
 
-TEST_P(DailyGridWritesUiTest, ARowPressedAndDraggedDownStillOffersOneSlotAmongThePlainDurations) {
-  DayUi d(GetParam());
-  ASSERT_TRUE(d.open());
-  ASSERT_TRUE(d.scrollTo(40));
-  // 25 rows down: a 25-slot length is no choice of the list, and the day grid draws no sizing preview.
-  d.ui.press(d.slot(40));
-  for (int row = 1; row <= 25; ++row) d.ui.move(d.slot(40 + row));
-  d.ui.runFor(30);
-  EXPECT_FALSE(d.ui.find("createPreview")) << "no create preview on the day grid";
-  d.ui.release(d.slot(65));
-  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockDurationBox") != nullptr; }));
-  QQuickItem* duration = d.ui.find("blockDurationBox");
-  EXPECT_EQ(duration->property("currentText").toString(), "15m");
-  EXPECT_EQ(duration->property("count").toInt(), int(timeBlockDurationOptions().size()));
-  EXPECT_EQ(d.ui.find("blockStartBox")->property("currentText").toString(), "10:00");
-  EXPECT_GT(d.ui.toWindow(duration).y(), d.ui.toWindow(d.ui.find("blockStartBox")).y()) << "Duration under Start";
-  d.ui.key(Qt::Key_Escape);
-  ASSERT_TRUE(d.dialogClosed());
-  EXPECT_EQ(d.liveBlocks(), 0);
+// An empty row answers a tap, with the mouse or a finger. A press that goes past the drag distance is no tap,
+// whether the grid is at rest or still flicking from the wheel: it offers no block. A finger's drag scrolls
+// the grid; the mouse scrolls it with the wheel and the scroll bar, and its drag leaves the grid in place.
+TEST_P(DailyGridWritesUiTest, APressDraggedOffItsRowOffersNoBlockAndAFingerScrollsTheGrid) {
+  struct Case {
+    const char* name;
+    bool touch;
+    bool flicking;                 // the press comes while the wheel's flick still runs
+    QPointF by;                    // where the pointer goes from the press, in 8 steps
+    bool dialog;                   // the release opens the create dialog
+    std::optional<int> scrolled;   // the sign of the change of the grid's contentY from the press to rest
+  };
+  const double drag = QGuiApplication::styleHints()->startDragDistance();
+  const QPointF down(0, 25 * 13);
+  for (const Case& c : {Case{"mouse down 25 rows", false, false, down, false, 0},
+                        Case{"mouse up 20 rows", false, false, QPointF(0, -20 * 13), false, 0},
+                        Case{"mouse down 25 rows while flicking", false, true, down, false, std::nullopt},
+                        Case{"mouse sideways", false, false, QPointF(4 * drag, 0), false, 0},
+                        Case{"mouse within the drag distance", false, false, QPointF(drag / 2, drag / 2), true, 0},
+                        Case{"finger down 25 rows", true, false, down, false, -1},
+                        Case{"finger up 20 rows", true, false, QPointF(0, -20 * 13), false, 1},
+                        Case{"finger down 25 rows while flicking", true, true, down, false, std::nullopt},
+                        Case{"finger within the drag distance", true, false, QPointF(drag / 2, drag / 2), true, 0}}) {
+    DayUi d(GetParam());
+    ASSERT_TRUE(d.open());
+    ASSERT_TRUE(d.scrollTo(40)) << c.name;
+    const QPointF from = d.slot(40);
+    if (c.flicking) {
+      d.ui.wheelNotch(QPointF(200, 500), -120, 0);
+      ASSERT_FALSE(d.gridAtRest()) << c.name;
+    }
+    const double contentY = d.scroll()->property("contentY").toDouble();
+    c.touch ? d.ui.touchPress(from) : d.ui.press(from);
+    for (int i = 1; i <= 8; ++i) {
+      c.touch ? d.ui.touchMove(from + c.by * (i / 8.0)) : d.ui.move(from + c.by * (i / 8.0));
+      EXPECT_FALSE(d.ui.find("createPreview")) << c.name << ": the day grid draws no sizing preview";
+    }
+    c.touch ? d.ui.touchRelease(from + c.by) : d.ui.release(from + c.by);
+    ASSERT_TRUE(d.ui.waitFor([&] { return d.gridAtRest(); })) << c.name;
+    if (c.scrolled) {
+      const double moved = d.scroll()->property("contentY").toDouble() - contentY;
+      EXPECT_EQ((moved > 0) - (moved < 0), *c.scrolled) << c.name << ": contentY moved by " << moved;
+    }
+    if (c.dialog) {
+      ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockDurationBox") != nullptr; })) << c.name;
+      EXPECT_EQ(d.ui.find("blockStartBox")->property("currentText").toString(), "10:00") << c.name;
+      d.ui.key(Qt::Key_Escape);
+      ASSERT_TRUE(d.dialogClosed()) << c.name;
+    } else {
+      // A tap opens the dialog's state at the release itself; the dialog follows on the event loop.
+      d.ui.settle();
+      EXPECT_FALSE(d.state->dialogOpen()) << c.name;
+      EXPECT_FALSE(d.ui.find("blockDurationBox")) << c.name;
+    }
+    EXPECT_EQ(d.liveBlocks(), 0) << c.name;
+  }
 }
 
 TEST_P(DailyGridWritesUiTest, AnEditMovedToTheDayBeforeDerivesBothNights) {
