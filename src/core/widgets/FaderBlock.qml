@@ -1,7 +1,7 @@
 import QtQuick
 import TarvoApp
 
-// One time block as both grids draw it: the painted card (FaderBlockItem, glow in a margin around it),
+// One time block as both grids draw it: the card (FaderBlockItem, glow in a margin around it),
 // the title at its top left and the priority badge "P1"-"P3" in its top right corner. Ignores the pointer.
 //   FaderBlock { width: w; height: h; color: c; status: s; title: t; textColor: Shell.theme.colors.blockText
 //                maxLines: 2; badge: "P1" }
@@ -15,12 +15,9 @@ Item {
     property string badge: ""
     readonly property bool badgeShown: badge === "P1" || badge === "P2" || badge === "P3"
 
+    // Covers the block and the glow's margin around it (it follows the block's size itself).
     FaderBlockItem {
         id: card
-        x: -glowMargin
-        y: -glowMargin
-        width: block.width + 2 * glowMargin
-        height: block.height + 2 * glowMargin
         color: block.color
         status: block.status
         dark: Shell.theme.dark

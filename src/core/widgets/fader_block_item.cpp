@@ -4,11 +4,18 @@
 #include "core/widgets/painted_picture_cache.h"
 
 #include <QCache>
+#include <QHash>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace tarvo {
 
@@ -60,42 +67,106 @@ QBrush gradientBrush(const FaderGradient& g, double height) {
   return QBrush(lg);
 }
 
+// The textures of the card pictures in use, per window: cards with the same picture share one. A texture
+// lives as long as a card's node holds it (the nodes are made, used and destroyed on the window's render
+// thread); the table keeps weak references only, so it never outlives its window's scene graph.
+class SharedTextures {
+ public:
+  std::shared_ptr<QSGTexture> get(QQuickWindow* window, const QString& key, const std::function<QImage()>& make) {
+    QMutexLocker lock(&mutex_);
+    QHash<QString, std::weak_ptr<QSGTexture>>& textures = byWindow_[window];
+    if (std::shared_ptr<QSGTexture> held = textures.value(key).lock()) return held;
+    if (textures.size() >= 1024) textures.removeIf([](const auto& entry) { return entry.value().expired(); });
+    std::shared_ptr<QSGTexture> made(window->createTextureFromImage(make(), QQuickWindow::TextureHasAlphaChannel));
+    textures.insert(key, made);
+    return made;
+  }
+
+ private:
+  QMutex mutex_;
+  QHash<const QQuickWindow*, QHash<QString, std::weak_ptr<QSGTexture>>> byWindow_;
+};
+
+SharedTextures& sharedTextures() {
+  static SharedTextures textures;
+  return textures;
+}
+
+// The card's node: the window's image node over a shared texture, which it holds.
+class CardNode : public QSGNode {
+ public:
+  explicit CardNode(QSGImageNode* image) : image(image) { appendChildNode(image); }
+  ~CardNode() override { delete image; }  // before the texture it draws
+
+  QSGImageNode* image;
+  std::shared_ptr<QSGTexture> texture;
+  QString key;
+};
+
 }  // namespace
 
-FaderBlockItem::FaderBlockItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+FaderBlockItem::FaderBlockItem(QQuickItem* parent) : QQuickItem(parent), style_(faderStyle(color_, status_, dark_)) {
+  setFlag(ItemHasContents);
   setAntialiasing(true);
   setAcceptedMouseButtons(Qt::NoButton);
   setAcceptHoverEvents(false);
-  updateMargin();
 }
 
 void FaderBlockItem::setColor(const QColor& color) {
   if (color == color_) return;
   color_ = color;
-  updateMargin();
-  emit styleChanged();
+  restyle();
 }
 
 void FaderBlockItem::setStatus(const QString& status) {
   if (status == status_) return;
   status_ = status;
-  updateMargin();
-  emit styleChanged();
+  restyle();
 }
 
 void FaderBlockItem::setDark(bool dark) {
   if (dark == dark_) return;
   dark_ = dark;
-  updateMargin();
-  emit styleChanged();
+  restyle();
 }
 
-double FaderBlockItem::labelAlpha() const { return faderStyle(color_, status_, dark_).labelAlpha; }
-bool FaderBlockItem::labelStruck() const { return faderStyle(color_, status_, dark_).labelStruck; }
-
-void FaderBlockItem::updateMargin() {
-  margin_ = faderStyle(color_, status_, dark_).glowMargin();
+// Tells only what changed: a block's colour, status and theme are set one after the other as it is made,
+// and each notice makes the label's bindings (and the card's own size) be worked out again.
+void FaderBlockItem::restyle() {
+  const FaderStyle next = faderStyle(color_, status_, dark_);
+  const bool marginMoved = next.glowMargin() != style_.glowMargin();
+  const bool labelMoved = next.labelAlpha != style_.labelAlpha || next.labelStruck != style_.labelStruck;
+  style_ = next;
   update();
+  emit styleChanged();
+  if (marginMoved) {
+    followParent();
+    emit glowMarginChanged();
+  }
+  if (labelMoved) emit labelChanged();
+}
+
+void FaderBlockItem::followParent() {
+  const QQuickItem* block = parentItem();
+  if (!block) return;
+  const int margin = glowMargin();
+  setPosition(QPointF(-margin, -margin));
+  setSize(QSizeF(block->width() + 2 * margin, block->height() + 2 * margin));
+}
+
+void FaderBlockItem::itemChange(ItemChange change, const ItemChangeData& value) {
+  if (change == ItemParentHasChanged) {
+    disconnect(parentWidth_);
+    disconnect(parentHeight_);
+    if (value.item) {
+      parentWidth_ = connect(value.item, &QQuickItem::widthChanged, this, &FaderBlockItem::followParent);
+      parentHeight_ = connect(value.item, &QQuickItem::heightChanged, this, &FaderBlockItem::followParent);
+      followParent();
+    }
+  } else if (change == ItemDevicePixelRatioHasChanged) {
+    update();
+  }
+  QQuickItem::itemChange(change, value);
 }
 
 QImage FaderBlockItem::glowImage(const QSizeF& size, const QColor& glowColor, double grow, double sigma, int margin) {
@@ -135,29 +206,68 @@ QImage FaderBlockItem::glowImage(const QSizeF& size, const QColor& glowColor, do
   return coloured;
 }
 
+// Everything the card's picture is painted from.
+QString FaderBlockItem::pictureKey() const {
+  return QStringLiteral("fader/%1x%2/%3/%4/%5")
+      .arg(width(), 0, 'g', 17)
+      .arg(height(), 0, 'g', 17)
+      .arg(color_.rgba())
+      .arg(status_)
+      .arg(int(dark_));
+}
+
 void FaderBlockItem::paint(QPainter* painter) {
   // Blocks of one size, colour and status look alike: a grid paints each kind once.
-  const QString key = QStringLiteral("fader/%1x%2/%3/%4/%5")
-                          .arg(width(), 0, 'g', 17)
-                          .arg(height(), 0, 'g', 17)
-                          .arg(color_.rgba())
-                          .arg(status_)
-                          .arg(int(dark_));
-  paintCached(painter, key, [this](QPainter* p) { paintCard(p); });
+  paintCached(painter, pictureKey(), [this](QPainter* p) { paintCard(p); });
+}
+
+QSGNode* FaderBlockItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  // The picture fills the item rounded to whole pixels, in the window's device pixels, and is painted as
+  // a painted item paints itself, so the card looks the same wherever it is drawn from.
+  const QSize size(qRound(width()), qRound(height()));
+  if (size.width() <= 0 || size.height() <= 0 || !window()) {
+    delete old;
+    return nullptr;
+  }
+  auto* node = static_cast<CardNode*>(old);
+  if (!node) node = new CardNode(window()->createImageNode());
+  const QSize textureSize = size * window()->effectiveDevicePixelRatio();
+  const QString key =
+      pictureKey() + QStringLiteral("|%1x%2/%3").arg(textureSize.width()).arg(textureSize.height()).arg(int(antialiasing()));
+  if (key != node->key) {
+    node->texture = sharedTextures().get(window(), key, [&] {
+      QImage image(textureSize, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      if (antialiasing()) {
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+      }
+      painter.scale(textureSize.width() / qreal(size.width()), textureSize.height() / qreal(size.height()));
+      paint(&painter);
+      painter.end();
+      return image;
+    });
+    node->key = key;
+    node->image->setTexture(node->texture.get());
+  }
+  node->image->setRect(QRectF(QPointF(0, 0), size));
+  node->image->setSourceRect(QRectF(QPointF(0, 0), textureSize));
+  node->image->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+  return node;
 }
 
 void FaderBlockItem::paintCard(QPainter* painter) {
-  const double w = width() - 2 * margin_;
-  const double h = height() - 2 * margin_;
+  const int margin = glowMargin();
+  const double w = width() - 2 * margin;
+  const double h = height() - 2 * margin;
   if (w <= 0 || h <= 0) return;
-  const FaderStyle s = faderStyle(color_, status_, dark_);
+  const FaderStyle& s = style_;
   const FaderGeometry g = faderGeometry(w, h);
   painter->setRenderHint(QPainter::Antialiasing);
-  painter->translate(margin_, margin_);
+  painter->translate(margin, margin);
 
   if (s.hasGlow()) {
-    painter->drawImage(QPointF(-margin_, -margin_),
-                       glowImage(QSizeF(w, h), s.glowColor, s.glowGrow, s.glowSigma, margin_));
+    painter->drawImage(QPointF(-margin, -margin), glowImage(QSizeF(w, h), s.glowColor, s.glowGrow, s.glowSigma, margin));
   }
   const QRectF r(0, 0, w, h);
   const QPainterPath card = roundedPath(r, 4);

@@ -373,6 +373,66 @@ TEST(SharedWidgetsUiTest, AFilledButtonIsDrawnFilledWithItsTextAndIconOnTheFill)
   }
 }
 
+// Two blocks in one look: "changed" is then given another look, "twin" keeps the first. The cards of one
+// look share a picture in a window; a card given another size, colour or status must draw the picture of
+// its new look (as a block made in that look in a window of its own draws it), never the old one stretched,
+// and must leave its twin's as it was.
+const QByteArray kBlockCardScene = R"(
+import QtQuick
+import TarvoApp
+
+Item {
+    FaderBlock { objectName: "changed"; x: 40; y: 40; width: 120; height: 40; color: "#00E5FF"; title: "Gym" }
+    FaderBlock { objectName: "twin"; x: 40; y: 300; width: 120; height: 40; color: "#00E5FF"; title: "Gym" }
+}
+)";
+
+TEST(SharedWidgetsUiTest, ABlockCardGivenAnotherLookDrawsAsOneMadeInItAndLeavesItsTwinAsItWas) {
+  const std::vector<std::pair<const char*, QVariantMap>> looks = {
+      {"taller", {{"height", 85.5}}},
+      {"wider", {{"width", 171.25}}},
+      {"recoloured", {{"color", QColor(0xFF, 0x9F, 0x1C)}}},
+      {"done", {{"status", QStringLiteral("done")}}},
+      {"canceled and shorter", {{"status", QStringLiteral("canceled")}, {"height", 14.0}}},
+  };
+  // The block and room for its glow, as drawn at the block's place.
+  auto area = [](UiHarness& ui, const QImage& frame, QQuickItem* block) {
+    const QPointF at = ui.toWindow(block, QPointF(-30, -30));
+    return frame.copy(
+        QRectF(at * frame.devicePixelRatio(), QSizeF(240, 160) * frame.devicePixelRatio()).toAlignedRect());
+  };
+  auto give = [](QQuickItem* block, const QVariantMap& look) {
+    for (auto it = look.begin(); it != look.end(); ++it) block->setProperty(it.key().toUtf8(), it.value());
+  };
+  for (const bool dark : {false, true}) {
+    for (const auto& [name, look] : looks) {
+      SCOPED_TRACE(std::string(dark ? "dark, " : "light, ") + name);
+      UiHarnessOptions options;
+      options.dark = dark;
+      QImage made;
+      {
+        UiHarness ui(options);
+        ASSERT_TRUE(ui.loadQml(kBlockCardScene));
+        delete ui.find("twin");  // the changed block alone, made in its new look
+        give(ui.find("changed"), look);
+        ui.settle();
+        made = area(ui, ui.view().grabWindow(), ui.find("changed"));
+      }
+      UiHarness ui(options);
+      ASSERT_TRUE(ui.loadQml(kBlockCardScene));
+      ui.settle();
+      QQuickItem* changed = ui.find("changed");
+      const QImage first = area(ui, ui.view().grabWindow(), changed);
+      give(changed, look);
+      ui.settle();
+      const QImage frame = ui.view().grabWindow();
+      EXPECT_EQ(area(ui, frame, changed), made);
+      EXPECT_EQ(area(ui, frame, ui.find("twin")), first);
+      EXPECT_NE(made, first);
+    }
+  }
+}
+
 const QByteArray kLeadingScene = R"(
 import QtQuick
 import QtQuick.Controls
