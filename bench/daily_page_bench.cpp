@@ -160,7 +160,7 @@ void gridFirstFrame(benchmark::State& state, const QList<PlannerTimeBlock>& bloc
     }
     model->setParent(grid);
     grid->setProperty("gridModel", QVariant::fromValue(model));
-    if (!waitForFrame(ui) || testing::itemsNamed(grid, "blockTapArea").size() < blocks.size()) {
+    if (!waitForFrame(ui) || testing::itemsNamed(grid, "blockTitle").size() < blocks.size()) {
       state.SkipWithError("the grid's blocks were not drawn");
       break;
     }

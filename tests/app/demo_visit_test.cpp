@@ -382,7 +382,7 @@ TEST(DemoVisitTest, ALocalFirstUsersPlannerOutlastsADemoVisit) {
   const std::vector<GuardedWrite> guarded = {
       {"/weekly",
        [&](App& a) {
-         ASSERT_TRUE(a.waitFor("blockTapArea")) << "the persona's blocks are not on the week";
+         ASSERT_TRUE(a.waitFor("blockTitle")) << "the persona's blocks are not on the week";
          a.page<WeeklyPageState>()->openCell(2, 40, 4);
          editorSave(a);
        }},

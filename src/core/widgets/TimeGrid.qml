@@ -164,12 +164,9 @@ Item {
 
         Repeater {
             model: grid.model
-            // One block segment: the shared block (card, title, badge) with one pointer area over it. The
-            // area takes a press on the top or bottom handle (topHandle/bottomHandle high, handleInset in
-            // from the sides) as a resize of that edge and a press between them as a tap or a drag; a press
-            // beside a handle, outside the inset, goes on to the cells below.
+            // One block segment: the shared block (card, title, badge). The pointer layer over the blocks takes
+            // their taps, drags and resizes.
             delegate: FaderBlock {
-                id: seg
                 required property string key
                 required title
                 required status
@@ -189,109 +186,117 @@ Item {
                 width: boxWidth
                 height: boxHeight
                 textColor: grid.textColor
+            }
+        }
 
-                // "top" or "bottom" (a handle), "body" (between the handles) or "" (beside a handle).
-                function partAt(px, py) {
-                    const inset = grid.model ? grid.model.handleInset : 0
-                    const besideHandle = px < inset || px > width - inset
-                    if (bottomHandle > 0 && py >= height - bottomHandle)
-                        return besideHandle ? "" : "bottom"
-                    if (topHandle > 0 && py <= topHandle)
-                        return besideHandle ? "" : "top"
-                    return "body"
+        // The blocks' pointer layer, one for the grid (not one per block): the model tells which segment a
+        // point falls on and which part of it (blockAt). A press on the top or bottom handle resizes that
+        // edge, one between them is a tap or a drag; a press beside a handle, outside the inset, or on no
+        // block goes on to the cells below.
+        MouseArea {
+            id: blockArea
+            objectName: "blockPointerLayer"
+            anchors.fill: parent
+            hoverEnabled: true
+            preventStealing: true
+            // The part under the hovering pointer, kept as it moves.
+            property string hoveredPart: ""
+            // The resize cursor over a handle and while an edge is dragged.
+            readonly property string pointedPart: pressed ? part : containsMouse ? hoveredPart : "body"
+            cursorShape: pointedPart === "top" || pointedPart === "bottom" ? Qt.SizeVerCursor : Qt.ArrowCursor
+            // The segment and part the press fell on.
+            property var pressedBlock: null
+            property string part: "body"
+            property point pressPoint
+            property bool dragStarted: false
+            property bool copyAtPress: false
+            function hover(x, y) {
+                const at = grid.model ? grid.model.blockAt(x, y) : null
+                hoveredPart = at && at.part ? at.part : ""
+            }
+            onContainsMouseChanged: if (containsMouse) hover(mouseX, mouseY)
+            onPressed: (mouse) => {
+                const at = grid.model ? grid.model.blockAt(mouse.x, mouse.y) : null
+                if (!at || !at.key) {
+                    mouse.accepted = false
+                    return
                 }
-
-                MouseArea {
-                    id: tapArea
-                    objectName: "blockTapArea"
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    preventStealing: true
-                    // The resize cursor over a handle and while an edge is dragged.
-                    readonly property string pointedPart: pressed ? part
-                                                                  : containsMouse ? seg.partAt(mouseX, mouseY) : "body"
-                    cursorShape: pointedPart === "top" || pointedPart === "bottom" ? Qt.SizeVerCursor : Qt.ArrowCursor
-                    // The part the press fell on.
-                    property string part: "body"
-                    property point pressPoint
-                    property bool dragStarted: false
-                    property bool copyAtPress: false
-                    onPressed: (mouse) => {
-                        const at = seg.partAt(mouse.x, mouse.y)
-                        if (at === "") {
-                            mouse.accepted = false
-                            return
-                        }
-                        part = at
-                        if (part !== "body") {
-                            grid.resizeStarted(seg.key, part === "top", mapToItem(null, mouse.x, mouse.y).y)
-                            return
-                        }
-                        pressPoint = Qt.point(mouse.x, mouse.y)
-                        dragStarted = false
-                        copyAtPress = (mouse.modifiers & grid.copyModifiers) !== 0
-                    }
-                    onPositionChanged: (mouse) => {
-                        if (!pressed)
-                            return
-                        if (part !== "body") {
-                            grid.resizeMoved(mapToItem(null, mouse.x, mouse.y).y)
-                            return
-                        }
-                        if (seg.kind !== "draggable")
-                            return
-                        const p = mapToItem(grid, mouse.x, mouse.y)
-                        if (!dragStarted && Math.abs(mouse.x - pressPoint.x) + Math.abs(mouse.y - pressPoint.y) < 6)
-                            return
-                        if (!dragStarted) {
-                            dragStarted = true
-                            grid.dragKey = seg.key
-                            grid.dragOutline = Qt.rect(seg.x, seg.y + seg.topHandle, seg.width,
-                                                       seg.height - seg.topHandle - seg.bottomHandle)
-                            grid.dragTitle = seg.title
-                            grid.dragColor = seg.color
-                            grid.dragWidth = grid.dragImageWidth > 0 ? grid.dragImageWidth : seg.width
-                            grid.dragOffsetX = pressPoint.x
-                            grid.dragOffsetY = pressPoint.y
-                            grid.dragStarted(seg.key, copyAtPress)
-                        }
-                        grid.dragPoint = p
-                        grid.hoverCell = (p.x >= 0 && p.y >= 0 && p.x < grid.width && p.y < grid.height)
-                                         ? grid.model.cellAt(p.x, p.y) : null
-                    }
-                    onReleased: (mouse) => {
-                        if (part !== "body") {
-                            part = "body"
-                            grid.resizeEnded(seg.key)
-                            return
-                        }
-                        if (dragStarted) {
-                            const cell = grid.hoverCell
-                            const key = grid.dragKey
-                            grid.dragKey = ""
-                            grid.hoverCell = null
-                            grid.dragFinished(key, cell !== null, cell ? cell.column : 0, cell ? cell.slot : 0,
-                                              (mouse.modifiers & grid.copyModifiers) !== 0)
-                        } else {
-                            grid.blockTapped(seg.key)
-                        }
-                        dragStarted = false
-                    }
-                    onCanceled: {
-                        if (part !== "body") {
-                            part = "body"
-                            grid.resizeCancelled()
-                            return
-                        }
-                        if (dragStarted) {
-                            const key = grid.dragKey
-                            grid.dragKey = ""
-                            grid.hoverCell = null
-                            grid.dragFinished(key, false, 0, 0, false)
-                        }
-                        dragStarted = false
-                    }
+                pressedBlock = at
+                part = at.part
+                if (part !== "body") {
+                    grid.resizeStarted(at.key, part === "top", mapToItem(null, mouse.x, mouse.y).y)
+                    return
                 }
+                pressPoint = Qt.point(at.localX, at.localY)
+                dragStarted = false
+                copyAtPress = (mouse.modifiers & grid.copyModifiers) !== 0
+            }
+            onPositionChanged: (mouse) => {
+                if (!pressed) {
+                    hover(mouse.x, mouse.y)
+                    return
+                }
+                const seg = pressedBlock
+                if (part !== "body") {
+                    grid.resizeMoved(mapToItem(null, mouse.x, mouse.y).y)
+                    return
+                }
+                if (seg.kind !== "draggable")
+                    return
+                const p = mapToItem(grid, mouse.x, mouse.y)
+                const local = Qt.point(mouse.x - seg.boxX, mouse.y - seg.boxY)
+                if (!dragStarted && Math.abs(local.x - pressPoint.x) + Math.abs(local.y - pressPoint.y) < 6)
+                    return
+                if (!dragStarted) {
+                    dragStarted = true
+                    grid.dragKey = seg.key
+                    grid.dragOutline = Qt.rect(seg.boxX, seg.boxY + seg.topHandle, seg.boxWidth,
+                                               seg.boxHeight - seg.topHandle - seg.bottomHandle)
+                    grid.dragTitle = seg.title
+                    grid.dragColor = seg.color
+                    grid.dragWidth = grid.dragImageWidth > 0 ? grid.dragImageWidth : seg.boxWidth
+                    grid.dragOffsetX = pressPoint.x
+                    grid.dragOffsetY = pressPoint.y
+                    grid.dragStarted(seg.key, copyAtPress)
+                }
+                grid.dragPoint = p
+                grid.hoverCell = (p.x >= 0 && p.y >= 0 && p.x < grid.width && p.y < grid.height)
+                                 ? grid.model.cellAt(p.x, p.y) : null
+            }
+            onReleased: (mouse) => {
+                const seg = pressedBlock
+                pressedBlock = null
+                if (part !== "body") {
+                    part = "body"
+                    grid.resizeEnded(seg.key)
+                    return
+                }
+                if (dragStarted) {
+                    const cell = grid.hoverCell
+                    const key = grid.dragKey
+                    grid.dragKey = ""
+                    grid.hoverCell = null
+                    grid.dragFinished(key, cell !== null, cell ? cell.column : 0, cell ? cell.slot : 0,
+                                      (mouse.modifiers & grid.copyModifiers) !== 0)
+                } else {
+                    grid.blockTapped(seg.key)
+                }
+                dragStarted = false
+            }
+            onCanceled: {
+                pressedBlock = null
+                if (part !== "body") {
+                    part = "body"
+                    grid.resizeCancelled()
+                    return
+                }
+                if (dragStarted) {
+                    const key = grid.dragKey
+                    grid.dragKey = ""
+                    grid.hoverCell = null
+                    grid.dragFinished(key, false, 0, 0, false)
+                }
+                dragStarted = false
             }
         }
 

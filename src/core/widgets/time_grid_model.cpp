@@ -69,4 +69,26 @@ QVariantMap TimeGridModel::cellAt(double x, double y) const {
   return {{QStringLiteral("column"), cell.column}, {QStringLiteral("slot"), cell.slot}};
 }
 
+QVariantMap TimeGridModel::blockAt(double x, double y) const {
+  for (qsizetype row = items().size() - 1; row >= 0; --row) {
+    const TimeGridBlockRow& r = items()[row];
+    const double px = x - r.x;
+    const double py = y - r.y;
+    if (px < 0 || py < 0 || px >= r.width || py >= r.height) continue;
+    const bool besideHandle = px < options_.handleInset || px > r.width - options_.handleInset;
+    QString part = QStringLiteral("body");
+    if (r.bottomHandle > 0 && py >= r.height - r.bottomHandle)
+      part = QStringLiteral("bottom");
+    else if (r.topHandle > 0 && py <= r.topHandle)
+      part = QStringLiteral("top");
+    if (part != QLatin1String("body") && besideHandle) continue;
+    QVariantMap found = get(int(row));
+    found.insert(QStringLiteral("part"), part);
+    found.insert(QStringLiteral("localX"), px);
+    found.insert(QStringLiteral("localY"), py);
+    return found;
+  }
+  return {};
+}
+
 }  // namespace tarvo

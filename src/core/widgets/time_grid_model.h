@@ -132,6 +132,12 @@ class TimeGridModel : public ValueListModel<TimeGridBlockRow> {
 
   // The cell under a point of the grid: {"column", "slot"}.
   Q_INVOKABLE QVariantMap cellAt(double x, double y) const;
+  // The block segment that takes a pointer at a point of the grid, and the part of it the point is on: the
+  // topmost segment there (a later row is drawn over an earlier one) whose part is "top" or "bottom" (a
+  // handle: topHandle or bottomHandle high, handleInset in from the sides) or "body" (between them); a point
+  // beside a handle, outside the inset, goes on to the segments below. Its row's roles with "part" and the
+  // point in the segment's own coordinates ("localX", "localY"); empty when no segment takes the point.
+  Q_INVOKABLE QVariantMap blockAt(double x, double y) const;
   // The top of a slot row and the left edge of a column, in grid coordinates.
   Q_INVOKABLE double slotY(int slot) const { return (slot - startSlot_) * options_.slotHeight; }
   Q_INVOKABLE double columnX(int column) const { return column * layout_.columnWidth; }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QStyleHints>
@@ -446,8 +447,9 @@ TEST_P(DailyGridWritesUiTest, ShortAndLongBlocksOpenOnATapAtTheMiddleResizeAtThe
   }
 }
 
-// One pointer area lies over each block: a press on a handle resizes that edge, a press between the handles
-// opens the block, and a press beside a handle (within the inset at the block's sides) is the cell's below.
+// The grid's pointer layer over the blocks: a press on a handle resizes that edge, a press between the
+// handles opens the block, and a press beside a handle (within the inset at the block's sides) is the cell's
+// below. The pointer shows the resize cursor where a press would resize, the arrow elsewhere.
 TEST_P(DailyGridWritesUiTest, APressOnABlockIsAResizeATapOrTheCellsBelowByWhereItFalls) {
   struct Case {
     const char* where;
@@ -472,6 +474,10 @@ TEST_P(DailyGridWritesUiTest, APressOnABlockIsAResizeATapOrTheCellsBelowByWhereI
     ASSERT_DOUBLE_EQ(testing::blockHandle(block, testing::BlockEdge::top), 10);
     const QPointF p = d.ui.toWindow(
         block, QPointF(c.x < 0 ? block->width() + c.x : c.x, c.y < 0 ? block->height() + c.y : c.y));
+    d.ui.move(p);
+    QQuickItem* layer = d.ui.find("blockPointerLayer");
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->cursor().shape(), *c.resizes ? Qt::SizeVerCursor : Qt::ArrowCursor);
     d.ui.press(p);
     EXPECT_EQ(d.state->resizing(), *c.resizes != 0);
     if (*c.resizes) {
