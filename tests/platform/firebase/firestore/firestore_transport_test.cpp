@@ -8,8 +8,10 @@
 #include "support/log_capture.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <absl/strings/internal/cordz_functions.h>
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -330,6 +332,33 @@ TEST(FirestoreTransport, ClosingTheClientEndsItsCallsAndListeners) {
   }
   EXPECT_FALSE(reg.isActive());
   EXPECT_TRUE(r.errors.empty());
+}
+
+TEST(FirestoreTransport, CallsRefusalsAndClosingRunWhileAbseilSamplesEveryCord) {
+  // Abseil's cord profiler follows one cord in tens of thousands, picked at random, from its making to its
+  // end. Here it follows every one: a cord that one copy of Abseil made and another copy let go of (two
+  // copies in one process) stops the process now in every run instead of once in a while.
+  const int32_t interval = absl::cord_internal::get_cordz_mean_interval();
+  absl::cord_internal::set_cordz_mean_interval(1);
+  const auto restore = qScopeGuard([interval] { absl::cord_internal::set_cordz_mean_interval(interval); });
+
+  FakeFirestoreServer server([](const Calls& earlier, const FakeFirestoreServer::Call& call) {
+    if (call.method == "Listen") return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "no listening here");
+    const bool firstCommit = call.method == "Commit" && std::none_of(earlier.begin(), earlier.end(), [](const auto& c) {
+                               return c.method == "Commit";
+                             });
+    return firstCommit ? grpc::Status(grpc::StatusCode::UNAVAILABLE, "the service is down for a moment")
+                       : grpc::Status::OK;
+  });
+  auto client = std::make_unique<FirestoreClient>(settingsFor(server), nullptr);
+  await(client->merge(DocumentReference("users/u"), Json{{"a", 1}}));
+  (void)await(client->runQuery(Query(CollectionReference("users/u/cycles"))));
+  testenv::SnapshotRecorder r;
+  ListenerRegistration reg = client->listen(DocumentReference("users/u"), r.onSnapshot(), r.onError());
+  ASSERT_TRUE(spinUntil([&] { return !r.errors.empty(); }, kWaitMs));
+  EXPECT_EQ(r.errors[0].code(), ErrorCode::PermissionDenied);
+  client.reset();
+  EXPECT_EQ(server.calls("Commit").size(), 2u);
 }
 
 }  // namespace
