@@ -115,6 +115,8 @@ void SyncDevice::downloadAndStart(const QString& uid) {
     spinUntil([] { return false; }, 200);
   }
   service->startRealtimeSync(uid);
+  // A change another device makes while the store still sets a listener up may never reach it.
+  spinUntil([this] { return service->realtimeListenersReady(); });
 }
 
 void SyncDevice::settle(const QString& uid) {

@@ -408,6 +408,7 @@ void SyncService::startRealtimeSync(const QString& uid) {
 
 void SyncService::stopRealtimeSync() {
   listeners_.clear();
+  listenersHeard_.clear();
   listenerRetries_.clear();
   listenerBackoff_.clear();
   // Nothing the user wrote waits in memory past a stop: the pushes go to their users' queues now.
@@ -425,6 +426,7 @@ void SyncService::stopRealtimeSync() {
 void SyncService::pauseRealtimeListeners() {
   if (!active_ || paused_) return;
   listeners_.clear();
+  listenersHeard_.clear();
   listenerRetries_.clear();
   listenerBackoff_.clear();
   paused_ = true;
@@ -438,6 +440,11 @@ void SyncService::resumeRealtimeListeners() {
   logLine(QStringLiteral("SyncService: realtime listeners resumed for uid=") + *activeUid_);
 }
 
+bool SyncService::realtimeListenersReady() const {
+  return active_ && !paused_ &&
+         listenersHeard_.size() == static_cast<std::size_t>(cloudlayout::plannerCollections().size());
+}
+
 void SyncService::attachListeners(const QString& uid) {
   for (const QString& collection : cloudlayout::plannerCollections()) attachListener(uid, collection);
 }
@@ -448,6 +455,7 @@ void SyncService::attachListener(const QString& uid, const QString& collection) 
   const quint64 generation = generation_;
   std::weak_ptr<SyncService> weak = weak_from_this();
   const firestore::CollectionReference ref = cloudlayout::userCollection(uid, collection);
+  listenersHeard_.erase(collection);
   try {
     listeners_[collection] = client->listen(
         firestore::Query(ref),
@@ -470,6 +478,7 @@ void SyncService::onListenerError(quint64 generation, const QString& uid, const 
   if (generation != generation_ || !isActiveForUid(uid) || paused_) return;
   // The registration ended with the error; a new one follows after the wait.
   listeners_.erase(collection);
+  listenersHeard_.erase(collection);
   auto backoff = listenerBackoff_.try_emplace(collection, options_.listenerRetryInitial).first;
   const std::chrono::milliseconds wait = backoff->second;
   backoff->second = std::min(options_.listenerRetryMax, std::max(options_.listenerRetryInitial, wait * 2));
@@ -489,6 +498,7 @@ void SyncService::onSnapshot(quint64 generation, const QString& uid, const QStri
   if (generation != generation_ || !isActiveForUid(uid)) return;
   // The listener works: a later error waits the shortest time again.
   listenerBackoff_.erase(collection);
+  listenersHeard_.insert(collection);
   if (snapshot.changes.empty()) return;
   std::vector<IncomingDocument> docs;
   docs.reserve(snapshot.changes.size());

@@ -152,6 +152,10 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   bool isActiveForUid(const QString& uid) const { return active_ && activeUid_ == uid; }
   std::optional<QString> activeUid() const { return activeUid_; }
   bool isPaused() const { return paused_; }
+  // True while real-time sync runs, not paused, and every listener has had its first snapshot from the
+  // store: a change made in the cloud from then on comes to this device through them (for tests and
+  // diagnostics).
+  bool realtimeListenersReady() const;
 
   // --- download ---------------------------------------------------------------------------------------
   // `isCurrent`, when given, is asked before each batch of local writes; once it says no, the download
@@ -237,6 +241,8 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   quint64 generation_ = 0;
   // By collection.
   std::map<QString, firestore::ListenerRegistration> listeners_;
+  // The collections whose listener, as attached now, has had its first snapshot.
+  std::set<QString> listenersHeard_;
   // Wait before a listener that ended with an error is attached again, and its timer, by collection.
   std::map<QString, std::chrono::milliseconds> listenerBackoff_;
   std::map<QString, std::unique_ptr<QTimer>> listenerRetries_;

@@ -93,7 +93,7 @@ TEST_F(SyncNotifierTest, SyncStartsOnceAUserPassedTheGateAndStopsOnSignOut) {
   ProviderSubscription watch = providers.listen(syncProvider, [&] { seen.push_back(state().status); });
   log.clear();
   providers.setState(migrationGateReadyProvider, true);
-  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::syncing; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::syncing; }));
   EXPECT_EQ(seen.front(), SyncStatus::downloading);
   EXPECT_EQ(state().progress, 2);
   EXPECT_EQ(state().total, 2);
@@ -138,7 +138,7 @@ TEST_F(SyncNotifierTest, NoSyncForDemoAccountsOrWhileADeletionIsPending) {
   providers.setState(accountDeletionPendingProvider, false);
   providers.setState(migrationGateReadyProvider, false);
   providers.setState(migrationGateReadyProvider, true);
-  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::syncing; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::syncing; }));
   log.clear();
   providers.setState(accountDeletionPendingProvider, true);
   EXPECT_EQ(state(), SyncState{});
@@ -151,7 +151,7 @@ TEST_F(SyncNotifierTest, TheLifecyclePausesAndResumesTheListenersAndTheRetryDown
   ProviderContainer& providers = make();
   auth->signIn(FakeAuthClient::user(uid));
   providers.setState(migrationGateReadyProvider, true);
-  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::syncing; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::syncing; }));
   auto notifier = providers.notifier(syncProvider);
   testing::LogCapture log;
   const std::vector<std::pair<Qt::ApplicationState, const char*>> steps = {
@@ -190,11 +190,11 @@ TEST_F(SyncNotifierTest, AStartThatCannotReachTheStoreTriesAgainUntilItCan) {
   providers.setState(migrationGateReadyProvider, true);
   testing::LogCapture log;
   (void)state();
-  ASSERT_TRUE(spinUntil([&] { return log.linesStartingWith("SyncProvider: download failed: ").size() >= 2; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return log.linesStartingWith("SyncProvider: download failed: ").size() >= 2; }));
   EXPECT_EQ(state().status == SyncStatus::error || state().status == SyncStatus::downloading, true);
   EXPECT_TRUE(log.linesStartingWith("SyncProvider: download failed: ")[0].contains("[cloud_firestore/unavailable]"));
   proxy.restore();
-  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::syncing; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::syncing; }));
   EXPECT_EQ(await(database->count(TableId::LocalTimeBlocks)), 1);
 }
 
@@ -215,7 +215,7 @@ TEST_F(SyncNotifierTest, BadDocumentsAreSkippedAndCountedAndARetryAfterAFailedSt
   auth->signIn(FakeAuthClient::user(uid));
   providers.setState(migrationGateReadyProvider, true);
   (void)state();
-  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::error; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::error; }));
   EXPECT_FALSE(service()->activeUid());
 
   // The store takes writes again; the home screen's retry downloads and starts real-time sync, with the two
@@ -225,6 +225,7 @@ TEST_F(SyncNotifierTest, BadDocumentsAreSkippedAndCountedAndARetryAfterAFailedSt
   EXPECT_EQ(state(), (SyncState{SyncStatus::syncing, 4, 4, std::nullopt}));
   EXPECT_TRUE(service()->isActiveForUid(uid));
   EXPECT_EQ(await(database->count(TableId::LocalTimeBlocks)), 2);
+  ASSERT_TRUE(spinUntil([&] { return service()->realtimeListenersReady(); }));
   await(owner->set(cloudlayout::timeBlockDocument(uid, "later"), Json{{"title", "from elsewhere"}}));
   ASSERT_TRUE(eventually([&] { return await(database->count(TableId::LocalTimeBlocks)) == 3; }));
 
@@ -268,7 +269,7 @@ TEST_F(SyncNotifierTest, ADownloadBlockedByTheRepairCheckLeavesAnErrorAndNoListe
   auth->signIn(FakeAuthClient::user(uid));
   providers.setState(migrationGateReadyProvider, true);
   (void)state();
-  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::error; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::error; }));
   EXPECT_EQ(state().errorMessage,
             "Cloud data exists but local planner rows are still empty after download. Retry sync repair before "
             "opening planner.");
@@ -286,7 +287,7 @@ TEST_F(SyncNotifierTest, ASignOutAndLocalResetDuringADownloadLeaveNoRowOfTheFirs
   auth->signIn(FakeAuthClient::user(uid));
   providers.setState(migrationGateReadyProvider, true);
   (void)state();
-  ASSERT_TRUE(spinUntil([&] { return state().progress > 0; }, 30000));
+  ASSERT_TRUE(spinUntil([&] { return state().progress > 0; }));
   // The sign-out of the application, then the next user's sign-in with its local reset.
   auth->signOutNow();
   providers.setState(migrationGateReadyProvider, false);
@@ -294,8 +295,7 @@ TEST_F(SyncNotifierTest, ASignOutAndLocalResetDuringADownloadLeaveNoRowOfTheFirs
   auth->signIn(FakeAuthClient::user(next));
   await(resetLocalPlannerStateForUser(*database, *preferences, next));
   ASSERT_TRUE(spinUntil(
-      [&] { return log.lines().contains(QStringLiteral("SyncProvider: cloud sync start abandoned for uid=") + uid); },
-      30000));
+      [&] { return log.lines().contains(QStringLiteral("SyncProvider: cloud sync start abandoned for uid=") + uid); }));
   ASSERT_TRUE(spinUntil([&] { return service()->pendingApplyCount() == 0; }));
   EXPECT_EQ(await(database->count(TableId::LocalTimeBlocks)), 0);
   EXPECT_FALSE(service()->activeUid());
@@ -306,7 +306,7 @@ TEST_F(SyncNotifierTest, AUsersQueuedWritesWaitForThatUserWhileAnotherOneWorks) 
   ProviderContainer& providers = make(proxy.address());
   auth->signIn(FakeAuthClient::user(uid));
   providers.setState(migrationGateReadyProvider, true);
-  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::syncing; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return state().status == SyncStatus::syncing; }));
 
   // A works offline: the write waits in A's queue file.
   proxy.cut();
@@ -314,7 +314,7 @@ TEST_F(SyncNotifierTest, AUsersQueuedWritesWaitForThatUserWhileAnotherOneWorks) 
       std::dynamic_pointer_cast<LocalPlannerRepository>(providers.read(localPlannerRepositoryProvider)), service(),
       uid);
   await(mine->setSleepHoursForDay(QDate(2026, 3, 30), 6.5));
-  ASSERT_TRUE(spinUntil([&] { return clients->clientFor(uid)->pendingWriteCount() == 1; }, 5000));
+  ASSERT_TRUE(spinUntil([&] { return clients->clientFor(uid)->pendingWriteCount() == 1; }));
 
   // B signs in and works, online.
   auth->signOutNow();
@@ -324,8 +324,7 @@ TEST_F(SyncNotifierTest, AUsersQueuedWritesWaitForThatUserWhileAnotherOneWorks) 
   await(resetLocalPlannerStateForUser(*database, *preferences, other));
   proxy.restore();
   providers.setState(migrationGateReadyProvider, true);
-  ASSERT_TRUE(
-      spinUntil([&] { return service()->isActiveForUid(other) && state().status == SyncStatus::syncing; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return service()->isActiveForUid(other) && state().status == SyncStatus::syncing; }));
   auto theirs = std::make_shared<SyncedPlannerRepository>(
       std::dynamic_pointer_cast<LocalPlannerRepository>(providers.read(localPlannerRepositoryProvider)), service(),
       other);

@@ -142,6 +142,10 @@ TEST_F(SyncServiceTest, ListenersWriteCloudChangesIntoTheLocalTablesInOrder) {
   device.service->startRealtimeSync(uid);  // the same user again: nothing
   EXPECT_EQ(log.linesStartingWith("SyncService: realtime sync started for uid="),
             QStringList{QStringLiteral("SyncService: realtime sync started for uid=") + uid});
+  EXPECT_FALSE(device.service->realtimeListenersReady()) << "no snapshot yet";
+  // The cloud changes from the moment every listener has had its first snapshot (a change made while the
+  // store is still setting a listener up may never reach it).
+  ASSERT_TRUE(spinUntil([&] { return device.service->realtimeListenersReady(); }));
   Watch<QList<PlannerTimeBlock>> watch = device.local->watchTimeBlocksForRange(at(monday, 0), at(monday, 23));
   EXPECT_TRUE(await(watch.next()).isEmpty());
 
@@ -176,6 +180,7 @@ TEST_F(SyncServiceTest, ListenersWriteCloudChangesIntoTheLocalTablesInOrder) {
   // Paused, changes wait; resumed, the listeners deliver everything again and the change is applied.
   device.service->pauseRealtimeListeners();
   device.service->pauseRealtimeListeners();
+  EXPECT_FALSE(device.service->realtimeListenersReady());
   await(owner->merge(blockDoc("b1"), Json{{"title", "while away"}, {"updatedAt", "2026-03-30T02:00:00.000Z"}}));
   EXPECT_FALSE(spinUntil([&] { return device.service->pendingApplyCount() > 0; }, 1000));
   EXPECT_EQ(await(device.local->getTimeBlocksForDay(monday))[0].title, "from elsewhere");
@@ -252,7 +257,9 @@ TEST_F(SyncServiceTest, AStartPushLeftForAUserWhoSignedOutIsNotTheNextUsersWaiti
     row.hours = 5.5;
     s.insert(row);
   }));
-  shared.downloadAndStart(uid);
+  // Started without waiting for anything, so that the start push is still on its way at the sign-out.
+  (void)await(shared.service->downloadFirestoreToLocal(uid, {}));
+  shared.service->startRealtimeSync(uid);
   auth->signOutNow();
   shared.service->stopRealtimeSync();
   await(shared.db->run([](SqlSession& s) { s.deleteAll(TableId::LocalSleep); }));
@@ -377,6 +384,7 @@ TEST_F(SyncServiceTest, DocumentsThatCannotBeAppliedAreSkippedLoggedOnceAndCount
 
   // Sync starts; the listeners bring the same documents again: nothing logged twice, the count stays.
   device.service->startRealtimeSync(uid);
+  ASSERT_TRUE(spinUntil([&] { return device.service->realtimeListenersReady(); }));
   await(owner->set(blockDoc("after"), Json{{"title", "after"}}));
   ASSERT_TRUE(eventually([&] { return await(device.db->selectByKey<LocalTimeBlock>("after")).has_value(); }));
   (void)await(device.service->downloadFirestoreToLocal(uid, {}));
@@ -497,6 +505,7 @@ TEST_F(SyncServiceTest, ADefaultCycleGivesWayToTheCycleAnotherDeviceMade) {
   EXPECT_EQ(cloud(cloudlayout::cycleDocument(uid, "cycle_3"))["goal"], "Theirs");
   // With the listeners on, the same: the cloud's cycle replaces the default, nothing overwrites the cloud.
   device.service->resumeRealtimeListeners();
+  ASSERT_TRUE(spinUntil([&] { return device.service->realtimeListenersReady(); }));
   await(owner->set(cloudlayout::cycleDocument(uid, "cycle_4"), Json{{"cycleId", "cycle_4"},
                                                                     {"cycleIndex", 4},
                                                                     {"goal", "Also theirs"},
