@@ -72,20 +72,23 @@ struct WeeklyUi {
     ui.waitFor([&] { return page && !state()->property("loading").toBool(); });
     ui.settle();
     ui.runFor(50);  // a frame: the layouts have placed the columns
-    // Every write of a week's template leaves a line in a log table of the file (the schema exists now).
+    // Every write of a week's template leaves a line in a log table of the file (the schema exists now), with
+    // the wall-clock millisecond it was made at.
     if (!logged_) {
       logged_ = true;
       ui.file().exec(QStringLiteral(
-          "CREATE TABLE write_log (week_key TEXT);"
+          "CREATE TABLE write_log (week_key TEXT, at_ms INTEGER);"
           "CREATE TRIGGER log_insert AFTER INSERT ON local_weekly_templates BEGIN INSERT INTO write_log VALUES "
-          "(new.week_key); END;"
+          "(new.week_key, CAST(round((julianday('now') - 2440587.5) * 86400000.0) AS INTEGER)); END;"
           "CREATE TRIGGER log_update AFTER UPDATE ON local_weekly_templates BEGIN INSERT INTO write_log VALUES "
-          "(new.week_key); END;"));
+          "(new.week_key, CAST(round((julianday('now') - 2440587.5) * 86400000.0) AS INTEGER)); END;"));
     }
     return page;
   }
   QObject* state() { return ui.page()->property("pageState").value<QObject*>(); }
   qint64 writes() { return ui.file().integer(QStringLiteral("SELECT COUNT(*) FROM write_log")); }
+  // When the first write was made, in milliseconds since the epoch.
+  qint64 firstWriteAtMs() { return ui.file().integer(QStringLiteral("SELECT MIN(at_ms) FROM write_log")); }
   QJsonObject stored(const QString& weekKey) {
     const QString data =
         ui.file().text(QStringLiteral("SELECT data FROM local_weekly_templates WHERE week_key = ?"), {weekKey});
@@ -190,10 +193,12 @@ TEST(WeeklyPageUiTest, AnActionsEditIsWrittenOnceHalfASecondAfterLeavingTheField
   ASSERT_TRUE(field);
   w.ui.click(field);
   w.ui.typeText(QStringLiteral("Call the bank"));
+  // The write's own time against the moment the field is left, not a count after a wait a busy machine can
+  // overrun. The wait is a coarse timer, which Qt may fire up to 5% early.
+  const qint64 leftAtMs = QDateTime::currentMSecsSinceEpoch();
   w.ui.key(Qt::Key_Return);
-  w.ui.runFor(200);
-  EXPECT_EQ(w.writes(), 0) << "nothing is written before 500 ms";
   ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() > 0; }));
+  EXPECT_GE(w.firstWriteAtMs() - leftAtMs, 475) << "nothing is written before half a second";
   w.ui.runFor(700);
   EXPECT_EQ(w.writes(), 1);
   const QJsonArray todos = w.stored(QStringLiteral("2026-03-23"))[QStringLiteral("day_3_todo")].toArray();
