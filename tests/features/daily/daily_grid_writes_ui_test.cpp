@@ -72,6 +72,17 @@ struct DayUi {
     }
     return slot(s).y() >= ui.toWindow(ui.find("dailyGridScroll"), QPointF(0, 0)).y() && slot(s).y() <= 400;
   }
+  // Where the grid stood, for the message of a tap that opened nothing.
+  std::string gridState(int s) {
+    return QStringLiteral("grid at rest: %1, contentY %2, first slot %3, row %4 at window y %5, dialog open: %6")
+        .arg(gridAtRest())
+        .arg(scroll()->property("contentY").toDouble())
+        .arg(startSlot())
+        .arg(s)
+        .arg(slot(s).y())
+        .arg(state->dialogOpen())
+        .toStdString();
+  }
   QString blockId(const QString& title) {
     return ui.file().text("SELECT id FROM local_time_blocks WHERE title = ? AND status != 'deleted' LIMIT 1", {title});
   }
@@ -144,7 +155,7 @@ TEST_P(DailyGridWritesUiTest, ATapOnARowOfTheScrolledGridTypedAndSavedIsOneBlock
   ASSERT_TRUE(d.scrollTo(60));
   ASSERT_GT(d.scroll()->property("contentY").toDouble(), 0) << "the grid scrolled";
   d.ui.click(d.grid(), d.grid()->mapFromScene(d.slot(60)));
-  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockTitleField") != nullptr; }));
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockTitleField") != nullptr; })) << d.gridState(60);
   EXPECT_EQ(d.ui.find("blockStartBox")->property("currentText").toString(), "15:00");
   // One slot long, among the plain duration choices, the Duration under the Start.
   QQuickItem* duration = d.ui.find("blockDurationBox");
@@ -165,7 +176,7 @@ TEST_P(DailyGridWritesUiTest, TheCreateHeadingFollowsTheChosenStart) {
   ASSERT_TRUE(d.open());
   ASSERT_TRUE(d.scrollTo(60));
   d.ui.click(d.grid(), d.grid()->mapFromScene(d.slot(60)));
-  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockStartBox") != nullptr; }));
+  ASSERT_TRUE(d.ui.waitFor([&] { return d.ui.find("blockStartBox") != nullptr; })) << d.gridState(60);
   QQuickItem* heading = d.ui.find("blockEditorHeading");
   ASSERT_TRUE(heading);
   EXPECT_TRUE(heading->property("text").toString().endsWith(" · 15:00"))
