@@ -417,8 +417,9 @@ TEST(WeeklyPageUiTest, AWeekReadAheadShowsAtOnceAndNeverHidesANewerWrite) {
   }
 }
 
-// Another user signing in: the weeks the page had read ahead for the user before are dropped with the
-// repository, and a move shows the new user's week, never the one read for the previous user.
+// Another user signing in: what the page had read for the user before (the shown week, the weeks read
+// ahead) goes with the repository, in the turn it is replaced, and no move shows the new user a week read
+// for the previous one.
 TEST(WeeklyPageUiTest, AnotherUserNeverSeesTheWeeksReadAheadForThePreviousOne) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -441,10 +442,19 @@ TEST(WeeklyPageUiTest, AnotherUserNeverSeesTheWeeksReadAheadForThePreviousOne) {
     testing::await(other->createTimeBlock(QStringLiteral("Row"), QStringLiteral("growth"), at(kWednesday.date(), 9),
                                           at(kWednesday.date(), 10), 2));
     ASSERT_TRUE(w.open());
+    ASSERT_TRUE(w.ui.waitFor([&] { return w.page()->weekReadAhead(1) && w.page()->weekReadAhead(-1); }));
     EXPECT_EQ(w.gridTitles(), QStringList{QStringLiteral("Gym")});
+    // What the grid shows in the turn the repository is replaced, before the new store has answered (a
+    // loading grid shows no blocks).
+    std::optional<QStringList> shownAtSwitch;
+    const ProviderSubscription atSwitch = w.ui.container().listen(plannerRepositoryProvider, [&] {
+      if (!shownAtSwitch) shownAtSwitch = w.page()->loading() ? QStringList{} : w.gridTitles();
+    });
     w.ui.auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
-    ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.repository() == other; }));
-    // At once, before the new user's weeks have answered: the week after is read from the new store.
+    ASSERT_TRUE(w.ui.waitFor([&] { return shownAtSwitch.has_value(); }));
+    ASSERT_EQ(w.ui.repository(), other);
+    EXPECT_EQ(*shownAtSwitch, QStringList{});
+    // A move at once: the week after is read from the new store, and so is the week back.
     EXPECT_EQ(w.titlesOnceShown(1), QStringList{});
     EXPECT_EQ(w.titlesOnceShown(-1), QStringList{QStringLiteral("Row")});
     EXPECT_EQ(w.titlesOnceShown(-1), QStringList{});

@@ -84,6 +84,9 @@ void WeeklyPageState::onReady() {
       });
 
   runGuarded(loadPrefs(), QStringLiteral("WeeklyPage.loadPrefs"));
+  weekRepo_ = repository();
+  follow(plannerRepositoryProviderBase(), [this] { dropWeekOfAnotherRepository(); },
+         QStringLiteral("WeeklyPage.repository"));
   loadSleepHours();
 
   PageWatchOptions cycleOptions;
@@ -339,6 +342,30 @@ void WeeklyPageState::aimReadAhead() {
     }
   }
   leftWeek_.reset();
+}
+
+// Another user, a sign-out or a demo: the shown week was read from the repository before, so it goes in the
+// same turn and the page loads the week from the new one (its watches are opened again already). The week
+// is then no longer one to read ahead as it was shown, and a sleep load still on its way is dropped.
+void WeeklyPageState::dropWeekOfAnotherRepository() {
+  const std::shared_ptr<PlannerRepositoryInterface> repo = repository();
+  if (weekRepo_.lock() == repo) return;
+  weekRepo_ = repo;
+  const bool wasLoading = loading();
+  template_ = Json::object();
+  templateLoaded_ = false;
+  blocks_.clear();
+  blocksLoaded_ = false;
+  leftWeek_.reset();
+  sleepHoursByDay_ = {};
+  loadSleepHours();
+  refreshDays();
+  refreshSections();
+  refreshGridNow();
+  emit templateChanged();
+  emit blocksChanged();
+  emit sleepHoursChanged();
+  if (wasLoading != loading()) emit loadingChanged();
 }
 
 bool WeeklyPageState::followLocalChanges(const std::shared_ptr<PlannerRepositoryInterface>& repo) {

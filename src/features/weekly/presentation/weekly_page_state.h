@@ -275,6 +275,8 @@ class WeeklyPageState : public PageState {
   // it is shown, as it did before.
   bool followLocalChanges(const std::shared_ptr<PlannerRepositoryInterface>& repo);
   void onLocalChange();
+  // Drops what the page shows of the week when the repository is no longer the one it was read from.
+  void dropWeekOfAnotherRepository();
   void refreshDays();
   void refreshObjectiveBoxes();
   void refreshSections();
@@ -380,6 +382,8 @@ class WeeklyPageState : public PageState {
   // The local store changed since the last move: the shown week may be older than the store until its
   // watches answer, so a move does not keep it as the week left.
   bool changedSinceMove_ = false;
+  // The repository the shown week (its template, blocks and sleep hours) is read from.
+  std::weak_ptr<PlannerRepositoryInterface> weekRepo_;
   std::weak_ptr<PlannerRepositoryInterface> followedRepo_;
   QMetaObject::Connection localChanges_;
 
