@@ -200,6 +200,20 @@ void PageState::follow(const ProviderBase& provider, std::function<void()> chang
       container().listen(provider, [this, label, changed = std::move(changed)] { runSafely(label, changed); }));
 }
 
+void PageState::followRepository(RepositoryReplaced replaced, const QString& label) {
+  // The stack the page saw last; a rebuild that hands out the same one changes nothing.
+  auto seen = std::make_shared<std::shared_ptr<PlannerRepositoryInterface>>(repository());
+  follow(
+      plannerRepositoryProvider,
+      [this, seen, replaced = std::move(replaced)] {
+        std::shared_ptr<PlannerRepositoryInterface> repo = repository();
+        if (*seen == repo) return;
+        const std::shared_ptr<PlannerRepositoryInterface> previous = std::exchange(*seen, std::move(repo));
+        replaced(previous);
+      },
+      label);
+}
+
 PageWatch PageState::addSlot(std::shared_ptr<detail::PageWatchSlot> slot) {
   for (const ProviderBase* provider : slot->follows) {
     if (followed_.count(provider)) continue;

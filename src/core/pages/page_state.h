@@ -241,6 +241,13 @@ class PageState : public QObject, public QQmlParserStatus {
 
   // Calls `changed` (guarded) whenever the provider changes, as long as the page lives.
   void follow(const ProviderBase& provider, std::function<void()> changed, const QString& label);
+  // Calls `replaced` (guarded) in the turn the repository stack is replaced by another one (another user
+  // signed in, a sign-out, a demo started or ended), as long as the page lives, covered or not, with the
+  // stack before: what the page shows of it is dropped there and loads from the new one start, and edits
+  // made in it that were not yet handed to a write go there. Its watches of the repository are opened
+  // again on their own. (The page holds the stack it saw last, the current one, for this.)
+  using RepositoryReplaced = std::function<void(const std::shared_ptr<PlannerRepositoryInterface>& previous)>;
+  void followRepository(RepositoryReplaced replaced, const QString& label);
 
   // Subscribes to the watch that `open` makes: `onValue` receives its current value and every change.
   // `open` runs again whenever a provider of options.follows is rebuilt, on restart(), and when the page
