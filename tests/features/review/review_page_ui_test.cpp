@@ -15,6 +15,7 @@
 #include "support/fake_planner_repository.h"
 #include "support/gate.h"
 #include "support/log_capture.h"
+#include "support/second_user_store.h"
 #include "support/sqlite_file.h"
 #include "support/ui_harness.h"
 
@@ -43,6 +44,11 @@ const QDate kNextStart(2026, 4, 6);
 ReviewPageState* stateOf(QQuickItem* page) { return page ? page->findChild<ReviewPageState*>() : nullptr; }
 
 Json storedReview(UiHarness& ui, const QDate& start) { return await(ui.repository()->getReviewData(start)); }
+
+// The review stored for the cycle in the store of the harness's own user, whoever is signed in now.
+Json firstUsersReview(UiHarness& ui) {
+  return await(ui.container().read(localPlannerRepositoryProvider)->getReviewData(kStart));
+}
 
 QString fieldText(UiHarness& ui, const QString& name) { return ui.find(name)->property("text").toString(); }
 
@@ -261,6 +267,76 @@ TEST(ReviewPageUiTest, ADemoAccountSeesTheNoticeAfterEachPauseAndNothingIsStored
   ASSERT_TRUE(r.ui.waitFor([&] { return r.ui.container().read(messageBarProvider)->current().has_value(); }));
   r.ui.runFor(100);
   EXPECT_TRUE(storedReview(r.ui, kStart).empty());
+}
+
+// Another user signing in, or a sign-out: the review shown before (the cycle's goal, the weeks' ONE THINGs
+// and values, the texts) goes in the turn the repository is replaced, and the page loads from the new
+// store. What the user before had typed is saved into their own store, even when the next user types at
+// once; nothing of theirs is written into the new store.
+TEST(ReviewPageUiTest, TheReviewOfTheUserBeforeIsNeitherShownNorWrittenAfterTheRepositoryIsReplaced) {
+  struct Case {
+    const char* label;
+    std::optional<QString> nextUser;
+  };
+  for (const Case& k : {Case{"another user", QStringLiteral("u2")}, Case{"signed out", std::nullopt}}) {
+    SCOPED_TRACE(k.label);
+    testing::SecondUserStore second;
+    ReviewUi r({.now = kNow, .windowSize = kTall, .overrides = {second.repositoryOverride()}});
+    PlannerRepositoryInterface& first = *r.ui.repository();
+    await(first.saveReviewData(
+        kStart, Json{{"weeklyAchievement", {80}}, {"reflections", {"a1"}}, {"overallAchievement", "A's impressions"}}));
+    await(first.saveWeeklyTemplateSection(kStart, "dontForget", Json{{{"text", "A's one thing"}}}));
+    await(first.ensureCycleExists(1, kStart));
+    await(first.saveCycleGoal(QStringLiteral("cycle_1"), QStringLiteral("A's goal")));
+    await(second.repository()->saveReviewData(kStart, Json{{"nextCycleGoal", "B's goal"}}));
+    ASSERT_TRUE(r.open());
+    ASSERT_TRUE(r.ui.waitFor([&] { return r.state->goal() == "A's goal"; }));
+    ASSERT_EQ(fieldText(r.ui, "answerField1"), "a1");
+    r.ui.click(r.ui.find("nextActionsField"));
+    r.ui.typeText("A typed");
+    ASSERT_TRUE(r.state->autoSaveWaiting());
+
+    // What the page holds in the turn the repository is replaced, before the new store has answered.
+    const auto shown = [&] {
+      return QStringList{r.state->goal(),
+                         r.state->weeks()->items()[0].oneThing,
+                         QString::number(r.state->achievements()[0]),
+                         r.state->impressions()->text(),
+                         static_cast<ReviewTextField*>(r.state->answers()[0])->text(),
+                         r.state->nextActions()->text()};
+    };
+    std::optional<QStringList> atSwitch;
+    const ProviderSubscription listener = r.ui.container().listen(plannerRepositoryProvider, [&] {
+      if (!atSwitch) atSwitch = shown();
+    });
+    if (k.nextUser) {
+      r.ui.auth().signIn(testing::FakeAuthClient::user(*k.nextUser, *k.nextUser + "@example.org"));
+    } else {
+      r.ui.auth().signOutNow();
+    }
+    ASSERT_TRUE(r.ui.waitFor([&] { return atSwitch.has_value(); }));
+    ASSERT_EQ(r.ui.repository(), second.repository());
+    EXPECT_EQ(*atSwitch, (QStringList{"", QStringLiteral("\u2014"), "0", "", "", ""}));
+
+    // The new store's review, and a change typed at once: it is saved with nothing of the user before.
+    ASSERT_TRUE(r.ui.waitFor([&] { return !r.state->loading(); }));
+    EXPECT_EQ(fieldText(r.ui, "nextGoalField"), "B's goal");
+    EXPECT_EQ(fieldText(r.ui, "answerField1"), "");
+    r.ui.click(r.ui.find("impressionsField"));
+    r.ui.typeText("B typed");
+    ASSERT_TRUE(r.ui.waitFor([&] { return storedReview(r.ui, kStart)["overallAchievement"] == "B typed"; }));
+    const Json saved = storedReview(r.ui, kStart);
+    EXPECT_EQ(saved["nextCycleGoal"], "B's goal");
+    EXPECT_EQ(saved["nextCycleActions"], "");
+    EXPECT_EQ(saved["reflections"][0], "");
+    EXPECT_EQ(saved["weeklyAchievement"][0], 0);
+
+    // The user before keeps what they typed, and nothing else of their review changed.
+    ASSERT_TRUE(r.ui.waitFor([&] { return firstUsersReview(r.ui)["nextCycleActions"] == "A typed"; }));
+    EXPECT_EQ(firstUsersReview(r.ui)["overallAchievement"], "A's impressions");
+    EXPECT_EQ(firstUsersReview(r.ui)["reflections"][0], "a1");
+    r.ui.unloadPage();
+  }
 }
 
 TEST(ReviewPageUiTest, ClosingTheWindowWithASaveWaitingWritesItBeforeTheWindowCloses) {

@@ -72,7 +72,24 @@ void ReviewPageState::onReady() {
       container().read(pendingWritesProvider)->add(QStringLiteral("ReviewWeekPage"), writes_.flusher());
   showWeeks();
   emit cycleMoved();
+  followRepository([this](const auto&) { dropReviewOfAnotherRepository(); },
+                   QStringLiteral("ReviewWeekPage.repository"));
   subscribe();
+  runGuarded(loadData(), QStringLiteral("ReviewWeekPage.load"));
+}
+
+// Another user, a sign-out or a demo: the shown review was read from the repository before, so it goes in
+// the same turn and the shown cycle loads from the new one (a load still on its way is dropped). The save
+// waiting for the user before goes to their repository now: a change made after the new load would replace
+// it, since it names the same cycle.
+void ReviewPageState::dropReviewOfAnotherRepository() {
+  writes_.fireWaiting();
+  loading_ = true;
+  loadFailed_ = false;
+  loadedStart_ = QDate();
+  clearForMove();
+  showWeeks();
+  emit loadStateChanged();
   runGuarded(loadData(), QStringLiteral("ReviewWeekPage.load"));
 }
 

@@ -169,6 +169,8 @@ class ReviewPageState : public PageState {
   QCoro::Task<> leave();
   void scheduleAutoSave();
   void clearForMove();
+  // Drops what the page shows of the review when the repository is no longer the one it was read from.
+  void dropReviewOfAnotherRepository();
   void showWeeks();
   bool anyComposing() const;
 
