@@ -13,6 +13,7 @@
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
 #include "support/field_caption.h"
+#include "support/second_user_store.h"
 #include "support/ui_harness.h"
 
 #include "support/qt_printers.h"
@@ -361,6 +362,118 @@ TEST(CyclePageUiTest, AFailedSettingsLoadWritesNothingUntilRetryLoads) {
   ASSERT_TRUE(c.ui.waitFor([&] { return !c.state->loading() && !c.state->loadFailed(); }));
   c.ui.click(c.ui.find("saveHoursButton"));
   ASSERT_TRUE(c.ui.waitFor([&] { return fake->callCount("saveUserSettings") == 1; }));
+}
+
+// Another user signing in, or a sign-out: the habit list and the settings shown before go in the turn the
+// repository is replaced and load from the new store; a habit typed but not yet entered is written into
+// the store it was typed in, and Save writes none of the previous user's hours or labels into the new one.
+TEST(CyclePageUiTest, TheCycleOfTheUserBeforeIsNeitherShownNorWrittenAfterTheRepositoryIsReplaced) {
+  struct Case {
+    const char* label;
+    std::optional<QString> nextUser;
+  };
+  for (const Case& k : {Case{"another user", QStringLiteral("u2")}, Case{"signed out", std::nullopt}}) {
+    SCOPED_TRACE(k.label);
+    testing::SecondUserStore second;
+    CycleUi c({.now = kNow, .windowSize = kTall, .overrides = {second.repositoryOverride()}});
+    ASSERT_TRUE(c.habitsReady());
+    c.ui.unloadPage();
+    await(c.ui.repository()->saveUserSettings(Json{{"visibleStartHour", 7}, {"categoryLabel_growth", "A's label"}}));
+    await(c.ui.repository()->saveCycleHabitItems(QStringLiteral("cycle_1"), Json{{{"id", "a1"}, {"text", "A's habit"}},
+                                                                                 {{"id", "a2"}, {"text", ""}},
+                                                                                 {{"id", "a3"}, {"text", ""}},
+                                                                                 {{"id", "a4"}, {"text", ""}},
+                                                                                 {{"id", "a5"}, {"text", ""}}}));
+    await(second.repository()->saveUserSettings(Json{{"categoryLabel_growth", "B's label"}}));
+    c.page = c.ui.loadPage(QStringLiteral("CyclePage"));
+    c.state = stateOf(c.page);
+    ASSERT_TRUE(c.ui.waitFor([&] {
+      return !c.state->loading() && habitTexts(c.state->workingList()).value(0) == "A's habit" && c.habitField(1);
+    }));
+    c.ui.click(c.habitField(1));
+    c.ui.typeText("A typed");  // not entered
+
+    // What the page holds in the turn the repository is replaced, before the new store has answered.
+    const auto shown = [&] {
+      return QStringList{habitTexts(c.state->workingList()).join(QLatin1Char('|')),
+                         c.state->customLabels().value(QStringLiteral("growth")),
+                         c.state->loading() ? QStringLiteral("loading") : QString::number(c.state->startHour()),
+                         c.state->hasCycle() ? QStringLiteral("cycle") : QString()};
+    };
+    std::optional<QStringList> atSwitch;
+    const ProviderSubscription listener = c.ui.container().listen(plannerRepositoryProvider, [&] {
+      if (!atSwitch) atSwitch = shown();
+    });
+    if (k.nextUser) {
+      c.ui.auth().signIn(testing::FakeAuthClient::user(*k.nextUser, *k.nextUser + "@example.org"));
+    } else {
+      c.ui.auth().signOutNow();
+    }
+    ASSERT_TRUE(c.ui.waitFor([&] { return atSwitch.has_value(); }));
+    ASSERT_EQ(c.ui.repository(), second.repository());
+    EXPECT_EQ(*atSwitch, (QStringList{"", "", "loading", ""}));
+
+    // The typing goes to the store it was typed in.
+    ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui)).value(1) == "A typed"; }))
+        << habitTexts(habitsStored(c.ui)).join("|").toStdString();
+    EXPECT_EQ(habitTexts(habitsStored(c.ui)).value(0), "A's habit");
+
+    // The new store's cycle and settings; Save writes them, and nothing of the user before.
+    ASSERT_TRUE(c.ui.waitFor([&] {
+      QQuickItem* growth = c.ui.find("category_custom_name_growth");
+      return !c.state->loading() && c.state->hasCycle() && growth && growth->property("text").toString() == "B's label";
+    }));
+    EXPECT_EQ(c.state->startHour(), CyclePageState::kDefaultStartHour);
+    EXPECT_FALSE(habitTexts(c.state->workingList()).contains("A's habit"));
+    c.ui.click(c.ui.find("saveLabelsButton"));
+    ASSERT_TRUE(
+        c.ui.waitFor([&] { return await(second.repository()->getUserSettings()).contains("visibleStartHour"); }));
+    const Json saved = await(second.repository()->getUserSettings());
+    EXPECT_EQ(saved["visibleStartHour"], CyclePageState::kDefaultStartHour);
+    EXPECT_EQ(saved["categoryLabel_growth"], "B's label");
+    const auto secondHabitTexts = [&] {
+      const QString text =
+          second.file().text(QStringLiteral("SELECT habit_items FROM local_cycles WHERE id = 'cycle_1'"));
+      return text.isEmpty() ? QStringList() : habitTexts(Json::parse(text.toStdString()));
+    };
+    ASSERT_TRUE(c.ui.waitFor([&] { return secondHabitTexts().size() >= 5; }));
+    const QStringList secondHabits = secondHabitTexts();
+    EXPECT_FALSE(secondHabits.contains("A's habit")) << secondHabits.join("|").toStdString();
+    EXPECT_FALSE(secondHabits.contains("A typed")) << secondHabits.join("|").toStdString();
+    c.ui.unloadPage();
+  }
+}
+
+// A record whose list is padded is written right after the screen has drawn it: when another user signs in
+// within that turn, the padded list still goes into the store it was read from, never over the new
+// user's record of the same id.
+TEST(CyclePageUiTest, AListPaddedAsAnotherUserSignsInGoesIntoTheStoreItWasReadFrom) {
+  testing::SecondUserStore second;
+  await(second.repository()->ensureCycleExists(1, QDate(2026, 1, 5)));
+  Json secondList = Json::array();
+  for (int i = 0; i < 5; ++i) secondList.push_back(Json{{"id", "b" + std::to_string(i)}, {"text", "B's habit"}});
+  await(second.repository()->saveCycleHabitItems(QStringLiteral("cycle_1"), secondList));
+  CycleUi c({.now = kNow, .windowSize = kTall, .overrides = {second.repositoryOverride()}});
+  ASSERT_TRUE(c.habitsReady());
+
+  // A list of one row arrives (written elsewhere): the sign-in reaches the application after the screen
+  // has shown it padded, and before the padding is written.
+  bool signedIn = false;
+  QObject::connect(c.state, &CyclePageState::cycleRecordChanged, c.state, [&] {
+    if (signedIn || habitTexts(c.state->workingList()).value(0) != "A's habit") return;
+    signedIn = true;
+    c.ui.auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
+  });
+  await(c.ui.repository()->saveCycleHabitItems(QStringLiteral("cycle_1"), Json{{{"id", "a1"}, {"text", "A's habit"}}}));
+  ASSERT_TRUE(c.ui.waitFor([&] { return signedIn; }));
+  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(habitsStored(c.ui)).size() == 5; }))
+      << habitTexts(habitsStored(c.ui)).join("|").toStdString();
+  EXPECT_EQ(habitTexts(habitsStored(c.ui)).value(0), "A's habit");
+  ASSERT_TRUE(c.ui.waitFor([&] { return habitTexts(c.state->workingList()).value(0) == "B's habit"; }));
+  const QString stored =
+      second.file().text(QStringLiteral("SELECT habit_items FROM local_cycles WHERE id = 'cycle_1'"));
+  EXPECT_EQ(habitTexts(Json::parse(stored.toStdString())), QStringList(5, QStringLiteral("B's habit")));
+  c.ui.unloadPage();
 }
 
 TEST(CyclePageUiTest, ADemoAccountSeesTheNoticeAndNothingIsStored) {

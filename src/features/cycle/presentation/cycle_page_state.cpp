@@ -73,7 +73,30 @@ void CyclePageState::onReady() {
   habitWrites_.setFailureHandler([this](std::exception_ptr) { showSaveFailed(container()); });
   pendingRegistration_ =
       container().read(pendingWritesProvider)->add(QStringLiteral("CyclePage"), habitWrites_.flusher());
+  followRepository([this](const auto& previous) { dropCycleOfAnotherRepository(previous); },
+                   QStringLiteral("CyclePage.repository"));
   subscribe();
+  runGuarded(loadSettings(), QStringLiteral("CyclePage.loadSettings"));
+}
+
+// Another user, a sign-out or a demo: the shown record and settings were read from the repository before,
+// so they go in the same turn and load from the new one (its watch is opened again already). The habit
+// list's writes for the user before go to their repository now: typing not yet handed to a write, and the
+// write waiting, which a write of the new user's record (of the same id) would otherwise replace.
+void CyclePageState::dropCycleOfAnotherRepository(const std::shared_ptr<PlannerRepositoryInterface>& previous) {
+  habitWrites_.fireWaiting();
+  if (record_ && habitTypedSinceWrite_) habitWrites_.writeNow(record_->id, habitWrite(previous, record_->id, working_));
+  habitTypedSinceWrite_ = false;
+  record_.reset();
+  working_ = Json::array();
+  showList();
+  emit cycleRecordChanged();
+  customLabels_ = {};
+  startHour_ = kDefaultStartHour;
+  endHour_ = kDefaultEndHour;
+  QList<CategoryLabelRow> rows = labels_.items();
+  for (CategoryLabelRow& row : rows) row.label.clear();
+  labels_.setItems(rows);
   runGuarded(loadSettings(), QStringLiteral("CyclePage.loadSettings"));
 }
 
@@ -128,15 +151,19 @@ void CyclePageState::cycleDelivered(const std::optional<PlannerCycle>& cycle) {
   showList();
   emit cycleRecordChanged();
   if (normalized.changed || countDiffers) {
-    // Right after the screen has drawn the rows.
-    QTimer::singleShot(0, this, [this, id = cycle->id, list = working_] { writeHabitsNow(id, list); });
+    // Right after the screen has drawn the rows, into the repository the record came from.
+    QTimer::singleShot(0, this, [this, write = habitWrite(repository(), cycle->id, working_), id = cycle->id] {
+      habitTypedSinceWrite_ = false;
+      habitWrites_.writeNow(id, write);
+    });
   }
 }
 
 void CyclePageState::showList() { habits_.setList(record_ ? record_->id : QString(), working_); }
 
 QCoro::Task<> CyclePageState::loadSettings() {
-  if (loadRunning_) co_return;
+  // Only the newest load applies (one of the repository before is dropped).
+  const quint64 load = ++settingsLoad_;
   loadRunning_ = true;
   loading_ = true;
   loadFailed_ = false;
@@ -150,7 +177,7 @@ QCoro::Task<> CyclePageState::loadSettings() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self) co_return;
+  if (!self || load != settingsLoad_) co_return;
   loadRunning_ = false;
   loading_ = false;
   if (failure || !settings.is_object()) {
@@ -179,7 +206,10 @@ QCoro::Task<> CyclePageState::loadSettings() {
   emit settingsChanged();
 }
 
-void CyclePageState::retryLoad() { runGuarded(loadSettings(), QStringLiteral("CyclePage.loadSettings")); }
+void CyclePageState::retryLoad() {
+  if (loadRunning_) return;
+  runGuarded(loadSettings(), QStringLiteral("CyclePage.loadSettings"));
+}
 
 QVariantList CyclePageState::startHourItems() const { return hourItems(0, 23); }
 QVariantList CyclePageState::endHourItems() const { return hourItems(1, 24); }
@@ -239,13 +269,14 @@ QCoro::Task<> CyclePageState::runSaveSettings() {
   emit settingsSaved();
 }
 
-DelayedWrites::Write CyclePageState::habitWrite(const QString& cycleId, const Json& list) {
-  return [repo = repository(), cycleId, list]() { return repo->saveCycleHabitItems(cycleId, list); };
+DelayedWrites::Write CyclePageState::habitWrite(std::shared_ptr<PlannerRepositoryInterface> repo,
+                                                const QString& cycleId, const Json& list) {
+  return [repo = std::move(repo), cycleId, list]() { return repo->saveCycleHabitItems(cycleId, list); };
 }
 
 void CyclePageState::writeHabitsNow(const QString& cycleId, const Json& list) {
   habitTypedSinceWrite_ = false;
-  habitWrites_.writeNow(cycleId, habitWrite(cycleId, list));
+  habitWrites_.writeNow(cycleId, habitWrite(repository(), cycleId, list));
 }
 
 void CyclePageState::editHabit(int row, const QString& text) {
@@ -257,7 +288,7 @@ void CyclePageState::editHabit(int row, const QString& text) {
 void CyclePageState::finishHabitEditing() {
   if (!record_) return;
   habitTypedSinceWrite_ = false;
-  habitWrites_.schedule(record_->id, habitWrite(record_->id, working_));
+  habitWrites_.schedule(record_->id, habitWrite(repository(), record_->id, working_));
 }
 
 void CyclePageState::addHabit() {

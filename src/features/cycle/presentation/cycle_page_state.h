@@ -109,7 +109,10 @@ class CyclePageState : public PageState {
   QCoro::Task<> loadSettings();
   QCoro::Task<> runSaveSettings();
   void writeHabitsNow(const QString& cycleId, const Json& list);
-  DelayedWrites::Write habitWrite(const QString& cycleId, const Json& list);
+  static DelayedWrites::Write habitWrite(std::shared_ptr<PlannerRepositoryInterface> repo, const QString& cycleId,
+                                         const Json& list);
+  // Drops the shown record and settings when the repository is no longer the one they were read from.
+  void dropCycleOfAnotherRepository(const std::shared_ptr<PlannerRepositoryInterface>& previous);
   void showList();
 
   CycleNavState nav_;
@@ -120,6 +123,7 @@ class CyclePageState : public PageState {
   bool loading_ = true;
   bool loadFailed_ = false;
   bool loadRunning_ = false;
+  quint64 settingsLoad_ = 0;
   int startHour_ = kDefaultStartHour;
   int endHour_ = kDefaultEndHour;
   InsertionOrderedMap<QString> customLabels_;
