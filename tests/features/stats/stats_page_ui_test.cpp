@@ -4,6 +4,7 @@
 
 #include "core/composition/planner_repository_provider.h"
 #include "core/pages/app_routes.h"
+#include "core/services/category_names_service.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "data/repositories/forwarding_planner_repository.h"
 #include "features/stats/presentation/stats_page_state.h"
@@ -11,6 +12,7 @@
 #include "support/async.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/second_user_store.h"
 #include "support/ui_harness.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +265,41 @@ TEST_F(StatsPageTest, AnEmptyPeriodAndTheHomeButton) {
   EXPECT_EQ(text(ui_.find("statsFillText")), "0.0h / 168h  (0.0%)");
   tap("statsHome");
   EXPECT_EQ(ui_.container().read(appRouterProvider)->location(), "/home");
+}
+
+// Another user signing in: the figures of the user before (their blocks, sleep hours and category names) go
+// in the turn the repository is replaced, and the period is read from the new store, names and sleep
+// hours included.
+TEST(StatsPageReplacedRepositoryTest, TheFiguresOfTheUserBeforeGoWithTheirRepository) {
+  testing::SecondUserStore second;
+  UiHarness ui({.now = kNow, .overrides = {second.repositoryOverride()}});
+  PlannerRepositoryInterface& first = *ui.repository();
+  await(first.createTimeBlock(QStringLiteral("A"), QStringLiteral("growth"), kNow, kNow.addSecs(3600), 2));
+  await(first.saveUserSettings(Json{{"categoryLabel_growth", "A's label"}}));
+  await(first.setSleepHoursForDay(kMonday.addDays(1), 8));
+  await(second.repository()->createTimeBlock(QStringLiteral("B"), QStringLiteral("growth"), kNow.addSecs(3600),
+                                             kNow.addSecs(3 * 3600), 2));
+  QQuickItem* page = ui.loadPage(QStringLiteral("StatsPage"));
+  auto* s = page ? page->findChild<StatsPageState*>() : nullptr;
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(ui.waitFor([&] { return rowTexts(s).contains("A's label 1.0h 0.6%") && rowTexts(s).size() == 3; }))
+      << rowTexts(s).join(" | ").toStdString();
+
+  // What the page holds in the turn the repository is replaced, before the new store has answered.
+  std::optional<QStringList> atSwitch;
+  const ProviderSubscription listener = ui.container().listen(plannerRepositoryProvider, [&] {
+    if (!atSwitch) atSwitch = QStringList{QString::number(s->body())} + rowTexts(s);
+  });
+  ui.auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
+  ASSERT_TRUE(ui.waitFor([&] { return atSwitch.has_value(); }));
+  ASSERT_EQ(ui.repository(), second.repository());
+  EXPECT_EQ(*atSwitch, (QStringList{QString::number(StatsPageState::Loading), "Unscheduled 168.0h 100.0%"}));
+
+  // The new user's week: their block under the category's own name, and no sleep hours.
+  ASSERT_TRUE(ui.waitFor([&] { return s->body() == StatsPageState::Content; }));
+  EXPECT_EQ(rowTexts(s), (QStringList{CategoryNamesService::displayLabel(QStringLiteral("growth"), {}) + " 2.0h 1.2%",
+                                      "Unscheduled 166.0h 98.8%"}));
+  ui.unloadPage();
 }
 
 class SignedOutStatsPageTest : public StatsPageTest {

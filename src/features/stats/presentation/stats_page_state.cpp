@@ -48,9 +48,25 @@ void StatsPageState::onReady() {
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &StatsPageState::onApplicationStateChanged);
   appState_ = QGuiApplication::applicationState();
   emit positionChanged();
+  followRepository([this](const auto&) { dropFiguresOfAnotherRepository(); }, QStringLiteral("StatsPage.repository"));
   loadCustomNames();
   loadSleep();
   subscribeToBlocks();
+}
+
+// Another user, a sign-out or a demo: the blocks, sleep hours and names were read from the repository
+// before, so they go in the same turn and load from the new one (the blocks' watch is opened again already;
+// a delivery held back for the picker and loads still on their way are dropped).
+void StatsPageState::dropFiguresOfAnotherRepository() {
+  loading_ = true;
+  failed_ = false;
+  blocks_.clear();
+  held_.reset();
+  sleep_ = {};
+  names_ = {};
+  loadCustomNames();
+  loadSleep();
+  recompute();
 }
 
 // ---- position ---------------------------------------------------------------------------------------

@@ -101,6 +101,8 @@ class StatsPageState : public PageState {
   void move(int step);
   void setPosition(const StatsPosition& next);
   void subscribeToBlocks();
+  // Drops the period's data when the repository is no longer the one it was read from.
+  void dropFiguresOfAnotherRepository();
   void deliver(const Delivery& delivery);
   void loadCustomNames();
   void loadSleep();
