@@ -6,6 +6,7 @@
 #include "core/composition/planner_repository_provider.h"
 #include "core/locale/locale_provider.h"
 #include "core/pages/app_routes.h"
+#include "core/session/auth_providers.h"
 #include "core/sync/migration_gate_ready_provider.h"
 #include "core/widgets/message_bar.h"
 #include "data/repositories/forwarding_planner_repository.h"
@@ -17,6 +18,7 @@
 #include "support/async.h"
 #include "support/gate.h"
 #include "support/screen_harness.h"
+#include "support/second_user_store.h"
 #include "support/sqlite_file.h"
 #include "support/ui_harness.h"
 
@@ -87,6 +89,8 @@ struct ReportScreenOptions {
   QString locale = QStringLiteral("ko");
   bool dark = false;
   QSize windowSize = QSize(1280, 900);
+  // Another user's store: signed in as anyone but "u1" (or nobody), the screen reads it instead.
+  std::shared_ptr<PlannerRepositoryInterface> secondUser;
 };
 
 // A screen over a local store holding a little of the cycle, with a callable that writes a narrative.
@@ -96,11 +100,12 @@ class ReportScreen {
       : ui_({.windowSize = options.windowSize,
              .locale = options.locale,
              .dark = options.dark,
-             .overrides = {plannerRepositoryProvider.overrideWith(
-                               [this](Ref& ref) -> std::shared_ptr<PlannerRepositoryInterface> {
-                                 repo_ = std::make_shared<ScreenRepository>(ref.watch(localPlannerRepositoryProvider));
-                                 return repo_;
-                               }),
+             .overrides = {plannerRepositoryProvider.overrideWith([this, second = options.secondUser](Ref& ref)
+                                                                      -> std::shared_ptr<PlannerRepositoryInterface> {
+                             if (second) return repositoryOfUser(ref, second);
+                             repo_ = std::make_shared<ScreenRepository>(ref.watch(localPlannerRepositoryProvider));
+                             return repo_;
+                           }),
                            backendFunctionsProvider.overrideWithValue(static_cast<CallableClient*>(&functions_))}}) {
     functions_.answer = Json{{"summary", "Narrative summary of the cycle."},
                              {"timeInsight", "Time went to deep work."},
@@ -124,6 +129,19 @@ class ReportScreen {
   ScreenRepository& repository() {
     if (!repo_) ui_.container().read(plannerRepositoryProvider);
     return *repo_;
+  }
+
+  // With a second user's store: one stack for "u1" and one for anyone else, each made once.
+  std::shared_ptr<PlannerRepositoryInterface> repositoryOfUser(Ref& ref,
+                                                               std::shared_ptr<PlannerRepositoryInterface> second) {
+    ref.watch(authStateProvider);
+    const std::optional<AuthUser> user = currentAuthUser(ref);
+    const bool firstUser = user && user->uid == QStringLiteral("u1");
+    std::shared_ptr<ScreenRepository>& held = firstUser ? firstUsersRepo_ : secondUsersRepo_;
+    if (!held)
+      held = std::make_shared<ScreenRepository>(firstUser ? ref.watch(localPlannerRepositoryProvider) : second);
+    repo_ = held;
+    return repo_;
   }
 
   // Loads the page as the review pushes it, through the router (without a cycle: as no screen opens it).
@@ -192,6 +210,8 @@ class ReportScreen {
  private:
   testing::CountingCallableClient functions_;
   std::shared_ptr<ScreenRepository> repo_;
+  std::shared_ptr<ScreenRepository> firstUsersRepo_;
+  std::shared_ptr<ScreenRepository> secondUsersRepo_;
   UiHarness ui_;
   QQuickItem* root_ = nullptr;
 };
@@ -417,6 +437,45 @@ TEST(CycleReportPage, SavingTheDocument) {
   }
   EXPECT_EQ(testing::fileBytes(dir.filePath(QStringLiteral("report.pdf"))), screen.state()->document()->pdf);
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/report.pdf"))));
+}
+
+// Another user signing in: the report of the user before, made or still being made, is not shown to the
+// next one, and the page makes the cycle's report from the new store.
+TEST(CycleReportPage, AnotherUserNeverSeesTheReportOfTheUserBefore) {
+  for (const bool whileMade : {false, true}) {
+    SCOPED_TRACE(whileMade ? "while it is being made" : "once it is shown");
+    testing::SecondUserStore second;
+    await(second.repository()->saveUserSettings(Json{{"categoryLabel_impact_direct", "Team Work"}}));
+    await(second.repository()->createTimeBlock(QStringLiteral("Meet"), QStringLiteral("impact_direct"),
+                                               QDateTime(kCycleStart.addDays(2), QTime(9, 0)),
+                                               QDateTime(kCycleStart.addDays(2), QTime(10, 0)), 2));
+    ReportScreen screen({.secondUser = second.repository()});
+    screen.ui().preferences().setBool(CycleReportConsentStore::kDecidedKey, true);
+    screen.ui().preferences().setBool(CycleReportConsentStore::kGrantedKey, false);
+    Gate gate;
+    if (whileMade) screen.repository().holdSleep = &gate;
+    screen.open();
+    if (whileMade) {
+      ASSERT_TRUE(spinUntil([&] { return screen.repository().reads.contains("getSleepHoursForRange"); }));
+    } else {
+      ASSERT_TRUE(screen.waitForDocument());
+      ASSERT_TRUE(screen.documentText().contains(QStringLiteral("Deep Work")));
+    }
+
+    // Whether the page holds a document in the turn the repository is replaced.
+    std::optional<bool> documentAtSwitch;
+    const ProviderSubscription listener = screen.ui().container().listen(plannerRepositoryProvider, [&] {
+      if (!documentAtSwitch) documentAtSwitch = screen.state()->hasDocument();
+    });
+    screen.ui().auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
+    ASSERT_TRUE(spinUntil([&] { return documentAtSwitch.has_value(); }));
+    EXPECT_FALSE(*documentAtSwitch);
+    gate.open();
+    ASSERT_TRUE(screen.waitForDocument());
+    const auto pdf = screen.documentText();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Team Work")));
+    EXPECT_FALSE(pdf.contains(QStringLiteral("Deep Work")));
+  }
 }
 
 TEST(CycleReportPage, WithoutACycleItOffersTheReviewInsteadOfAButtonThatDoesNothing) {

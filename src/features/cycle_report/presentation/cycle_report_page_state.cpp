@@ -60,7 +60,31 @@ void CycleReportPageState::onReady() {
     engine->addImageProvider(CycleReportPreview::kImageProviderId, new CycleReportPageImageProvider);
   }
   refreshPrinters();
+  followRepository([this](const auto&) { dropReportOfAnotherRepository(); },
+                   QStringLiteral("CycleReportPage.repository"));
   startIfDue();
+}
+
+// Another user, a sign-out or a demo: the report was made (or is being made) from the repository before, so
+// it goes in the same turn, a generation still running changes nothing more, and the cycle's report is made
+// from the new one.
+void CycleReportPageState::dropReportOfAnotherRepository() {
+  ++generationSerial_;
+  if (question_) {
+    // Answered with no answer: the generation waiting for it stops and stores nothing.
+    QPointer<ReportConsentQuestion> question = question_;
+    question_.clear();
+    question->answer(std::nullopt);
+    if (question) question->deleteLater();
+    emit consentOpenChanged();
+  }
+  const bool hadSomething = loading_ || document_ || !failureText_.isEmpty();
+  loading_ = false;
+  failureText_.clear();
+  document_.reset();
+  preview_.setDocument({});
+  if (hadSomething) emit stateChanged();
+  if (started_) generate();
 }
 
 void CycleReportPageState::startIfDue() {
@@ -96,7 +120,12 @@ QCoro::Task<CategoryLabels> CycleReportPageState::loadCategoryLabels(
 }
 
 QCoro::Task<> CycleReportPageState::generation() {
-  QPointer<CycleReportPageState> self(this);
+  QPointer<CycleReportPageState> page(this);
+  const quint64 serial = ++generationSerial_;
+  // The page, while this is still its generation (none after the repository was replaced).
+  const auto current = [page, serial]() -> CycleReportPageState* {
+    return page && page->generationSerial_ == serial ? page.data() : nullptr;
+  };
   loading_ = true;
   failureText_.clear();
   document_.reset();
@@ -118,10 +147,10 @@ QCoro::Task<> CycleReportPageState::generation() {
     }
 
     const CategoryLabels labels = co_await loadCategoryLabels(repo);
-    if (!self) co_return;
+    if (!current()) co_return;
     CycleReportAggregator aggregator(*repo);
     const CycleReportDigest digest = co_await aggregator.build(start);
-    if (!self) co_return;
+    if (!current()) co_return;
 
     CycleReportConsentStore consent(*prefs);
     bool granted = consent.isGranted();
@@ -133,11 +162,11 @@ QCoro::Task<> CycleReportPageState::generation() {
       // No answer: the screen has gone. Nothing is stored and nothing else is touched.
       if (!answer) co_return;
       question->deleteLater();
-      if (!self) co_return;
+      if (!current()) co_return;
       question_.clear();
       emit consentOpenChanged();
       co_await consent.setGranted(*answer);
-      if (!self) co_return;
+      if (!current()) co_return;
       granted = *answer;
     }
 
@@ -146,24 +175,24 @@ QCoro::Task<> CycleReportPageState::generation() {
       CycleSummaryApiClient client(*functions);
       CycleReportController controller(client);
       narrative = co_await controller.buildNarrativeOrNull(labels, granted, digest, inKorean);
-      if (!self) co_return;
+      if (!current()) co_return;
     }
 
     const CycleReportPdfBuilder builder(labels);
     CycleReportDocument document = co_await builder.build(digest, inKorean, narrative);
-    if (!self) co_return;
+    if (!current()) co_return;
     if (!preview_.setDocument(document.pdf)) throw std::runtime_error("the finished report could not be read back");
     document_ = std::move(document);
     loading_ = false;
     emit stateChanged();
   } catch (const std::exception& e) {
-    if (!self) co_return;
+    if (!current()) co_return;
     failureText_ = QString::fromUtf8(e.what());
   } catch (...) {
-    if (!self) co_return;
+    if (!current()) co_return;
     failureText_ = QStringLiteral("unknown error");
   }
-  if (!self) co_return;
+  if (!current()) co_return;
   if (loading_) {
     loading_ = false;
     if (question_) {

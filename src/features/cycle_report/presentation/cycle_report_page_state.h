@@ -115,10 +115,14 @@ class CycleReportPageState : public PageState {
   bool korean() const;
   void showMessage(const QString& text);
   void startIfDue();
+  // Drops the report when the repository is no longer the one it was made from, and makes it again.
+  void dropReportOfAnotherRepository();
 
   QDate cycleStart_;
   bool started_ = false;
   bool loading_ = false;
+  // Counts the generations: only the newest one changes the page.
+  quint64 generationSerial_ = 0;
   QString failureText_;
   std::optional<CycleReportDocument> document_;
   CycleReportPreview preview_;
