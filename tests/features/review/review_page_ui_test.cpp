@@ -339,6 +339,32 @@ TEST(ReviewPageUiTest, TheReviewOfTheUserBeforeIsNeitherShownNorWrittenAfterTheR
   }
 }
 
+// A save of the user before that failed is made again into their store, also once the next user has
+// changed the review of the same cycle (a change of the same cycle replaces a failed save of it).
+TEST(ReviewPageUiTest, AFailedSaveOfTheUserBeforeIsMadeAgainIntoTheirStoreAfterTheNextUsersChange) {
+  auto first = std::make_shared<FakePlannerRepository>();
+  testing::SecondUserStore second;
+  ReviewUi r({.now = kNow,
+              .windowSize = kTall,
+              .overrides = {localPlannerRepositoryProvider.overrideWithValue(
+                                std::static_pointer_cast<PlannerRepositoryInterface>(first)),
+                            second.repositoryOverride()}});
+  ASSERT_TRUE(r.open());
+  first->failNext(QStringLiteral("saveReviewData"), std::make_exception_ptr(std::runtime_error("offline")));
+  r.ui.click(r.ui.find("impressionsField"));
+  r.ui.typeText("A kept");
+  ASSERT_TRUE(r.ui.waitFor([&] { return first->callCount("saveReviewData") == 1; }));
+
+  r.ui.auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
+  ASSERT_TRUE(r.ui.waitFor([&] { return r.ui.repository() == second.repository() && !r.state->loading(); }));
+  r.ui.click(r.ui.find("impressionsField"));
+  r.ui.typeText("B typed");
+  ASSERT_TRUE(r.ui.waitFor([&] { return storedReview(r.ui, kStart)["overallAchievement"] == "B typed"; }));
+  r.ui.unloadPage();  // leaving makes what failed again
+  ASSERT_TRUE(r.ui.waitFor(
+      [&] { return first->storedReview("2026-01-05").value("overallAchievement", std::string()) == "A kept"; }));
+}
+
 TEST(ReviewPageUiTest, ClosingTheWindowWithASaveWaitingWritesItBeforeTheWindowCloses) {
   ReviewUi r;
   ASSERT_TRUE(r.open());

@@ -80,10 +80,11 @@ void ReviewPageState::onReady() {
 
 // Another user, a sign-out or a demo: the shown review was read from the repository before, so it goes in
 // the same turn and the shown cycle loads from the new one (a load still on its way is dropped). The save
-// waiting for the user before goes to their repository now: a change made after the new load would replace
-// it, since it names the same cycle.
+// waiting for the user before goes to their repository now, and the saves of the new one are told apart
+// from theirs, so that a change of the same cycle never replaces a save of theirs that waits or failed.
 void ReviewPageState::dropReviewOfAnotherRepository() {
   writes_.fireWaiting();
+  ++repositoryGeneration_;
   loading_ = true;
   loadFailed_ = false;
   loadedStart_ = QDate();
@@ -191,7 +192,12 @@ void ReviewPageState::scheduleAutoSave() {
       review::savePayload(achievements_, answers, fields_[0]->text(), fields_[7]->text(), fields_[8]->text());
   DelayedWrites::Write write = [guard = container().read(demoReadOnlyGuardProvider), repo = repository(), start,
                                 payload = std::move(payload)]() { return saveReview(guard, repo, start, payload); };
-  writes_.schedule(weekKey(start), std::move(write));
+  writes_.schedule(saveTarget(start), std::move(write));
+}
+
+QString ReviewPageState::saveTarget(const QDate& start) const {
+  const QString key = weekKey(start);
+  return repositoryGeneration_ == 0 ? key : key + QStringLiteral(" #") + QString::number(repositoryGeneration_);
 }
 
 void ReviewPageState::setAchievement(int week, double value) {

@@ -168,6 +168,8 @@ class ReviewPageState : public PageState {
   QCoro::Task<> loadData();
   QCoro::Task<> leave();
   void scheduleAutoSave();
+  // What a save of the cycle is written for: the cycle, in the repository of the moment.
+  QString saveTarget(const QDate& start) const;
   void clearForMove();
   // Drops what the page shows of the review when the repository is no longer the one it was read from.
   void dropReviewOfAnotherRepository();
@@ -186,6 +188,8 @@ class ReviewPageState : public PageState {
   bool loadRunning_ = false;
   // The start of the cycle whose load succeeded (saves are made only for it).
   QDate loadedStart_;
+  // How often the repository was replaced while the page lived.
+  int repositoryGeneration_ = 0;
 
   PageWatch cycleWatch_;
   DelayedWrites writes_{kAutoSaveDelayMs, QStringLiteral("ReviewWeekPage.save")};
