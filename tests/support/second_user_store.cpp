@@ -17,8 +17,11 @@ SecondUserStore::~SecondUserStore() {
 }
 
 SqliteFile& SecondUserStore::file() {
-  // The schema exists once the repository has been used.
-  if (!file_) file_ = std::make_unique<SqliteFile>(database_->filePath());
+  if (!file_) {
+    // The file and its tables are made by the first statement of the store.
+    await(repository_->getUserSettings());
+    file_ = std::make_unique<SqliteFile>(database_->filePath());
+  }
   return *file_;
 }
 

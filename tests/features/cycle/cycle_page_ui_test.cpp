@@ -476,6 +476,43 @@ TEST(CyclePageUiTest, AListPaddedAsAnotherUserSignsInGoesIntoTheStoreItWasReadFr
   c.ui.unloadPage();
 }
 
+// A habit write of the user before that failed is made again into their store, also once the new user's
+// record of the same id has been written (a write of the same record replaces a failed one).
+TEST(CyclePageUiTest, AFailedHabitWriteOfTheUserBeforeIsMadeAgainIntoTheirStore) {
+  auto first = std::make_shared<FakePlannerRepository>();
+  testing::SecondUserStore second;
+  CycleUi c({.now = kNow,
+             .windowSize = kTall,
+             .overrides = {localPlannerRepositoryProvider.overrideWithValue(
+                               std::static_pointer_cast<PlannerRepositoryInterface>(first)),
+                           second.repositoryOverride()}});
+  ASSERT_TRUE(c.state);
+  ASSERT_TRUE(c.ui.waitFor([&] { return c.state->hasCycle() && c.habitField(0); }));
+  const auto firstHabits = [&] {
+    const QList<PlannerCycle> cycles = first->storedCycles();
+    return cycles.isEmpty() ? QStringList() : habitTexts(cycles.first().habitItems);
+  };
+  ASSERT_TRUE(c.ui.waitFor([&] { return firstHabits().size() == 5; }));
+  const int writes = first->callCount("saveCycleHabitItems");
+  first->failNext(QStringLiteral("saveCycleHabitItems"), std::make_exception_ptr(std::runtime_error("offline")));
+  c.ui.click(c.habitField(0));
+  c.ui.typeText("A kept");
+  c.ui.key(Qt::Key_Return);
+  ASSERT_TRUE(c.ui.waitFor([&] { return first->callCount("saveCycleHabitItems") == writes + 1; }));
+
+  c.ui.auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
+  const auto secondHabitTexts = [&] {
+    const QString text =
+        second.file().text(QStringLiteral("SELECT habit_items FROM local_cycles WHERE id = 'cycle_1'"));
+    return text.isEmpty() ? QStringList() : habitTexts(Json::parse(text.toStdString()));
+  };
+  ASSERT_TRUE(c.ui.waitFor([&] { return secondHabitTexts().size() == 5; }));
+  c.ui.unloadPage();  // leaving makes what failed again
+  ASSERT_TRUE(c.ui.waitFor([&] { return firstHabits().value(0) == "A kept"; }))
+      << firstHabits().join("|").toStdString();
+  EXPECT_FALSE(secondHabitTexts().contains("A kept"));
+}
+
 TEST(CyclePageUiTest, ADemoAccountSeesTheNoticeAndNothingIsStored) {
   CycleUi c({.now = kNow, .windowSize = kTall, .claims = Json{{"demoReadOnly", true}}});
   ASSERT_TRUE(c.state);

@@ -82,11 +82,15 @@ void CyclePageState::onReady() {
 // Another user, a sign-out or a demo: the shown record and settings were read from the repository before,
 // so they go in the same turn and load from the new one (its watch is opened again already). The habit
 // list's writes for the user before go to their repository now: typing not yet handed to a write, and the
-// write waiting, which a write of the new user's record (of the same id) would otherwise replace.
+// write waiting. The writes of the new user are told apart from theirs: a write of the new user's record
+// (of the same id) never replaces one of theirs that waits or failed.
 void CyclePageState::dropCycleOfAnotherRepository(const std::shared_ptr<PlannerRepositoryInterface>& previous) {
   habitWrites_.fireWaiting();
-  if (record_ && habitTypedSinceWrite_) habitWrites_.writeNow(record_->id, habitWrite(previous, record_->id, working_));
+  if (record_ && habitTypedSinceWrite_) {
+    habitWrites_.writeNow(habitTarget(record_->id), habitWrite(previous, record_->id, working_));
+  }
   habitTypedSinceWrite_ = false;
+  ++repositoryGeneration_;
   record_.reset();
   working_ = Json::array();
   showList();
@@ -152,10 +156,11 @@ void CyclePageState::cycleDelivered(const std::optional<PlannerCycle>& cycle) {
   emit cycleRecordChanged();
   if (normalized.changed || countDiffers) {
     // Right after the screen has drawn the rows, into the repository the record came from.
-    QTimer::singleShot(0, this, [this, write = habitWrite(repository(), cycle->id, working_), id = cycle->id] {
-      habitTypedSinceWrite_ = false;
-      habitWrites_.writeNow(id, write);
-    });
+    QTimer::singleShot(0, this,
+                       [this, write = habitWrite(repository(), cycle->id, working_), target = habitTarget(cycle->id)] {
+                         habitTypedSinceWrite_ = false;
+                         habitWrites_.writeNow(target, write);
+                       });
   }
 }
 
@@ -269,6 +274,10 @@ QCoro::Task<> CyclePageState::runSaveSettings() {
   emit settingsSaved();
 }
 
+QString CyclePageState::habitTarget(const QString& cycleId) const {
+  return repositoryGeneration_ == 0 ? cycleId : cycleId + QStringLiteral(" #") + QString::number(repositoryGeneration_);
+}
+
 DelayedWrites::Write CyclePageState::habitWrite(std::shared_ptr<PlannerRepositoryInterface> repo,
                                                 const QString& cycleId, const Json& list) {
   return [repo = std::move(repo), cycleId, list]() { return repo->saveCycleHabitItems(cycleId, list); };
@@ -276,7 +285,7 @@ DelayedWrites::Write CyclePageState::habitWrite(std::shared_ptr<PlannerRepositor
 
 void CyclePageState::writeHabitsNow(const QString& cycleId, const Json& list) {
   habitTypedSinceWrite_ = false;
-  habitWrites_.writeNow(cycleId, habitWrite(repository(), cycleId, list));
+  habitWrites_.writeNow(habitTarget(cycleId), habitWrite(repository(), cycleId, list));
 }
 
 void CyclePageState::editHabit(int row, const QString& text) {
@@ -288,7 +297,7 @@ void CyclePageState::editHabit(int row, const QString& text) {
 void CyclePageState::finishHabitEditing() {
   if (!record_) return;
   habitTypedSinceWrite_ = false;
-  habitWrites_.schedule(record_->id, habitWrite(repository(), record_->id, working_));
+  habitWrites_.schedule(habitTarget(record_->id), habitWrite(repository(), record_->id, working_));
 }
 
 void CyclePageState::addHabit() {

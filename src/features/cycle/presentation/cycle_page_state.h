@@ -109,6 +109,8 @@ class CyclePageState : public PageState {
   QCoro::Task<> loadSettings();
   QCoro::Task<> runSaveSettings();
   void writeHabitsNow(const QString& cycleId, const Json& list);
+  // What a write of the record's habit list is made for: the record, in the repository of the moment.
+  QString habitTarget(const QString& cycleId) const;
   static DelayedWrites::Write habitWrite(std::shared_ptr<PlannerRepositoryInterface> repo, const QString& cycleId,
                                          const Json& list);
   // Drops the shown record and settings when the repository is no longer the one they were read from.
@@ -124,6 +126,8 @@ class CyclePageState : public PageState {
   bool loadFailed_ = false;
   bool loadRunning_ = false;
   quint64 settingsLoad_ = 0;
+  // How often the repository was replaced while the page lived.
+  int repositoryGeneration_ = 0;
   int startHour_ = kDefaultStartHour;
   int endHour_ = kDefaultEndHour;
   InsertionOrderedMap<QString> customLabels_;
