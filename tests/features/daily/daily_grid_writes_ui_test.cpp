@@ -694,8 +694,9 @@ TEST(DailyGridWritesScreenshots, DialogsDragAndResizeInEveryLook) {
   });
   testing::shootEveryLook("daily-create-dialog", base, [&](UiHarness& ui) {
     seed(ui);
-    ui.click(ui.find("dailyTimeGrid"), ui.find("dailyTimeGrid")->mapFromScene(gridPoint(ui, 44)));
-    ui.waitFor([&] { return ui.find("blockTitleField") != nullptr; });
+    // 10:00 is free (11:00 holds "Water plants"): the tap offers a new block.
+    ui.click(ui.find("dailyTimeGrid"), ui.find("dailyTimeGrid")->mapFromScene(gridPoint(ui, 40)));
+    EXPECT_TRUE(ui.waitFor([&] { return state(ui)->dialogOpen(); }));
     ui.typeText("Write");
     ui.runFor(400);
   });

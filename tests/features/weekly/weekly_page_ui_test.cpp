@@ -590,6 +590,16 @@ TEST(WeeklyPageUiTest, At739PixelsTheBoxesMoveIntoThePanelSheet) {
   // A day box in the sheet saves like the one beside the grid.
   w.ui.click(w.ui.find(QStringLiteral("habitDay_2_3")));
   ASSERT_TRUE(w.ui.waitFor([&] { return w.writes() == 1; }));
+  // Escape closes the sheet, as it closes a dialog: after a tap in it, and right after it opened.
+  for (const bool tappedInside : {true, false}) {
+    if (!tappedInside) {
+      w.ui.click(w.ui.find(QStringLiteral("panelButton")));
+      ASSERT_TRUE(w.ui.waitFor([&] { return w.state()->property("dialogOpen").toBool(); }));
+    }
+    w.ui.key(Qt::Key_Escape);
+    EXPECT_TRUE(w.ui.waitFor([&] { return !w.state()->property("dialogOpen").toBool(); }, 5000))
+        << "Escape left the panel sheet open; tapped inside: " << tappedInside;
+  }
 
   WeeklyUi wide(QSize(740, 900));
   ASSERT_TRUE(wide.open());
@@ -1054,6 +1064,24 @@ TEST(WeeklyPageUiTest, SettingsPickAWednesdayAndSaveShowWeekOneFromItsMonday) {
   EXPECT_EQ(settings["visibleEndHour"], 23);
 }
 
+// Escape closes the date picker over the settings dialog, and a second Escape the dialog itself: the
+// keyboard is never left in a dialog it cannot close.
+TEST(WeeklyPageUiTest, EscapeClosesTheDatePickerThenTheSettingsDialog) {
+  WeeklyUi w;
+  ASSERT_TRUE(w.open());
+  w.ui.click(w.ui.find(QStringLiteral("weekSettingsButton")));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("weekOneStartRow")) != nullptr; }));
+  w.ui.click(w.ui.find(QStringLiteral("weekOneStartRow")));
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("datePickerGrid")) != nullptr; }));
+  w.ui.key(Qt::Key_Escape);
+  ASSERT_TRUE(w.ui.waitFor([&] { return w.ui.find(QStringLiteral("datePickerGrid")) == nullptr; }, 5000))
+      << "Escape left the date picker open";
+  ASSERT_TRUE(w.ui.find(QStringLiteral("weekOneStartRow"))) << "Escape closed the settings dialog with the picker";
+  w.ui.key(Qt::Key_Escape);
+  EXPECT_TRUE(w.ui.waitFor([&] { return !w.state()->property("dialogOpen").toBool(); }, 5000))
+      << "Escape left the settings dialog open";
+}
+
 // The settings dialog's category label fields are named by the category's default name above them, kept
 // once they hold text.
 TEST(WeeklyPageUiTest, SettingsLabelFieldsKeepTheirNamesWhileTheyHoldText) {
@@ -1155,6 +1183,10 @@ TEST(WeeklyPageUiTest, Screenshots) {
           ui.click(ui.find(QStringLiteral("panelButton")));
           ui.runFor(400);
           ui.view().grabWindow().save(QString(name).replace(".png", "_panel.png"));
+          // The sheet closes before the dialogs: a tap on the grid beside it would only close it.
+          ui.key(Qt::Key_Escape);
+          EXPECT_TRUE(ui.waitFor([&] { return !state->property("dialogOpen").toBool(); }));
+          ui.runFor(300);
         } else {
           for (int i = 0; i < 40; ++i) ui.wheel(QPointF(size.width() / 2.0, size.height() / 2.0), 120);
           QQuickItem* marker =
@@ -1185,7 +1217,7 @@ TEST(WeeklyPageUiTest, Screenshots) {
           return ui.toWindow(grid, QPointF((column + 0.5) * cw, (slot - s0) * 11 + 5));
         };
         ui.click(grid, grid->mapFromScene(cellAt(1, 48)));
-        ui.waitFor([&] { return ui.find(QStringLiteral("blockTitleField")) != nullptr; });
+        EXPECT_TRUE(ui.waitFor([&] { return state->property("dialogOpen").toBool(); }));
         ui.typeText(locale == QLatin1String("ko") ? QStringLiteral("운동") : QStringLiteral("Gym"));
         shot("create");
         dismiss();
@@ -1210,6 +1242,8 @@ TEST(WeeklyPageUiTest, Screenshots) {
         ui.click(ui.find(QStringLiteral("weekOneStartRow")));
         shot("datepicker");
         ui.key(Qt::Key_Escape);
+        // The picker has gone before the next Escape, which would otherwise reach it while it closes.
+        EXPECT_TRUE(ui.waitFor([&] { return ui.find(QStringLiteral("datePickerGrid")) == nullptr; }));
         ui.runFor(300);
         dismiss();
         if (planned) {
