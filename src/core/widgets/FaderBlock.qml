@@ -29,7 +29,8 @@ Item {
         objectName: "blockTitle"
         x: 8
         y: block.oneShortLine ? 0 : 2
-        width: Math.max(0, block.width - 8 - (block.badgeShown ? 18 : 4))
+        // clear of the badge by 4 px when there is one
+        width: Math.max(0, block.width - 8 - (block.badgeShown ? badgeLoader.width + 6 : 4))
         height: Math.max(0, block.oneShortLine ? block.height : block.height - 4)
         text: block.title
         color: Qt.rgba(block.textColor.r, block.textColor.g, block.textColor.b, block.textColor.a * card.labelAlpha)
@@ -48,6 +49,7 @@ Item {
     }
     // Most blocks carry no badge: the badge's items exist only for those that do.
     Loader {
+        id: badgeLoader
         active: block.badgeShown
         anchors.top: parent.top
         anchors.right: parent.right

@@ -15,6 +15,7 @@
 #include "support/ui_harness.h"
 
 #include "support/qt_printers.h"
+#include "support/screen_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -429,6 +430,37 @@ TEST(SharedWidgetsUiTest, ABlockCardGivenAnotherLookDrawsAsOneMadeInItAndLeavesI
       EXPECT_EQ(area(ui, frame, changed), made);
       EXPECT_EQ(area(ui, frame, ui.find("twin")), first);
       EXPECT_NE(made, first);
+    }
+  }
+}
+
+// A title long enough to reach the priority badge stops short of it, in every badge and block width.
+TEST(SharedWidgetsUiTest, ABlocksTitleKeepsClearOfItsPriorityBadge) {
+  UiHarness ui;
+  ASSERT_TRUE(ui.loadQml(R"(
+import QtQuick
+import TarvoApp
+
+Item {
+    FaderBlock { objectName: "block"; x: 20; y: 20; width: 120; height: 52; color: "#FF9F1C"
+                 title: "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii" }
+}
+)"));
+  QQuickItem* block = ui.find("block");
+  ASSERT_TRUE(block);
+  for (const char* badge : {"P1", "P2", "P3"}) {
+    for (const double width : {60.0, 87.5, 111.0, 150.0}) {
+      SCOPED_TRACE(std::string(badge) + " at " + std::to_string(width));
+      block->setProperty("badge", QString::fromLatin1(badge));
+      block->setWidth(width);
+      ui.settle();
+      QQuickItem* title = testing::itemsNamed(block, "blockTitle").value(0);
+      QQuickItem* mark = testing::itemsNamed(block, "blockBadge").value(0);
+      ASSERT_TRUE(title && mark);
+      const double titleRight = title->mapToItem(block, QPointF(title->property("contentWidth").toDouble(), 0)).x();
+      const double badgeLeft = mark->mapToItem(block, QPointF(0, 0)).x();
+      EXPECT_LE(titleRight, badgeLeft - 3) << "the title runs under the badge";
+      EXPECT_GT(titleRight, badgeLeft - 12) << "the title leaves more room than the badge needs";
     }
   }
 }
