@@ -51,6 +51,51 @@ void ownerPatchDocument(const QString& projectId, const QString& documentPath, c
   }
 }
 
+namespace {
+
+// One request to the emulator's REST interface as its owner; the reply's body (JSON), or an exception.
+Json ownerRequest(const QString& url, const QByteArray& verb, const QByteArray& body = QByteArray()) {
+  static QNetworkAccessManager* network = new QNetworkAccessManager();
+  QNetworkRequest request{QUrl(url)};
+  request.setRawHeader("Authorization", "Bearer owner");
+  if (!body.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  QNetworkReply* reply = network->sendCustomRequest(request, verb, body);
+  await(qCoro(reply).waitForFinished());
+  reply->deleteLater();
+  const QByteArray answer = reply->readAll();
+  if (reply->error() != QNetworkReply::NoError) {
+    throw std::runtime_error("emulator request failed: " + url.toStdString() + ": " + answer.toStdString());
+  }
+  return answer.isEmpty() ? Json::object() : Json::parse(answer.toStdString(), nullptr, false);
+}
+
+}  // namespace
+
+HeldDocuments::HeldDocuments(const QString& projectId, const QStringList& documentPaths, const QString& host)
+    : base_(QStringLiteral("http://%1/v1/projects/%2/databases/(default)/documents")
+                .arg(host.isEmpty() ? firestoreEmulatorHost() : host, projectId)) {
+  const Json begun =
+      ownerRequest(base_ + QStringLiteral(":beginTransaction"), "POST",
+                   QByteArray::fromStdString(Json{{"options", Json{{"readWrite", Json::object()}}}}.dump()));
+  transaction_ = QString::fromStdString(begun.value("transaction", std::string()));
+  if (transaction_.isEmpty()) throw std::runtime_error("the emulator began no transaction: " + begun.dump());
+  Json names = Json::array();
+  const QString prefix = QStringLiteral("projects/%1/databases/(default)/documents/").arg(projectId);
+  for (const QString& path : documentPaths) names.push_back(toStd(prefix + path));
+  (void)ownerRequest(
+      base_ + QStringLiteral(":batchGet"), "POST",
+      QByteArray::fromStdString(Json{{"documents", names}, {"transaction", toStd(transaction_)}}.dump()));
+}
+
+HeldDocuments::~HeldDocuments() { release(); }
+
+void HeldDocuments::release() {
+  if (transaction_.isEmpty()) return;
+  const QString transaction = std::exchange(transaction_, QString());
+  (void)ownerRequest(base_ + QStringLiteral(":rollback"), "POST",
+                     QByteArray::fromStdString(Json{{"transaction", toStd(transaction)}}.dump()));
+}
+
 Json fullBlockDocument(const QString& id, const QString& title, qint64 startMs) {
   const qint64 endMs = startMs + 15 * 60 * 1000;
   return Json{{"blockId", toStd(id)},

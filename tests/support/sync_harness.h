@@ -45,6 +45,22 @@ void ownerDeleteDocument(const QString& projectId, const QString& documentPath);
 void ownerPatchDocument(const QString& projectId, const QString& documentPath, const Json& fields,
                         const QString& host = QString());
 
+// A read-write transaction of the emulator's owner that has read `documentPaths` and not ended: the store
+// keeps those documents locked, so a write of one of them waits for the lock until the store gives it up
+// ("aborted: Transaction lock timeout"). Rolled back by release() or the destructor.
+class HeldDocuments {
+ public:
+  HeldDocuments(const QString& projectId, const QStringList& documentPaths, const QString& host = QString());
+  ~HeldDocuments();
+  HeldDocuments(const HeldDocuments&) = delete;
+  HeldDocuments& operator=(const HeldDocuments&) = delete;
+  void release();
+
+ private:
+  QString base_;
+  QString transaction_;
+};
+
 // Complete documents as a device writes them (every field a local row keeps, stamped 2026-03-30), for
 // filling the cloud from outside: a 15-minute planned block starting at `startMs`, and a day's sleep.
 Json fullBlockDocument(const QString& id, const QString& title, qint64 startMs);

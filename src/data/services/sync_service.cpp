@@ -62,6 +62,22 @@ QCoro::Task<> sendPush(std::weak_ptr<SyncService> service, std::shared_ptr<fires
   if (auto self = service.lock(); self && onSuccess) onSuccess(*self);
 }
 
+// The store refused for now, not for good: contention (a lock it waited for in vain), an overloaded or
+// failing store, a deadline.
+bool refusedForNow(const std::exception& e) {
+  const auto* error = dynamic_cast<const FirestoreError*>(&e);
+  if (!error) return false;
+  switch (error->code()) {
+    case ErrorCode::Aborted:
+    case ErrorCode::ResourceExhausted:
+    case ErrorCode::Internal:
+    case ErrorCode::Unknown:
+    case ErrorCode::DeadlineExceeded:
+    case ErrorCode::Unavailable: return true;
+    default: return false;
+  }
+}
+
 // A stamp a little before `instant`: a write made just before it may still be on its way from the store
 // to the push.
 QString stampBefore(const QDateTime& instant) { return cloudlayout::utcStamp(instant.addSecs(-2)); }
@@ -95,9 +111,7 @@ std::vector<cloudlayout::CloudWrite> missingRowWrites(SqlSession& s, const QStri
 }
 
 // The user id of a planner document (users/<uid>/<collection>/<id>).
-QString ownerOf(const firestore::DocumentSnapshot& document) {
-  return document.reference().parent().parent().id();
-}
+QString ownerOf(const firestore::DocumentSnapshot& document) { return document.reference().parent().parent().id(); }
 
 std::vector<IncomingDocument> incomingOf(const QString& collection,
                                          const std::vector<firestore::DocumentSnapshot>& docs) {
@@ -149,8 +163,7 @@ SyncService::SyncService(std::shared_ptr<AppDatabase> database, std::shared_ptr<
         return firestore::GuardVerdict{false};
       }
       if (self && !verdict.replacedFields.empty()) {
-        (*self)->restampLocalRow(ownerOf(stored), collection, stored.reference().id(), written,
-                                 verdict.replacedFields);
+        (*self)->restampLocalRow(ownerOf(stored), collection, stored.reference().id(), written, verdict.replacedFields);
       }
       return verdict;
     });
@@ -173,16 +186,16 @@ qint64 SyncService::offsetTo(const QDateTime& serviceTime) const {
   return clock_.now().msecsTo(serviceTime);
 }
 
-void SyncService::restampLocalRow(const QString& uid, const QString& collection, const QString& id,
-                                  const Json& written, const Json& replaced) {
+void SyncService::restampLocalRow(const QString& uid, const QString& collection, const QString& id, const Json& written,
+                                  const Json& replaced) {
   // Only in the store of the user whose write it is (a write kept for a previous owner has no row here).
   if (const std::shared_ptr<PreferencesStore>& preferences = options_.preferences) {
     const std::optional<QString> owner = preferences->getString(QStringLiteral("current_db_owner_uid"));
     if (owner && *owner != uid) return;
   }
   runDetached(database_->run([collection, id, written, replaced](SqlSession& s) {
-                syncapply::restampRow(s, collection, id, written, replaced);
-              }),
+    syncapply::restampRow(s, collection, id, written, replaced);
+  }),
               QStringLiteral("SyncService: stamps set right"));
 }
 
@@ -285,7 +298,7 @@ bool SyncService::hasWaitingWrites(const QString& uid) const {
   for (const auto& [slot, push] : pending_) {
     if (push.uid == uid) return true;
   }
-  if (startPushes_.count(uid) != 0 || missingOwed_.count(uid) != 0) return true;
+  if (startPushes_.count(uid) != 0 || startRetries_.count(uid) != 0 || missingOwed_.count(uid) != 0) return true;
   const std::shared_ptr<firestore::FirestoreClient> client = clientFor(uid);
   return client && client->pendingWriteCount() > 0;
 }
@@ -295,6 +308,7 @@ int SyncService::pendingPushCount() const {
   if (activeUid_) {
     auto it = startPushes_.find(*activeUid_);
     if (it != startPushes_.end()) count += it->second;
+    count += static_cast<int>(startRetries_.count(*activeUid_));
   }
   return count;
 }
@@ -402,7 +416,8 @@ void SyncService::startRealtimeSync(const QString& uid) {
     std::vector<cloudlayout::CloudWrite> writes = std::move(missingWrites_);
     missingWrites_.clear();
     downloadedUid_.clear();
-    runDetached(pushMissingRows(generation_, uid, std::move(writes)), QStringLiteral("SyncService: start push"));
+    runDetached(pushMissingRows(generation_, uid, std::move(writes), options_.startPushRetryInitial),
+                QStringLiteral("SyncService: start push"));
   }
 }
 
@@ -411,6 +426,8 @@ void SyncService::stopRealtimeSync() {
   listenersHeard_.clear();
   listenerRetries_.clear();
   listenerBackoff_.clear();
+  // The next start's download finds those rows again.
+  startRetries_.clear();
   // Nothing the user wrote waits in memory past a stop: the pushes go to their users' queues now.
   flushAllPushes();
   pushed_.clear();
@@ -647,8 +664,8 @@ void SyncService::afterApply(quint64 generation, const QString& uid, const std::
   if (written && fromListener && generation == generation_) noteInStep(uid, stampBefore(clock_.now()));
 }
 
-QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid,
-                                           std::vector<cloudlayout::CloudWrite> writes) {
+QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid, std::vector<cloudlayout::CloudWrite> writes,
+                                           std::chrono::milliseconds retryWait) {
   std::shared_ptr<SyncService> self = shared_from_this();
   // Counted as waiting pushes until every batch has been handed to the client.
   self->startPushes_[uid] += 1;
@@ -662,11 +679,16 @@ QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid,
     }
   } done{self.get(), uid};
   const std::size_t size = static_cast<std::size_t>(std::max(1, self->options_.batchSize));
-  // Refused for good: logged, and their echoes are no longer waited for.
-  const auto failed = [&uid, &self](const std::vector<const cloudlayout::CloudWrite*>& refused,
-                                    const std::exception& e) {
+  // Refused for now: they go again after a wait.
+  std::vector<cloudlayout::CloudWrite> again;
+  // Refused: logged, and their echoes are no longer waited for.
+  const auto failed = [&uid, &self, &again](const std::vector<const cloudlayout::CloudWrite*>& refused,
+                                            const std::exception& e) {
     logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + uid + QStringLiteral(": ") + errorText(e));
-    for (const cloudlayout::CloudWrite* w : refused) self->forgetPushed(w->document.path(), cloudlayout::stampOf(*w));
+    for (const cloudlayout::CloudWrite* w : refused) {
+      self->forgetPushed(w->document.path(), cloudlayout::stampOf(*w));
+      if (refusedForNow(e)) again.push_back(*w);
+    }
   };
   for (std::size_t first = 0; first < writes.size(); first += size) {
     if (generation != self->generation_ || !self->isActiveForUid(uid)) co_return;
@@ -738,6 +760,7 @@ QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid,
         if (!exists) {
           logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + w->document.path() +
                   QStringLiteral(": ") + errorText(e));
+          if (refusedForNow(e)) again.push_back(*w);
         }
       }
       if (!exists) continue;
@@ -752,7 +775,39 @@ QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid,
       }
     }
   }
+  if (!again.empty()) {
+    // Not handed over yet: the user's rows stay not in step until they are.
+    if (generation == self->generation_ && self->isActiveForUid(uid)) {
+      self->retryStartPushLater(generation, uid, std::move(again), retryWait);
+    }
+    co_return;
+  }
   done.handed = true;
+}
+
+void SyncService::retryStartPushLater(quint64 generation, const QString& uid,
+                                      std::vector<cloudlayout::CloudWrite> writes, std::chrono::milliseconds wait) {
+  logLine(QStringLiteral("SyncService: %1 documents of the start push go again in %2 ms")
+              .arg(writes.size())
+              .arg(wait.count()));
+  StartRetry& retry = startRetries_[uid];
+  for (cloudlayout::CloudWrite& w : writes) retry.writes.push_back(std::move(w));
+  if (retry.timer) return;  // they join the writes already waiting
+  const std::chrono::milliseconds next =
+      std::min(options_.startPushRetryMax, std::max(options_.startPushRetryInitial, wait * 2));
+  retry.timer = std::make_unique<QTimer>();
+  retry.timer->setSingleShot(true);
+  QObject::connect(retry.timer.get(), &QTimer::timeout, retry.timer.get(), [this, generation, uid, next] {
+    auto it = startRetries_.find(uid);
+    if (it == startRetries_.end()) return;
+    std::vector<cloudlayout::CloudWrite> due = std::move(it->second.writes);
+    // This runs inside the timer's own signal: the timer goes later.
+    it->second.timer.release()->deleteLater();
+    startRetries_.erase(it);
+    if (generation != generation_ || !isActiveForUid(uid)) return;
+    runDetached(pushMissingRows(generation, uid, std::move(due), next), QStringLiteral("SyncService: start push"));
+  });
+  retry.timer->start(wait);
 }
 
 void SyncService::applyExisting(quint64 generation, const QString& uid,

@@ -87,7 +87,10 @@ class SyncDownloadAbandoned : public std::runtime_error {
 // kill, a stop or a session without sync reaches the cloud this way or through the newer-side rule. A
 // create that meets a document made meanwhile (elsewhere, or by an attempt of its own whose answer was
 // lost) reads it and puts it through the apply rule: the local row, when strictly newer, goes out as an
-// update of that document; else the cloud's version replaces it. pushNewCycle does the same.
+// update of that document; else the cloud's version replaces it. pushNewCycle does the same. Writes of such
+// a batch that the store refused for now, not for good (contention, an overloaded store, a deadline), go
+// again after a wait (startPushRetryInitial, doubling up to startPushRetryMax) as long as real-time sync runs
+// for that user; until they are handed over they count as waiting pushes, and the user's rows as not in step.
 //
 // Download. downloadFirestoreToLocal copies every planner document of the user into the local store under
 // the same rule, collection by collection in batches of up to 500 documents (progress after every
@@ -110,6 +113,11 @@ struct SyncServiceOptions {
   int batchSize = 500;
   std::chrono::milliseconds listenerRetryInitial{1000};
   std::chrono::milliseconds listenerRetryMax{60000};
+  // Wait before the writes of a start's create-only batch that the store refused for now (contention, an
+  // overloaded store: the client gave up after its attempts) go again, doubling up to the max, for as long as
+  // real-time sync runs for that user.
+  std::chrono::milliseconds startPushRetryInitial{30000};
+  std::chrono::milliseconds startPushRetryMax{600000};
 };
 
 class SyncService : public std::enable_shared_from_this<SyncService> {
@@ -217,7 +225,11 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   // A create of this device met these existing documents: each goes through the apply rule, so the local
   // row replaced by a later cloud document, or (strictly newer, the user's edit) pushed as an update of it.
   void applyExisting(quint64 generation, const QString& uid, const std::vector<firestore::DocumentSnapshot>& documents);
-  QCoro::Task<> pushMissingRows(quint64 generation, QString uid, std::vector<cloudlayout::CloudWrite> writes);
+  // `retryWait`: how long writes of it that the store refuses for now wait before they go again.
+  QCoro::Task<> pushMissingRows(quint64 generation, QString uid, std::vector<cloudlayout::CloudWrite> writes,
+                                std::chrono::milliseconds retryWait);
+  void retryStartPushLater(quint64 generation, const QString& uid, std::vector<cloudlayout::CloudWrite> writes,
+                           std::chrono::milliseconds wait);
   // The stamps are taken from a clock that follows the store's time and has not heard it yet.
   bool clockUnverified() const;
   // Milliseconds from the device's own clock to the store's `serviceTime`, just reported.
@@ -263,6 +275,12 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   bool applying_ = false;
   // Start pushes of missing rows not yet acknowledged, per user.
   std::map<QString, int> startPushes_;
+  // Writes of a start push that the store refused for now, per user, waiting for their timer to go again.
+  struct StartRetry {
+    std::vector<cloudlayout::CloudWrite> writes;
+    std::unique_ptr<QTimer> timer;
+  };
+  std::map<QString, StartRetry> startRetries_;
 };
 
 // The one SyncService, over the database of appDatabaseProvider (watched) and the clients of

@@ -4,7 +4,9 @@
 
 #include "data/services/sync_service.h"
 #include "data/services/cloud_document_layout.h"
+#include "data/services/sync_apply.h"
 #include "platform/preferences.h"
+#include "support/emulator_clients.h"
 #include "support/log_capture.h"
 #include "support/qt_printers.h"
 #include "support/sync_harness.h"
@@ -129,8 +131,7 @@ TEST_F(SyncServiceTest, SettingsPushesMergeIntoTheUserDocumentAndRefusalsAreLogg
 
   testing::LogCapture log;
   device.service->pushToFirestore(uid, cloudlayout::kTimeBlocks, "bad", Json{{"__reserved__", 1}});
-  ASSERT_TRUE(
-      spinUntil([&] { return !log.linesStartingWith("SyncService: pushToFirestore failed for ").isEmpty(); }));
+  ASSERT_TRUE(spinUntil([&] { return !log.linesStartingWith("SyncService: pushToFirestore failed for ").isEmpty(); }));
   EXPECT_TRUE(log.linesStartingWith("SyncService: pushToFirestore failed for ")[0].startsWith(
       QStringLiteral("SyncService: pushToFirestore failed for %1/timeBlocks/bad: [cloud_firestore/invalid-argument]")
           .arg(uid)));
@@ -246,6 +247,62 @@ TEST_F(SyncServiceTest, TheStartPushesLocalRowsTheCloudLacksCreateOnly) {
   EXPECT_EQ(sizes, (std::vector<int>{500, 498, 201}));
 }
 
+TEST_F(SyncServiceTest, AStartBatchTheStoreRefusesForNowGoesAgainInTheSameSession) {
+  // The client gives up on a write at the store's first refusal, and the service waits a moment only.
+  FirestoreClients::Options clientOptions;
+  clientOptions.settings = testing::emulatorClientSettings(kProject);
+  clientOptions.settings.maxWriteAttempts = 1;
+  auto clients = std::make_shared<FirestoreClients>(clientOptions, auth);
+  auto preferences = std::make_shared<InMemoryPreferencesStore>();
+  SyncService::Options options;
+  options.preferences = preferences;
+  options.startPushRetryInitial = std::chrono::milliseconds(200);
+  options.startPushRetryMax = std::chrono::milliseconds(400);
+  auto service = std::make_shared<SyncService>(device.db, clients, systemClock(), options);
+
+  // Three nights only here, from long ago.
+  const QString stamp = QStringLiteral("2026-03-01T07:00:00.000Z");
+  const QStringList nights{"2026-03-01", "2026-03-02", "2026-03-03"};
+  await(device.db->run([&](SqlSession& s) {
+    for (const QString& night : nights) {
+      LocalSleepCompanion row = LocalSleepCompanion::insert(night, night, stamp);
+      row.hours = 6;
+      s.insert(row);
+    }
+  }));
+  const auto nightDoc = [&](const QString& night) {
+    return cloudlayout::userCollection(uid, cloudlayout::kSleep).document(night);
+  };
+  (void)await(service->downloadFirestoreToLocal(uid, {}));
+  // Another client holds one of them locked: the start's batch waits for it in vain, and the store refuses it.
+  testing::HeldDocuments held(kProject, {nightDoc(nights[1]).path()});
+  testing::LogCapture log;
+  service->startRealtimeSync(uid);
+  const QString refused =
+      QStringLiteral("SyncService: pushToFirestore failed for ") + uid + ": [cloud_firestore/aborted]";
+  ASSERT_TRUE(spinUntil([&] { return !log.linesStartingWith(refused).isEmpty(); }))
+      << log.lines().join('\n').toStdString();
+  EXPECT_GT(service->pendingPushCount(), 0) << "the refused writes wait to go again";
+
+  // An edit accepted meanwhile does not mark the nights in step: a change of owner would leave them behind.
+  service->pushToFirestore(uid, cloudlayout::kSleep, "2026-03-20",
+                           Json{{"date", "2026-03-20"},
+                                {"hours", 7},
+                                {"updatedAt", toStd(cloudlayout::utcStamp(QDateTime::currentDateTimeUtc()))}});
+  ASSERT_TRUE(eventually([&] { return !cloud(nightDoc("2026-03-20")).is_null(); }));
+  await(clients->clientFor(uid)->waitForPendingWrites());
+  const std::optional<QString> inStep = preferences->getString(syncedThroughKeyForUid(uid));
+  EXPECT_TRUE(!inStep || syncapply::compareStamps(*inStep, stamp) <= 0) << inStep.value_or(QString()).toStdString();
+
+  // The lock goes: the nights reach the cloud in this session, without another start.
+  held.release();
+  for (const QString& night : nights) {
+    EXPECT_TRUE(eventually([&] { return cloud(nightDoc(night))["hours"] == 6; })) << night.toStdString();
+  }
+  EXPECT_TRUE(spinUntil([&] { return service->pendingPushCount() == 0; }));
+  service->stopRealtimeSync();
+}
+
 TEST_F(SyncServiceTest, AStartPushLeftForAUserWhoSignedOutIsNotTheNextUsersWaitingWrite) {
   // A signs out while the start push of a row the cloud lacks is still on its way: it waits in A's queue.
   auto preferences = std::make_shared<InMemoryPreferencesStore>();
@@ -269,7 +326,8 @@ TEST_F(SyncServiceTest, AStartPushLeftForAUserWhoSignedOutIsNotTheNextUsersWaiti
   auth->signIn(FakeAuthClient::user(other));
   shared.downloadAndStart(other);
   await(shared.synced(other)->setSleepHoursForDay(monday, 7.5));
-  const DocumentReference bSleep = cloudlayout::userCollection(other, cloudlayout::kSleep).document(cloudlayout::dateKey(monday));
+  const DocumentReference bSleep =
+      cloudlayout::userCollection(other, cloudlayout::kSleep).document(cloudlayout::dateKey(monday));
   ASSERT_TRUE(eventually([&] { return cloud(bSleep)["hours"] == 7.5; }));
   EXPECT_TRUE(spinUntil([&] { return preferences->getString(syncedThroughKeyForUid(other)).has_value(); }))
       << "B's rows are never marked in step while A's start push waits for A";
