@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -35,12 +36,13 @@ constexpr qint64 kLastYear = 1735689600000LL;
 
 class Child {
  public:
-  Child(const QStringList& arguments) {
+  // The child's log lines (its standard error) go to `logFile`, for the message of a failing wait.
+  Child(const QStringList& arguments, const QString& logFile) : logFile_(logFile) {
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
       while (process_.canReadLine()) lines << QString::fromUtf8(process_.readLine()).trimmed();
     });
     process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(logFile);
     process_.start(QStringLiteral(TARVO_KILL_WRITER), arguments);
   }
   ~Child() {
@@ -59,9 +61,19 @@ class Child {
     process_.closeWriteChannel();
     spinUntil([&] { return process_.state() == QProcess::NotRunning; }, 30000);
   }
+  // What it printed, then the last lines it logged.
+  std::string report() const {
+    QFile file(logFile_);
+    QStringList logged;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) logged = QString::fromUtf8(file.readAll()).split('\n');
+    return (lines.join('\n') + QStringLiteral("\n--- its log, last lines:\n") +
+            logged.mid(logged.size() - 60).join('\n'))
+        .toStdString();
+  }
   QStringList lines;
 
  private:
+  QString logFile_;
   QProcess process_;
 };
 
@@ -76,7 +88,8 @@ class SyncKillTest : public ::testing::TestWithParam<const char*> {
     const quint32 runSeed = random.generate();
     auto child = std::make_unique<Child>(
         QStringList{"--folder", dir.path(), "--project", kProject, "--uid", uid, "--host", proxy.address(), "--mode",
-                    mode, "--seed", QString::number(runSeed), "--counter", QString::number(nextCounter)});
+                    mode, "--seed", QString::number(runSeed), "--counter", QString::number(nextCounter)},
+        dir.filePath(QStringLiteral("child%1.log").arg(nextCounter / 100000)));
     nextCounter += 100000;
     return child;
   }
@@ -120,13 +133,12 @@ TEST_P(SyncKillTest, EveryAcknowledgedWriteSurvivesTheKill) {
     }
     auto child = launch("write");
     const int killAt = 1 + static_cast<int>(random.bounded(1400));
-    ASSERT_TRUE(spinUntil(
-        [&] {
-          for (const QString& l : child->lines) {
-            if (l.startsWith("PROGRESS ") && l.section(' ', 1, 1).toInt() >= killAt) return true;
-          }
-          return false;
-        }));
+    ASSERT_TRUE(spinUntil([&] {
+      for (const QString& l : child->lines) {
+        if (l.startsWith("PROGRESS ") && l.section(' ', 1, 1).toInt() >= killAt) return true;
+      }
+      return false;
+    }));
     child->kill();
     EXPECT_EQ(child->count("SYNCING"), 0) << "killed in the middle of the download";
   }
@@ -135,8 +147,7 @@ TEST_P(SyncKillTest, EveryAcknowledgedWriteSurvivesTheKill) {
   {
     auto child = launch("write");
     const int before = 5 + static_cast<int>(random.bounded(40));
-    ASSERT_TRUE(spinUntil([&] { return child->count("ACK ") >= before; }))
-        << child->lines.join('\n').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return child->count("ACK ") >= before; })) << child->report();
     if (point == "cut") {
       proxy.cut();
       const int more = child->count("ACK ") + 1 + static_cast<int>(random.bounded(10));
@@ -150,17 +161,14 @@ TEST_P(SyncKillTest, EveryAcknowledgedWriteSurvivesTheKill) {
 
   // Restarted over the same files, the device syncs until nothing is on its way.
   auto settling = launch("settle");
-  ASSERT_TRUE(spinUntil([&] { return settling->count("IDLE") >= 3; }))
-      << settling->lines.join('\n').toStdString();
+  ASSERT_TRUE(spinUntil([&] { return settling->count("IDLE") >= 3; })) << settling->report();
   QString difference;
-  ASSERT_TRUE(eventually(
-      [&] {
-        other.settle(uid);
-        difference = testing::plannerDataDifference(testing::localPlannerData(*other.db),
-                                                    testing::cloudPlannerData(*owner, uid));
-        return difference.isEmpty();
-      }))
-      << difference.toStdString();
+  ASSERT_TRUE(eventually([&] {
+    other.settle(uid);
+    difference =
+        testing::plannerDataDifference(testing::localPlannerData(*other.db), testing::cloudPlannerData(*owner, uid));
+    return difference.isEmpty();
+  })) << difference.toStdString();
   settling->quit();
 
   AppDatabase store(dir.filePath("tarvo_planner.sqlite"));
