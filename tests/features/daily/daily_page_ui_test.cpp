@@ -17,6 +17,7 @@
 #include "support/gate.h"
 #include "support/log_capture.h"
 #include "support/presented_frame.h"
+#include "support/second_user_store.h"
 #include "support/qt_printers.h"
 #include "support/test_deadline.h"
 #include "support/ui_harness.h"
@@ -893,6 +894,140 @@ TEST(DailyPageScreenshots, LightDarkNarrowWideKoreanEnglish) {
         EXPECT_TRUE(ui.window()->grabWindow().save(name)) << name.toStdString();
       }
     }
+  }
+}
+
+// Another user signing in, and a sign-out, replace the store the page reads from. In that very turn the page
+// shows nothing of the day it read before (the Focus, the Actions, the habits and their names, the answers,
+// the blocks, the sleep figures), and an edit made then starts from the new store's day and cycle, never from
+// the previous user's rows.
+TEST_P(DailyPageUiTest, InTheTurnTheStoreIsReplacedThePreviousUsersDayIsGoneAndAnEditStartsFromTheNewOne) {
+  enum class Replaced { byAnotherUser, bySignOut };
+  for (const Replaced how : {Replaced::byAnotherUser, Replaced::bySignOut}) {
+    SCOPED_TRACE(how == Replaced::byAnotherUser ? "another user" : "sign-out");
+    testing::SecondUserStore second;
+    const QDate week(2026, 3, 23);
+    testing::await(second.repository()->ensureCycleExists(1, QDate(2026, 1, 5)));
+    testing::await(second.repository()->saveCycleHabitItems(
+        QStringLiteral("cycle_1"), Json::array({Json{{"id", "[#b1]"}, {"text", "B read"}}})));
+    auto ui = openPage({second.repositoryOverride()}, "en", [&](PlannerRepositoryInterface& a) {
+      testing::await(a.saveWeeklyTemplateSection(week, "day_7_event", Json::array({Json{{"text", "A focus"}}})));
+      testing::await(a.saveWeeklyTemplateSection(
+          week, "day_7_todo", Json::array({Json{{"text", "A one"}, {"status", "important"}}, Json{{"text", "A two"}}})));
+      testing::await(a.saveWeeklyTemplateSection(week, "checkHabit", Json::array({Json{{"d7", "x"}}})));
+      testing::await(a.saveWeeklyTemplateField(week, "day_7_reflection_thanks", "A thanks"));
+      testing::await(a.ensureCycleExists(1, QDate(2026, 1, 5)));
+      testing::await(a.saveCycleHabitItems(QStringLiteral("cycle_1"),
+                                           Json::array({Json{{"id", "[#a1]"}, {"text", "A run"}},
+                                                        Json{{"id", "[#a2]"}, {"text", "A swim"}}})));
+      testing::await(a.createTimeBlock("A gym", "growth", localDateTime(kShown, QTime(9, 0)),
+                                       localDateTime(kShown, QTime(10, 0)), 1));
+      testing::await(a.setSleepHoursForDay(kShown, 7.5));
+    });
+    ASSERT_TRUE(ui->waitFor([&] {
+      return state->habits()->rowCount() == 2 && state->dayBlockCount() == 1 && state->sleepChipText() != "-";
+    }));
+    ASSERT_EQ(state->focusText(), "A focus");
+
+    // What the page shows in the turn the store is replaced, and an edit of an Action and of a habit's name then.
+    struct Shown {
+      QStringList texts;  // Focus, Actions, PRIORITY list, habits, answers
+      int marked = 0;
+      int blocks = 0;
+      QString sleep;
+      bool loaded = false;
+    };
+    std::optional<Shown> atSwitch;
+    const ProviderSubscription onSwitch = ui->container().listen(plannerRepositoryProvider, [&] {
+      if (atSwitch) return;
+      Shown shown;
+      shown.texts << state->focusText();
+      for (int i = 0; i < state->actions()->rowCount(); ++i) shown.texts << state->actions()->get(i)["text"].toString();
+      for (int i = 0; i < state->priorities()->rowCount(); ++i) {
+        if (!state->priorities()->get(i)["empty"].toBool()) shown.texts << state->priorities()->get(i)["text"].toString();
+      }
+      for (int i = 0; i < state->habits()->rowCount(); ++i) {
+        shown.texts << state->habits()->get(i)["text"].toString();
+        shown.marked += state->habits()->get(i)["marked"].toBool() ? 1 : 0;
+      }
+      for (int i = 0; i < state->reflections()->rowCount(); ++i)
+        shown.texts << state->reflections()->get(i)["text"].toString();
+      shown.texts.removeAll(QString());
+      shown.blocks = state->dayBlockCount() + state->grid()->rowCount() + state->grid()->overlays()->rowCount();
+      shown.sleep = state->sleepChipText();
+      shown.loaded = state->loaded();
+      atSwitch = shown;
+      state->saveText(state->dateLabel(), "action", 1, "B two");
+      state->saveText(state->dateLabel(), "habit", 1, "B stretch");
+    });
+    if (how == Replaced::byAnotherUser) {
+      ui->auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
+    } else {
+      ui->auth().signOutNow();
+    }
+    ASSERT_TRUE(ui->waitFor([&] { return atSwitch.has_value(); }));
+    ASSERT_EQ(ui->repository(), second.repository());
+    EXPECT_EQ(atSwitch->texts, QStringList());
+    EXPECT_EQ(atSwitch->marked, 0);
+    EXPECT_EQ(atSwitch->blocks, 0);
+    EXPECT_EQ(atSwitch->sleep, "-");
+    EXPECT_FALSE(atSwitch->loaded);
+
+    testing::await(state->flushPendingSaves());
+    const QString newWeek = QString::fromStdString(testing::await(second.repository()->getWeeklyTemplate(week)).dump());
+    EXPECT_TRUE(newWeek.contains("B two") && newWeek.contains("B stretch")) << newWeek.toStdString();
+    EXPECT_FALSE(newWeek.contains("A ")) << newWeek.toStdString();
+    for (const PlannerCycle& cycle : testing::await(second.repository()->getAllCycles())) {
+      EXPECT_FALSE(QString::fromStdString(cycle.habitItems.dump()).contains("A ")) << cycle.habitItems.dump();
+    }
+    EXPECT_EQ(storedText(*ui, "day_7_todo", 1), "A two") << "the previous user's week stays as it was";
+    ASSERT_TRUE(ui->waitFor([&] { return state->loaded() && state->actions()->get(1)["text"] == "B two"; }));
+    ui->unloadPage();
+  }
+}
+
+// What the previous user typed and the page had not written yet goes to their own store when another user
+// signs in or the user signs out, never to the next one's: a Focus still being typed (its field keeps the
+// focus through the switch and is left afterwards), an Action saved and waiting for its delay, an answer
+// waiting for its own, and then the next user's edit of the same Action row.
+TEST_P(DailyPageUiTest, WhatThePreviousUserTypedIsWrittenToTheirStoreNeverToTheNextOne) {
+  enum class Replaced { byAnotherUser, bySignOut };
+  for (const Replaced how : {Replaced::byAnotherUser, Replaced::bySignOut}) {
+    SCOPED_TRACE(how == Replaced::byAnotherUser ? "another user" : "sign-out");
+    testing::SecondUserStore second;
+    auto ui = openPage({second.repositoryOverride()});
+    state->setSaveDebounceMs(kSavesWaitAnHour);
+    typeInto(*ui, fieldOf(*ui, "dailyActionField", 0), "A action");
+    ui->key(Qt::Key_Return);
+    QQuickItem* answer = ui->find("dailyReflection_thanks");
+    clickShown(*ui, answer);
+    ui->typeText("A thanks");
+    typeInto(*ui, fieldOf(*ui, "dailyFocusField"), "A focus");
+    if (how == Replaced::byAnotherUser) {
+      ui->auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
+    } else {
+      ui->auth().signOutNow();
+    }
+    ASSERT_TRUE(ui->waitFor([&] { return ui->repository() == second.repository() && state->loaded(); }));
+    ui->settle();
+    // No field shows what the previous user typed.
+    for (const char* name : {"sectionTextField", "dailyReflection_thanks"}) {
+      for (QQuickItem* field : ui->findAll(name)) {
+        EXPECT_FALSE(field->property("text").toString().startsWith("A ")) << name;
+      }
+    }
+    typeInto(*ui, fieldOf(*ui, "dailyActionField", 0), "B action");
+    ui->key(Qt::Key_Return);
+    testing::await(state->flushPendingSaves());
+
+    ASSERT_TRUE(ui->waitFor([&] {
+      return storedText(*ui, "day_7_event", 0) == "A focus" && storedText(*ui, "day_7_todo", 0) == "A action" &&
+             storedWeek(*ui).value("day_7_reflection_thanks", std::string()) == "A thanks";
+    })) << storedWeek(*ui).dump();
+    const Json newWeek = testing::await(second.repository()->getWeeklyTemplate(QDate(2026, 3, 23)));
+    EXPECT_EQ(newWeek["day_7_todo"][0]["text"], "B action") << newWeek.dump();
+    EXPECT_FALSE(QString::fromStdString(newWeek.dump()).contains("A ")) << newWeek.dump();
+    ui->unloadPage();
   }
 }
 

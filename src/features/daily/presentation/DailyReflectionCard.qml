@@ -23,12 +23,14 @@ DailyCard {
     }
 
     Repeater {
-        // Made once the day is known (the route hands it over after the page is made), not once before it too.
-        model: card.pageState.dateLabel ? [card.pageState.dateLabel] : []
+        // Made once the day is known (the route hands it over after the page is made), not once before it too,
+        // and made again for another day or another store (another user, a sign-out): a field's text goes to
+        // the day and the store it was typed for.
+        model: card.pageState.dateLabel ? [{ day: card.pageState.dateLabel, store: card.pageState.storeCount }] : []
         delegate: Column {
             id: dayColumn
-            required property string modelData
-            readonly property string day: modelData
+            required property var modelData
+            readonly property string day: modelData.day
             width: parent.width
             topPadding: 4
             spacing: 12

@@ -12,12 +12,14 @@ DailyCard {
     title: pageState.texts.taskTitle
 
     Repeater {
-        // Made once the day is known (the route hands it over after the page is made), not once before it too.
-        model: card.pageState.dateLabel ? [card.pageState.dateLabel] : []
+        // Made once the day is known (the route hands it over after the page is made), not once before it too,
+        // and made again for another day or another store (another user, a sign-out): a field's text goes to
+        // the day and the store it was typed for.
+        model: card.pageState.dateLabel ? [{ day: card.pageState.dateLabel, store: card.pageState.storeCount }] : []
         delegate: Rectangle {
             id: box
-            required property string modelData
-            readonly property string day: modelData
+            required property var modelData
+            readonly property string day: modelData.day
             width: parent.width
             implicitHeight: boxColumn.implicitHeight + 20
             radius: 8

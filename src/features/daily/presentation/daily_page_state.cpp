@@ -148,12 +148,19 @@ void logReflectionFlushFailure(std::exception_ptr error) {
   logLine(QStringLiteral("DailyPage: flush saveWeeklyTemplateField failed: ") + runtime::describeError(error));
 }
 
-QCoro::Task<> flushSavers(std::shared_ptr<SectionSaver> sections, std::shared_ptr<SectionSaver> reflections) {
-  // Both start now; sections first.
+QCoro::Task<> flushSavers(std::shared_ptr<SectionSaver> sections, std::shared_ptr<SectionSaver> reflections,
+                          std::vector<std::pair<std::shared_ptr<SectionSaver>, std::shared_ptr<SectionSaver>>> earlier) {
+  // All start now; sections first, then those of the stores read before.
   QCoro::Task<> sectionWrites = sections->flush();
   QCoro::Task<> reflectionWrites = reflections->flush(logReflectionFlushFailure);
+  std::vector<QCoro::Task<>> earlierWrites;
+  for (const auto& [earlierSections, earlierReflections] : earlier) {
+    earlierWrites.push_back(earlierSections->flush());
+    earlierWrites.push_back(earlierReflections->flush(logReflectionFlushFailure));
+  }
   co_await sectionWrites;
   co_await reflectionWrites;
+  for (QCoro::Task<>& writes : earlierWrites) co_await writes;
 }
 
 QCoro::Task<> ensureCycle(std::shared_ptr<PlannerRepositoryInterface> repository, int index, QDate start) {
@@ -227,6 +234,7 @@ DailyPageState::DailyPageState(QObject* parent, int refreshIntervalMs)
 }
 
 void DailyPageState::setSaveDebounceMs(int debounceMs) {
+  saveDebounceMs_ = debounceMs;
   sections_->setDebounceMs(debounceMs);
   reflectionSaver_->setDebounceMs(debounceMs);
 }
@@ -243,18 +251,24 @@ DailyPageState::~DailyPageState() {
       runtime::reportUncaughtError(std::current_exception(), QStringLiteral("DailyPage.dispose"));
     }
   }
-  runDetached(flushSavers(sections_, reflectionSaver_), QStringLiteral("DailyPage.dispose"));
+  runDetached(flushSavers(sections_, reflectionSaver_, *earlierSavers_), QStringLiteral("DailyPage.dispose"));
 }
 
-void DailyPageState::onReady() {
+void DailyPageState::registerPendingWrites() {
   pendingRegistration_ = container()
                              .read(pendingWritesProvider)
                              ->add(QStringLiteral("DailyPage"),
                                    [self = QPointer<DailyPageState>(this), sections = sections_,
-                                    reflections = reflectionSaver_]() -> QCoro::Task<> {
+                                    reflections = reflectionSaver_, earlier = earlierSavers_]() -> QCoro::Task<> {
                                      if (self) self->commitDrafts();
-                                     return flushSavers(sections, reflections);
+                                     return flushSavers(sections, reflections, *earlier);
                                    });
+}
+
+void DailyPageState::onReady() {
+  registerPendingWrites();
+  followRepository([this](const auto& previous) { dropDayOfAnotherRepository(previous); },
+                   QStringLiteral("DailyPage.repository"));
   lifecycleConnection_ =
       connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
@@ -405,14 +419,14 @@ void DailyPageState::openStreams() {
   rebuildCards();
   showWait_.start(container().read(dailyCardsWaitMsProvider));
   loadSleepForDay();
-  runGuarded(loadSettings(), QStringLiteral("DailyPage.loadSettings"));
+  runGuarded(loadSettings(++settingsLoad_), QStringLiteral("DailyPage.loadSettings"));
 }
 
-QCoro::Task<> DailyPageState::loadSettings() {
+QCoro::Task<> DailyPageState::loadSettings(quint64 load) {
   QPointer<PageState> self = guardedSelf();
   const std::shared_ptr<PlannerRepositoryInterface> repo = repository();
   const Json settings = co_await repo->getUserSettings();
-  if (!self || dialogOpen_) co_return;
+  if (!self || dialogOpen_ || load != settingsLoad_) co_return;
   const auto [start, end] = dailyVisibleSlots(settings, visibleStartSlot_);
   if (start != visibleStartSlot_ || end != visibleEndSlot_) {
     visibleStartSlot_ = start;
@@ -420,6 +434,61 @@ QCoro::Task<> DailyPageState::loadSettings() {
     emit visibleSlotsChanged();
     refreshGrid();
   }
+}
+
+// Another user, a sign-out or a demo: the shown day was read from the store before, and what was typed on it
+// belongs there. The drafts are written there first, then the day's fields are made again (a field still
+// holding typed text writes it there as it goes, while the page still builds on the day it read), and the
+// saves waiting for that store go at once in savers of their own: nothing of them is taken as the start of
+// an edit for the new store, and a write that fails is kept for its own store. Then the day, its cycle, its
+// blocks, the sleep figures and the visible hours are dropped in the same turn and load from the new store
+// (its watches are opened again already, or when the page is on top again); a load still on its way from the
+// previous store is dropped when it arrives.
+void DailyPageState::dropDayOfAnotherRepository(const std::shared_ptr<PlannerRepositoryInterface>& previous) {
+  if (!streamsOpen_) return;
+  previousRepo_ = previous;
+  commitDrafts();
+  ++storeCount_;
+  emit storeChanged();
+  earlierSavers_->erase(std::remove_if(earlierSavers_->begin(), earlierSavers_->end(),
+                                       [](const auto& savers) {
+                                         return !savers.first->hasPending() && !savers.second->hasPending() &&
+                                                savers.first->runningWrites() == 0 &&
+                                                savers.second->runningWrites() == 0;
+                                       }),
+                        earlierSavers_->end());
+  earlierSavers_->emplace_back(sections_, reflectionSaver_);
+  runDetached(flushSavers(sections_, reflectionSaver_, {}), QStringLiteral("DailyPage.flushForPreviousStore"));
+  sections_ = std::make_shared<SectionSaver>(saveDebounceMs_);
+  reflectionSaver_ = std::make_shared<SectionSaver>(saveDebounceMs_);
+  registerPendingWrites();
+  previousRepo_.reset();
+
+  template_ = Json::object();
+  templatesByWeek_.clear();
+  cycle_.reset();
+  blocks_.clear();
+  dayBlocks_.clear();
+  if (resize_.active()) {
+    resize_ = {};
+    emit resizeChanged();
+  }
+  sleepHoursToday_.reset();
+  sleepHoursNextDay_.reset();
+  nextDayFirstBlockStart_.reset();
+  sevenDayValues_.clear();
+  sevenDayAverage_ = 0;
+  setLoaded(false, false);
+  if (visibleStartSlot_ != kDefaultStartSlot || visibleEndSlot_ != kDefaultEndSlot) {
+    visibleStartSlot_ = kDefaultStartSlot;
+    visibleEndSlot_ = kDefaultEndSlot;
+    emit visibleSlotsChanged();
+  }
+  emit blocksChanged();
+  rebuildCards();
+  emit sleepChanged();
+  loadSleepForDay();
+  runGuarded(loadSettings(++settingsLoad_), QStringLiteral("DailyPage.loadSettings"));
 }
 
 void DailyPageState::applyTemplate(const QDate& weekStart, const Json& map) {
@@ -614,12 +683,12 @@ bool DailyPageState::textFieldHasFocus() const {
 void DailyPageState::writeEverything() {
   if (!isReady()) return;
   commitDrafts();
-  runDetached(flushSavers(sections_, reflectionSaver_), QStringLiteral("DailyPage.flush"));
+  runDetached(flushSavers(sections_, reflectionSaver_, *earlierSavers_), QStringLiteral("DailyPage.flush"));
 }
 
 QCoro::Task<> DailyPageState::flushPendingSaves() {
   commitDrafts();
-  return flushSavers(sections_, reflectionSaver_);
+  return flushSavers(sections_, reflectionSaver_, *earlierSavers_);
 }
 
 std::optional<QDate> DailyPageState::dayFromKey(const QString& day) const {
@@ -629,7 +698,7 @@ std::optional<QDate> DailyPageState::dayFromKey(const QString& day) const {
 
 std::shared_ptr<DailyPageState::SaveContext> DailyPageState::saveContext() {
   auto ctx = std::make_shared<SaveContext>();
-  ctx->repository = repository();
+  ctx->repository = previousRepo_ ? previousRepo_ : repository();
   ctx->messageBar = container().read(messageBarProvider);
   ctx->korean = isKorean();
   return ctx;

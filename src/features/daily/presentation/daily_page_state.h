@@ -46,6 +46,8 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace tarvo {
 
@@ -163,6 +165,9 @@ class DailyPageState : public PageState {
   // Route inputs.
   Q_PROPERTY(QVariant routeDate READ routeDate WRITE setRouteDate NOTIFY routeDateChanged)
   Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
+  // Counts the stores the page has read from (another user signed in, a sign-out, a demo started or ended):
+  // the day's fields are made per day and per store, so that what is typed goes to the store it was typed for.
+  Q_PROPERTY(int storeCount READ storeCount NOTIFY storeChanged)
   // The shown day.
   Q_PROPERTY(QDate selectedDate READ selectedDate NOTIFY dayChanged)
   Q_PROPERTY(QString dateLabel READ dateLabel NOTIFY dayChanged)
@@ -240,6 +245,7 @@ class DailyPageState : public PageState {
   void setRouteDate(const QVariant& date);
   QString source() const { return source_; }
   void setSource(const QString& source);
+  int storeCount() const { return storeCount_; }
 
   QDate selectedDate() const { return selectedDate_; }
   QString dateLabel() const;
@@ -360,6 +366,7 @@ class DailyPageState : public PageState {
  signals:
   void routeDateChanged();
   void sourceChanged();
+  void storeChanged();
   void dayChanged();
   void visibleSlotsChanged();
   void dialogOpenChanged();
@@ -400,6 +407,11 @@ class DailyPageState : public PageState {
   struct SaveContext;
 
   void openStreams();
+  // The store was replaced: what was typed for the previous one is written there, and the shown day is dropped
+  // and loads from the new one.
+  void dropDayOfAnotherRepository(const std::shared_ptr<PlannerRepositoryInterface>& previous);
+  // Registers the flush that closing the window waits for (again whenever the savers change).
+  void registerPendingWrites();
   void moveTo(const QDate& day);
   void onDateChanged();
   void subscribeToCycle();
@@ -437,13 +449,16 @@ class DailyPageState : public PageState {
   void renameCycleHabit(int row, const QString& text);
   std::optional<QDate> dayFromKey(const QString& day) const;
   std::shared_ptr<SaveContext> saveContext();
-  QCoro::Task<> loadSettings();
+  QCoro::Task<> loadSettings(quint64 load);
 
   QVariant routeDate_;
   QString source_ = QStringLiteral("none");
   QDate selectedDate_;
-  int visibleStartSlot_ = 20;
-  int visibleEndSlot_ = 92;
+  // The visible slots before the stored settings have been read: 05:00 to 23:00.
+  static constexpr int kDefaultStartSlot = 20;
+  static constexpr int kDefaultEndSlot = 92;
+  int visibleStartSlot_ = kDefaultStartSlot;
+  int visibleEndSlot_ = kDefaultEndSlot;
   bool dialogOpen_ = false;
   int redrawCount_ = 0;
   bool showDeepReflection_ = false;
@@ -469,6 +484,16 @@ class DailyPageState : public PageState {
 
   std::shared_ptr<SectionSaver> sections_;
   std::shared_ptr<SectionSaver> reflectionSaver_;
+  int saveDebounceMs_ = kSaveDebounceMs;
+  // The savers (sections, answers) of the stores the page read from before, with the writes they still hold
+  // for them (a failed write is kept there, for its own store); flushed with the page's own.
+  using EarlierSavers = std::vector<std::pair<std::shared_ptr<SectionSaver>, std::shared_ptr<SectionSaver>>>;
+  std::shared_ptr<EarlierSavers> earlierSavers_ = std::make_shared<EarlierSavers>();
+  // The store the shown day was read from, while the page writes what was typed on it in the turn another
+  // store replaces it (else null: the page writes to the current store).
+  std::shared_ptr<PlannerRepositoryInterface> previousRepo_;
+  int storeCount_ = 0;
+  quint64 settingsLoad_ = 0;
   std::map<DraftKey, Draft> drafts_;
   quint64 draftOrder_ = 0;
   PendingWrites::Registration pendingRegistration_;
