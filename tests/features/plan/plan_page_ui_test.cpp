@@ -11,6 +11,7 @@
 #include "platform/runtime/error_hook.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
+#include "support/second_user_store.h"
 #include "support/ui_harness.h"
 
 #include "support/qt_printers.h"
@@ -476,6 +477,72 @@ TEST(PlanPageUiTest, ARowGrowsWhileItsTextIsTypedAndShrinksWhenItIsRemoved) {
     p.ui.key(Qt::Key_Delete);
     EXPECT_TRUE(p.ui.waitFor([&] { return row->height() == before; })) << "the row shrank back: " << row->height();
     p.leaveField();
+  }
+}
+
+// Another user signing in, and a sign-out, replace the store the plan reads from. In that very turn the page
+// shows nothing of the cycle it read before (the key goal, the to-dos, the weeks' texts); a to-do change still
+// waiting for its delay and a goal still being typed (its field keeps the focus through the switch and is left
+// afterwards) are written to the previous user's store; and nothing of theirs is shown to the next user or
+// written into the next user's store, also when the next user then changes the to-dos of the same cycle.
+TEST(PlanPageUiTest, AnotherUserOrASignOutNeverSeesNorReceivesThePreviousUsersPlan) {
+  enum class Replaced { byAnotherUser, bySignOut };
+  for (const Replaced how : {Replaced::byAnotherUser, Replaced::bySignOut}) {
+    SCOPED_TRACE(how == Replaced::byAnotherUser ? "another user" : "sign-out");
+    testing::SecondUserStore second;
+    PlanUi p({.now = kNow, .windowSize = QSize(1400, 2600), .overrides = {second.repositoryOverride()}});
+    await(p.ui.repository()->ensureCycleExists(1, kStart));
+    await(p.ui.repository()->saveCycleGoal(QStringLiteral("cycle_1"), QStringLiteral("A goal")));
+    await(p.ui.repository()->saveWeeklyTemplateSection(kStart, "dontForget",
+                                                       Json{{{"text", "A one thing"}, {"status", "none"}}}));
+    ASSERT_TRUE(p.open());
+    ASSERT_TRUE(p.ui.waitFor([&] { return p.state->table()->items()[0].oneThing == "A one thing"; }));
+    p.ui.click(p.todoField(0));
+    p.ui.typeText("A task");
+    p.ui.click(p.field(p.state->goalKey()));  // the to-do's text waits for its delay
+    p.ui.key(Qt::Key_End);
+    p.ui.typeText(" typed");
+
+    std::optional<QStringList> shownAtSwitch;
+    const ProviderSubscription onSwitch = p.ui.container().listen(plannerRepositoryProvider, [&] {
+      if (shownAtSwitch) return;
+      QStringList texts{p.state->goal()};
+      for (const GoalTodoRow& row : p.state->todos()->items()) texts << row.text;
+      for (const PlanWeekRow& row : p.state->table()->items()) texts << row.oneThing << row.subGoals << row.dayTexts;
+      texts.removeAll(QString());
+      shownAtSwitch = texts;
+    });
+    if (how == Replaced::byAnotherUser) {
+      p.ui.auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
+    } else {
+      p.ui.auth().signOutNow();
+    }
+    ASSERT_TRUE(p.ui.waitFor([&] { return shownAtSwitch.has_value(); }));
+    ASSERT_EQ(p.ui.repository(), second.repository());
+    EXPECT_EQ(*shownAtSwitch, QStringList());
+
+    // The next user's cycle, and a change of its to-dos.
+    ASSERT_TRUE(p.ui.waitFor([&] {
+      return p.state->hasCycle() && second.file().text("SELECT goal_todos FROM local_cycles WHERE id = 'cycle_1'") != "";
+    }));
+    p.ui.settle();
+    for (const GoalTodoRow& row : p.state->todos()->items()) EXPECT_EQ(row.text, QString()) << row.key.toStdString();
+    EXPECT_EQ(p.state->goal(), QString());
+    p.ui.click(p.ui.find("addTodoButton"));  // also leaves the goal field
+    ASSERT_TRUE(p.ui.waitFor([&] { return !p.state->todos()->items().isEmpty(); }));
+    p.ui.unloadPage();
+
+    ASSERT_TRUE(p.ui.waitFor([&] {
+      return todoTexts(todosStored(p.ui)).value(0) == "A task" &&
+             p.ui.file().text(QStringLiteral("SELECT goal FROM local_cycles WHERE id = 'cycle_1'")) == "A goal typed";
+    })) << todosStored(p.ui).dump();
+    ASSERT_TRUE(p.ui.waitFor([&] {
+      return Json::parse(second.file().text("SELECT goal_todos FROM local_cycles WHERE id = 'cycle_1'").toStdString())
+                 .size() == 4;
+    }));
+    const QString stored = second.file().text("SELECT goal FROM local_cycles WHERE id = 'cycle_1'") +
+                           second.file().text("SELECT goal_todos FROM local_cycles WHERE id = 'cycle_1'");
+    EXPECT_FALSE(stored.contains("A ")) << stored.toStdString();
   }
 }
 

@@ -68,6 +68,8 @@ void PlanPageState::onReady() {
                                QCoro::Task<> fields = fieldFlush();
                                co_await std::move(fields);
                              });
+  followRepository([this](const auto& previous) { dropPlanOfAnotherRepository(previous); },
+                   QStringLiteral("TwelveWeekPlanPage.repository"));
   updateTable();
   subscribeCycle();
   subscribeTemplates();
@@ -76,6 +78,34 @@ void PlanPageState::onReady() {
 void PlanPageState::onCovered() {
   commitFields();
   todoWrites_.fireWaiting();
+}
+
+// Another user, a sign-out or a demo: the shown cycle and weeks were read from the store before, and what was
+// typed on them belongs there. The fields are left first, writing their typed text there, and a to-do list
+// waiting for its delay goes at once. Writes made from now on name their targets for the new store, so that a
+// waiting or failed write of the previous store is neither shown for the new store's cycle of the same number
+// nor replaced by a write to it. Then the cycle and the weeks are dropped in the same turn and load from the new
+// store (their watches are opened again already, or when the page is on top again).
+void PlanPageState::dropPlanOfAnotherRepository(const std::shared_ptr<PlannerRepositoryInterface>& previous) {
+  previousRepo_ = previous;
+  commitFields();
+  todoWrites_.fireWaiting();
+  previousRepo_.reset();
+  ++storesReplaced_;
+  cycle_.reset();
+  templates_.clear();
+  waitingTodos_ = Json::array();
+  emit cycleChanged();
+  redrawTodos();
+  updateTable();
+}
+
+std::shared_ptr<PlannerRepositoryInterface> PlanPageState::writeRepository() const {
+  return previousRepo_ ? previousRepo_ : repository();
+}
+
+QString PlanPageState::writeTarget(const QString& name) const {
+  return storesReplaced_ == 0 ? name : name + QStringLiteral(" (store %1)").arg(storesReplaced_ + 1);
 }
 
 void PlanPageState::subscribeCycle() {
@@ -144,8 +174,9 @@ void PlanPageState::redrawTodos() {
   }
   const QString id = cycle_->id;
   // A list that waits (or failed) for the shown cycle is newer than the stored one.
-  const bool ownWaiting =
-      (todoWrites_.isWaiting() && todoWrites_.waitingTarget() == id) || todoWrites_.failedTargets().contains(id);
+  const QString target = writeTarget(id);
+  const bool ownWaiting = (todoWrites_.isWaiting() && todoWrites_.waitingTarget() == target) ||
+                          todoWrites_.failedTargets().contains(target);
   const NormalizedList normalized =
       normalizeListItems(ownWaiting ? waitingTodos_ : cycle_->goalTodos, kMinimumTodoRows, emptyTodo());
   drawn_ = normalized.rows;
@@ -156,8 +187,8 @@ void PlanPageState::redrawTodos() {
     return;
   }
   // Ids given or rows added: the list is written right after the frame that shows it.
-  QTimer::singleShot(0, this, [this, id, list = drawn_] {
-    todoWrites_.writeNow(id, [repo = repository(), id, list]() { return repo->saveCycleGoalTodos(id, list); });
+  QTimer::singleShot(0, this, [this, target, repo = writeRepository(), id, list = drawn_] {
+    todoWrites_.writeNow(target, [repo, id, list]() { return repo->saveCycleGoalTodos(id, list); });
   });
 }
 
@@ -165,8 +196,9 @@ void PlanPageState::changeTodos(const std::function<Json(Json)>& change) {
   if (!cycle_) return;
   const QString id = cycle_->id;
   waitingTodos_ = normalizeListItems(change(drawn_), kMinimumTodoRows, emptyTodo()).rows;
-  todoWrites_.schedule(
-      id, [repo = repository(), id, list = waitingTodos_]() { return repo->saveCycleGoalTodos(id, list); });
+  todoWrites_.schedule(writeTarget(id), [repo = writeRepository(), id, list = waitingTodos_]() {
+    return repo->saveCycleGoalTodos(id, list);
+  });
   if (!closing_) redrawTodos();
 }
 
@@ -221,9 +253,10 @@ void PlanPageState::writeSection(const QDate& weekStart, const QString& section,
   if (!map.is_object()) map = Json::object();
   map[section.toStdString()] = items;
   templates_.insert(key, map);
-  fieldWrites_.writeNow(key + QLatin1Char('/') + section, [repo = repository(), weekStart, section, items]() {
-    return repo->saveWeeklyTemplateSection(weekStart, section, items);
-  });
+  fieldWrites_.writeNow(writeTarget(key + QLatin1Char('/') + section),
+                        [repo = writeRepository(), weekStart, section, items]() {
+                          return repo->saveWeeklyTemplateSection(weekStart, section, items);
+                        });
 }
 
 void PlanPageState::saveInlineField(const QString& key, const QString& text) {
@@ -246,7 +279,8 @@ void PlanPageState::saveInlineField(const QString& key, const QString& text) {
     if (key.startsWith(QStringLiteral("goal_"))) {
       if (!cycle_ || key != goalKey()) return;  // no cycle shown: the text is dropped
       const QString id = cycle_->id;
-      fieldWrites_.writeNow(key, [repo = repository(), id, text]() { return repo->saveCycleGoal(id, text); });
+      fieldWrites_.writeNow(writeTarget(key),
+                            [repo = writeRepository(), id, text]() { return repo->saveCycleGoal(id, text); });
       return;
     }
     if (key.startsWith(QStringLiteral("one_"))) {

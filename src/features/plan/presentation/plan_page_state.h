@@ -80,6 +80,14 @@ class PlanPageState : public PageState, public InlineEditTarget {
   void onCovered() override;
 
  private:
+  // The store was replaced: what was typed for the previous one is written there, and the shown cycle and
+  // weeks are dropped and load from the new one.
+  void dropPlanOfAnotherRepository(const std::shared_ptr<PlannerRepositoryInterface>& previous);
+  // Where a write goes: the current store, or in the turn it replaces another, the store the text was typed for.
+  std::shared_ptr<PlannerRepositoryInterface> writeRepository() const;
+  // The name of a write's target (a cycle id, a field's key) for the store the page reads from now: the same
+  // name in another store is another target.
+  QString writeTarget(const QString& name) const;
   void subscribeCycle();
   void subscribeTemplates();
   void cycleDelivered(const std::optional<PlannerCycle>& cycle);
@@ -106,6 +114,10 @@ class PlanPageState : public PageState, public InlineEditTarget {
   QDate watchedStart_;
   std::set<InlineEditFieldState*> fields_;
   bool closing_ = false;
+  // How often the store was replaced since the page was made, and the store before while the page writes what
+  // was typed for it.
+  int storesReplaced_ = 0;
+  std::shared_ptr<PlannerRepositoryInterface> previousRepo_;
 
   DelayedWrites todoWrites_{kTodoSaveDelayMs, QStringLiteral("TwelveWeekPlanPage.todos")};
   DelayedWrites fieldWrites_{0, QStringLiteral("TwelveWeekPlanPage.field")};
