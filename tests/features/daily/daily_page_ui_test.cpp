@@ -10,11 +10,14 @@
 #include "data/repositories/forwarding_planner_repository.h"
 #include "data/repositories/local_store_providers.h"
 #include "data/utils/iso8601.h"
+#include "data/utils/planner_date_utils.h"
 #include "features/daily/presentation/daily_page_state.h"
+#include "features/demo/application/demo_read_only_guard.h"
 #include "platform/router/app_router.h"
 #include "support/async.h"
 #include "support/fake_planner_repository.h"
 #include "support/gate.h"
+#include "support/held_writes.h"
 #include "support/log_capture.h"
 #include "support/presented_frame.h"
 #include "support/second_user_store.h"
@@ -1029,6 +1032,48 @@ TEST_P(DailyPageUiTest, WhatThePreviousUserTypedIsWrittenToTheirStoreNeverToTheN
     EXPECT_FALSE(QString::fromStdString(newWeek.dump()).contains("A ")) << newWeek.dump();
     ui->unloadPage();
   }
+}
+
+// Block and sleep writes the previous user made that still wait their turn in the page's queue when another
+// user signs in go to the previous user's store when they run, the nights they derive again too, never to the
+// next user's.
+TEST_P(DailyPageUiTest, WritesWaitingTheirTurnWhenAnotherUserSignsInGoToThePreviousUsersStore) {
+  testing::SecondUserStore second;
+  testing::await(second.repository()->setSleepHoursForDay(kShown, 7));
+  testing::HeldWrites held;
+  auto ui = openPage({second.repositoryOverride(), demoReadOnlyGuardProvider.overrideWithValue(held.guard())}, "en",
+                     [](PlannerRepositoryInterface& a) { testing::await(a.setSleepHoursForDay(kShown, 7)); });
+  const std::shared_ptr<PlannerRepositoryInterface> previousStore = ui->repository();
+  // A copy dropped on the grid (its night is derived again afterwards), then a bedtime picked: both wait.
+  const QDateTime nine = localDateTime(kShown, QTime(9, 0));
+  QCoro::Task<bool> copy = state->runWriteAction(
+      [nine](std::shared_ptr<PlannerRepositoryInterface> repo) {
+        return repo->createTimeBlock("A copy", "growth", nine, nine.addSecs(3600), 1);
+      },
+      {kShown});
+  state->pickSleepTime(true, 22, 30);
+  ASSERT_EQ(state->pendingWrites(), 2);
+  ui->auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
+  ASSERT_TRUE(ui->waitFor([&] { return ui->repository() == second.repository(); }));
+  held.gate.open();
+  EXPECT_TRUE(testing::await(std::move(copy)));
+  ASSERT_TRUE(ui->waitFor([&] { return state->pendingWrites() == 0; }));
+
+  const auto titles = [](PlannerRepositoryInterface& repo) {
+    QStringList out;
+    for (const PlannerTimeBlock& b : testing::await(repo.getTimeBlocksForRange(kShown.addDays(-1).startOfDay(),
+                                                                               kShown.addDays(1).startOfDay())))
+      out << b.title + " " + b.category;
+    out.sort();
+    return out;
+  };
+  const QStringList previous = titles(*previousStore);
+  EXPECT_TRUE(previous.contains("A copy growth")) << previous.join(", ").toStdString();
+  EXPECT_TRUE(previous.filter("_managed_sleep_").size() > 0) << previous.join(", ").toStdString();
+  EXPECT_EQ(titles(*second.repository()), QStringList());
+  EXPECT_EQ(testing::await(second.repository()->getSleepHoursForRange(kShown, kShown.addDays(1))).value(weekKey(kShown)),
+            7);
+  ui->unloadPage();
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, DailyPageUiTest, ::testing::Values(659, 660),

@@ -295,7 +295,7 @@ class DailyPageState : public PageState {
   QCoro::Task<bool> deleteManagedSleepForDay(QDate day);
 
   // A block write: refused for a read-only demo account and without a signed-in user, else run after the
-  // writes queued before it; then the nights of `syncSleepForDates` are derived again from their stored
+  // writes queued before it, on the store of when it was made; then the nights of `syncSleepForDates` are derived again from their stored
   // hours and the sleep figures reloaded. A failure is logged and shown for 6 s, never passed on. Answers
   // whether the action ran to its end.
   using WriteAction = BlockWriteAction;
@@ -418,12 +418,14 @@ class DailyPageState : public PageState {
   // Reloads the sleep figures of the shown day; only the latest load applies what it read.
   void loadSleepForDay();
   QCoro::Task<> loadSleep(quint64 load);
-  // Rewrites the night that ends on `date` and stores its hours (as given, else the night's length) and
-  // the week's bedtime and wake time fields.
-  static QCoro::Task<> updateSleepBlocks(std::shared_ptr<ProviderContainer> container, QString bedtime, QDate date,
+  // Rewrites the night that ends on `date` in `repo` and stores its hours there (as given, else the night's
+  // length) and the week's bedtime and wake time fields.
+  static QCoro::Task<> updateSleepBlocks(std::shared_ptr<ProviderContainer> container,
+                                         std::shared_ptr<PlannerRepositoryInterface> repo, QString bedtime, QDate date,
                                          QString wake, std::optional<double> hours);
-  // Derives the night of `date` again from its stored hours and its first ordinary block.
-  static QCoro::Task<> autoSyncSleepFromFirstBlock(std::shared_ptr<ProviderContainer> container, QDate date);
+  // Derives the night of `date` in `repo` again from its stored hours and its first ordinary block.
+  static QCoro::Task<> autoSyncSleepFromFirstBlock(std::shared_ptr<ProviderContainer> container,
+                                                   std::shared_ptr<PlannerRepositoryInterface> repo, QDate date);
   QCoro::Task<> runSleepWrite(QString bedtime, QDate date, QString wake, std::optional<double> hours);
   static BlockEditorLabels editorLabels();
   void showEditor(std::unique_ptr<BlockEditorModel> editor);

@@ -51,13 +51,13 @@ QString clockText(const QDateTime& at) { return at.toLocalTime().time().toString
 
 // ---- the night's managed sleep
 
-QCoro::Task<> DailyPageState::updateSleepBlocks(std::shared_ptr<ProviderContainer> c, QString bedtime, QDate date,
-                                                QString wake, std::optional<double> hours) {
+QCoro::Task<> DailyPageState::updateSleepBlocks(std::shared_ptr<ProviderContainer> c,
+                                                std::shared_ptr<PlannerRepositoryInterface> repo, QString bedtime,
+                                                QDate date, QString wake, std::optional<double> hours) {
   logLine(QStringLiteral("[DEBUG_SLEEP] _updateSleepBlocks called with bedtimeStr: ") + bedtime +
           QStringLiteral(", waketimeStr: ") + wake);
   const auto [bh, bm] = parseSleepClock(bedtime);  // throws on a bad time text
   const auto [wh, wm] = parseSleepClock(wake);
-  std::shared_ptr<PlannerRepositoryInterface> repo = currentPlannerRepository(*c);
   co_await rewriteManagedSleepNight(repo, date, bedtime, wake, managedSleepTitle(*c), hours);
   // Hours given (the dialog, a re-derivation) are stored as given; a picked time stores the night's length.
   double stored = 0;
@@ -72,8 +72,8 @@ QCoro::Task<> DailyPageState::updateSleepBlocks(std::shared_ptr<ProviderContaine
   co_await saveSleepTimes(repo, SleepTimes{mondayOf(date), date.dayOfWeek(), wake, bedtime});
 }
 
-QCoro::Task<> DailyPageState::autoSyncSleepFromFirstBlock(std::shared_ptr<ProviderContainer> c, QDate date) {
-  std::shared_ptr<PlannerRepositoryInterface> repo = currentPlannerRepository(*c);
+QCoro::Task<> DailyPageState::autoSyncSleepFromFirstBlock(std::shared_ptr<ProviderContainer> c,
+                                                          std::shared_ptr<PlannerRepositoryInterface> repo, QDate date) {
   const SleepHours hours = co_await repo->getSleepHoursForRange(date, date.addDays(2));
   const std::optional<double> h = storedSleepHours(hours, date);
   if (!h || *h <= 0) co_return;
@@ -81,7 +81,7 @@ QCoro::Task<> DailyPageState::autoSyncSleepFromFirstBlock(std::shared_ptr<Provid
   logLine(QStringLiteral("[DEBUG_SLEEP] Daily: _autoSyncSleepFromFirstBlock: date=") + weekKey(date) +
           QStringLiteral(", hours=") + QString::number(*h) + QStringLiteral(", waketimeStr=") + times.wake +
           QStringLiteral(", bedtimeStr=") + times.bedtime);
-  co_await updateSleepBlocks(c, times.bedtime, date, times.wake, *h);
+  co_await updateSleepBlocks(c, repo, times.bedtime, date, times.wake, *h);
 }
 
 // ---- the write wrapper
@@ -89,9 +89,11 @@ QCoro::Task<> DailyPageState::autoSyncSleepFromFirstBlock(std::shared_ptr<Provid
 QCoro::Task<bool> DailyPageState::runWriteAction(WriteAction action, QList<QDate> syncSleepForDates) {
   QPointer<DailyPageState> page(this);
   std::shared_ptr<ProviderContainer> c = containerPointer();
+  // The store the gesture was made on, also when another user signs in while the write waits its turn.
+  std::shared_ptr<PlannerRepositoryInterface> repo = repository();
   std::shared_ptr<WriteQueue> queue = writes_;
   auto written = std::make_shared<bool>(false);
-  co_await queue->run([page, c, action, syncSleepForDates, written]() -> QCoro::Task<> {
+  co_await queue->run([page, c, repo, action, syncSleepForDates, written]() -> QCoro::Task<> {
     if (co_await showDemoReadOnlyDialog(*c)) co_return;
     if (!signedInUid(*c)) {
       if (page)
@@ -102,9 +104,9 @@ QCoro::Task<bool> DailyPageState::runWriteAction(WriteAction action, QList<QDate
     }
     std::exception_ptr failure;
     try {
-      co_await action(currentPlannerRepository(*c));
+      co_await action(repo);
       *written = true;
-      for (const QDate& day : syncSleepForDates) co_await autoSyncSleepFromFirstBlock(c, day);
+      for (const QDate& day : syncSleepForDates) co_await autoSyncSleepFromFirstBlock(c, repo, day);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -122,10 +124,12 @@ QCoro::Task<bool> DailyPageState::runWriteAction(WriteAction action, QList<QDate
 QCoro::Task<> DailyPageState::runSleepWrite(QString bedtime, QDate date, QString wake, std::optional<double> hours) {
   QPointer<DailyPageState> page(this);
   std::shared_ptr<ProviderContainer> c = containerPointer();
+  std::shared_ptr<PlannerRepositoryInterface> repo = repository();
   std::shared_ptr<WriteQueue> queue = writes_;
   std::exception_ptr failure;
   try {
-    co_await queue->run([c, bedtime, date, wake, hours]() { return updateSleepBlocks(c, bedtime, date, wake, hours); });
+    co_await queue->run(
+        [c, repo, bedtime, date, wake, hours]() { return updateSleepBlocks(c, repo, bedtime, date, wake, hours); });
   } catch (...) {
     failure = std::current_exception();
   }
