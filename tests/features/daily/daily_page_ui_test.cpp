@@ -1076,6 +1076,46 @@ TEST_P(DailyPageUiTest, WritesWaitingTheirTurnWhenAnotherUserSignsInGoToThePrevi
   ui->unloadPage();
 }
 
+// A block's dialog or the night's dialog still open when another user signs in, or at a sign-out, closes as
+// cancelled: it shows the previous user's block or night, and nothing it could answer belongs to the next user.
+TEST_P(DailyPageUiTest, ADialogOpenOnThePreviousUsersBlockOrNightClosesWhenTheStoreIsReplaced) {
+  struct Case {
+    const char* dialog;
+    const char* field;  // a field of the dialog, shown while it is open
+    bool signOut;
+  };
+  for (const Case c : {Case{"blockEditorDialog", "blockTitleField", false},
+                       Case{"sleepHoursDialog", "sleepSaveButton", true}}) {
+    SCOPED_TRACE(c.dialog);
+    testing::SecondUserStore second;
+    auto ui = openPage({second.repositoryOverride()}, "en", [](PlannerRepositoryInterface& a) {
+      testing::await(a.createTimeBlock("A gym", "growth", localDateTime(kShown, QTime(9, 0)),
+                                       localDateTime(kShown, QTime(10, 0)), 1));
+      testing::await(a.setSleepHoursForDay(kShown, 7));
+    });
+    ASSERT_TRUE(ui->waitFor([&] { return state->dayBlockCount() == 1 && state->sleepHoursToday().has_value(); }));
+    if (QByteArray(c.dialog) == "blockEditorDialog") {
+      QString key;
+      for (const TimeGridBlock& b : state->grid()->layout().blocks) {
+        if (b.block.title == "A gym") key = b.key;
+      }
+      ASSERT_FALSE(key.isEmpty());
+      state->openBlock(key);
+    } else {
+      state->openSleepEditDialog();
+    }
+    ASSERT_TRUE(ui->waitFor([&] { return ui->find(c.field) != nullptr; }));
+    if (c.signOut) {
+      ui->auth().signOutNow();
+    } else {
+      ui->auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
+    }
+    ASSERT_TRUE(ui->waitFor([&] { return ui->find(c.field) == nullptr && !state->dialogOpen(); }));
+    EXPECT_EQ(ui->repository(), second.repository());
+    ui->unloadPage();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, DailyPageUiTest, ::testing::Values(659, 660),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "px"; });
 

@@ -247,13 +247,20 @@ Page {
     }
     Connections {
         target: dayState
+        // A dialog also closes when the page ends it (the store its block or night came from was replaced).
         function onEditorChanged() {
-            if (dayState.editor)
-                blockEditorDialog.createObject(page, { editor: dayState.editor }).open()
+            if (!dayState.editor)
+                return
+            const dialog = blockEditorDialog.createObject(page, { editor: dayState.editor })
+            dayState.editor.finished.connect(() => dialog.close())
+            dialog.open()
         }
         function onSleepEditorChanged() {
-            if (dayState.sleepEditor)
-                sleepHoursDialog.createObject(page, { editor: dayState.sleepEditor }).open()
+            if (!dayState.sleepEditor)
+                return
+            const dialog = sleepHoursDialog.createObject(page, { editor: dayState.sleepEditor })
+            dayState.sleepEditor.finished.connect(() => dialog.close())
+            dialog.open()
         }
     }
     function openTimePicker(bedtime) {

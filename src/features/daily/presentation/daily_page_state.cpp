@@ -463,6 +463,9 @@ void DailyPageState::dropDayOfAnotherRepository(const std::shared_ptr<PlannerRep
   reflectionSaver_ = std::make_shared<SectionSaver>(saveDebounceMs_);
   registerPendingWrites();
   previousRepo_.reset();
+  // A dialog still open on the previous store's block or night ends as cancelled: it writes nothing.
+  if (editor_) editor_->finish(QString());
+  if (sleepEditor_) sleepEditor_->finish(QString());
 
   template_ = Json::object();
   templatesByWeek_.clear();
