@@ -546,6 +546,40 @@ TEST(PlanPageUiTest, AnotherUserOrASignOutNeverSeesNorReceivesThePreviousUsersPl
   }
 }
 
+// A week's field still being typed in when another user signs in, or at a sign-out, keeps its focus but no
+// longer shows what was typed there: that text went to the previous user's store, and the field shows the new
+// store's week, which leaving it then leaves as it is.
+TEST(PlanPageUiTest, AWeeksFieldBeingTypedInWhenTheStoreIsReplacedShowsTheNewStoresWeek) {
+  for (const bool signOut : {false, true}) {
+    SCOPED_TRACE(signOut ? "sign-out" : "another user");
+    testing::SecondUserStore second;
+    const QDate week = kStart.addDays(7);
+    await(second.repository()->saveWeeklyTemplateSection(week, "dontForget",
+                                                         Json{{{"text", "B one thing"}, {"status", "none"}}}));
+    PlanUi p({.now = kNow, .windowSize = QSize(1400, 2600), .overrides = {second.repositoryOverride()}});
+    ASSERT_TRUE(p.open());
+    const std::shared_ptr<PlannerRepositoryInterface> previous = p.ui.repository();
+    p.ui.click(p.field("one_2026-01-12"));
+    p.ui.typeText("A typed");
+    QPointer<QQuickItem> field = p.field("one_2026-01-12");
+    ASSERT_TRUE(field && field->hasActiveFocus());
+    if (signOut) {
+      p.ui.auth().signOutNow();
+    } else {
+      p.ui.auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
+    }
+    ASSERT_TRUE(p.ui.waitFor([&] { return p.state->table()->items()[1].oneThing == "B one thing"; }));
+    p.ui.settle();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), "B one thing");
+    EXPECT_TRUE(field->hasActiveFocus());
+    ASSERT_TRUE(p.ui.waitFor([&] { return await(previous->getWeeklyTemplate(week))["dontForget"][0]["text"] == "A typed"; }));
+    p.leaveField();
+    p.ui.unloadPage();
+    EXPECT_EQ(await(second.repository()->getWeeklyTemplate(week))["dontForget"][0]["text"], "B one thing");
+  }
+}
+
 TEST(PlanPageUiTest, TheTableHasItsDayColumnsFrom618PixelsOn) {
   PlanUi p;
   ASSERT_TRUE(p.open());

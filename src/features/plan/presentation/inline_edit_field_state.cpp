@@ -47,7 +47,7 @@ void InlineEditFieldState::setText(const QString& text) {
   text_ = text;
   emit textChanged();
   if (!complete_) return;  // the first text is taken when the field is complete
-  if (focused_) return;    // typing is never overwritten
+  if (focused_ && !followsText_) return;  // typing is never overwritten
   lastSaved_ = text;
   emit lastSavedChanged();
   if (editText_ != text) {
@@ -60,6 +60,7 @@ void InlineEditFieldState::setText(const QString& text) {
 void InlineEditFieldState::setFocused(bool focused) {
   if (focused == focused_) return;
   focused_ = focused;
+  followsText_ = false;
   emit focusedChanged();
   if (focused) return;
   const bool untouched = editText_.trimmed() == lastSaved_;
@@ -76,6 +77,7 @@ void InlineEditFieldState::setFocused(bool focused) {
 
 void InlineEditFieldState::edited(const QString& text) {
   if (text == editText_) return;
+  followsText_ = false;
   editText_ = text;
   emit editTextChanged();
 }
@@ -85,6 +87,20 @@ void InlineEditFieldState::submitted() { commit(); }
 void InlineEditFieldState::commit() {
   if (!complete_) return;
   trySave(editText_.trimmed());
+}
+
+void InlineEditFieldState::takeText() {
+  if (!complete_) return;
+  followsText_ = true;
+  if (lastSaved_ != text_) {
+    lastSaved_ = text_;
+    emit lastSavedChanged();
+  }
+  if (editText_ != text_) {
+    editText_ = text_;
+    emit editTextChanged();
+    emit applyText(text_);
+  }
 }
 
 void InlineEditFieldState::trySave(const QString& text) {

@@ -68,6 +68,9 @@ class InlineEditFieldState : public QObject, public QQmlParserStatus {
   Q_INVOKABLE void submitted();
   // Saves the trimmed text now when it differs from lastSaved (losing focus, leaving, moving).
   Q_INVOKABLE void commit();
+  // Shows the text the screen has for the field, also while it has focus, and follows it until the user types
+  // or the focus changes: what was typed has been saved (commit) into a store that another one has replaced.
+  void takeText();
 
  signals:
   void targetChanged();
@@ -90,6 +93,8 @@ class InlineEditFieldState : public QObject, public QQmlParserStatus {
   QString lastSaved_;
   bool focused_ = false;
   bool complete_ = false;
+  // Shows the screen's text though focused (takeText), until the user types or the focus changes.
+  bool followsText_ = false;
 };
 
 }  // namespace tarvo

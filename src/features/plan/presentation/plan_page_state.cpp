@@ -85,7 +85,8 @@ void PlanPageState::onCovered() {
 // waiting for its delay goes at once. Writes made from now on name their targets for the new store, so that a
 // waiting or failed write of the previous store is neither shown for the new store's cycle of the same number
 // nor replaced by a write to it. Then the cycle and the weeks are dropped in the same turn and load from the new
-// store (their watches are opened again already, or when the page is on top again).
+// store (their watches are opened again already, or when the page is on top again); a field that keeps the
+// focus shows the new store's text.
 void PlanPageState::dropPlanOfAnotherRepository(const std::shared_ptr<PlannerRepositoryInterface>& previous) {
   previousRepo_ = previous;
   commitFields();
@@ -98,6 +99,8 @@ void PlanPageState::dropPlanOfAnotherRepository(const std::shared_ptr<PlannerRep
   emit cycleChanged();
   redrawTodos();
   updateTable();
+  // A field still being typed in shows the new store's text from now on (what was typed went to the previous).
+  for (InlineEditFieldState* field : std::set<InlineEditFieldState*>(fields_)) field->takeText();
 }
 
 std::shared_ptr<PlannerRepositoryInterface> PlanPageState::writeRepository() const {
