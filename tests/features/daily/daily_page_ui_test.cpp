@@ -1085,7 +1085,8 @@ TEST_P(DailyPageUiTest, ADialogOpenOnThePreviousUsersBlockOrNightClosesWhenTheSt
     bool signOut;
   };
   for (const Case c : {Case{"blockEditorDialog", "blockTitleField", false},
-                       Case{"sleepHoursDialog", "sleepSaveButton", true}}) {
+                       Case{"sleepHoursDialog", "sleepSaveButton", true},
+                       Case{"bedtimePicker", "timePickerHours", false}, Case{"wakeTimePicker", "timePickerHours", true}}) {
     SCOPED_TRACE(c.dialog);
     testing::SecondUserStore second;
     auto ui = openPage({second.repositoryOverride()}, "en", [](PlannerRepositoryInterface& a) {
@@ -1101,8 +1102,11 @@ TEST_P(DailyPageUiTest, ADialogOpenOnThePreviousUsersBlockOrNightClosesWhenTheSt
       }
       ASSERT_FALSE(key.isEmpty());
       state->openBlock(key);
-    } else {
+    } else if (QByteArray(c.dialog) == "sleepHoursDialog") {
       state->openSleepEditDialog();
+    } else {
+      ASSERT_TRUE(QMetaObject::invokeMethod(ui->page(), "openTimePicker",
+                                            Q_ARG(QVariant, QByteArray(c.dialog) == "bedtimePicker")));
     }
     ASSERT_TRUE(ui->waitFor([&] { return ui->find(c.field) != nullptr; }));
     if (c.signOut) {

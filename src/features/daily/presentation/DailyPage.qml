@@ -273,6 +273,10 @@ Page {
             minute: Number(parts[1]) || 0
         })
         picker.picked.connect((h, m) => dayState.pickSleepTime(bedtime, h, m))
+        // It shows the night of the store it opened on: another user or a sign-out closes it unanswered.
+        const closeForAnotherStore = () => picker.close()
+        dayState.storeChanged.connect(closeForAnotherStore)
+        picker.closed.connect(() => { if (dayState) dayState.storeChanged.disconnect(closeForAnotherStore) })
         // The page takes loads again as soon as the picker starts closing: the picked time's reload is kept.
         picker.aboutToHide.connect(() => { if (dayState) dayState.dialogOpen = false })
         dayState.dialogOpen = true
