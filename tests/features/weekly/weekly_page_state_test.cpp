@@ -250,6 +250,30 @@ TEST(WeeklyPageState, SectionsShowTheLatestItemsAndQuickEditsMergeIntoOneSave) {
   EXPECT_EQ(saves[1].args["weekStart"], "2026-03-23");
 }
 
+// A save leaves the waiting list when it is written, and the store's answer to the page's watch comes on a
+// later turn (much later on a busy machine). An edit in between builds on what was written, not on the week
+// as the page last read it: the status chosen there keeps the two boxes checked just before.
+TEST(WeeklyPageState, AnEditBeforeTheStoreAnswersAWriteBuildsOnWhatWasWritten) {
+  WeeklyFixture f(kWednesday);
+  f.page->setSaveDebounceMs(kSavesWaitAnHour);
+  SectionItemListModel* habits = f.page->section(QStringLiteral("checkHabit"));
+  f.page->toggleHabitDay(0, 1);
+  f.page->toggleHabitDay(0, 2);
+  f.page->flushPendingSaves();
+  ASSERT_EQ(f.repo->callCount(QStringLiteral("saveWeeklyTemplateSection")), 1) << "written in this turn";
+  EXPECT_EQ(habits->at(0).checks[0], QVariant(true)) << "still shown before the store answers";
+  EXPECT_EQ(habits->at(0).checks[1], QVariant(true));
+  f.page->setItemStatus(QStringLiteral("checkHabit"), 0, QStringLiteral("done"));
+  f.page->flushPendingSaves();
+  ASSERT_TRUE(spinUntil([&] { return f.repo->callCount(QStringLiteral("saveWeeklyTemplateSection")) == 2; }));
+  const auto saves = f.callsOf(QStringLiteral("saveWeeklyTemplateSection"));
+  EXPECT_EQ(saves[1].args["items"][0], (Json{{"text", ""}, {"status", "done"}, {"d1", "x"}, {"d2", "x"}}));
+  f.settle();
+  EXPECT_EQ(habits->at(0).checks[0], QVariant(true));
+  EXPECT_EQ(habits->at(0).checks[1], QVariant(true));
+  EXPECT_EQ(habits->at(0).status, QStringLiteral("done"));
+}
+
 // A section's rows show a stored list as every page reads a section (sectionItems): maps only, up to the
 // section's size, values as text, "status" "none" where a map has none, padded with empty rows; a value
 // that is not a list reads as none. The same for a waiting save, whose list is shown before it is written.

@@ -176,6 +176,9 @@ void WeeklyPageState::scheduleSave(const QDate& weekStart, const QString& sectio
                 QStringLiteral(": ") + runtime::describeError(error));
       });
   if (weekStart == this->weekStart()) {
+    // The shown week holds the edit too: once the save leaves the waiting list to be written, the next edit
+    // builds on it, also before the store's answer to the week's watch has come back.
+    template_[toStd(sectionKey)] = value;
     if (auto it = sections_.find(sectionKey); it != sections_.end()) refreshSection(sectionKey, *it->second);
   }
 }
