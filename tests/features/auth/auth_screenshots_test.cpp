@@ -66,32 +66,29 @@ TEST(AuthScreenshots, MigrationGateProgressAfterTheThirdCollection) {
   testing::await(owner->set(cloudlayout::timeBlockDocument(uid, "b1"),
                             testing::fullBlockDocument("b1", "Deep work", 1774861200000LL)));
   auth->signIn(testing::FakeAuthClient::user(uid, uid + QStringLiteral("@example.org")));
-  auto proxy = std::make_shared<testing::TcpProxy>(testing::firestoreEmulatorHost());
+  // Each look reaches the emulator through a proxy of its own. Channels to the same address share their
+  // connection in gRPC, so clients of the look's own on one proxy still found the connection the last look
+  // stalled, and failed every read at once ("failed to connect to all addresses") while it backed off.
+  std::vector<std::shared_ptr<testing::TcpProxy>> proxies;
   UiHarnessOptions options;
   options.uid = std::nullopt;
   options.overrides = {
       firebaseAuthProvider.overrideWithValue(std::shared_ptr<AuthClient>(auth)),
-      // Clients of each look's own: a channel that saw the last look's stall would still be backing off.
-      firestoreClientsProvider.overrideWith(
-          [auth, proxy](Ref&) { return testing::emulatorClients(auth, kProject, QString(), proxy->address()); }),
-      migrationServiceProvider.overrideWith([](Ref& ref) {
-        return std::make_shared<MigrationService>(ref.watch(appDatabaseProvider), ref.watch(sharedPrefsProvider),
-                                                  ref.watch(firestoreClientsProvider), systemClock(),
-                                                  MigrationService::Options{std::chrono::seconds(3)});
+      firestoreClientsProvider.overrideWith([auth, &proxies](Ref&) {
+        proxies.push_back(std::make_shared<testing::TcpProxy>(testing::firestoreEmulatorHost()));
+        return testing::emulatorClients(auth, kProject, QString(), proxies.back()->address());
       }),
   };
   testing::shootEveryLook(QStringLiteral("gate-progress"), options, [&](UiHarness& ui) {
-    proxy->restore();
     QQuickItem* page = ui.loadPage(QStringLiteral("MigrationGatePage"));
     ASSERT_TRUE(page);
     auto* state = page->findChild<MigrationGatePageState*>();
-    QObject::connect(state, &MigrationGatePageState::changed, page, [state, proxy] {
-      if (state->progressCaption().endsWith(QStringLiteral("(3/5)"))) proxy->stall();
+    QObject::connect(state, &MigrationGatePageState::changed, page, [state, &proxies] {
+      if (state->progressCaption().endsWith(QStringLiteral("(3/5)"))) proxies.back()->stall();
     });
-    ASSERT_TRUE(ui.waitFor([&] { return state->progressCaption() == QStringLiteral("Time Blocks (3/5)"); }, 30000));
+    ASSERT_TRUE(ui.waitFor([&] { return state->progressCaption() == QStringLiteral("Time Blocks (3/5)"); }));
     ui.runFor(100);
   });
-  proxy->restore();
 }
 
 }  // namespace
