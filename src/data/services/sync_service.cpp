@@ -679,15 +679,16 @@ QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid, std:
     }
   } done{self.get(), uid};
   const std::size_t size = static_cast<std::size_t>(std::max(1, self->options_.batchSize));
-  // Refused for now: they go again after a wait.
-  std::vector<cloudlayout::CloudWrite> again;
+  // Batches refused for now: each goes again as it was after a wait.
+  std::vector<std::vector<cloudlayout::CloudWrite>> again;
   // Refused: logged, and their echoes are no longer waited for.
   const auto failed = [&uid, &self, &again](const std::vector<const cloudlayout::CloudWrite*>& refused,
                                             const std::exception& e) {
     logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + uid + QStringLiteral(": ") + errorText(e));
+    if (refusedForNow(e)) again.emplace_back();
     for (const cloudlayout::CloudWrite* w : refused) {
       self->forgetPushed(w->document.path(), cloudlayout::stampOf(*w));
-      if (refusedForNow(e)) again.push_back(*w);
+      if (refusedForNow(e)) again.back().push_back(*w);
     }
   };
   for (std::size_t first = 0; first < writes.size(); first += size) {
@@ -760,7 +761,7 @@ QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid, std:
         if (!exists) {
           logLine(QStringLiteral("SyncService: pushToFirestore failed for ") + w->document.path() +
                   QStringLiteral(": ") + errorText(e));
-          if (refusedForNow(e)) again.push_back(*w);
+          if (refusedForNow(e)) again.push_back({*w});
         }
       }
       if (!exists) continue;
@@ -786,12 +787,14 @@ QCoro::Task<> SyncService::pushMissingRows(quint64 generation, QString uid, std:
 }
 
 void SyncService::retryStartPushLater(quint64 generation, const QString& uid,
-                                      std::vector<cloudlayout::CloudWrite> writes, std::chrono::milliseconds wait) {
-  logLine(QStringLiteral("SyncService: %1 documents of the start push go again in %2 ms")
-              .arg(writes.size())
-              .arg(wait.count()));
+                                      std::vector<std::vector<cloudlayout::CloudWrite>> batches,
+                                      std::chrono::milliseconds wait) {
+  std::size_t documents = 0;
+  for (const auto& batch : batches) documents += batch.size();
+  logLine(
+      QStringLiteral("SyncService: %1 documents of the start push go again in %2 ms").arg(documents).arg(wait.count()));
   StartRetry& retry = startRetries_[uid];
-  for (cloudlayout::CloudWrite& w : writes) retry.writes.push_back(std::move(w));
+  for (auto& batch : batches) retry.batches.push_back(std::move(batch));
   if (retry.timer) return;  // they join the writes already waiting
   const std::chrono::milliseconds next =
       std::min(options_.startPushRetryMax, std::max(options_.startPushRetryInitial, wait * 2));
@@ -800,12 +803,15 @@ void SyncService::retryStartPushLater(quint64 generation, const QString& uid,
   QObject::connect(retry.timer.get(), &QTimer::timeout, retry.timer.get(), [this, generation, uid, next] {
     auto it = startRetries_.find(uid);
     if (it == startRetries_.end()) return;
-    std::vector<cloudlayout::CloudWrite> due = std::move(it->second.writes);
+    std::vector<std::vector<cloudlayout::CloudWrite>> due = std::move(it->second.batches);
     // This runs inside the timer's own signal: the timer goes later.
     it->second.timer.release()->deleteLater();
     startRetries_.erase(it);
     if (generation != generation_ || !isActiveForUid(uid)) return;
-    runDetached(pushMissingRows(generation, uid, std::move(due), next), QStringLiteral("SyncService: start push"));
+    // In the order they were made, each as one batch again.
+    for (auto& batch : due) {
+      runDetached(pushMissingRows(generation, uid, std::move(batch), next), QStringLiteral("SyncService: start push"));
+    }
   });
   retry.timer->start(wait);
 }

@@ -89,8 +89,9 @@ class SyncDownloadAbandoned : public std::runtime_error {
 // lost) reads it and puts it through the apply rule: the local row, when strictly newer, goes out as an
 // update of that document; else the cloud's version replaces it. pushNewCycle does the same. Writes of such
 // a batch that the store refused for now, not for good (contention, an overloaded store, a deadline), go
-// again after a wait (startPushRetryInitial, doubling up to startPushRetryMax) as long as real-time sync runs
-// for that user; until they are handed over they count as waiting pushes, and the user's rows as not in step.
+// again, each batch as it was, after a wait (startPushRetryInitial, doubling up to startPushRetryMax) as long as
+// real-time sync runs for that user; until they are handed over they count as waiting pushes, and the user's rows as
+// not in step.
 //
 // Download. downloadFirestoreToLocal copies every planner document of the user into the local store under
 // the same rule, collection by collection in batches of up to 500 documents (progress after every
@@ -228,8 +229,8 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   // `retryWait`: how long writes of it that the store refuses for now wait before they go again.
   QCoro::Task<> pushMissingRows(quint64 generation, QString uid, std::vector<cloudlayout::CloudWrite> writes,
                                 std::chrono::milliseconds retryWait);
-  void retryStartPushLater(quint64 generation, const QString& uid, std::vector<cloudlayout::CloudWrite> writes,
-                           std::chrono::milliseconds wait);
+  void retryStartPushLater(quint64 generation, const QString& uid,
+                           std::vector<std::vector<cloudlayout::CloudWrite>> batches, std::chrono::milliseconds wait);
   // The stamps are taken from a clock that follows the store's time and has not heard it yet.
   bool clockUnverified() const;
   // Milliseconds from the device's own clock to the store's `serviceTime`, just reported.
@@ -275,9 +276,9 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   bool applying_ = false;
   // Start pushes of missing rows not yet acknowledged, per user.
   std::map<QString, int> startPushes_;
-  // Writes of a start push that the store refused for now, per user, waiting for their timer to go again.
+  // Batches of a start push that the store refused for now, per user, waiting for their timer to go again.
   struct StartRetry {
-    std::vector<cloudlayout::CloudWrite> writes;
+    std::vector<std::vector<cloudlayout::CloudWrite>> batches;
     std::unique_ptr<QTimer> timer;
   };
   std::map<QString, StartRetry> startRetries_;
