@@ -148,14 +148,14 @@ std::shared_ptr<SyncedPlannerRepository> SyncDevice::synced(const QString& uid) 
 }
 
 void SyncDevice::downloadAndStart(const QString& uid) {
-  QElapsedTimer elapsed;
-  elapsed.start();
   for (;;) {
     try {
       (void)await(service->downloadFirestoreToLocal(uid, {}));
       break;
     } catch (const firestore::FirestoreError& e) {
-      if (e.code() != firestore::ErrorCode::Unavailable || elapsed.elapsed() > 30000) throw;
+      const bool unanswered =
+          e.code() == firestore::ErrorCode::Unavailable || e.code() == firestore::ErrorCode::DeadlineExceeded;
+      if (!unanswered || msUntilTestDeadline() == 0) throw;
     }
     spinUntil([] { return false; }, 200);
   }

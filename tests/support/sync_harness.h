@@ -90,7 +90,8 @@ class SyncDevice {
   std::shared_ptr<SyncedPlannerRepository> synced(const QString& uid) const;
   // Downloads, then starts real-time sync for `uid` (as the sync notifier does) and waits until every
   // listener has had its first snapshot. A download that cannot reach the store (a connection that has just
-  // come back is still waiting to reconnect) is made again, for up to 30 s, as the sync notifier's start does.
+  // come back is still waiting to reconnect) or that it does not answer in time (a busy machine) is made
+  // again, up to the test's deadline, as the sync notifier's start does.
   void downloadAndStart(const QString& uid);
   // Lets pushes, writes and applies settle: no push waits for its timer, every write of `uid`'s client has
   // been accepted, nothing is applied.

@@ -19,6 +19,7 @@
 #include "data/repositories/synced_planner_repository.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/sync_service.h"
+#include "platform/firebase/firestore/firestore_error.h"
 #include "platform/firebase/firestore_clients.h"
 #include "platform/log.h"
 #include "platform/run_detached.h"
@@ -72,9 +73,21 @@ struct Writer {
 };
 
 QCoro::Task<> run(Writer* writer, std::shared_ptr<FirestoreClients> clients, bool settle) {
-  QCoro::Task<FirestoreToLocalSyncResult> download = writer->service->downloadFirestoreToLocal(
-      writer->uid, [](int handled, int total) { say(QStringLiteral("PROGRESS %1 %2").arg(handled).arg(total)); });
-  (void)co_await download;
+  // A download the store did not answer (in time) is made again after a second, as the application's start
+  // of sync does.
+  for (;;) {
+    try {
+      QCoro::Task<FirestoreToLocalSyncResult> download = writer->service->downloadFirestoreToLocal(
+          writer->uid, [](int handled, int total) { say(QStringLiteral("PROGRESS %1 %2").arg(handled).arg(total)); });
+      (void)co_await download;
+      break;
+    } catch (const firestore::FirestoreError& e) {
+      logLine(QStringLiteral("sync_kill_writer: the download failed, again in a second: ") +
+              QString::fromUtf8(e.what()));
+    }
+    QCoro::Task<> wait = QCoro::sleepFor(std::chrono::seconds(1));
+    co_await wait;
+  }
   writer->service->startRealtimeSync(writer->uid);
   say(QStringLiteral("SYNCING"));
   if (!settle) {
