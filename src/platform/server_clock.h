@@ -31,6 +31,7 @@ class ServerClock final : public Clock {
   void noteServerTime(const QDateTime& serverTime, std::chrono::milliseconds roundTrip = {});
   // Milliseconds to add to the local clock; none until the service reported a time.
   std::optional<qint64> offsetMs() const;
+  StoreTimeOffset storeOffset() const override { return {true, offsetMs()}; }
   const Clock& local() const { return *local_; }
 
  private:

@@ -42,6 +42,20 @@ TEST(ServerClock, FollowsTheStoreOnlyWhenTheLocalClockIsOffByMoreThanTheReportsC
     }
     EXPECT_EQ(local->now().msecsTo(clock.now()), c.expectedOffsetMs) << c.what;
     EXPECT_EQ(clock.offsetMs().has_value(), !c.reports.empty()) << c.what;
+    // What any user of a clock is told: it follows the store's time, with the offset once it is known.
+    const StoreTimeOffset told = static_cast<const Clock&>(clock).storeOffset();
+    EXPECT_TRUE(told.followed) << c.what;
+    EXPECT_EQ(told.ms, clock.offsetMs()) << c.what;
+  }
+}
+
+// A clock that does not follow the store's time knows no offset to it.
+TEST(ServerClock, AnyOtherClockKnowsNoOffsetToTheStoresTime) {
+  const testing::FakeClock fake;
+  const testing::SkewedClock skewed;
+  for (const Clock* clock : {static_cast<const Clock*>(&fake), static_cast<const Clock*>(&skewed), &systemClock()}) {
+    EXPECT_FALSE(clock->storeOffset().followed);
+    EXPECT_FALSE(clock->storeOffset().ms.has_value());
   }
 }
 

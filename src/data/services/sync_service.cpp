@@ -12,7 +12,6 @@
 #include "platform/preferences.h"
 #include "platform/preferences_provider.h"
 #include "platform/run_detached.h"
-#include "platform/server_clock.h"
 
 namespace tarvo {
 
@@ -172,17 +171,15 @@ SyncService::SyncService(std::shared_ptr<AppDatabase> database, std::shared_ptr<
 
 bool SyncService::clockUnverified() const {
   // Only a clock that follows the store's can tell; any other is taken as it is.
-  const auto* server = dynamic_cast<const ServerClock*>(&clock_);
-  return server && !server->offsetMs();
+  const StoreTimeOffset offset = clock_.storeOffset();
+  return offset.followed && !offset.ms;
 }
 
 qint64 SyncService::offsetTo(const QDateTime& serviceTime) const {
-  // The application stamps with a ServerClock, which has just heard the store's time from the guard's read;
-  // its own estimate allows for the read's round trip.
-  if (const auto* server = dynamic_cast<const ServerClock*>(&clock_)) {
-    if (const std::optional<qint64> offset = server->offsetMs()) return *offset;
-    return server->local().now().msecsTo(serviceTime);
-  }
+  // The application stamps with a clock that follows the store's time, which has just heard it from the
+  // guard's read; its own estimate allows for the read's round trip. A clock that knows no offset reads as
+  // the device's own clock.
+  if (const std::optional<qint64> offset = clock_.storeOffset().ms) return *offset;
   return clock_.now().msecsTo(serviceTime);
 }
 
