@@ -71,7 +71,8 @@ void BM_ThousandMergesThenQuery(benchmark::State& state) {
   const bool guarded = state.range(0) == 2;
   auto client = makeClient(durable ? dir.filePath("queue.sqlite") : QString());
   if (guarded)
-    client->setWriteGuard([](const DocumentSnapshot&, const Json&, const QDateTime&, bool) { return GuardVerdict{}; });
+    client->setWriteGuard(
+        [](const DocumentSnapshot&, const Json&, const QDateTime&, const StampClock&) { return GuardVerdict{}; });
   for (auto _ : state) {
     const CollectionReference blocks = freshCollection();
     std::vector<QCoro::Task<>> writes;

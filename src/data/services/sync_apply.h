@@ -53,13 +53,14 @@ bool cloudDocumentWins(const QString& collection, const Json& cloud, const Json&
 
 // The stamps of a write that a device made before it had heard the store's time, set right when the write
 // goes out, so they tell when the edit was really made and the write is judged by the usual rule. They move
-// by `offsetMs` (the store's time less the device's own clock, learnt as the write goes): each of
-// "updatedAt" and "createdAt" the write gives that lies ahead of `now` (isAheadOf: a clock that ran ahead);
-// and when `clockUnverified` (the write was stamped by the device's clock not yet compared with the store's)
-// and the offset exceeds ServerClock::kToleranceMs, "updatedAt" whatever its direction (a clock behind too),
-// with "createdAt" when it is the same stamp (made by the same edit). A stamp that would still lie ahead (the
-// clock was set right in between) is kept, and loses as before. Gives the fields with their new stamps (an
-// empty map when none moves); writes of other collections keep their fields.
+// by `offsetMs` (the store's time less the clock that stamped them, as that clock was when the write was
+// made, learnt as the write goes; SyncService::offsetWhenStamped): each of "updatedAt" and "createdAt" the
+// write gives that lies ahead of `now` (isAheadOf: a clock that ran ahead); and when `clockUnverified` (the
+// write was stamped by the device's clock not yet compared with the store's) and the offset exceeds
+// ServerClock::kToleranceMs, "updatedAt" whatever its direction (a clock behind too), with "createdAt" when
+// it is the same stamp (made by the same edit). A stamp that would still lie ahead is kept, and loses as
+// before. Gives the fields with their new stamps (an empty map when none moves); writes of other collections
+// keep their fields.
 Json stampsSetRight(const QString& collection, const Json& written, const QString& now, qint64 offsetMs,
                     bool clockUnverified = false);
 

@@ -7,6 +7,7 @@
 #include "data/services/firestore_clients_provider.h"
 #include "data/services/server_clock_provider.h"
 #include "data/services/sync_apply.h"
+#include "platform/boot_time.h"
 #include "platform/firebase/firestore_clients.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -145,14 +146,14 @@ SyncService::SyncService(std::shared_ptr<AppDatabase> database, std::shared_ptr<
   if (clients_) {
     std::weak_ptr<SyncService*> service = self_;
     clients_->setWriteGuard([service](const firestore::DocumentSnapshot& stored, const Json& written,
-                                      const QDateTime& serviceTime, bool clockUnverified) {
+                                      const QDateTime& serviceTime, const firestore::StampClock& stamped) {
       const QString collection = stored.reference().parent().id();
       const QString now = cloudlayout::utcStamp(serviceTime);
       std::shared_ptr<SyncService*> self = service.lock();
       firestore::GuardVerdict verdict;
       if (self) {
-        verdict.replacedFields =
-            syncapply::stampsSetRight(collection, written, now, (*self)->offsetTo(serviceTime), clockUnverified);
+        verdict.replacedFields = syncapply::stampsSetRight(
+            collection, written, now, (*self)->offsetWhenStamped(serviceTime, stamped), stamped.unverified);
       }
       Json judged = written;
       for (const auto& [key, value] : verdict.replacedFields.items()) judged[key] = value;
@@ -181,6 +182,17 @@ qint64 SyncService::offsetTo(const QDateTime& serviceTime) const {
   // the device's own clock.
   if (const std::optional<qint64> offset = clock_.storeOffset().ms) return *offset;
   return clock_.now().msecsTo(serviceTime);
+}
+
+qint64 SyncService::offsetWhenStamped(const QDateTime& serviceTime, const firestore::StampClock& stamped) const {
+  // The clock may have been set since the batch was made (the system's time service corrects a clock that
+  // was a day ahead): the time since boot, which no setting moves, carries the stamping clock's reading then
+  // over to the store's time now. After a restart of the machine it tells nothing, and neither does a batch
+  // that was queued without it: the offset now is the best there is.
+  const BootTime boot = bootTime();
+  if (!stamped.lessBootTimeMs || boot.bootId.isEmpty() || stamped.bootId != boot.bootId) return offsetTo(serviceTime);
+  const QDateTime storeNow = clock_.storeOffset().ms ? clock_.now() : serviceTime;
+  return storeNow.toMSecsSinceEpoch() - boot.ms - *stamped.lessBootTimeMs;
 }
 
 void SyncService::restampLocalRow(const QString& uid, const QString& collection, const QString& id, const Json& written,
@@ -276,8 +288,13 @@ void SyncService::flushPush(const QString& slot) {
   }
   batch.setGuarded();
   // The edit was stamped (half a second ago at most) by the device's own clock when the store's time has not
-  // been heard yet: its stamp is set right when the write goes.
+  // been heard yet: its stamp is set right when the write goes. By how far the clock was from the store's
+  // time then, not when the write goes: the write keeps the clock's reading less the time since boot, which
+  // setting the clock in between does not move.
   batch.setClockUnverified(clockUnverified());
+  if (const BootTime boot = bootTime(); !boot.bootId.isEmpty()) {
+    batch.setStampClockAgainstBoot(clock_.now().toMSecsSinceEpoch() - boot.ms, boot.bootId);
+  }
   runDetached(sendPush(
                   weak_from_this(), client, std::move(batch),
                   QStringLiteral("SyncService: pushToFirestore failed for ") + slot + QStringLiteral(": "),

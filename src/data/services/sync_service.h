@@ -59,7 +59,10 @@ class SyncDownloadAbandoned : public std::runtime_error {
 // listener's, so the local row of the user whose sync runs takes it. A stamp of such a push that a clock
 // running ahead made before the device heard the store's time is set right by the device's offset to the
 // store's time, learnt at that read, in the write and in the local row (syncapply::stampsSetRight), before
-// it is judged; so is the stamp of any push made before the store's time was heard, a clock behind too.
+// it is judged; so is the stamp of any push made before the store's time was heard, a clock behind too. The
+// offset is the one the clock had when the push was made: each push keeps the clock's reading against the
+// machine's time since boot (BootTime), which carries the store's time learnt at the read back to it, so
+// a clock set in between (by the system's time service, or by hand) does not count.
 // Pushes are taken for any user, whether or not real-time sync runs for them: a session that started
 // offline, or whose download failed, still queues every edit. A stop, and the end of the service, hand
 // every push still waiting for its timer to the queue at once.
@@ -235,6 +238,10 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   bool clockUnverified() const;
   // Milliseconds from the device's own clock to the store's `serviceTime`, just reported.
   qint64 offsetTo(const QDateTime& serviceTime) const;
+  // Milliseconds from the clock that stamped a batch, as it was when the batch was made, to the store's
+  // time (`serviceTime` just reported): by the batch's reading of that clock against the time since boot,
+  // else offsetTo.
+  qint64 offsetWhenStamped(const QDateTime& serviceTime, const firestore::StampClock& stamped) const;
   // Gives the local row of a pushed document the stamps its write was set right to
   // (syncapply::restampRow), in the background.
   void restampLocalRow(const QString& uid, const QString& collection, const QString& id, const Json& written,

@@ -83,7 +83,7 @@ class FirestoreClient::Impl final : public QObject {
     std::shared_ptr<detail::Outcome<std::monostate>> outcome;  // none for writes restored from the file
     bool stored = false;                                       // the queue file holds it; only then is it sent
     bool guarded = false;                                      // WriteBatch::setGuarded
-    bool clockUnverified = false;                              // WriteBatch::setClockUnverified
+    StampClock stampClock;                                     // WriteBatch::stampClock
   };
   void onQueueLoaded(std::vector<detail::WriteQueueStore::Row> rows);
   void onStored(const std::shared_ptr<detail::Outcome<std::monostate>>& outcome, qint64 sequence,
@@ -99,7 +99,7 @@ class FirestoreClient::Impl final : public QObject {
   // commit `sequence` (as the queue keeps it, without the conditions) takes them too; and one whose clock was
   // unverified is kept as compared from then on.
   QCoro::Task<> guardWrites(detail::v1::CommitRequest& request, QStringList& leftOut, qint64 sequence,
-                            bool clockUnverified);
+                            StampClock stamped);
   // Takes the first write out of the queue and completes its task; `keepInFile` leaves it in the queue
   // file for the next client (set aside).
   void finishHead(std::exception_ptr error, bool keepInFile = false);

@@ -50,10 +50,10 @@ struct GuardVerdict {
 
 // Judges a write of a guarded batch (WriteBatch::setGuarded) just before it is sent: the document as stored
 // now (a snapshot that does not exist when there is none), the fields the write gives, the service's time of
-// that read, and whether the batch was stamped by a clock not yet compared with the service's
-// (WriteBatch::setClockUnverified; once a pass has judged it, the queue keeps it as compared).
+// that read, and how the batch was stamped (StampClock; once a pass has judged it, the queue keeps it as
+// compared with the service's time).
 using WriteGuard = std::function<GuardVerdict(const DocumentSnapshot& stored, const Json& written,
-                                              const QDateTime& serviceTime, bool clockUnverified)>;
+                                              const QDateTime& serviceTime, const StampClock& stamped)>;
 
 struct ClientSettings {
   QString projectId;

@@ -198,6 +198,22 @@ struct WriteOperation {
   Json data;
 };
 
+// How the data of a guarded batch was stamped, as the batch was made. The queue keeps it with the batch, and
+// the write guard is told (a stamp may need setting right before the batch is judged).
+struct StampClock {
+  // Stamped by the device's own clock before the client had the service's time to compare it with; kept
+  // until one of the guard's passes has judged the batch.
+  bool unverified = false;
+  // The stamping clock's reading less the machine's time since boot (bootTime), in milliseconds, and the
+  // boot it counts from. With the time since boot when the batch is judged, it tells how far that clock
+  // was from the service's time when the batch was made, however the clock was set since. None: not known
+  // (the machine has restarted since, or the batch was queued without it).
+  std::optional<qint64> lessBootTimeMs;
+  QString bootId;
+
+  bool operator==(const StampClock&) const = default;
+};
+
 // Writes committed together: all of them or none.
 //
 // A guarded batch may wait long in the queue (no network, its user signed out) while others change its
@@ -219,20 +235,27 @@ class WriteBatch {
   // For a guarded batch: its data was stamped by the device's own clock before the client had the service's
   // time to compare that clock with. The write guard is told, until one of its passes has judged the batch.
   WriteBatch& setClockUnverified(bool unverified = true) {
-    clockUnverified_ = unverified;
+    stampClock_.unverified = unverified;
+    return *this;
+  }
+  // For a guarded batch: the reading of the clock that stamped its data less the machine's time since boot,
+  // and the boot (StampClock::lessBootTimeMs).
+  WriteBatch& setStampClockAgainstBoot(qint64 lessBootTimeMs, QString bootId) {
+    stampClock_.lessBootTimeMs = lessBootTimeMs;
+    stampClock_.bootId = std::move(bootId);
     return *this;
   }
 
   int size() const { return static_cast<int>(operations_.size()); }
   bool isEmpty() const { return operations_.empty(); }
   bool isGuarded() const { return guarded_; }
-  bool isClockUnverified() const { return clockUnverified_; }
+  const StampClock& stampClock() const { return stampClock_; }
   const std::vector<WriteOperation>& operations() const { return operations_; }
 
  private:
   std::vector<WriteOperation> operations_;
   bool guarded_ = false;
-  bool clockUnverified_ = false;
+  StampClock stampClock_;
 };
 
 }  // namespace tarvo::firestore

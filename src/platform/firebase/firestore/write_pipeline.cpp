@@ -34,11 +34,10 @@ QCoro::Task<> FirestoreClient::Impl::commit(WriteBatch batch) {
   request.SerializeToString(&writes);
   const QString description = describe(batch);
   auto outcome = std::make_shared<detail::Outcome<std::monostate>>();
-  writeQueue_.push_back(
-      QueuedCommit{0, writes, description, 0, outcome, false, batch.isGuarded(), batch.isClockUnverified()});
+  writeQueue_.push_back(QueuedCommit{0, writes, description, 0, outcome, false, batch.isGuarded(), batch.stampClock()});
   Impl* self = this;
   queueStore_.append(
-      database_.databaseName(), std::move(writes), description, batch.isGuarded(), batch.isClockUnverified(),
+      database_.databaseName(), std::move(writes), description, batch.isGuarded(), batch.stampClock(),
       [self, outcome](qint64 sequence, std::exception_ptr error) { self->onStored(outcome, sequence, error); });
   co_await *outcome;
 }
@@ -69,7 +68,7 @@ void FirestoreClient::Impl::onQueueLoaded(std::vector<detail::WriteQueueStore::R
   std::deque<QueuedCommit> restored;
   for (auto& row : rows) {
     restored.push_back(QueuedCommit{row.sequence, std::move(row.writes), row.description, 0, nullptr, true, row.guarded,
-                                    row.clockUnverified});
+                                    std::move(row.stampClock)});
   }
   if (!restored.empty()) logLine(QStringLiteral("Firestore: %1 queued writes restored").arg(restored.size()));
   for (auto& queued : writeQueue_) restored.push_back(std::move(queued));
@@ -155,7 +154,7 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   const quint64 generation = queueGeneration_;
   const bool guarded = head.guarded;
   const qint64 sequence = head.sequence;
-  const bool clockUnverified = head.clockUnverified;
+  const StampClock stamped = head.stampClock;
   // A guarded batch's own conditions (a create's), whose failure is an answer about the batch itself.
   bool ownConditions = false;
   for (const auto& write : request.writes()) ownConditions |= write.has_current_document();
@@ -165,7 +164,7 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
   bool unexpected = false;
   try {
     if (guarded) {
-      QCoro::Task<> guard = guardWrites(request, leftOut, sequence, clockUnverified);
+      QCoro::Task<> guard = guardWrites(request, leftOut, sequence, stamped);
       co_await guard;
     }
     // Nothing to send when the guard left every write out.
@@ -250,7 +249,7 @@ QCoro::Task<> FirestoreClient::Impl::sendHeadCommit() {
 }
 
 QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& request, QStringList& leftOut,
-                                                 qint64 sequence, bool clockUnverified) {
+                                                 qint64 sequence, StampClock stamped) {
   auto alive = alive_;
   const quint64 generation = queueGeneration_;
   leftOut.clear();
@@ -288,7 +287,7 @@ QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& requ
     const bool first = firstWrite.at(now.reference().path()) == i;
     const GuardVerdict verdict =
         settings_.writeGuard
-            ? settings_.writeGuard(now, detail::decodeFields(write->update().fields()), serviceTime, clockUnverified)
+            ? settings_.writeGuard(now, detail::decodeFields(write->update().fields()), serviceTime, stamped)
             : GuardVerdict{};
     if (!verdict.send) {
       leftOut.prepend(now.reference().path());
@@ -311,7 +310,7 @@ QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& requ
       write->mutable_current_document()->set_exists(false);
     }
   }
-  if ((!replaced && !clockUnverified) || generation != queueGeneration_ || writeQueue_.empty() ||
+  if ((!replaced && !stamped.unverified) || generation != queueGeneration_ || writeQueue_.empty() ||
       writeQueue_.front().sequence != sequence) {
     co_return;
   }
@@ -319,7 +318,7 @@ QCoro::Task<> FirestoreClient::Impl::guardWrites(detail::v1::CommitRequest& requ
   std::string writesKept;
   kept.SerializeToString(&writesKept);
   writeQueue_.front().writes = writesKept;
-  writeQueue_.front().clockUnverified = false;
+  writeQueue_.front().stampClock.unverified = false;
   if (writeQueue_.front().stored) queueStore_.replaceWrites(sequence, std::move(writesKept));
 }
 

@@ -46,17 +46,24 @@ std::unique_ptr<SQLite::Database> openQueue(const QString& path) {
   bool hasSetAside = false;
   bool hasGuarded = false;
   bool hasClockUnverified = false;
+  bool hasStampClock = false;
   SQLite::Statement columns(*db, "PRAGMA table_info(pending_commits)");
   while (columns.executeStep()) {
     const std::string name = columns.getColumn(1).getString();
     hasSetAside |= name == "set_aside_at";
     hasGuarded |= name == "guarded";
     hasClockUnverified |= name == "clock_unverified";
+    hasStampClock |= name == "stamp_clock_less_boot_ms";
   }
   if (!hasSetAside) db->exec("ALTER TABLE pending_commits ADD COLUMN set_aside_at TEXT");
   if (!hasGuarded) db->exec("ALTER TABLE pending_commits ADD COLUMN guarded INTEGER NOT NULL DEFAULT 0");
   if (!hasClockUnverified)
     db->exec("ALTER TABLE pending_commits ADD COLUMN clock_unverified INTEGER NOT NULL DEFAULT 0");
+  // Rows queued before these columns have no reading of their stamping clock (NULL).
+  if (!hasStampClock) {
+    db->exec("ALTER TABLE pending_commits ADD COLUMN stamp_clock_less_boot_ms INTEGER");
+    db->exec("ALTER TABLE pending_commits ADD COLUMN stamp_boot_id TEXT");
+  }
   return db;
 }
 
@@ -136,16 +143,23 @@ void WriteQueueStore::load(std::string database, std::function<void(std::vector<
     std::vector<Row> rows;
     try {
       SQLite::Statement select(db,
-                               "SELECT sequence, writes, description, guarded, clock_unverified FROM pending_commits "
+                               "SELECT sequence, writes, description, guarded, clock_unverified, "
+                               "stamp_clock_less_boot_ms, stamp_boot_id FROM pending_commits "
                                "WHERE database = ? "
                                "ORDER BY sequence");
       select.bind(1, database);
       while (select.executeStep()) {
         const SQLite::Column blob = select.getColumn(1);
+        StampClock stampClock;
+        stampClock.unverified = select.getColumn(4).getInt() != 0;
+        if (!select.getColumn(5).isNull() && !select.getColumn(6).isNull()) {
+          stampClock.lessBootTimeMs = select.getColumn(5).getInt64();
+          stampClock.bootId = QString::fromStdString(select.getColumn(6).getString());
+        }
         rows.push_back(Row{select.getColumn(0).getInt64(),
                            std::string(static_cast<const char*>(blob.getBlob()), static_cast<size_t>(blob.getBytes())),
                            QString::fromStdString(select.getColumn(2).getString()), select.getColumn(3).getInt() != 0,
-                           select.getColumn(4).getInt() != 0});
+                           std::move(stampClock)});
       }
     } catch (const std::exception& e) {
       logLine(QStringLiteral("Firestore: the write queue file could not be read: ") + QString::fromUtf8(e.what()));
@@ -155,23 +169,31 @@ void WriteQueueStore::load(std::string database, std::function<void(std::vector<
 }
 
 void WriteQueueStore::append(std::string database, std::string writes, QString description, bool guarded,
-                             bool clockUnverified,
+                             StampClock stampClock,
                              std::function<void(qint64 sequence, std::exception_ptr error)> done) {
   auto mailbox = mailbox_;
   worker_->post([database = std::move(database), writes = std::move(writes), description = std::move(description),
-                 guarded, clockUnverified, done = std::move(done), mailbox](SQLite::Database& db) {
+                 guarded, stampClock = std::move(stampClock), done = std::move(done), mailbox](SQLite::Database& db) {
     qint64 sequence = 0;
     std::exception_ptr error;
     try {
       SQLite::Statement insert(db,
                                "INSERT INTO pending_commits (database, writes, description, created_at, guarded, "
-                               "clock_unverified) VALUES (?, ?, ?, ?, ?, ?)");
+                               "clock_unverified, stamp_clock_less_boot_ms, stamp_boot_id) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
       insert.bind(1, database);
       insert.bind(2, writes.data(), static_cast<int>(writes.size()));
       insert.bind(3, description.toStdString());
       insert.bind(4, nowText().toStdString());
       insert.bind(5, guarded ? 1 : 0);
-      insert.bind(6, clockUnverified ? 1 : 0);
+      insert.bind(6, stampClock.unverified ? 1 : 0);
+      if (stampClock.lessBootTimeMs && !stampClock.bootId.isEmpty()) {
+        insert.bind(7, static_cast<int64_t>(*stampClock.lessBootTimeMs));
+        insert.bind(8, stampClock.bootId.toStdString());
+      } else {
+        insert.bind(7);
+        insert.bind(8);
+      }
       insert.exec();
       sequence = db.getLastInsertRowid();
     } catch (...) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/firebase/firestore/firestore_types.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +30,8 @@ class WriteQueueStore {
     std::string writes;
     QString description;
     bool guarded = false;  // a guarded batch (WriteBatch::setGuarded)
-    bool clockUnverified = false;  // WriteBatch::setClockUnverified, until a guard's pass judged it
+    // WriteBatch::stampClock; its clock unverified until a guard's pass judged it.
+    StampClock stampClock;
   };
 
   WriteQueueStore(QString path, std::shared_ptr<Mailbox> mailbox);
@@ -39,7 +42,7 @@ class WriteQueueStore {
   // The commits of `database` still queued (those set aside by an earlier client included), oldest first.
   void load(std::string database, std::function<void(std::vector<Row> rows)> done);
   // Stores a commit of `database`; `done` receives its sequence number, or the error.
-  void append(std::string database, std::string writes, QString description, bool guarded, bool clockUnverified,
+  void append(std::string database, std::string writes, QString description, bool guarded, StampClock stampClock,
               std::function<void(qint64 sequence, std::exception_ptr error)> done);
   // Keeps `writes` for a commit in place of what it held (the same commit after a write guard's pass, some
   // values perhaps changed), its clock compared from then on.

@@ -3,22 +3,25 @@
 // Two devices that stamp their edits of one block with the same instant end on the same content. A device
 // whose stamps lag behind makes an edit older than the cloud's copy it has already received: its write is
 // left out, and its own row takes the cloud's copy again. An edit made offline by a device whose clock was
-// wrong and not yet set right by the store's time is judged by when it was really made.
+// wrong and not yet set right by the store's time is judged by when it was really made, also when the clock
+// was set right (or went wrong) between the edit and its push.
 
 #include "data/local/connection/app_database.h"
 #include "data/local/connection/sql_session.h"
 #include "data/services/cloud_document_layout.h"
 #include "data/services/sync_apply.h"
+#include "support/emulator_hosts.h"
 #include "support/fake_clock.h"
+#include "support/log_capture.h"
 #include "support/qt_printers.h"
+#include "support/sqlite_file.h"
 #include "support/sync_harness.h"
 #include "support/sync_stack.h"
-#include "support/emulator_hosts.h"
-#include "support/log_capture.h"
 #include "support/tcp_proxy.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -175,12 +178,21 @@ TEST(SyncBehindTest, AnEditStampedBeforeTheCloudsCopyIsLeftOutAndTheRowTakesTheC
 // A device that edits a block while it cannot reach the store, with its clock wrong and not yet set right by
 // the store's time, and reaches the store later. Its edit is judged by when it was really made: the store's
 // time learnt at the push puts its stamp right, in the cloud and in its own row. An edit made after the cloud's
-// copy ends everywhere; one made before it gives way to it; and a later edit elsewhere wins over it.
+// copy ends everywhere; one made before it gives way to it; and a later edit elsewhere wins over it. The
+// device's clock may be set between the edit and the push (as the system's time service sets a clock that
+// was a day ahead): the edit is still judged by the clock as it was when the edit was made.
 struct OfflineEditCase {
   const char* what;
-  qint64 skewMs;          // the device's clock against the store's
-  bool cloudCopyIsLater;  // the other device edits the block after this device's offline edit
+  qint64 skewMs;           // the device's clock against the store's when the edit is made
+  qint64 skewAtPushMs;     // ... and from then on, until the push and after it
+  bool cloudCopyIsLater;   // the other device edits the block after this device's offline edit
   bool restartBeforePush;  // the application restarts between the edit and its push (the queue file is read)
+  // The machine restarted too: the queue file's row tells of another boot, so the time since boot it keeps
+  // says nothing, and the stamp is set right by the offset learnt at the push, as for a row that has none.
+  bool otherBoot = false;
+  // The device heard the store's time (a download, its clock right) before the network went and its clock
+  // went wrong: its stamps follow the offset it learnt then, which the clock's change made wrong.
+  bool heardStoreTimeFirst = false;
 };
 
 void PrintTo(const OfflineEditCase& c, std::ostream* os) { *os << c.what; }
@@ -218,10 +230,17 @@ TEST_P(SyncOfflineClockTest, AnOfflineEditIsJudgedByWhenItWasReallyMade) {
     ASSERT_EQ(titleIn(*earlier->db, id), QStringLiteral("made elsewhere"));
   }
 
-  // The device starts again with its clock wrong and without network, and edits the block.
+  // The device starts again with its clock wrong and without network (or first hears the store's time with
+  // its clock right, then loses the network and its clock goes wrong), and edits the block.
+  std::unique_ptr<testing::SyncDevice> device;
+  if (c.heardStoreTimeFirst) {
+    device = makeDevice();
+    (void)await(device->service->downloadFirestoreToLocal(uid, {}));
+    ASSERT_TRUE(device->serverClock->offsetMs().has_value());
+  }
   deviceClock.setSkew(c.skewMs);
   proxy.cut();
-  std::unique_ptr<testing::SyncDevice> device = makeDevice();
+  if (!device) device = makeDevice();
   await(device->synced(uid)->updateTimeBlock(id, QStringLiteral("edited offline"), QStringLiteral("life"), start,
                                              start.addSecs(1800), 3));
   ASSERT_TRUE(testing::spinUntil([&] { return device->service->pendingPushCount() == 0; }));
@@ -231,8 +250,16 @@ TEST_P(SyncOfflineClockTest, AnOfflineEditIsJudgedByWhenItWasReallyMade) {
                                              start, start.addSecs(2700), 1));
     other.settle(uid);
   }
+  // The clock is set (or not) while the edit waits in the queue.
+  deviceClock.setSkew(c.skewAtPushMs);
   if (c.restartBeforePush) {
     device.reset();
+    if (c.otherBoot) {
+      testing::SqliteFile queue(
+          QDir(folder.path()).filePath(QStringLiteral("queues/") + FirestoreClients::queueFileName(uid)));
+      queue.exec(
+          QStringLiteral("UPDATE pending_commits SET stamp_boot_id = 'another boot', stamp_clock_less_boot_ms = 0"));
+    }
     device = makeDevice();
   }
 
@@ -266,18 +293,43 @@ TEST_P(SyncOfflineClockTest, AnOfflineEditIsJudgedByWhenItWasReallyMade) {
   EXPECT_EQ(titleIn(*other.db, id), QStringLiteral("last word elsewhere"));
 }
 
+constexpr qint64 kHourMs = 3600LL * 1000;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SyncOfflineClockTest,
-    ::testing::Values(OfflineEditCase{"a day ahead, edited after the cloud's copy", kDayMs, false, false},
-                      OfflineEditCase{"a day ahead, edited after the cloud's copy, restarted", kDayMs, false, true},
-                      OfflineEditCase{"a day ahead, edited before the cloud's copy", kDayMs, true, false},
-                      OfflineEditCase{"a day ahead, edited before the cloud's copy, restarted", kDayMs, true, true},
-                      OfflineEditCase{"an hour behind, edited after the cloud's copy", -3600000, false, false},
-                      OfflineEditCase{"an hour behind, edited after the cloud's copy, restarted", -3600000, false,
-                                      true},
-                      OfflineEditCase{"an hour behind, edited before the cloud's copy", -3600000, true, false},
-                      OfflineEditCase{"right, edited after the cloud's copy, restarted", 0, false, true},
-                      OfflineEditCase{"right, edited before the cloud's copy", 0, true, false}));
+    ::testing::Values(
+        OfflineEditCase{"a day ahead, edited after the cloud's copy", kDayMs, kDayMs, false, false},
+        OfflineEditCase{"a day ahead, edited after the cloud's copy, restarted", kDayMs, kDayMs, false, true},
+        OfflineEditCase{"a day ahead, edited before the cloud's copy", kDayMs, kDayMs, true, false},
+        OfflineEditCase{"a day ahead, edited before the cloud's copy, restarted", kDayMs, kDayMs, true, true},
+        OfflineEditCase{"an hour behind, edited after the cloud's copy", -kHourMs, -kHourMs, false, false},
+        OfflineEditCase{"an hour behind, edited after the cloud's copy, restarted", -kHourMs, -kHourMs, false, true},
+        OfflineEditCase{"an hour behind, edited before the cloud's copy", -kHourMs, -kHourMs, true, false},
+        OfflineEditCase{"right, edited after the cloud's copy, restarted", 0, 0, false, true},
+        OfflineEditCase{"right, edited before the cloud's copy", 0, 0, true, false},
+        // The clock is set right between the edit and the push.
+        OfflineEditCase{"a day ahead set right, edited after the cloud's copy", kDayMs, 0, false, false},
+        OfflineEditCase{"a day ahead set right, edited after the cloud's copy, restarted", kDayMs, 0, false, true},
+        OfflineEditCase{"a day ahead set right, edited before the cloud's copy", kDayMs, 0, true, false},
+        OfflineEditCase{"a day ahead set right, edited before the cloud's copy, restarted", kDayMs, 0, true, true},
+        OfflineEditCase{"an hour behind set right, edited after the cloud's copy", -kHourMs, 0, false, false},
+        OfflineEditCase{"an hour behind set right, edited after the cloud's copy, restarted", -kHourMs, 0, false, true},
+        OfflineEditCase{"an hour behind set right, edited before the cloud's copy", -kHourMs, 0, true, false},
+        // The clock goes wrong between the edit and the push.
+        OfflineEditCase{"right set a day ahead, edited after the cloud's copy", 0, kDayMs, false, false},
+        OfflineEditCase{"right set a day ahead, edited after the cloud's copy, restarted", 0, kDayMs, false, true},
+        OfflineEditCase{"right set an hour behind, edited before the cloud's copy", 0, -kHourMs, true, false},
+        OfflineEditCase{.what = "a day ahead after hearing the store's time, set right, edited after the cloud's copy",
+                        .skewMs = kDayMs,
+                        .skewAtPushMs = 0,
+                        .cloudCopyIsLater = false,
+                        .restartBeforePush = false,
+                        .heardStoreTimeFirst = true},
+        // A row of another boot is set right by the offset learnt at the push.
+        OfflineEditCase{"a day ahead, edited after the cloud's copy, restarted on another boot", kDayMs, kDayMs, false,
+                        true, true},
+        OfflineEditCase{"an hour behind, edited after the cloud's copy, restarted on another boot", -kHourMs, -kHourMs,
+                        false, true, true}));
 
 INSTANTIATE_TEST_SUITE_P(Cases, SyncClockTest,
                          ::testing::Values(Case{"after hearing from the store", true},

@@ -2,10 +2,11 @@
 // the connection is cut arrive in order once it is back, also across a new client on the same queue file,
 // a write the service refuses for good is dropped instead of blocking the queue, and a discarded queue takes
 // its writes and files with it while the client goes on. A guarded batch kept across clients is judged
-// against the documents as stored when it finally goes.
+// against the documents as stored when it finally goes, and its guard is told how it was stamped.
 
 #include "firestore_test_env.h"
 #include "support/log_capture.h"
+#include "support/sqlite_file.h"
 #include "support/tcp_proxy.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <map>
+#include <ostream>
+
 namespace tarvo::firestore {
+
+static void PrintTo(const StampClock& s, std::ostream* os) {
+  *os << (s.unverified ? "unverified" : "compared");
+  if (s.lessBootTimeMs) *os << ", " << *s.lessBootTimeMs << " ms against boot " << s.bootId.toStdString();
+}
+
 namespace {
 
 using namespace testenv;
@@ -28,9 +38,9 @@ class FirestoreOfflineTest : public ::testing::Test {
   testing::TcpProxy proxy{testing::firestoreEmulatorHost()};
   CollectionReference sleep{QStringLiteral("users/%1/sleep").arg(uid)};
 
-  std::unique_ptr<FirestoreClient> queuedClient() {
+  std::unique_ptr<FirestoreClient> queuedClient(const QString& queueFile = QString()) {
     ClientSettings s = emulatorSettings(proxy.address());
-    s.writeQueuePath = dir.filePath("firestore_write_queue.sqlite");
+    s.writeQueuePath = queueFile.isEmpty() ? dir.filePath("firestore_write_queue.sqlite") : queueFile;
     return std::make_unique<FirestoreClient>(s, userToken(uid));
   }
   static QString key(int i) { return QStringLiteral("2026-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')); }
@@ -228,10 +238,11 @@ TEST_F(FirestoreOfflineTest, AGuardedBatchIsJudgedAgainstTheDocumentsAsStoredWhe
 
   testing::LogCapture log;
   std::vector<QDateTime> judgedAt;
-  second->setWriteGuard([&judgedAt](const DocumentSnapshot& stored, const Json& written, const QDateTime& time, bool) {
-    judgedAt.push_back(time);
-    return GuardVerdict{!stored.exists() || stored.data().value("hours", 0) <= written.value("hours", 0)};
-  });
+  second->setWriteGuard(
+      [&judgedAt](const DocumentSnapshot& stored, const Json& written, const QDateTime& time, const StampClock&) {
+        judgedAt.push_back(time);
+        return GuardVerdict{!stored.exists() || stored.data().value("hours", 0) <= written.value("hours", 0)};
+      });
   await(second->waitForPendingWrites());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Json stored = storedData(*owner, sleep.document(key(int(i))));
@@ -269,9 +280,9 @@ TEST_F(FirestoreOfflineTest, ValuesTheGuardReplacedGoOutAndAreKeptForTheNextClie
   proxy.restore();
   bool judged = false;
   std::vector<bool> clockUnverified;
-  first->setWriteGuard([&](const DocumentSnapshot&, const Json&, const QDateTime&, bool unverified) {
+  first->setWriteGuard([&](const DocumentSnapshot&, const Json&, const QDateTime&, const StampClock& stamped) {
     judged = true;
-    clockUnverified.push_back(unverified);
+    clockUnverified.push_back(stamped.unverified);
     proxy.cut();
     return GuardVerdict{true, Json{{"hours", 6}, {"missing", "never added"}}};
   });
@@ -283,9 +294,9 @@ TEST_F(FirestoreOfflineTest, ValuesTheGuardReplacedGoOutAndAreKeptForTheNextClie
   proxy.restore();
   auto second = queuedClient();
   std::vector<Json> seen;
-  second->setWriteGuard([&](const DocumentSnapshot&, const Json& written, const QDateTime&, bool unverified) {
+  second->setWriteGuard([&](const DocumentSnapshot&, const Json& written, const QDateTime&, const StampClock& stamped) {
     seen.push_back(written);
-    clockUnverified.push_back(unverified);
+    clockUnverified.push_back(stamped.unverified);
     return GuardVerdict{true, Json{{"note", "replaced"}}};
   });
   await(second->waitForPendingWrites());
@@ -293,6 +304,80 @@ TEST_F(FirestoreOfflineTest, ValuesTheGuardReplacedGoOutAndAreKeptForTheNextClie
   EXPECT_EQ(seen.front(), (Json{{"hours", 6}, {"note", "as queued"}}));
   EXPECT_EQ(clockUnverified, (std::vector<bool>{true, false})) << "judged once as stamped by an unverified clock";
   EXPECT_EQ(storedData(*owner, document), (Json{{"hours", 6}, {"note", "replaced"}}));
+}
+
+// How each guarded batch was stamped is kept with it in the queue file and told to the guard of the next
+// client: whether its clock was unverified, and its clock's reading against the machine's time since boot.
+// A queue file of the previous version, which kept no such reading, loads with its rows as they were, and
+// the guard is told of no reading.
+TEST_F(FirestoreOfflineTest, HowABatchWasStampedReachesTheGuardFromTheQueueFile) {
+  StampClock unverified;
+  unverified.unverified = true;
+  StampClock reading;
+  reading.lessBootTimeMs = -1234567;
+  reading.bootId = QStringLiteral("a boot");
+  StampClock unverifiedReading = reading;
+  unverifiedReading.unverified = true;
+  struct Case {
+    const char* what;
+    StampClock stamped;
+    StampClock fromPreviousVersion;
+  };
+  const std::vector<Case> cases = {
+      {"nothing known", StampClock{}, StampClock{}},
+      {"unverified", unverified, unverified},
+      {"a reading", reading, StampClock{}},
+      {"unverified, with a reading", unverifiedReading, unverified},
+  };
+  auto first = queuedClient();
+  proxy.cut();
+  std::vector<QCoro::Task<>> cancelled;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    WriteBatch batch;
+    batch.setGuarded();
+    batch.merge(sleep.document(key(int(i))), Json{{"hours", int(i)}});
+    batch.setClockUnverified(cases[i].stamped.unverified);
+    if (cases[i].stamped.lessBootTimeMs) {
+      batch.setStampClockAgainstBoot(*cases[i].stamped.lessBootTimeMs, cases[i].stamped.bootId);
+    }
+    cancelled.push_back(first->commit(std::move(batch)));
+  }
+  await(first->waitUntilStored());
+  first.reset();
+  for (auto& task : cancelled) EXPECT_THROW(await(std::move(task)), FirestoreError);
+
+  // The same rows in a file as the previous version made it.
+  const QString previousFile = dir.filePath("previous_version_queue.sqlite");
+  {
+    testing::SqliteFile previous(previousFile);
+    previous.exec(QStringLiteral(
+        "CREATE TABLE pending_commits (sequence INTEGER PRIMARY KEY AUTOINCREMENT, database TEXT NOT NULL,"
+        " writes BLOB NOT NULL, description TEXT NOT NULL, created_at TEXT NOT NULL, set_aside_at TEXT,"
+        " guarded INTEGER NOT NULL DEFAULT 0, clock_unverified INTEGER NOT NULL DEFAULT 0)"));
+    previous.exec(QStringLiteral("ATTACH DATABASE '%1' AS current").arg(dir.filePath("firestore_write_queue.sqlite")));
+    previous.exec(QStringLiteral(
+        "INSERT INTO pending_commits SELECT sequence, database, writes, description, created_at, set_aside_at,"
+        " guarded, clock_unverified FROM current.pending_commits"));
+    previous.exec(QStringLiteral("DETACH DATABASE current"));
+  }
+
+  proxy.restore();
+  for (const QString& file : {QString(), previousFile}) {
+    std::map<QString, StampClock> told;
+    auto client = queuedClient(file);
+    client->setWriteGuard(
+        [&](const DocumentSnapshot& stored, const Json&, const QDateTime&, const StampClock& stamped) {
+          told[stored.reference().path()] = stamped;
+          return GuardVerdict{};
+        });
+    await(client->waitForPendingWrites());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const QString path = sleep.document(key(int(i))).path();
+      ASSERT_TRUE(told.count(path)) << cases[i].what;
+      EXPECT_EQ(told[path], file.isEmpty() ? cases[i].stamped : cases[i].fromPreviousVersion)
+          << cases[i].what << (file.isEmpty() ? "" : ", from the previous version's file");
+    }
+  }
 }
 
 }  // namespace
