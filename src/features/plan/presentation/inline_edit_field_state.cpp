@@ -14,14 +14,18 @@ InlineEditFieldState::~InlineEditFieldState() {
 
 void InlineEditFieldState::componentComplete() {
   complete_ = true;
+  adoptText();
+}
+
+bool InlineEditFieldState::adoptText() {
   if (lastSaved_ != text_) {
     lastSaved_ = text_;
     emit lastSavedChanged();
   }
-  if (editText_ != text_) {
-    editText_ = text_;
-    emit editTextChanged();
-  }
+  if (editText_ == text_) return false;
+  editText_ = text_;
+  emit editTextChanged();
+  return true;
 }
 
 InlineEditTarget* InlineEditFieldState::targetInterface() const {
@@ -92,15 +96,7 @@ void InlineEditFieldState::commit() {
 void InlineEditFieldState::takeText() {
   if (!complete_) return;
   followsText_ = true;
-  if (lastSaved_ != text_) {
-    lastSaved_ = text_;
-    emit lastSavedChanged();
-  }
-  if (editText_ != text_) {
-    editText_ = text_;
-    emit editTextChanged();
-    emit applyText(text_);
-  }
+  if (adoptText()) emit applyText(text_);
 }
 
 void InlineEditFieldState::trySave(const QString& text) {

@@ -84,6 +84,8 @@ class InlineEditFieldState : public QObject, public QQmlParserStatus {
 
  private:
   void trySave(const QString& text);
+  // Makes the shown and the last saved text the screen's text; true when the shown text changed.
+  bool adoptText();
   InlineEditTarget* targetInterface() const;
 
   QPointer<QObject> target_;
