@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QtQuickTest/quicktest.h>
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -175,7 +176,13 @@ void UiHarness::waitForLayout(QQuickItem* item) const {
 QPointF UiHarness::toWindow(QQuickItem* item, std::optional<QPointF> local) const {
   // An event sent to a position read before the layouts placed the item lands on whatever the old geometry
   // had at that point.
+  // The wait runs the event loop, which may delete the item (a Loader or a delegate made again).
+  const QPointer<QQuickItem> guard(item);
   waitForLayout(item);
+  if (!guard) {
+    ADD_FAILURE() << "the item went while the window placed its layouts; find it again after settle()";
+    return {};
+  }
   const QPointF p = local.value_or(QPointF(item->width() / 2, item->height() / 2));
   return item->mapToScene(p);
 }
@@ -211,7 +218,9 @@ void UiHarness::release(QPointF pos, Qt::KeyboardModifiers mods) {
 
 void UiHarness::click(QQuickItem* item, std::optional<QPointF> local, Qt::KeyboardModifiers mods) {
   ASSERT_TRUE(item) << "no item to click";
+  const QPointer<QQuickItem> guard(item);
   const QPointF pos = toWindow(item, local);
+  ASSERT_TRUE(guard) << "the item to click went before it could be clicked";
   press(pos, mods);
   release(pos, mods);
   settle();

@@ -61,8 +61,12 @@ struct PlanUi {
   }
   QQuickItem* field(const QString& key) { return ui.find(key); }
   QQuickItem* todoField(int row) { return field(state->todos()->items().value(row).key); }
-  // Leaves the focused field by clicking the goal field (which then saves nothing: it is unchanged).
-  void leaveField() { ui.click(field(state->goalKey())); }
+  // Leaves the focused field by clicking the goal field (which then saves nothing: it is unchanged). The
+  // page settles first: a change of store makes the goal field again, and the one found before may go.
+  void leaveField() {
+    ui.settle();
+    ui.click(field(state->goalKey()));
+  }
   UiHarness ui;
   QQuickItem* page = nullptr;
   PlanPageState* state = nullptr;
@@ -569,6 +573,8 @@ TEST(PlanPageUiTest, AWeeksFieldBeingTypedInWhenTheStoreIsReplacedShowsTheNewSto
       p.ui.auth().signIn(testing::FakeAuthClient::user(QStringLiteral("u2"), QStringLiteral("u2@example.org")));
     }
     ASSERT_TRUE(p.ui.waitFor([&] { return p.state->table()->items()[1].oneThing == "B one thing"; }));
+    // The new store's cycle makes the goal field again when it arrives.
+    ASSERT_TRUE(p.ui.waitFor([&] { return p.state->hasCycle(); }));
     p.ui.settle();
     ASSERT_TRUE(field);
     EXPECT_EQ(field->property("text").toString(), "B one thing");
